@@ -1,0 +1,69 @@
+# Project-wide compile rules and the helpers every directory uses.
+
+# Rendering is bit-exact: no fused multiply-add contraction, never fast-math.
+add_compile_options(-ffp-contract=off -fno-fast-math)
+
+if(RZ_SANITIZE)
+  set(_rz_san "-fsanitize=${RZ_SANITIZE}")
+  if(RZ_SANITIZE MATCHES "undefined")
+    string(APPEND _rz_san ",float-cast-overflow")
+  endif()
+  add_compile_options(${_rz_san} -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(${_rz_san} -fno-sanitize-recover=all)
+endif()
+
+if(RZ_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
+# Warnings for our own targets only; third-party headers come in as system headers.
+add_library(rz_warnings INTERFACE)
+target_compile_options(rz_warnings INTERFACE -Wall -Wextra $<$<BOOL:${RZ_WERROR}>:-Werror>)
+
+set(RZ_SAN_ENV
+  "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
+  "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1"
+  "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1"
+  "QT_QPA_PLATFORM=offscreen"
+  "RZ_AUDIO=null")
+
+# rz_add_library(name DIR) - a static library of every .cpp in DIR (and DIR/platform when asked).
+function(rz_glob_sources out)
+  set(_all)
+  foreach(_dir ${ARGN})
+    file(GLOB _s CONFIGURE_DEPENDS ${_dir}/*.cpp ${_dir}/*.c)
+    list(APPEND _all ${_s})
+  endforeach()
+  set(${out} ${_all} PARENT_SCOPE)
+endfunction()
+
+# rz_add_gtest(name SOURCES ... LIBS ...) - one test binary, registered with CTest.
+function(rz_add_gtest name)
+  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} testsupport GTest::gtest GTest::gmock rz_warnings)
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 900)
+  endif()
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${RZ_SAN_ENV}" TIMEOUT ${A_TIMEOUT}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+endfunction()
+
+# rz_add_fuzz(name SOURCES ... LIBS ...) - fuzz/<name>.cpp defines LLVMFuzzerTestOneInput.
+# In the fuzz preset it becomes a libFuzzer binary; elsewhere a replay of fuzz/corpus/<name>
+# registered as an ordinary test.
+function(rz_add_fuzz name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  if(RZ_FUZZ)
+    add_executable(${name} ${A_SOURCES})
+    target_link_libraries(${name} PRIVATE ${A_LIBS} rz_warnings)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  else()
+    add_executable(${name}_replay ${A_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/support/replay_main.cpp)
+    target_link_libraries(${name}_replay PRIVATE ${A_LIBS} rz_warnings)
+    add_test(NAME fuzz_replay_${name}
+             COMMAND ${name}_replay ${PROJECT_SOURCE_DIR}/fuzz/corpus/${name})
+    set_tests_properties(fuzz_replay_${name} PROPERTIES ENVIRONMENT "${RZ_SAN_ENV}" TIMEOUT 900)
+  endif()
+endfunction()

@@ -1,0 +1,72 @@
+// Numeric helpers shared by the engine and everything above it.
+//
+// Every float-to-int conversion in the tree goes through rzna_f2i: truncation toward zero,
+// saturation to the int32 range, NaN to 0. A plain cast is undefined outside the range and
+// values from files reach these conversions.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <new>
+
+inline int32_t rzna_f2i(double v) {
+    if (!(v == v)) return 0; // NaN
+    if (v >= 2147483647.0) return INT32_MAX;
+    if (v <= -2147483648.0) return INT32_MIN;
+    return static_cast<int32_t>(v);
+}
+
+inline int32_t rzna_f2i(float v) { return rzna_f2i(static_cast<double>(v)); }
+
+// Same rule for 64-bit targets (positions and sizes computed from floats).
+inline int64_t rzna_f2i64(double v) {
+    if (!(v == v)) return 0;
+    if (v >= 9223372036854775807.0) return INT64_MAX;
+    if (v <= -9223372036854775808.0) return INT64_MIN;
+    return static_cast<int64_t>(v);
+}
+
+// Stores a 64-bit intermediate into 32-bit state.
+inline int32_t rzna_sat32(int64_t v) {
+    if (v > INT32_MAX) return INT32_MAX;
+    if (v < INT32_MIN) return INT32_MIN;
+    return static_cast<int32_t>(v);
+}
+
+inline int16_t rzna_sat16(int64_t v) {
+    if (v > 32767) return 32767;
+    if (v < -32768) return -32768;
+    return static_cast<int16_t>(v);
+}
+
+inline int64_t rzna_clamp64(int64_t v, int64_t lo, int64_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+// 32-bit float fields travel as their four little-endian bytes, never through a double.
+inline uint32_t rzna_float_bits(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return u;
+}
+
+inline float rzna_bits_float(uint32_t u) {
+    float f;
+    std::memcpy(&f, &u, 4);
+    return f;
+}
+
+// Allocation helpers: never throw, answer null on failure or on a count that cannot be held.
+template <typename T> T* rzna_new_array(int64_t count) {
+    if (count < 0 || static_cast<uint64_t>(count) > SIZE_MAX / sizeof(T)) return nullptr;
+    return new (std::nothrow) T[count == 0 ? 1 : static_cast<size_t>(count)]();
+}
+
+template <typename T> void rzna_delete_array(T*& p) {
+    delete[] p;
+    p = nullptr;
+}
+
+template <typename T, typename... Args> T* rzna_new(Args&&... args) {
+    return new (std::nothrow) T(static_cast<Args&&>(args)...);
+}

@@ -1,0 +1,15 @@
+#!/bin/sh
+# Installs what is missing, then builds and runs every test: the whole suite in the release
+# preset and again under AddressSanitizer + UndefinedBehaviorSanitizer, fuzz corpora replayed
+# as tests in both. Warnings are errors. Exits non-zero on any failure.
+set -eu
+cd "$(dirname "$0")/.."
+tools/setup.sh
+JOBS=$(nproc)
+for preset in release asan; do
+    echo "=== $preset ==="
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset" -j "$JOBS"
+    ctest --preset "$preset" -j "$JOBS"
+done
+echo "=== all tests passed ==="
