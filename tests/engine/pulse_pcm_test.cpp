@@ -2,11 +2,18 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "bytes.h"
 #include "engine/pulse_pcm.h"
@@ -479,6 +486,370 @@ TEST(PcmRate, ConvertIsChannelsThenBitsThenRate) {
         EXPECT_EQ(a.get_sps(), to_sps);
         EXPECT_EQ(a.get_body_samples(), b.get_body_samples());
         EXPECT_EQ(bytes_of(a), bytes_of(b));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// WAV files. The builder writes RIFF straight from the format table: "RIFF", size, "WAVE", then
+// chunks of tag, u32 size and body. fmt: u16 tag, u16 channels, u32 rate, u32 bytes per
+// second, u16 block align, u16 bits, then (sizes 18 and 40) u16 extra size and extra bytes.
+
+struct Chunk {
+    std::string tag;
+    std::vector<uint8_t> body;
+    int64_t size = -1; // -1: the body's length
+};
+
+Chunk fmt_chunk(int channels, uint32_t sps, int bits, int fmt_size = 16, int tag = 1) {
+    Bytes b;
+    b.u16(tag).u16(channels).u32(sps).u32(static_cast<uint32_t>(uint64_t{sps} * channels * bits / 8)).u16(channels * bits / 8).u16(bits);
+    if (fmt_size >= 18) b.u16(fmt_size - 18);
+    if (fmt_size > 18) b.zeros(fmt_size - 18);
+    return {"fmt ", b.vec()};
+}
+
+Chunk data_chunk(const std::vector<uint8_t>& bytes, int64_t size = -1) { return {"data", bytes, size}; }
+
+std::vector<uint8_t> riff(const std::vector<Chunk>& chunks) {
+    Bytes b;
+    b.tag("RIFF").u32(0).tag("WAVE");
+    for (const auto& c : chunks) {
+        b.tag(c.tag.c_str()).u32(static_cast<uint32_t>(c.size < 0 ? static_cast<int64_t>(c.body.size()) : c.size));
+        b.raw(c.body);
+    }
+    b.patch_u32(4, static_cast<uint32_t>(b.size() - 8));
+    return b.vec();
+}
+
+std::vector<uint8_t> ramp(size_t n, int seed = 3) {
+    std::vector<uint8_t> v(n);
+    for (size_t i = 0; i < n; i++) v[i] = static_cast<uint8_t>(i * 7 + seed);
+    return v;
+}
+
+rznaErrorCode read_bytes(rznaPulse_PCM& p, const std::vector<uint8_t>& file) {
+    MemStream s(file);
+    return p.read_wav(&s);
+}
+
+TEST(WavRead, AcceptsTheFormatChunkSizesAndChunksBeforeTheData) {
+    struct Row {
+        const char* name;
+        int channels, sps, bits;
+        std::vector<Chunk> chunks;
+    };
+    const auto d8 = ramp(12), d16 = ramp(24);
+    const Row rows[] = {
+        {"fmt 16, mono 8-bit", 1, 8000, 8, {fmt_chunk(1, 8000, 8, 16), data_chunk(d8)}},
+        {"fmt 18, stereo 16-bit", 2, 44100, 16, {fmt_chunk(2, 44100, 16, 18), data_chunk(d16)}},
+        {"fmt 40, mono 16-bit", 1, 48000, 16, {fmt_chunk(1, 48000, 16, 40), data_chunk(d16)}},
+        {"LIST before data", 2, 22050, 8, {fmt_chunk(2, 22050, 8), {"LIST", Bytes().tag("INFOISFT").u32(2).tag("ab").vec()}, data_chunk(d8)}},
+        {"odd chunk without pad byte", 1, 11025, 16, {fmt_chunk(1, 11025, 16), {"junk", {1, 2, 3}}, data_chunk(d16)}},
+        {"fact and an empty chunk", 2, 96000, 16, {fmt_chunk(2, 96000, 16), {"fact", Bytes().u32(6).vec()}, {"zero", {}}, data_chunk(d16)}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        rznaPulse_PCM p(RZ_MEM_CALLBACKS);
+        ASSERT_EQ(read_bytes(p, riff(r.chunks)), rznaOK);
+        EXPECT_EQ(p.get_channels(), r.channels);
+        EXPECT_EQ(p.get_sps(), r.sps);
+        EXPECT_EQ(p.get_bps(), r.bits);
+        EXPECT_EQ(p.get_head_samples(), 0);
+        EXPECT_EQ(p.get_tail_samples(), 0);
+        const auto& want = r.bits == 8 ? d8 : d16;
+        EXPECT_EQ(p.get_body_samples(), static_cast<int>(want.size()) / (r.channels * r.bits / 8));
+        EXPECT_EQ(bytes_of(p), want);
+    }
+}
+
+TEST(WavRead, RefusesWhatItCannotHold) {
+    struct Row {
+        const char* name;
+        std::vector<uint8_t> file;
+        rznaErrorCode code;
+    };
+    const auto d = ramp(16);
+    auto bad_magic = riff({fmt_chunk(1, 8000, 8), data_chunk(d)});
+    bad_magic[8] = 'w';
+    auto rifx = riff({fmt_chunk(1, 8000, 8), data_chunk(d)});
+    rifx[3] = 'X';
+    const Row rows[] = {
+        {"JUNK before fmt", riff({{"JUNK", ramp(4)}, fmt_chunk(1, 8000, 8), data_chunk(d)}), rznaERR_PCM_UNKNOWN},
+        {"float tag 3", riff({fmt_chunk(1, 8000, 16, 18, 3), data_chunk(d)}), rznaERR_PCM_UNKNOWN},
+        {"extensible tag", riff({fmt_chunk(2, 8000, 16, 40, 0xFFFE), data_chunk(d)}), rznaERR_PCM_UNKNOWN},
+        {"3 channels", riff({fmt_chunk(3, 8000, 16), data_chunk(d)}), rznaERR_PCM_UNKNOWN},
+        {"0 channels", riff({fmt_chunk(0, 8000, 16), data_chunk(d)}), rznaERR_PCM_UNKNOWN},
+        {"24 bits", riff({fmt_chunk(1, 8000, 24), data_chunk(d)}), rznaERR_PCM_UNKNOWN},
+        {"sps 0", riff({fmt_chunk(1, 0, 16), data_chunk(d)}), rznaERR_PCM_UNKNOWN},
+        {"sps 2^31", riff({fmt_chunk(1, 0x80000000u, 16), data_chunk(d)}), rznaERR_PCM_UNKNOWN},
+        {"not WAVE", bad_magic, rznaERR_PCM_UNKNOWN},
+        {"not RIFF", rifx, rznaERR_PCM_UNKNOWN},
+        {"data beyond the file", riff({fmt_chunk(1, 8000, 8), data_chunk(d, 17)}), rznaERR_DESC_R},
+        {"data of 4 GiB", riff({fmt_chunk(2, 8000, 16), data_chunk(d, 0xFFFFFFFFu)}), rznaERR_DESC_R},
+        {"no data chunk", riff({fmt_chunk(1, 8000, 8), {"LIST", ramp(8)}}), rznaERR_DESC_R},
+        {"a chunk stepping past the end", riff({fmt_chunk(1, 8000, 8), {"LIST", ramp(8), 1000}, data_chunk(d)}), rznaERR_DESC_R},
+        {"a chunk size that would step backwards", riff({fmt_chunk(1, 8000, 8), {"LIST", ramp(8), 0xFFFFFFF8u}, data_chunk(d)}), rznaERR_FMT_UNKNOWN},
+        {"a chunk size of 2^31", riff({fmt_chunk(1, 8000, 8), {"LIST", ramp(8), 0x80000000u}, data_chunk(d)}), rznaERR_FMT_UNKNOWN},
+        {"a format size that would step backwards", riff({{"fmt ", fmt_chunk(1, 8000, 8).body, 0xFFFFFFF8u}, data_chunk(d)}), rznaERR_FMT_UNKNOWN},
+        {"empty file", {}, rznaERR_DESC_R},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        rznaPulse_PCM p(RZ_MEM_CALLBACKS);
+        make(p, 1, 8000, 8, {1, 2, 3});
+        MemStream s(r.file);
+        EXPECT_EQ(p.read_wav(&s), r.code);
+        expect_empty(p);
+        EXPECT_LT(s.reads, 20) << "no walk in circles";
+    }
+}
+
+TEST(WavRead, KeepsWholeFramesOfAPartialLastFrame) {
+    // Stereo 16-bit: 10 bytes are two frames and half a frame.
+    const auto d = ramp(10);
+    auto file = riff({fmt_chunk(2, 44100, 16), data_chunk(d)});
+    rznaPulse_PCM p(RZ_MEM_CALLBACKS);
+    MemStream s(file);
+    ASSERT_EQ(p.read_wav(&s), rznaOK);
+    EXPECT_EQ(p.get_body_samples(), 2);
+    EXPECT_EQ(bytes_of(p), std::vector<uint8_t>(d.begin(), d.begin() + 8));
+    EXPECT_EQ(s.pos, static_cast<int64_t>(file.size()) - 2) << "the partial frame is not read";
+}
+
+TEST(WavRead, AnEmptyDataChunkLoadsWithoutBuffer) {
+    rznaPulse_PCM p(RZ_MEM_CALLBACKS);
+    ASSERT_EQ(read_bytes(p, riff({fmt_chunk(2, 22050, 16), data_chunk({})})), rznaOK);
+    EXPECT_EQ(p.get_buffer(), nullptr);
+    EXPECT_EQ(p.get_body_samples(), 0);
+    EXPECT_EQ(p.get_channels(), 2);
+    EXPECT_EQ(p.get_sps(), 22050);
+}
+
+TEST(WavRead, EveryPrefixAndEveryFaultLeaveAnEmptyPcm) {
+    const auto file = riff({fmt_chunk(2, 22050, 16, 18), {"LIST", ramp(5)}, data_chunk(ramp(12))});
+    {
+        rznaPulse_PCM p(RZ_MEM_CALLBACKS);
+        MemStream s(file);
+        ASSERT_EQ(p.read_wav(&s), rznaOK);
+    }
+    for (size_t n = 0; n < file.size(); n++) {
+        SCOPED_TRACE(testing::Message() << "prefix " << n);
+        rznaPulse_PCM p(RZ_MEM_CALLBACKS);
+        EXPECT_NE(read_bytes(p, std::vector<uint8_t>(file.begin(), file.begin() + n)), rznaOK);
+        expect_empty(p);
+    }
+    // Count the calls of a clean read, then fail each one in turn.
+    MemStream clean(file);
+    rznaPulse_PCM probe(RZ_MEM_CALLBACKS);
+    ASSERT_EQ(probe.read_wav(&clean), rznaOK);
+    for (int64_t k = 0; k < static_cast<int64_t>(file.size()); k++) {
+        SCOPED_TRACE(testing::Message() << "read fails after " << k << " bytes");
+        rznaPulse_PCM p(RZ_MEM_CALLBACKS);
+        make(p, 1, 8000, 8, {1});
+        MemStream s(file);
+        s.fail_read_after = k;
+        EXPECT_EQ(p.read_wav(&s), rznaERR_DESC_R);
+        expect_empty(p);
+    }
+    for (int k = 0; k < clean.seeks; k++) {
+        SCOPED_TRACE(testing::Message() << "seek " << k << " fails");
+        rznaPulse_PCM p(RZ_MEM_CALLBACKS);
+        MemStream s(file);
+        s.fail_seek_at = k;
+        EXPECT_EQ(p.read_wav(&s), rznaERR_DESC_R);
+        expect_empty(p);
+    }
+    for (int k = 0; k < clean.pos_queries; k++) {
+        SCOPED_TRACE(testing::Message() << "position query " << k << " fails");
+        rznaPulse_PCM p(RZ_MEM_CALLBACKS);
+        MemStream s(file);
+        s.fail_pos_at = k;
+        EXPECT_EQ(p.read_wav(&s), rznaERR_DESC_R);
+        expect_empty(p);
+    }
+}
+
+TEST(WavWrite, WritesTheFileOfTheFormatTable) {
+    struct Row {
+        const char* text;
+        int channels, bits, frames;
+    } rows[] = {
+        {nullptr, 2, 16, 10}, {"", 2, 16, 10}, {"rzNoise", 1, 8, 7}, {"ab", 2, 8, 3}, {nullptr, 1, 16, 1},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << (r.text ? r.text : "(null)") << " " << r.channels << "ch " << r.bits);
+        rznaPulse_PCM p(RZ_MEM_CALLBACKS);
+        ASSERT_EQ(p.create(r.channels, 22050, r.bits, r.frames), rznaOK);
+        const auto data = ramp(static_cast<size_t>(p.get_buffer_size()), 11);
+        std::memcpy(p.get_buffer_writable(), data.data(), data.size());
+        MemStream s;
+        ASSERT_TRUE(p.write_wav(&s, r.text));
+
+        const uint32_t d = static_cast<uint32_t>(data.size());
+        const uint32_t t = r.text ? static_cast<uint32_t>(std::strlen(r.text)) : 0;
+        Bytes want;
+        want.tag("RIFF").u32(t ? d + t + 70 : d + 50).tag("WAVE");
+        want.tag("fmt ").u32(18).u16(1).u16(r.channels).u32(22050).u32(22050 * r.channels * r.bits / 8);
+        want.u16(r.channels * r.bits / 8).u16(r.bits).u16(0);
+        if (t) want.tag("LIST").u32(t + 12).tag("INFO").tag("ISFT").u32(t).tag(r.text);
+        want.tag("fact").u32(4).u32(r.frames).tag("data").u32(d).raw(data);
+        EXPECT_EQ(s.bytes, want.vec()) << rztest::hex(s.bytes);
+        if (!t && r.channels == 2 && r.bits == 16 && r.frames == 10) {
+            EXPECT_EQ(s.bytes.size(), 98u);
+        }
+    }
+}
+
+TEST(WavWrite, RoundTripsThroughTheReader) {
+    for (int channels : {1, 2}) {
+        for (int bits : {8, 16}) {
+            SCOPED_TRACE(testing::Message() << channels << "ch " << bits << "bit");
+            for (const char* text : {static_cast<const char*>(nullptr), "odd"}) {
+                rznaPulse_PCM p(RZ_MEM_CALLBACKS);
+                ASSERT_EQ(p.create(channels, 48000, bits, 33), rznaOK);
+                const auto data = ramp(static_cast<size_t>(p.get_buffer_size()), channels + bits);
+                std::memcpy(p.get_buffer_writable(), data.data(), data.size());
+                MemStream s;
+                ASSERT_TRUE(p.write_wav(&s, text));
+                s.rewind();
+                rznaPulse_PCM q(RZ_MEM_CALLBACKS);
+                ASSERT_EQ(q.read_wav(&s), rznaOK);
+                EXPECT_EQ(q.get_channels(), channels);
+                EXPECT_EQ(q.get_bps(), bits);
+                EXPECT_EQ(q.get_sps(), 48000);
+                EXPECT_EQ(bytes_of(q), data);
+            }
+        }
+    }
+}
+
+TEST(WavWrite, AFailingOrShortWriteAnswersFalse) {
+    rznaPulse_PCM p(RZ_MEM_CALLBACKS);
+    ASSERT_EQ(p.create(2, 44100, 16, 4), rznaOK);
+    MemStream full;
+    ASSERT_TRUE(p.write_wav(&full, "text"));
+    for (int64_t k = 0; k < static_cast<int64_t>(full.bytes.size()); k++) {
+        for (bool short_write : {false, true}) {
+            MemStream s;
+            s.fail_write_after = k;
+            s.short_write = short_write;
+            EXPECT_FALSE(p.write_wav(&s, "text")) << k << (short_write ? " short" : "");
+        }
+    }
+    rznaPulse_PCM empty(RZ_MEM_CALLBACKS);
+    MemStream s;
+    EXPECT_FALSE(empty.write_wav(&s, nullptr));
+    EXPECT_TRUE(s.bytes.empty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Against sox: files it writes read as its raw dumps, and files we write pass soxi.
+
+class WavSox : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/rz_wavsox_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        ASSERT_EQ(std::system("sox --version >/dev/null 2>&1"), 0) << "sox is missing (tools/setup.sh installs it)";
+    }
+    void TearDown() override {
+        std::error_code ec;
+        if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+    }
+    std::string path(const std::string& name) const { return dir + "/" + name; }
+    static int run(const std::string& cmd) { return std::system((cmd + " 2>/dev/null").c_str()); }
+    static std::vector<uint8_t> slurp(const std::string& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    static void spill(const std::string& p, const std::vector<uint8_t>& bytes) {
+        std::ofstream out(p, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    // The sample encoding words sox wants for our two widths.
+    static std::string enc(int bits) { return bits == 8 ? "-e unsigned-integer -b 8" : "-e signed-integer -b 16"; }
+    std::string soxi(const std::string& flag, const std::string& file) const {
+        std::string out;
+        FILE* f = popen(("soxi " + flag + " " + file + " 2>/dev/null").c_str(), "r");
+        if (!f) return out;
+        char buf[128];
+        while (std::fgets(buf, sizeof buf, f)) out += buf;
+        pclose(f);
+        while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+        return out;
+    }
+    std::string dir;
+};
+
+TEST_F(WavSox, FilesSoxWritesReadAsItsRawDump) {
+    int n = 0;
+    for (int rate : {11025, 22050, 44100, 48000}) {
+        for (int channels : {1, 2}) {
+            for (int bits : {8, 16}) {
+                SCOPED_TRACE(testing::Message() << rate << "Hz " << channels << "ch " << bits << "bit");
+                const std::string wav = path("s" + std::to_string(n) + ".wav");
+                const std::string raw = path("s" + std::to_string(n++) + ".raw");
+                ASSERT_EQ(run("sox -D -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) + " " +
+                              enc(bits) + " " + wav + " synth 0.02 sine 440 sine 1234 vol 0.9"),
+                          0);
+                ASSERT_EQ(run("sox -D " + wav + " -t raw " + enc(bits) + " " + raw), 0);
+                rznaPulse_PCM p(RZ_MEM_CALLBACKS);
+                ASSERT_EQ(read_bytes(p, slurp(wav)), rznaOK);
+                EXPECT_EQ(p.get_sps(), rate);
+                EXPECT_EQ(p.get_channels(), channels);
+                EXPECT_EQ(p.get_bps(), bits);
+                const auto want = slurp(raw);
+                ASSERT_FALSE(want.empty());
+                EXPECT_EQ(bytes_of(p), want);
+            }
+        }
+    }
+}
+
+TEST_F(WavSox, FilesWeWritePassSoxi) {
+    std::mt19937 rng(99);
+    int n = 0;
+    for (int rate : {11025, 22050, 44100, 48000}) {
+        for (int channels : {1, 2}) {
+            for (int bits : {8, 16}) {
+                SCOPED_TRACE(testing::Message() << rate << "Hz " << channels << "ch " << bits << "bit");
+                const int frames = 100 + static_cast<int>(rng() % 400);
+                rznaPulse_PCM p(RZ_MEM_CALLBACKS);
+                ASSERT_EQ(p.create(channels, rate, bits, frames), rznaOK);
+                for (int i = 0; i < p.get_buffer_size(); i++) p.get_buffer_writable()[i] = static_cast<uint8_t>(rng());
+                MemStream s;
+                ASSERT_TRUE(p.write_wav(&s, nullptr));
+                const std::string wav = path("o" + std::to_string(n) + ".wav");
+                const std::string raw = path("o" + std::to_string(n++) + ".raw");
+                spill(wav, s.bytes);
+                EXPECT_EQ(soxi("-r", wav), std::to_string(rate));
+                EXPECT_EQ(soxi("-c", wav), std::to_string(channels));
+                EXPECT_EQ(soxi("-b", wav), std::to_string(bits));
+                EXPECT_EQ(soxi("-s", wav), std::to_string(frames));
+                ASSERT_EQ(run("sox -D " + wav + " -t raw " + enc(bits) + " " + raw), 0);
+                EXPECT_EQ(slurp(raw), bytes_of(p));
+            }
+        }
+    }
+}
+
+TEST_F(WavSox, ThreeChannelAndFloatFilesAreRefused) {
+    struct Row {
+        const char* name;
+        const char* args;
+    } rows[] = {
+        {"3 channels", "-c 3 -e signed-integer -b 16"},
+        {"float", "-c 1 -e floating-point -b 32"},
+        {"24 bits", "-c 2 -e signed-integer -b 24"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::string wav = path(std::string("r") + r.args[3] + r.args[12] + ".wav");
+        ASSERT_EQ(run(std::string("sox -D -n -r 22050 ") + r.args + " " + wav + " synth 0.01 sine 440"), 0);
+        rznaPulse_PCM p(RZ_MEM_CALLBACKS);
+        EXPECT_EQ(read_bytes(p, slurp(wav)), rznaERR_PCM_UNKNOWN);
+        expect_empty(p);
     }
 }
 
