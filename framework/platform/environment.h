@@ -1,0 +1,6 @@
+// The process environment.
+#pragma once
+
+// The value of a variable, or null when unset. The text stays valid until the environment
+// changes.
+const char* qoPlatform_getenv(const char* name);

@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <string>
+
+#include "framework/system.h"
+
+namespace {
+
+TEST(Sleep, ZeroNegativeAndNaNReturnAtOnce) {
+    // A sleep that took these as huge unsigned counts would hang the suite.
+    const float cases[] = {0.0f, -0.0f, -1.0f, -std::numeric_limits<float>::infinity(),
+                           std::numeric_limits<float>::quiet_NaN(), 0.0004f};
+    for (float s : cases) qoSleep_seconds(s);
+    SUCCEED();
+}
+
+TEST(Locale, NamesMapToTheirLocaleIds) {
+    struct Case {
+        const char* name;
+        int lcid;
+    };
+    const Case cases[] = {
+        {"ja_JP.UTF-8", 1041}, {"ja_JP", 1041},    {"ja", 1041},         {"es_ES.UTF-8", 3082},
+        {"es_MX", 2058},       {"es_AR@euro", 11274}, {"es_PR.UTF-8", 20490}, {"de_DE.UTF-8", 1031},
+        {"de_CH", 2055},       {"de_AT.UTF-8@euro", 3079}, {"de_LI", 5127}, {"it_IT.UTF-8", 1040},
+        {"en_US.UTF-8", 1033}, {"C", 1033},        {"C.UTF-8", 1033},    {"POSIX", 1033},
+        {"", 1033},            {nullptr, 1033},    {"xx_YY", 1033},      {"es_CU.UTF-8", 3082},
+        {"de_BE", 1031},       {"a_very_long_language_name_that_does_not_fit", 1033},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name ? c.name : "(null)");
+        EXPECT_EQ(qoLocale_name_to_lcid(c.name), c.lcid);
+    }
+}
+
+TEST(Locale, LocaleIdsGiveTheInterfaceLanguage) {
+    struct Case {
+        int lcid;
+        int lang;
+    };
+    const Case cases[] = {
+        {1041, 1}, {1034, 2}, {2058, 2}, {3082, 2}, {11274, 2}, {20490, 2}, {1031, 3}, {2055, 3},
+        {3079, 3}, {4103, 3}, {5127, 3}, {1040, 0}, {1033, 0},  {0, 0},     {21514, 0}, {6151, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lcid);
+        EXPECT_EQ(qoLang_from_lcid(c.lcid), c.lang);
+    }
+}
+
+class UserLocale : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (const char* v : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+            const char* old = std::getenv(v);
+            saved_.push_back({v, old ? std::string(old) : std::string(), old != nullptr});
+        }
+    }
+    void TearDown() override {
+        for (const Saved& s : saved_) {
+            if (s.was_set)
+                setenv(s.name, s.value.c_str(), 1);
+            else
+                unsetenv(s.name);
+        }
+    }
+    static void put(const char* name, const char* value) {
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    struct Saved {
+        const char* name;
+        std::string value;
+        bool was_set;
+    };
+    std::vector<Saved> saved_;
+};
+
+TEST_F(UserLocale, TheFirstSetOfLcAllLcMessagesAndLangDecides) {
+    struct Case {
+        const char* lc_all;
+        const char* lc_messages;
+        const char* lang;
+        int expected;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, "ja_JP.UTF-8", 1},
+        {nullptr, "de_DE.UTF-8", "ja_JP.UTF-8", 3},
+        {"es_ES.UTF-8", "de_DE.UTF-8", "ja_JP.UTF-8", 2},
+        {"", "", "de_AT", 3},
+        {"C", nullptr, "ja_JP.UTF-8", 0},
+        {nullptr, nullptr, "it_IT.UTF-8", 0},
+        {nullptr, nullptr, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        put("LC_ALL", c.lc_all);
+        put("LC_MESSAGES", c.lc_messages);
+        put("LANG", c.lang);
+        EXPECT_EQ(qoLang_from_user_locale(), c.expected);
+        EXPECT_EQ(qoLang_from_user_locale_fwd(), c.expected);
+    }
+}
+
+} // namespace

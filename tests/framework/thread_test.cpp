@@ -1,0 +1,326 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <latch>
+#include <limits>
+#include <string>
+#include <thread>
+
+#include "framework/platform/thread_system.h"
+#include "framework/thread.h"
+#include "framework/thread_state.h"
+
+// Reaches what the worker shares with the object: the running lock, and whether the worker
+// still holds its reference.
+struct qowThreadProbe {
+    static std::mutex& running_lock(qowThread& t) { return t.state_->running_lock; }
+    static std::weak_ptr<qowThreadState> state(qowThread& t) { return t.state_; }
+};
+
+namespace {
+
+// A function that waits at a latch before it answers, so a test decides when it ends.
+struct Held {
+    std::latch entered{1};
+    std::latch go{1};
+    std::atomic<int> calls{0};
+    std::atomic<bool> left{false}; // the function touches nothing of ours after this
+    bool answer = true;
+    static bool fn(void* p) {
+        auto* h = static_cast<Held*>(p);
+        h->calls++;
+        h->entered.count_down();
+        h->go.wait();
+        const bool a = h->answer;
+        h->left.store(true, std::memory_order_release);
+        return a;
+    }
+};
+
+bool answer_true(void*) { return true; }
+bool answer_false(void*) { return false; }
+
+bool count_and_answer(void* p) {
+    static_cast<std::atomic<int>*>(p)->fetch_add(1);
+    return true;
+}
+
+void wait_until_not_running(const qowThread& t) {
+    while (t.is_running()) std::this_thread::yield();
+}
+
+TEST(Thread, RefusesEveryOperationBeforeInit) {
+    qowThread t;
+    EXPECT_FALSE(t.start(answer_true, nullptr, "x"));
+    EXPECT_FALSE(t.resume(2));
+    bool r = true;
+    EXPECT_FALSE(t.join(-1.0f, &r));
+    EXPECT_FALSE(r) << "the result is cleared even when the join fails";
+    EXPECT_FALSE(t.is_running());
+    EXPECT_EQ(t.get_id(), 0u);
+    ASSERT_TRUE(t.init());
+    EXPECT_FALSE(t.init()) << "a second init fails";
+    EXPECT_FALSE(t.resume(2)) << "no thread yet";
+    EXPECT_FALSE(t.join(0.0f, nullptr)) << "no thread yet";
+}
+
+TEST(Thread, JoinWithoutLimitGivesTheFunctionsResult) {
+    struct Case {
+        qowThread::Function fn;
+        bool expected;
+    };
+    for (const Case& c : {Case{answer_true, true}, Case{answer_false, false}}) {
+        qowThread t;
+        ASSERT_TRUE(t.init());
+        ASSERT_TRUE(t.start(c.fn, nullptr, "worker"));
+        EXPECT_TRUE(t.is_running()) << "running from start, before the gate opens";
+        EXPECT_NE(t.get_id(), 0u);
+        ASSERT_TRUE(t.resume(2));
+        bool r = !c.expected;
+        ASSERT_TRUE(t.join(-1.0f, &r));
+        EXPECT_EQ(r, c.expected);
+        EXPECT_FALSE(t.is_running());
+        EXPECT_EQ(t.get_id(), 0u) << "a joined thread is forgotten";
+        EXPECT_FALSE(t.join(-1.0f, &r)) << "nothing left to join";
+    }
+}
+
+TEST(Thread, SecondStartWhileRunningFails) {
+    Held h;
+    qowThread t;
+    ASSERT_TRUE(t.init());
+    ASSERT_TRUE(t.start(Held::fn, &h, "held"));
+    EXPECT_FALSE(t.start(answer_true, nullptr, "other")) << "held at the gate";
+    ASSERT_TRUE(t.resume(2));
+    h.entered.wait();
+    EXPECT_FALSE(t.start(answer_true, nullptr, "other")) << "inside the function";
+    EXPECT_TRUE(t.is_running());
+    h.go.count_down();
+    bool r = false;
+    ASSERT_TRUE(t.join(-1.0f, &r));
+    EXPECT_TRUE(r);
+    EXPECT_EQ(h.calls.load(), 1);
+}
+
+TEST(Thread, TimedJoinOnAHeldWorkerFailsAndLeavesItJoinable) {
+    const float waits[] = {0.0f, 0.0004f, std::numeric_limits<float>::quiet_NaN()};
+    for (float w : waits) {
+        SCOPED_TRACE(w);
+        Held h;
+        h.answer = false;
+        qowThread t;
+        ASSERT_TRUE(t.init());
+        ASSERT_TRUE(t.start(Held::fn, &h, nullptr));
+        bool r = true;
+        EXPECT_FALSE(t.join(w, &r)) << "never resumed";
+        EXPECT_FALSE(r);
+        ASSERT_TRUE(t.resume(1));
+        h.entered.wait();
+        EXPECT_FALSE(t.join(w, &r)) << "inside the function";
+        EXPECT_NE(t.get_id(), 0u) << "the thread is kept";
+        h.go.count_down();
+        r = true;
+        ASSERT_TRUE(t.join(-1.0f, &r)) << "a later join succeeds";
+        EXPECT_FALSE(r);
+    }
+}
+
+TEST(Thread, StartsAgainAfterAJoin) {
+    std::atomic<int> calls{0};
+    qowThread t;
+    ASSERT_TRUE(t.init());
+    for (int round = 0; round < 3; round++) {
+        ASSERT_TRUE(t.start(count_and_answer, &calls, "again"));
+        ASSERT_TRUE(t.resume(2));
+        bool r = false;
+        ASSERT_TRUE(t.join(-1.0f, &r));
+        EXPECT_TRUE(r);
+    }
+    EXPECT_EQ(calls.load(), 3);
+}
+
+TEST(Thread, StartAfterAnUnjoinedFinishJoinsTheOldWorkerFirst) {
+    std::atomic<int> calls{0};
+    qowThread t;
+    ASSERT_TRUE(t.init());
+    ASSERT_TRUE(t.start(count_and_answer, &calls, "first"));
+    ASSERT_TRUE(t.resume(2));
+    wait_until_not_running(t);
+    ASSERT_TRUE(t.start(answer_false, nullptr, "second")) << "the finished worker does not block a new start";
+    ASSERT_TRUE(t.resume(2));
+    bool r = true;
+    ASSERT_TRUE(t.join(-1.0f, &r));
+    EXPECT_FALSE(r) << "the result is the new function's";
+    EXPECT_EQ(calls.load(), 1);
+}
+
+TEST(Thread, ABusyRunningLockReadsAsRunning) {
+    qowThread t;
+    ASSERT_TRUE(t.init());
+    EXPECT_FALSE(t.is_running());
+    std::latch held(1), done(1);
+    std::thread other([&] {
+        std::lock_guard<std::mutex> hold(qowThreadProbe::running_lock(t));
+        held.count_down();
+        done.wait();
+    });
+    held.wait();
+    EXPECT_TRUE(t.is_running()) << "the reader does not wait for the lock";
+    done.count_down();
+    other.join();
+    EXPECT_FALSE(t.is_running());
+}
+
+TEST(Thread, ReleaseDetachesARunningWorkerWithoutEndingTheProcess) {
+    Held h;
+    std::weak_ptr<qowThreadState> state;
+    {
+        qowThread t;
+        ASSERT_TRUE(t.init());
+        ASSERT_TRUE(t.start(Held::fn, &h, "detached"));
+        ASSERT_TRUE(t.resume(2));
+        h.entered.wait();
+        state = qowThreadProbe::state(t);
+        t.release();
+        EXPECT_FALSE(t.is_running()) << "released objects know no thread";
+        EXPECT_FALSE(t.join(-1.0f, nullptr));
+    } // the destructor finds nothing more to do
+    h.go.count_down();
+    while (!h.left.load(std::memory_order_acquire)) std::this_thread::yield();
+    while (!state.expired()) std::this_thread::yield();
+    EXPECT_EQ(h.calls.load(), 1);
+}
+
+TEST(Thread, ReleaseOfAWorkerHeldAtTheGateNeverRunsItsFunction) {
+    std::atomic<int> calls{0};
+    std::weak_ptr<qowThreadState> state;
+    {
+        qowThread t;
+        ASSERT_TRUE(t.init());
+        ASSERT_TRUE(t.start(count_and_answer, &calls, "never"));
+        state = qowThreadProbe::state(t);
+    } // destroyed without resume or join
+    while (!state.expired()) std::this_thread::yield();
+    EXPECT_EQ(calls.load(), 0);
+}
+
+int g_seen_nice = 0;
+bool record_nice(void*) {
+    g_seen_nice = qoPlatform_get_thread_nice();
+    return true;
+}
+
+TEST(Thread, ResumeSetsTheWorkersNiceByPriority) {
+    // Raising priority may be refused; then the worker keeps the nice it inherited.
+    int base = 0;
+    bool can_raise = false;
+    std::thread probe([&] {
+        base = qoPlatform_get_thread_nice();
+        can_raise = qoPlatform_set_thread_nice(base - 1);
+    });
+    probe.join();
+    struct Case {
+        int priority;
+        int nice;
+    };
+    const Case cases[] = {{0, 19}, {1, 0}, {2, 0}, {3, -5}, {4, -10}, {7, 0}, {-1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.priority);
+        qowThread t;
+        ASSERT_TRUE(t.init());
+        ASSERT_TRUE(t.start(record_nice, nullptr, "nice"));
+        ASSERT_TRUE(t.resume(c.priority));
+        ASSERT_TRUE(t.join(-1.0f, nullptr));
+        const int expected = (c.nice < base && !can_raise) ? base : c.nice;
+        EXPECT_EQ(g_seen_nice, expected);
+    }
+}
+
+TEST(Thread, KeepsAtMost31BytesOfTheName) {
+    qowThread t;
+    ASSERT_TRUE(t.init());
+    const std::string long_name(40, 'n');
+    ASSERT_TRUE(t.start(answer_true, nullptr, long_name.c_str()));
+    EXPECT_EQ(std::string(t.get_name()), std::string(31, 'n'));
+    ASSERT_TRUE(t.resume(2));
+    ASSERT_TRUE(t.join(-1.0f, nullptr));
+    ASSERT_TRUE(t.start(answer_true, nullptr, nullptr));
+    EXPECT_STREQ(t.get_name(), "") << "a start without a name clears the old one";
+    ASSERT_TRUE(t.resume(2));
+    ASSERT_TRUE(t.join(-1.0f, nullptr));
+}
+
+TEST(Thread, RunCallsTheFunctionOnTheCallingThread) {
+    std::atomic<int> calls{0};
+    qowThread t;
+    t.run();
+    ASSERT_TRUE(t.init());
+    t.run(); // nothing started: nothing to call
+    ASSERT_TRUE(t.start(count_and_answer, &calls, nullptr));
+    ASSERT_TRUE(t.resume(2));
+    ASSERT_TRUE(t.join(-1.0f, nullptr));
+    t.run();
+    EXPECT_EQ(calls.load(), 2);
+    EXPECT_FALSE(t.is_running());
+}
+
+template <typename M> class Lock : public ::testing::Test {};
+using LockTypes = ::testing::Types<qowMutex, qoMutex>;
+TYPED_TEST_SUITE(Lock, LockTypes);
+
+TYPED_TEST(Lock, DoesNothingBeforeInitAndAfterRelease) {
+    TypeParam m;
+    m.lock();
+    m.unlock();
+    EXPECT_FALSE(m.try_lock());
+    ASSERT_TRUE(m.init());
+    EXPECT_FALSE(m.init()) << "the cell exists already";
+    m.release();
+    m.lock();
+    EXPECT_FALSE(m.try_lock());
+    ASSERT_TRUE(m.init()) << "a released lock can be made again";
+}
+
+TYPED_TEST(Lock, IsReentrantForItsHolderAndBusyForOthers) {
+    TypeParam m;
+    ASSERT_TRUE(m.init());
+    m.lock();
+    ASSERT_TRUE(m.try_lock()) << "the holder takes it again";
+    m.lock();
+    bool other_got_it = true;
+    std::thread([&] { other_got_it = m.try_lock(); }).join();
+    EXPECT_FALSE(other_got_it);
+    m.unlock();
+    m.unlock();
+    std::thread([&] { other_got_it = m.try_lock(); }).join();
+    EXPECT_FALSE(other_got_it) << "still held once";
+    m.unlock();
+    std::thread([&] {
+        other_got_it = m.try_lock();
+        if (other_got_it) m.unlock();
+    }).join();
+    EXPECT_TRUE(other_got_it);
+}
+
+TYPED_TEST(Lock, SerialisesTwoWriters) {
+    TypeParam m;
+    ASSERT_TRUE(m.init());
+    long counter = 0;
+    std::latch go(1);
+    auto work = [&] {
+        go.wait();
+        for (int i = 0; i < 10000; i++) {
+            m.lock();
+            counter++;
+            m.unlock();
+        }
+    };
+    std::thread a(work), b(work);
+    go.count_down();
+    a.join();
+    b.join();
+    EXPECT_EQ(counter, 20000);
+}
+
+} // namespace
