@@ -228,6 +228,8 @@ inline int32_t bend_value(const rznaNoiseBuildOscillator& o) {
 
 bool rznaPulse_NoiseBuilder::setup_layer(rznaNoiseBuildLayer* l, const rznaNoiseUnit& u, int sps) const {
     l->enabled = u.enabled;
+    // A disabled layer is not clamped by fix_limits; its values are never read.
+    if (!l->enabled) return true;
     if (u.pan == 0) {
         l->pan[0] = l->pan[1] = 1.0;
     } else if (u.pan < 0) {

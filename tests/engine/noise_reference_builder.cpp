@@ -107,6 +107,8 @@ bool reference_build(const rznaPulse_NoiseBuilder& tables, rznaPulse_Noise* desi
         const rznaNoiseUnit& u = *design->get_unit(i);
         Layer& l = layers[static_cast<size_t>(i)];
         l.enabled = u.enabled != 0;
+        // Disabled layers are not clamped and never sound: nothing of theirs is read.
+        if (!l.enabled) continue;
         if (u.pan == 0) {
             l.pan[0] = 1.0;
             l.pan[1] = 1.0;
