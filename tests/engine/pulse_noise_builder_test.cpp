@@ -430,7 +430,7 @@ void random_design(Rng& r, int d, rznaPulse_Noise* n) {
         if (r.chance(10)) u->volume.type = rznaNOISE_NONE;
         if (!u->enabled && r.chance(50)) {
             // Nothing clamps a disabled layer and nothing of it may be read.
-            u->main = {99, std::numeric_limits<float>::quiet_NaN(), -1e30f, -500.0f, 1};
+            u->main = {99, -std::numeric_limits<float>::infinity(), -1e30f, -500.0f, 1};
             u->volume = {-3, 1e30f, 1e30f, 1e30f, 0};
             if (u->envelope_num) u->envelope_points[0] = {INT32_MIN, INT32_MAX};
             u->pan = INT32_MIN;
