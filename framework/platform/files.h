@@ -1,0 +1,49 @@
+// File-system calls of the framework. Paths here are the operating system's byte paths
+// (UTF-8); the layers above convert from their UTF-16 paths.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+// Opens a regular file for reading in byte mode. A folder, FIFO, device or missing file gives
+// null; the open never blocks (it is made non-blocking and checked before any read).
+FILE* rzp_open_regular_r(const char* path);
+
+// Saving through a temporary file beside the target, so that the target is replaced only by a
+// complete file. rzp_save_begin creates the temporary file (with the target's permissions when
+// the target exists); *temp_path is a malloc'ed copy of its path.
+bool rzp_save_begin(const char* target, FILE** file, char** temp_path);
+// Flushes, syncs and closes the file, then renames it over the target. Any failure (or an
+// error already flagged on the stream) removes the temporary file and answers false. The
+// stream is closed in every case.
+bool rzp_save_commit(FILE* file, const char* temp_path, const char* target);
+// Closes the stream and removes the temporary file.
+void rzp_save_discard(FILE* file, const char* temp_path);
+
+// fwrite, fflush and fclose for the framework's own handles (they honour injected faults).
+size_t rzp_fwrite(const void* data, size_t size, size_t count, FILE* file);
+bool rzp_fclose(FILE* file);
+
+// 64-bit position and seek of a stream. origin: 0 start, 1 current, 2 end.
+bool rzp_tell(FILE* file, int64_t* position);
+bool rzp_seek(FILE* file, int64_t offset, int origin);
+
+bool rzp_is_folder(const char* path);
+bool rzp_is_regular_file(const char* path);
+// Creates one level of folder; true when it exists as a folder afterwards.
+bool rzp_ensure_folder(const char* path);
+bool rzp_delete_file(const char* path);
+// A symbolic link whose target is a folder: its raw target (malloc'ed) goes to *target.
+bool rzp_read_folder_link(const char* path, char** target);
+
+// The running executable's path (malloc'ed).
+bool rzp_executable_path(char** out);
+// An environment variable, or null when unset or empty.
+const char* rzp_getenv(const char* name);
+// The user's home folder (HOME), or null.
+const char* rzp_home();
+
+// Faults for tests: the next call of the named step fails once. Nothing arms them but tests.
+enum class rzpFault { write, flush, sync, close, rename };
+void rzp_fault_arm(rzpFault fault);
+void rzp_fault_clear();
