@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "framework/error_record.h"
+#include "framework/first_error.h"
 #include "framework/path.h"
 #include "framework/platform/files.h"
 #include "framework/text.h"

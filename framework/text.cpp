@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "framework/desc.h"
-#include "framework/error_record.h"
+#include "framework/first_error.h"
 #include "framework/platform/cp932.h"
 
 // ---- memory -------------------------------------------------------------------------------
@@ -16,16 +16,16 @@ bool qoMem_zero_alloc(char** out, int size) {
     if (!out) return false;
     *out = nullptr;
     if (size == 0) {
-        qoError_record("** qoMEM-z **");
+        qoError_set("** qoMEM-z **");
         return false;
     }
     if (size < 0) {
-        qoError_record("** qoMEM **");
+        qoError_set("** qoMEM **");
         return false;
     }
     char* p = static_cast<char*>(std::calloc(static_cast<size_t>(size), 1));
     if (!p) {
-        qoError_record("** qoMEM **");
+        qoError_set("** qoMEM **");
         return false;
     }
     *out = p;
@@ -54,7 +54,7 @@ void qoStr_free(char** holder) { qoMem_free(holder); }
 bool qoStr_dup(char** holder, const char* text) {
     if (!holder) return false;
     if (!text) {
-        qoError_record("** qoSTR-z **");
+        qoError_set("** qoSTR-z **");
         return false;
     }
     size_t len = std::strlen(text);
@@ -63,12 +63,12 @@ bool qoStr_dup(char** holder, const char* text) {
         return true;
     }
     if (len >= INT_MAX) {
-        qoError_record("** qoSTR **");
+        qoError_set("** qoSTR **");
         return false;
     }
     char* p = static_cast<char*>(std::malloc(len + 1));
     if (!p) {
-        qoError_record("** qoSTR **");
+        qoError_set("** qoSTR **");
         return false;
     }
     std::memcpy(p, text, len + 1);
@@ -98,12 +98,12 @@ bool qoWide_dup(char16_t** out, const char16_t* text) {
     if (!text) return false;
     size_t n = wide_len(text);
     if (n >= INT_MAX / 2) {
-        qoError_record("strt-alc");
+        qoError_set("strt-alc");
         return false;
     }
     char16_t* p = static_cast<char16_t*>(std::calloc(n + 1, sizeof(char16_t)));
     if (!p) {
-        qoError_record("strt-alc");
+        qoError_set("strt-alc");
         return false;
     }
     std::memcpy(p, text, (n + 1) * sizeof(char16_t));
@@ -302,7 +302,7 @@ void utf16_encode(const char16_t* t, int64_t n, uint8_t* out) {
 // an int cannot count.
 template <typename T> bool alloc_result(T** out, int64_t count) {
     if (count < 0 || count >= INT_MAX / static_cast<int64_t>(sizeof(T)) - 1) {
-        qoError_record("** qoMEM **");
+        qoError_set("** qoMEM **");
         return false;
     }
     return qoMem_zero_alloc(out, static_cast<int>((count + 1) * static_cast<int64_t>(sizeof(T))));
@@ -329,7 +329,7 @@ bool acp_to_wide(const char* text, int64_t n, char16_t** out, int* length) {
     int64_t units = 0;
     if (!rzp_cp932_decode(text, n, buf, &units)) {
         std::free(buf);
-        qoError_record("** qoCNV **");
+        qoError_set("** qoCNV **");
         return false;
     }
     *out = buf;
@@ -343,7 +343,7 @@ bool wide_to_acp(const char16_t* text, int64_t n, char** out, int* length) {
     int64_t bytes = 0;
     if (!rzp_cp932_encode(text, n, buf, &bytes)) {
         std::free(buf);
-        qoError_record("** qoCNV **");
+        qoError_set("** qoCNV **");
         return false;
     }
     *out = buf;
@@ -474,11 +474,8 @@ bool qoTextHolder::set_acp(const char* text) {
     char16_t* wide = nullptr;
     bool ok = qoText_acp_to_wide(text, &wide, nullptr);
     if (!ok) {
-        // The record shows the text that failed, cut to what the buffer keeps.
-        char msg[256];
-        std::snprintf(msg, sizeof msg, "tt-set:%s", text);
         release();
-        qoError_record(msg);
+        qoError_set("tt-set:%s", text);
         return false;
     }
     release();

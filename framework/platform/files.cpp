@@ -220,10 +220,3 @@ bool rzp_executable_path(char** out) {
     *out = p;
     return true;
 }
-
-const char* rzp_getenv(const char* name) {
-    const char* v = name ? std::getenv(name) : nullptr;
-    return v && *v ? v : nullptr;
-}
-
-const char* rzp_home() { return rzp_getenv("HOME"); }

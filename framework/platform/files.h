@@ -38,10 +38,6 @@ bool rzp_read_folder_link(const char* path, char** target);
 
 // The running executable's path (malloc'ed).
 bool rzp_executable_path(char** out);
-// An environment variable, or null when unset or empty.
-const char* rzp_getenv(const char* name);
-// The user's home folder (HOME), or null.
-const char* rzp_home();
 
 // Faults for tests: the next call of the named step fails once. Nothing arms them but tests.
 enum class rzpFault { write, flush, sync, close, rename };

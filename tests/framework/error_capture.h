@@ -1,27 +1,27 @@
-// Captures what low-level framework code records for the first-error buffer while a test runs.
+// Gives a test the process's first-error buffer, so it can see what low-level framework code
+// recorded; the buffer is released when the test ends.
 #pragma once
 
 #include <string>
-#include <vector>
 
-#include "framework/error_record.h"
+#include "framework/first_error.h"
 
 namespace rztest {
 
-struct ErrorCapture {
-    static std::vector<std::string>& texts() {
-        static std::vector<std::string> t;
-        return t;
+struct FirstErrorBuffer {
+    FirstErrorBuffer() { qoError_init(); }
+    ~FirstErrorBuffer() { qoError_release(); }
+    FirstErrorBuffer(const FirstErrorBuffer&) = delete;
+    FirstErrorBuffer& operator=(const FirstErrorBuffer&) = delete;
+
+    // The recorded text, or "" when nothing is recorded.
+    std::string text() const {
+        if (!qoError_is_set()) return "";
+        char buf[1024];
+        qoError_get_text(buf, sizeof buf);
+        return buf;
     }
-    static void record(const char* text) { texts().push_back(text); }
-    ErrorCapture() {
-        texts().clear();
-        qoError_set_recorder(&ErrorCapture::record);
-    }
-    ~ErrorCapture() {
-        qoError_set_recorder(nullptr);
-        texts().clear();
-    }
+    void reset() { qoError_reset(); }
 };
 
 } // namespace rztest

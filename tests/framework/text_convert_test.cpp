@@ -10,7 +10,7 @@
 #include "error_capture.h"
 #include "framework/text.h"
 
-using rztest::ErrorCapture;
+using rztest::FirstErrorBuffer;
 
 namespace {
 
@@ -355,12 +355,14 @@ TEST(TextHolder, RefusesNullAndReleasesEverything) {
 // ---- memory and copies --------------------------------------------------------------------
 
 TEST(Memory, ZeroAllocRefusesSizeZeroAndRecordsIt) {
-    ErrorCapture cap;
+    FirstErrorBuffer err;
     char* p = reinterpret_cast<char*>(0x1);
     EXPECT_FALSE(qoMem_zero_alloc(&p, 0));
     EXPECT_EQ(p, nullptr);
+    EXPECT_EQ(err.text(), "** qoMEM-z **");
+    err.reset();
     EXPECT_FALSE(qoMem_zero_alloc(&p, -5));
-    ASSERT_EQ(cap.texts(), (std::vector<std::string>{"** qoMEM-z **", "** qoMEM **"}));
+    EXPECT_EQ(err.text(), "** qoMEM **");
     ASSERT_TRUE(qoMem_zero_alloc(&p, 1));
     EXPECT_EQ(p[0], 0);
     EXPECT_TRUE(qoMem_free(&p));
@@ -383,12 +385,13 @@ TEST(Memory, ZeroFillsAndFreesHolders) {
 }
 
 TEST(Copies, StrDupOfEmptyLeavesTheHolderEmptyAndOfNullRecords) {
-    ErrorCapture cap;
+    FirstErrorBuffer err;
     char* s = nullptr;
     EXPECT_TRUE(qoStr_dup(&s, ""));
     EXPECT_EQ(s, nullptr);
+    EXPECT_EQ(err.text(), "");
     EXPECT_FALSE(qoStr_dup(&s, nullptr));
-    EXPECT_EQ(cap.texts(), std::vector<std::string>{"** qoSTR-z **"});
+    EXPECT_EQ(err.text(), "** qoSTR-z **");
     ASSERT_TRUE(qoStr_dup(&s, "x\x82\xA0"));
     EXPECT_STREQ(s, "x\x82\xA0");
     qoStr_free(&s);
