@@ -1,0 +1,431 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "bytes.h"
+#include "framework/desc.h"
+#include "framework/platform/files.h"
+#include "temp_dir.h"
+
+using rztest::Bytes;
+using rztest::TempDir;
+using rztest::u16;
+
+namespace {
+
+std::string bytes_of(const Bytes& b) { return std::string(b.vec().begin(), b.vec().end()); }
+
+struct FaultGuard {
+    ~FaultGuard() { rzp_fault_clear(); }
+};
+
+TEST(DescRead, FileHandleReadsToTheEndAndNoFurther) {
+    TempDir dir;
+    rztest::write_file(dir / "ten", "0123456789");
+    qoDesc d;
+    ASSERT_TRUE(d.open_file_r(u16((dir / "ten").string()).c_str()));
+    int size = 0, pos = -1;
+    ASSERT_TRUE(d.get_size(&size));
+    EXPECT_EQ(size, 10);
+    char buf[11] = {};
+    EXPECT_TRUE(d.read(buf, 1, 10));
+    EXPECT_STREQ(buf, "0123456789");
+    EXPECT_FALSE(d.read(buf, 1, 1));
+    ASSERT_TRUE(d.get_pos(&pos));
+    EXPECT_EQ(pos, 10);
+    EXPECT_TRUE(d.seek(1, -4));
+    EXPECT_TRUE(d.read(buf, 2, 2));
+    EXPECT_EQ(std::string(buf, 4), "6789");
+    EXPECT_TRUE(d.seek(2, 0)) << "a file may seek to its end";
+    EXPECT_TRUE(d.close());
+    EXPECT_FALSE(d.get_size(&size)) << "an empty handle has no size";
+    EXPECT_TRUE(d.close()) << "closing twice is harmless";
+}
+
+TEST(DescRead, MemoryHandleReadsElementByElementUpToTheSize) {
+    const uint8_t block[8] = {1, 0, 0, 0, 2, 0, 0, 0};
+    qoDesc d;
+    ASSERT_TRUE(d.set_memory_r(block, 8));
+    int32_t v[3] = {0, 0, 0};
+    EXPECT_TRUE(d.read(v, 4, 2));
+    EXPECT_EQ(v[0], 1);
+    EXPECT_EQ(v[1], 2);
+    EXPECT_FALSE(d.read(v + 2, 4, 1));
+    ASSERT_TRUE(d.seek(0, 0));
+    EXPECT_FALSE(d.read(v, 4, 3)) << "the third element passes the size";
+    int pos = -1;
+    d.get_pos(&pos);
+    EXPECT_EQ(pos, 8) << "the elements that fitted were taken";
+    EXPECT_FALSE(d.set_memory_r(nullptr, 8));
+    EXPECT_FALSE(d.set_memory_r(block, 0));
+}
+
+TEST(DescRead, MemorySeekStaysInsideTheBlock) {
+    const uint8_t block[10] = {};
+    struct {
+        int from, origin, offset;
+        bool ok;
+        int pos;
+    } cases[] = {
+        {0, 2, 0, false, 0},  {0, 2, -1, true, 9}, {0, 0, 9, true, 9}, {0, 0, 10, false, 0}, {0, 0, -1, false, 0},
+        {5, 1, -5, true, 0},  {5, 1, 4, true, 9},  {5, 1, 5, false, 5}, {3, 3, 0, false, 3},  {3, -1, 0, false, 3},
+    };
+    for (const auto& c : cases) {
+        qoDesc d;
+        ASSERT_TRUE(d.set_memory_r(block, 10));
+        ASSERT_TRUE(d.seek(0, c.from));
+        EXPECT_EQ(d.seek(c.origin, c.offset), c.ok) << c.origin << "," << c.offset << " from " << c.from;
+        int pos = -1;
+        d.get_pos(&pos);
+        EXPECT_EQ(pos, c.pos);
+    }
+}
+
+TEST(DescRead, StringsAreCountedAndBoundedByTheData) {
+    struct {
+        const char* why;
+        Bytes data;
+        bool ok;
+        const char* text; // null: no text handed out
+    } cases[] = {
+        {"plain", Bytes().i32(3).tag("abc"), true, "abc"},
+        {"count 0 gives no text", Bytes().i32(0), true, nullptr},
+        {"negative count", Bytes().i32(-1).tag("abcd"), false, nullptr},
+        {"count beyond the data", Bytes().i32(5).tag("abcd"), false, nullptr},
+        {"huge count", Bytes().i32(0x7FFFFFF0).tag("abcd"), false, nullptr},
+        {"count cut short", Bytes().u16(3), false, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        qoDesc d;
+        ASSERT_TRUE(d.set_memory_r(c.data.vec().data(), static_cast<int>(c.data.vec().size())));
+        char* text = reinterpret_cast<char*>(0x1);
+        EXPECT_EQ(d.read_string_alloc(&text), c.ok);
+        if (c.text) {
+            ASSERT_NE(text, nullptr);
+            EXPECT_STREQ(text, c.text);
+        } else {
+            EXPECT_EQ(text, nullptr);
+        }
+        std::free(text);
+    }
+}
+
+TEST(DescRead, FixedStringNeedsRoomForItsTerminator) {
+    struct {
+        int count;
+        int buffer;
+        bool ok;
+    } cases[] = {{3, 4, true}, {4, 4, false}, {0, 1, true}, {-2, 8, false}, {7, 8, false}};
+    for (const auto& c : cases) {
+        Bytes b = Bytes().i32(c.count).tag("abcd");
+        qoDesc d;
+        ASSERT_TRUE(d.set_memory_r(b.vec().data(), static_cast<int>(b.vec().size())));
+        std::vector<char> buf(static_cast<size_t>(c.buffer), 'Z');
+        EXPECT_EQ(d.read_string_fixed(buf.data(), c.buffer), c.ok) << c.count << " into " << c.buffer;
+        EXPECT_EQ(buf.back(), 0) << "always terminated";
+        if (c.ok) {
+            EXPECT_EQ(std::string(buf.data()), std::string("abcd", static_cast<size_t>(c.count)));
+        }
+    }
+}
+
+TEST(DescRead, SkipRefusesMissingBytesAndMovesNothing) {
+    const uint8_t block[6] = {};
+    struct {
+        int n;
+        bool ok;
+        int pos;
+    } cases[] = {{0, true, 2}, {4, true, 6}, {5, false, 2}, {-1, false, 2}, {0x7FFFFFFF, false, 2}};
+    for (const auto& c : cases) {
+        qoDesc d;
+        ASSERT_TRUE(d.set_memory_r(block, 6));
+        ASSERT_TRUE(d.seek(0, 2));
+        EXPECT_EQ(d.skip(c.n), c.ok) << c.n;
+        int pos = -1;
+        d.get_pos(&pos);
+        EXPECT_EQ(pos, c.pos) << c.n;
+    }
+    TempDir dir;
+    rztest::write_file(dir / "f", "abcdef");
+    qoDesc f;
+    ASSERT_TRUE(f.open_file_r(u16((dir / "f").string()).c_str()));
+    EXPECT_TRUE(f.skip(4));
+    EXPECT_FALSE(f.skip(3));
+    char c2[2];
+    EXPECT_TRUE(f.read(c2, 1, 2));
+    EXPECT_EQ(std::string(c2, 2), "ef");
+}
+
+TEST(DescRead, VarintsStopAfterFiveBytes) {
+    struct {
+        Bytes data;
+        bool ok;
+        uint32_t value;
+        int pos;
+    } cases[] = {
+        {Bytes().u8(0x7F), true, 127, 1},
+        {Bytes().u8(0x80).u8(0x01), true, 128, 2},
+        {Bytes().u8(0xFF).u8(0xFF).u8(0xFF).u8(0xFF).u8(0x0F), true, 0xFFFFFFFFu, 5},
+        {Bytes().u8(0x80).u8(0x80).u8(0x80).u8(0x80).u8(0x80).u8(0x01), false, 0, 5},
+        {Bytes().u8(0x80), false, 0, 1},
+    };
+    for (const auto& c : cases) {
+        qoDesc d;
+        ASSERT_TRUE(d.set_memory_r(c.data.vec().data(), static_cast<int>(c.data.vec().size())));
+        int v = 0;
+        EXPECT_EQ(d.read_varint(&v), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(static_cast<uint32_t>(v), c.value);
+        }
+        int pos = -1;
+        d.get_pos(&pos);
+        EXPECT_EQ(pos, c.pos) << "no sixth byte is read";
+    }
+}
+
+TEST(DescRead, RefusesAFileOfTwoGigabytesLessOne) {
+    TempDir dir;
+    struct {
+        off_t size;
+        bool ok;
+    } cases[] = {{0x7FFFFFFE, true}, {0x7FFFFFFF, false}, {0x80000000LL, false}};
+    for (const auto& c : cases) {
+        auto p = dir / "sparse";
+        FILE* f = std::fopen(p.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(ftruncate(fileno(f), c.size), 0);
+        std::fclose(f);
+        qoDesc d;
+        EXPECT_EQ(d.open_file_r(u16(p.string()).c_str()), c.ok) << c.size;
+        int size = 0;
+        if (c.ok && d.get_size(&size)) {
+            EXPECT_EQ(size, 0x7FFFFFFE);
+        }
+    }
+}
+
+// ---- writing ------------------------------------------------------------------------------
+
+TEST(DescWrite, WritesOnAMemoryOrReadHandleFailAndChangeNothing) {
+    const uint8_t block[4] = {1, 2, 3, 4};
+    qoDesc m;
+    ASSERT_TRUE(m.set_memory_r(block, 4));
+    EXPECT_FALSE(m.write("x", 1, 1));
+    EXPECT_FALSE(m.write_text("x"));
+    EXPECT_FALSE(m.write_string("x"));
+    EXPECT_FALSE(m.write_varint(5, nullptr));
+    EXPECT_FALSE(m.write_formatted("%d", 5));
+    int size = 0, pos = -1;
+    m.get_size(&size);
+    m.get_pos(&pos);
+    EXPECT_EQ(size, 4);
+    EXPECT_EQ(pos, 0);
+    EXPECT_EQ(block[0], 1);
+    EXPECT_TRUE(m.write("x", 0, 1)) << "nothing to write succeeds whatever the handle";
+    qoDesc empty;
+    EXPECT_FALSE(empty.write("x", 1, 1));
+}
+
+TEST(DescWrite, SaveWritesEveryFormAndGrowsSizeAndPosition) {
+    TempDir dir;
+    auto target = dir / "out.bin";
+    qoDesc d;
+    ASSERT_TRUE(d.open_file_w(u16(target.string()).c_str()));
+    int counter = 0;
+    EXPECT_TRUE(d.write_string(nullptr));
+    EXPECT_TRUE(d.write_string("ab"));
+    EXPECT_TRUE(d.write_text(""));
+    EXPECT_TRUE(d.write_text("T"));
+    EXPECT_TRUE(d.write_varint(127, &counter));
+    EXPECT_TRUE(d.write_varint(128, &counter));
+    EXPECT_TRUE(d.write_varint(0xFFFFFFFFu, &counter));
+    EXPECT_EQ(counter, 8);
+    EXPECT_TRUE(d.write_formatted("%s=%d;", "k", 42));
+    int size = 0;
+    d.get_size(&size);
+    EXPECT_EQ(size, 4 + 6 + 1 + 8 + 5);
+    // Patch the first count the way writers patch their sizes.
+    EXPECT_TRUE(d.seek(0, 0));
+    EXPECT_TRUE(d.write("\x09\x00\x00\x00", 1, 4));
+    d.get_size(&size);
+    EXPECT_EQ(size, 24) << "a write inside the data does not grow the size";
+    EXPECT_TRUE(d.seek(2, 0));
+    ASSERT_TRUE(d.close());
+    EXPECT_EQ(rztest::read_file(target),
+              bytes_of(Bytes().i32(9).i32(2).tag("abT").u8(0x7F).u8(0x80).u8(0x01).u8(0xFF).u8(0xFF).u8(0xFF).u8(0xFF).u8(
+                  0x0F).tag("k=42;")));
+}
+
+TEST(DescWrite, FormattedTextMustFitTheScratch) {
+    TempDir dir;
+    auto target = dir / "f.txt";
+    qoDesc d;
+    ASSERT_TRUE(d.open_file_w(u16(target.string()).c_str()));
+    std::string fits(259, 'a'), over(260, 'b');
+    EXPECT_TRUE(d.write_formatted("%s", fits.c_str()));
+    EXPECT_FALSE(d.write_formatted("%s", over.c_str()));
+    EXPECT_TRUE(d.close()) << "a refused text is not a failed write";
+    EXPECT_EQ(rztest::read_file(target), fits);
+}
+
+TEST(DescWrite, RefusesToCarryAFilePastTwoGigabytes) {
+    TempDir dir;
+    qoDesc d;
+    ASSERT_TRUE(d.open_file_w(u16((dir / "big").string()).c_str()));
+    ASSERT_TRUE(d.seek(0, 0x7FFFFFF0));
+    EXPECT_FALSE(d.write("0123456789abcdefghij", 1, 20));
+    EXPECT_FALSE(d.write("0123456789", 2, 0x40000000)) << "the product is worked in 64 bits";
+    EXPECT_FALSE(d.seek(1, 0x10)) << "past the largest size";
+    d.abandon();
+    EXPECT_TRUE(dir.names().empty());
+}
+
+TEST(DescWrite, PlainWriteHandleStartsItsSizeAtTheStreamPosition) {
+    TempDir dir;
+    auto p = dir / "log";
+    rztest::write_file(p, "abc");
+    FILE* f = std::fopen(p.c_str(), "a+b");
+    ASSERT_NE(f, nullptr);
+    std::fseek(f, 0, SEEK_END);
+    qoDesc d;
+    ASSERT_TRUE(d.set_file_w(f));
+    int size = 0, pos = -1;
+    d.get_size(&size);
+    EXPECT_EQ(size, 3);
+    EXPECT_TRUE(d.write_text("de"));
+    d.get_size(&size);
+    EXPECT_EQ(size, 3) << "the position (2) has not passed the starting size";
+    EXPECT_TRUE(d.close());
+    EXPECT_EQ(rztest::read_file(p), "abcde");
+    (void)pos;
+}
+
+// ---- saving through a temporary file ------------------------------------------------------
+
+TEST(DescSave, TheTargetChangesOnlyWhenTheSaveCloses) {
+    TempDir dir;
+    auto target = dir / "doc.rzkop";
+    rztest::write_file(target, "old");
+    qoDesc d;
+    ASSERT_TRUE(d.open_file_w(u16(target.string()).c_str()));
+    EXPECT_TRUE(d.write_text("new data"));
+    EXPECT_EQ(rztest::read_file(target), "old");
+    EXPECT_EQ(dir.names().size(), 2u) << "the temporary file lies beside the target";
+    EXPECT_TRUE(d.close());
+    EXPECT_EQ(rztest::read_file(target), "new data");
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"doc.rzkop"});
+}
+
+TEST(DescSave, AnyFailedStepKeepsTheTargetAndLeavesNoTemporaryFile) {
+    FaultGuard guard;
+    struct {
+        const char* step;
+        rzpFault fault;
+    } cases[] = {{"write", rzpFault::write},
+                 {"flush", rzpFault::flush},
+                 {"sync", rzpFault::sync},
+                 {"close", rzpFault::close},
+                 {"rename", rzpFault::rename}};
+    for (bool existing : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.step) + (existing ? " over a file" : " of a new file"));
+            TempDir dir;
+            auto target = dir / "settings.bin";
+            if (existing) rztest::write_file(target, "keep me");
+            qoDesc* d = new qoDesc;
+            ASSERT_TRUE(d->open_file_w(u16(target.string()).c_str()));
+            rzp_fault_arm(c.fault);
+            bool wrote = d->write_text("replacement");
+            EXPECT_EQ(wrote, c.fault != rzpFault::write);
+            EXPECT_FALSE(d->close_and_delete());
+            rzp_fault_clear();
+            if (existing) {
+                EXPECT_EQ(rztest::read_file(target), "keep me");
+                EXPECT_EQ(dir.names(), std::vector<std::string>{"settings.bin"});
+            } else {
+                EXPECT_TRUE(dir.names().empty());
+            }
+        }
+    }
+}
+
+TEST(DescSave, AbandonDropsTheSave) {
+    TempDir dir;
+    auto target = dir / "a.wav";
+    rztest::write_file(target, "before");
+    qoDesc d;
+    ASSERT_TRUE(d.open_file_w(u16(target.string()).c_str()));
+    EXPECT_TRUE(d.write_text("partial"));
+    d.abandon();
+    EXPECT_EQ(rztest::read_file(target), "before");
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"a.wav"});
+    EXPECT_TRUE(d.close()) << "the handle is empty after abandon";
+}
+
+TEST(DescSave, KeepsThePermissionsOfTheFileItReplaces) {
+    TempDir dir;
+    auto target = dir / "p";
+    rztest::write_file(target, "x");
+    ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+    qoDesc d;
+    ASSERT_TRUE(d.open_file_w(u16(target.string()).c_str()));
+    EXPECT_TRUE(d.write_text("y"));
+    ASSERT_TRUE(d.close());
+    struct stat st;
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST(DescSave, FailsWhenTheTargetCannotBeReplaced) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "folder");
+    qoDesc d;
+    ASSERT_TRUE(d.open_file_w(u16((dir / "folder").string()).c_str()));
+    EXPECT_TRUE(d.write_text("x"));
+    EXPECT_FALSE(d.close()) << "a folder is not replaced by a file";
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "folder"));
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"folder"});
+    EXPECT_FALSE(d.open_file_w(u16((dir / "missing" / "x").string()).c_str())) << "no folder to save in";
+}
+
+TEST(Varint, SizesAndEncodingsAtEveryBoundary) {
+    struct {
+        uint32_t value;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {0, {0x00}},
+        {127, {0x7F}},
+        {128, {0x80, 0x01}},
+        {0x3FFF, {0xFF, 0x7F}},
+        {0x4000, {0x80, 0x80, 0x01}},
+        {0x1FFFFF, {0xFF, 0xFF, 0x7F}},
+        {0x200000, {0x80, 0x80, 0x80, 0x01}},
+        {0x0FFFFFFF, {0xFF, 0xFF, 0xFF, 0x7F}},
+        {0x10000000, {0x80, 0x80, 0x80, 0x80, 0x01}},
+        {0xFFFFFFFF, {0xFF, 0xFF, 0xFF, 0xFF, 0x0F}},
+    };
+    for (const auto& c : cases) {
+        uint8_t buf[5];
+        std::memset(buf, 0xEE, 5);
+        int n = 0;
+        qoVarint_encode(buf, &n, c.value);
+        EXPECT_EQ(std::vector<uint8_t>(buf, buf + n), c.bytes) << c.value;
+        for (int i = n; i < 5; i++) EXPECT_EQ(buf[i], 0);
+        EXPECT_EQ(qoVarint_get_size(c.value), n);
+        int back = 0;
+        ASSERT_TRUE(qoVarint_decode(&back, c.bytes.data(), n));
+        EXPECT_EQ(static_cast<uint32_t>(back), c.value);
+    }
+    int v = 0;
+    const uint8_t six[6] = {0x80, 0x80, 0x80, 0x80, 0x80, 0x01};
+    EXPECT_FALSE(qoVarint_decode(&v, six, 6));
+    EXPECT_FALSE(qoVarint_decode(&v, six, 0));
+}
+
+} // namespace
