@@ -1,0 +1,47 @@
+// Helpers every program's start-up, main window and dialogs share: the engine's four stream
+// callbacks over a standard file handle, the build date and version, the frame counter, the
+// settings folder, the main window's title and its active flag. The state here is one per
+// program.
+#pragma once
+
+class qoFile2;
+
+// The stream callbacks (the stream is a FILE*). io_seek takes the origin before the offset,
+// the reverse of fseek; io_pos gives the low 32 bits of the position.
+bool io_read(void* file, void* destination, int size, int count);
+bool io_write(void* file, const void* source, int size, int count);
+bool io_seek(void* file, int origin, int offset);
+bool io_pos(void* file, int* position);
+
+// The build date as numbers. BuildDate_Parse reads a compiler-style date ("Dec 13 2021");
+// a month text other than "Jan" to "Nov" counts as December.
+void BuildDate_Get(int* year, int* month, int* day);
+bool BuildDate_Parse(const char* text, int* year, int* month, int* day);
+
+// Each given output is set; answers major*1000 + minor*100 + build*10 + revision.
+int Version_Get(int* major, int* minor, int* build, int* revision);
+
+// Called once per drawn frame; answers the frames of the last whole second (0 during the
+// first). The window advances by exactly one second at a time, so after a pause each call
+// catches up one second.
+int Fps_Count();
+// Starts the counter again as at load (for tests and a restarted view).
+void Fps_Reset();
+
+// The program's settings (temp) folder; not owned.
+void SetSettingsFolder(qoFile2* folder);
+qoFile2* GetSettingsFolder();
+
+// The main window's title: the window layer installs a sink that shows it; the caption is the
+// program's English or Japanese name chosen at start-up.
+typedef void (*MainTitleSink)(const char16_t* title, void* user);
+void Main_SetTitleSink(MainTitleSink sink, void* user);
+bool Main_SetCaption(const char16_t* caption);
+// Shows "caption [name]" with the file-name part of the path, "caption [-]" for a null or
+// empty path. A title longer than 259 units is cut at a character boundary (it is only shown).
+void Main_SetTitle(const char16_t* path);
+
+// The main window's active flag, read by the message pump.
+void Main_Activate();
+void Main_Deactivate();
+bool Main_IsActive();
