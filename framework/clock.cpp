@@ -6,8 +6,8 @@ namespace {
 
 class SystemClock final : public qoClock {
   public:
-    int64_t wall_seconds() const override { return qoPlatform_wall_seconds(); }
-    uint64_t monotonic_ms() const override { return qoPlatform_monotonic_ms(); }
+    int64_t wall_seconds() const override { return rzp_wall_seconds(); }
+    uint64_t monotonic_ms() const override { return rzp_monotonic_ms(); }
 };
 
 const SystemClock g_system_clock;
@@ -24,12 +24,12 @@ void qoClock_set(const qoClock* clock) { g_clock.store(clock, std::memory_order_
 
 bool qoClock_to_local(int64_t wall_seconds, qoLocalTime* out) {
     if (!out) return false;
-    return qoPlatform_local_time(wall_seconds, out);
+    return rzp_local_time(wall_seconds, out);
 }
 
 bool qoClock_from_local(const qoLocalTime& local, int64_t* wall_seconds) {
     if (!wall_seconds) return false;
-    return qoPlatform_make_time(local, wall_seconds);
+    return rzp_make_time(local, wall_seconds);
 }
 
 bool qoClock_local_now(qoLocalTime* out) { return qoClock_to_local(qoClock_get().wall_seconds(), out); }

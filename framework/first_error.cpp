@@ -2,11 +2,13 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
 
 #include "framework/clock.h"
+#include "framework/text.h"
 
 namespace {
 
@@ -76,6 +78,24 @@ bool qoError_set(const char* format, ...) {
 }
 
 bool qoError_set_fatal() { return qoError_set("%s", "fatal"); }
+
+bool qoError_set_remove_failed(const char16_t* path) {
+    if (!path) return false;
+    // Converted before the lock is taken: the converter records its own failures here.
+    char* acp = nullptr;
+    const bool converted = qoText_wide_to_acp(path, &acp, nullptr);
+    bool recorded = false;
+    {
+        std::lock_guard<std::mutex> hold(g_lock);
+        if (g_text && !g_set) {
+            stamp_locked();
+            std::snprintf(g_text, qoERROR_TEXT_SIZE, "rmv:%s", converted && acp ? acp : "");
+            g_set = recorded = converted;
+        }
+    }
+    std::free(acp);
+    return recorded;
+}
 
 bool qoError_is_set() {
     std::lock_guard<std::mutex> hold(g_lock);

@@ -19,6 +19,9 @@ void qoError_reset();
 // nothing changes, without a buffer or when a text is already recorded.
 bool qoError_set(const char* format, ...) __attribute__((format(printf, 1, 2)));
 bool qoError_set_fatal();
+// Records "rmv:" and the path in the system code page (a folder that could not be removed).
+// The set flag follows only when the path converts; the text and time are written anyway.
+bool qoError_set_remove_failed(const char16_t* path);
 
 bool qoError_is_set();
 

@@ -1,10 +1,14 @@
 #include "framework/system.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
 #include "engine/numeric.h"
+#include "framework/first_error.h"
+#include "framework/message_presenter.h"
+#include "framework/text.h"
 #include "framework/platform/environment.h"
 
 void qoSleep_seconds(float seconds) {
@@ -86,7 +90,7 @@ int qoLang_from_lcid(int lcid) {
 int qoLang_from_user_locale() {
     const char* name = nullptr;
     for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* v = qoPlatform_getenv(var);
+        const char* v = rzp_env(var);
         if (v && v[0]) {
             name = v;
             break;
@@ -96,3 +100,18 @@ int qoLang_from_user_locale() {
 }
 
 int qoLang_from_user_locale_fwd() { return qoLang_from_user_locale(); }
+
+int qoError_show_box(const char16_t* caption) {
+    char text[qoERROR_TEXT_SIZE];
+    // The flag and the text are read apart; a record landing between the two shows either
+    // "unknown error." or the new text, both true at some moment.
+    const bool set = qoError_is_set();
+    qoError_get_text(text, sizeof text);
+    if (!set) return qoMessage_box(nullptr, u"unknown error.", caption, qoMB_ICONERROR);
+    char16_t* wide = nullptr;
+    if (!qoText_acp_to_wide(text, &wide, nullptr) || !wide)
+        return qoMessage_box(nullptr, u"ERR convert message.", caption, qoMB_ICONERROR);
+    const int answer = qoMessage_box(nullptr, wide, caption, qoMB_ICONERROR);
+    std::free(wide);
+    return answer;
+}

@@ -1,5 +1,5 @@
 // Small system services of the framework: sleep, the interface language from the user's
-// locale, and (with the folder helpers) walks, moves and the first error's box.
+// locale, the first error's box, folder walks and moves.
 #pragma once
 
 // Sleeps seconds × 1000 ms, fraction dropped; not at all for 0, less, or NaN.
@@ -17,3 +17,8 @@ int qoLocale_name_to_lcid(const char* name);
 // The language code of a Windows locale id: 1 for 1041, 2 for the Spanish ids, 3 for the
 // German ids, 0 for every other.
 int qoLang_from_lcid(int lcid);
+
+// Shows the recorded first error in a box with the error icon and no owner, through the
+// installed message presenter: "unknown error." when nothing is recorded, "ERR convert
+// message." when the text does not convert. Answers the presenter's answer.
+int qoError_show_box(const char16_t* caption);

@@ -50,8 +50,8 @@ void worker_main(std::shared_ptr<qowThreadState> sp) {
     bool call;
     {
         std::unique_lock<std::mutex> l(s.m);
-        s.tid = qoPlatform_thread_id();
-        if (s.name[0]) qoPlatform_set_thread_name(s.name);
+        s.tid = rzp_thread_id();
+        if (s.name[0]) rzp_set_thread_name(s.name);
         s.id_ready = true;
         s.cv.notify_all();
         s.cv.wait(l, [&] { return s.gate_open || s.cancelled; });
@@ -59,7 +59,7 @@ void worker_main(std::shared_ptr<qowThreadState> sp) {
         priority = s.priority;
     }
     // Best effort: raising priority needs a right the process may not have.
-    if (call) qoPlatform_set_thread_nice(nice_for_priority(priority));
+    if (call) rzp_set_thread_nice(nice_for_priority(priority));
     run_body(s, call);
     std::lock_guard<std::mutex> hold(s.m);
     s.done = true;

@@ -14,19 +14,19 @@ struct TzInit {
 
 } // namespace
 
-int64_t qoPlatform_wall_seconds() {
+int64_t rzp_wall_seconds() {
     timespec ts{};
     if (clock_gettime(CLOCK_REALTIME, &ts) != 0) return 0;
     return static_cast<int64_t>(ts.tv_sec);
 }
 
-uint64_t qoPlatform_monotonic_ms() {
+uint64_t rzp_monotonic_ms() {
     timespec ts{};
     if (clock_gettime(CLOCK_MONOTONIC, &ts) != 0) return 0;
     return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
 }
 
-bool qoPlatform_local_time(int64_t wall_seconds, qoLocalTime* out) {
+bool rzp_local_time(int64_t wall_seconds, qoLocalTime* out) {
     if (wall_seconds < std::numeric_limits<time_t>::min() || wall_seconds > std::numeric_limits<time_t>::max())
         return false;
     const time_t t = static_cast<time_t>(wall_seconds);
@@ -41,7 +41,7 @@ bool qoPlatform_local_time(int64_t wall_seconds, qoLocalTime* out) {
     return true;
 }
 
-bool qoPlatform_make_time(const qoLocalTime& local, int64_t* wall_seconds) {
+bool rzp_make_time(const qoLocalTime& local, int64_t* wall_seconds) {
     if (local.year < -100000 || local.year > 100000) return false;
     tm b{};
     b.tm_year = local.year - 1900;

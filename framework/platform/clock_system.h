@@ -5,7 +5,7 @@
 
 struct qoLocalTime;
 
-int64_t qoPlatform_wall_seconds();
-uint64_t qoPlatform_monotonic_ms();
-bool qoPlatform_local_time(int64_t wall_seconds, qoLocalTime* out);
-bool qoPlatform_make_time(const qoLocalTime& local, int64_t* wall_seconds);
+int64_t rzp_wall_seconds();
+uint64_t rzp_monotonic_ms();
+bool rzp_local_time(int64_t wall_seconds, qoLocalTime* out);
+bool rzp_make_time(const qoLocalTime& local, int64_t* wall_seconds);

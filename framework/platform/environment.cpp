@@ -2,4 +2,4 @@
 
 #include <cstdlib>
 
-const char* qoPlatform_getenv(const char* name) { return name ? std::getenv(name) : nullptr; }
+const char* rzp_env(const char* name) { return name ? std::getenv(name) : nullptr; }

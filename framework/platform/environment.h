@@ -3,4 +3,4 @@
 
 // The value of a variable, or null when unset. The text stays valid until the environment
 // changes.
-const char* qoPlatform_getenv(const char* name);
+const char* rzp_env(const char* name);

@@ -14,9 +14,9 @@ namespace {
 id_t self_tid() { return static_cast<id_t>(syscall(SYS_gettid)); }
 } // namespace
 
-uint32_t qoPlatform_thread_id() { return static_cast<uint32_t>(self_tid()); }
+uint32_t rzp_thread_id() { return static_cast<uint32_t>(self_tid()); }
 
-void qoPlatform_set_thread_name(const char* name) {
+void rzp_set_thread_name(const char* name) {
     if (!name) return;
     char cut[16];
     const size_t n = strnlen(name, sizeof cut - 1);
@@ -25,9 +25,9 @@ void qoPlatform_set_thread_name(const char* name) {
     pthread_setname_np(pthread_self(), cut);
 }
 
-bool qoPlatform_set_thread_nice(int nice) { return setpriority(PRIO_PROCESS, self_tid(), nice) == 0; }
+bool rzp_set_thread_nice(int nice) { return setpriority(PRIO_PROCESS, self_tid(), nice) == 0; }
 
-int qoPlatform_get_thread_nice() {
+int rzp_get_thread_nice() {
     errno = 0;
     const int n = getpriority(PRIO_PROCESS, self_tid());
     return (n == -1 && errno != 0) ? 0 : n;

@@ -83,6 +83,20 @@ TEST_F(FirstError, KeepsTheFirstRecordWithItsLocalTime) {
     EXPECT_EQ(time_text(), "2022/01/02,03:04:05");
 }
 
+TEST_F(FirstError, ARemovalFailureRecordsThePathInTheSystemCodePage) {
+    EXPECT_FALSE(qoError_set_remove_failed(u"/tmp/x")) << "no buffer";
+    ASSERT_TRUE(qoError_init());
+    EXPECT_FALSE(qoError_set_remove_failed(nullptr));
+    EXPECT_FALSE(qoError_is_set());
+    // U+3042 is 82 A0 in CP932; U+00E9 has no CP932 form and becomes '?'.
+    ASSERT_TRUE(qoError_set_remove_failed(u"/tmp/\u3042/caf\u00e9"));
+    EXPECT_TRUE(qoError_is_set());
+    EXPECT_EQ(text(), "rmv:/tmp/\x82\xA0/caf?");
+    EXPECT_EQ(time_text(), "2021/12/13,23:59:58");
+    EXPECT_FALSE(qoError_set_remove_failed(u"/other")) << "the first record stays";
+    EXPECT_EQ(text(), "rmv:/tmp/\x82\xA0/caf?");
+}
+
 TEST_F(FirstError, StampTimeReadsTheInstalledClock) {
     clock_.set_wall(local_wall(1999, 2, 3, 4, 5, 6));
     qoError_stamp_time();

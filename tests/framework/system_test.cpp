@@ -4,7 +4,10 @@
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <vector>
 
+#include "framework/first_error.h"
+#include "framework/message_presenter.h"
 #include "framework/system.h"
 
 namespace {
@@ -104,6 +107,66 @@ TEST_F(UserLocale, TheFirstSetOfLcAllLcMessagesAndLangDecides) {
         EXPECT_EQ(qoLang_from_user_locale(), c.expected);
         EXPECT_EQ(qoLang_from_user_locale_fwd(), c.expected);
     }
+}
+
+} // namespace
+
+namespace {
+
+struct ScriptedPresenter : qoMessagePresenter {
+    struct Shown {
+        void* owner;
+        std::u16string text, caption;
+        unsigned style;
+    };
+    std::vector<Shown> shown;
+    int answer = qoID_OK;
+    int message_box(void* owner, const char16_t* text, const char16_t* caption, unsigned style) override {
+        shown.push_back({owner, text ? text : u"", caption ? caption : u"", style});
+        return answer;
+    }
+};
+
+class ErrorBox : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        qoError_release();
+        qoMessage_set_presenter(&presenter_);
+    }
+    void TearDown() override {
+        qoMessage_set_presenter(nullptr);
+        qoError_release();
+    }
+    ScriptedPresenter presenter_;
+};
+
+TEST_F(ErrorBox, ShowsTheRecordedTextConvertedFromTheSystemCodePage) {
+    ASSERT_TRUE(qoError_init());
+    ASSERT_TRUE(qoError_set("rmv:/a/\x82\xA0"));
+    presenter_.answer = qoID_OK;
+    EXPECT_EQ(qoError_show_box(u"rzKalidor"), qoID_OK);
+    ASSERT_EQ(presenter_.shown.size(), 1u);
+    EXPECT_EQ(presenter_.shown[0].text, u"rmv:/a/\u3042");
+    EXPECT_EQ(presenter_.shown[0].caption, u"rzKalidor");
+    EXPECT_EQ(presenter_.shown[0].style, static_cast<unsigned>(qoMB_ICONERROR));
+    EXPECT_EQ(presenter_.shown[0].owner, nullptr);
+}
+
+TEST_F(ErrorBox, SaysUnknownErrorWhenNothingIsRecorded) {
+    qoError_show_box(u"c"); // no buffer at all
+    ASSERT_TRUE(qoError_init());
+    qoError_show_box(u"c"); // a buffer, nothing recorded
+    ASSERT_TRUE(qoError_set("x"));
+    qoError_reset();
+    qoError_show_box(u"c"); // reset: the text reads "no error" but nothing is recorded
+    ASSERT_EQ(presenter_.shown.size(), 3u);
+    for (const auto& s : presenter_.shown) EXPECT_EQ(s.text, u"unknown error.");
+}
+
+TEST_F(ErrorBox, ShowsNothingWithoutAPresenter) {
+    qoMessage_set_presenter(nullptr);
+    EXPECT_EQ(qoError_show_box(u"c"), qoID_NONE);
+    EXPECT_TRUE(presenter_.shown.empty());
 }
 
 } // namespace

@@ -207,7 +207,7 @@ TEST(Thread, ReleaseOfAWorkerHeldAtTheGateNeverRunsItsFunction) {
 
 int g_seen_nice = 0;
 bool record_nice(void*) {
-    g_seen_nice = qoPlatform_get_thread_nice();
+    g_seen_nice = rzp_get_thread_nice();
     return true;
 }
 
@@ -216,8 +216,8 @@ TEST(Thread, ResumeSetsTheWorkersNiceByPriority) {
     int base = 0;
     bool can_raise = false;
     std::thread probe([&] {
-        base = qoPlatform_get_thread_nice();
-        can_raise = qoPlatform_set_thread_nice(base - 1);
+        base = rzp_get_thread_nice();
+        can_raise = rzp_set_thread_nice(base - 1);
     });
     probe.join();
     struct Case {
