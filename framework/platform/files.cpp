@@ -210,6 +210,55 @@ bool rzp_read_folder_link(const char* path, char** target) {
     return true;
 }
 
+namespace {
+
+char* concat(const char* a, const char* b) {
+    size_t na = std::strlen(a), nb = std::strlen(b);
+    char* p = static_cast<char*>(std::malloc(na + nb + 1));
+    if (!p) return nullptr;
+    std::memcpy(p, a, na);
+    std::memcpy(p + na, b, nb + 1);
+    return p;
+}
+
+// The value of XDG_<key>_DIR in a user-dirs.dirs file: a quoted path, absolute or starting
+// with $HOME.
+char* xdg_from_file(const char* file, const char* key, const char* home) {
+    FILE* f = rzp_open_regular_r(file);
+    if (!f) return nullptr;
+    char want[64];
+    std::snprintf(want, sizeof want, "XDG_%s_DIR=\"", key);
+    char line[1024];
+    char* found = nullptr;
+    while (!found && std::fgets(line, sizeof line, f)) {
+        if (std::strncmp(line, want, std::strlen(want)) != 0) continue;
+        char* v = line + std::strlen(want);
+        char* end = std::strchr(v, '"');
+        if (!end) continue;
+        *end = 0;
+        if (std::strncmp(v, "$HOME", 5) == 0 && (v[5] == '/' || v[5] == 0)) found = concat(home, v + 5);
+        else if (v[0] == '/') found = dup_range(v, std::strlen(v));
+    }
+    std::fclose(f);
+    return found;
+}
+
+} // namespace
+
+bool rzp_xdg_user_dir(const char* key, char** out) {
+    if (!key || !out) return false;
+    const char* home = std::getenv("HOME");
+    if (!home || home[0] != '/') return false;
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    char* file = (config && config[0] == '/') ? concat(config, "/user-dirs.dirs") : concat(home, "/.config/user-dirs.dirs");
+    char* found = file ? xdg_from_file(file, key, home) : nullptr;
+    std::free(file);
+    if (!found) found = std::strcmp(key, "DESKTOP") == 0 ? concat(home, "/Desktop") : concat(home, "");
+    if (!found) return false;
+    *out = found;
+    return true;
+}
+
 bool rzp_executable_path(char** out) {
     if (!out) return false;
     char buf[PATH_MAX];

@@ -36,6 +36,11 @@ bool rzp_delete_file(const char* path);
 // A symbolic link whose target is a folder: its raw target (malloc'ed) goes to *target.
 bool rzp_read_folder_link(const char* path, char** target);
 
+// A folder of the user's XDG user folders ("DESKTOP", "DOCUMENTS"), malloc'ed: from
+// user-dirs.dirs in the configuration folder, else the usual default ($HOME/Desktop for the
+// desktop, $HOME for the rest). False without a home folder.
+bool rzp_xdg_user_dir(const char* key, char** out);
+
 // The running executable's path (malloc'ed).
 bool rzp_executable_path(char** out);
 

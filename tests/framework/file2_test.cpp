@@ -1,0 +1,365 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "framework/desc.h"
+#include "framework/file2.h"
+#include "framework/path.h"
+#include "temp_dir.h"
+
+using rztest::TempDir;
+using rztest::u16;
+
+namespace {
+
+// Sets an environment variable for one test and puts the old value back.
+struct EnvVar {
+    std::string name;
+    bool had = false;
+    std::string old;
+    EnvVar(const char* n, const char* value) : name(n) {
+        const char* v = std::getenv(n);
+        had = v != nullptr;
+        if (v) old = v;
+        if (value) setenv(n, value, 1);
+        else unsetenv(n);
+    }
+    ~EnvVar() {
+        if (had) setenv(name.c_str(), old.c_str(), 1);
+        else unsetenv(name.c_str());
+    }
+};
+
+std::u16string owned(char16_t* p) {
+    std::u16string s = p ? std::u16string(p) : u"<null>";
+    std::free(p);
+    return s;
+}
+
+// A program folder with its temp folder, found through RZ_BASE_DIR.
+struct Program : ::testing::Test {
+    TempDir dir;
+    EnvVar base{"RZ_BASE_DIR", dir.str().c_str()};
+    std::u16string root = u16(dir.str());
+    std::u16string temp = root + u"/temp_rzk";
+    qoFile2 f;
+    void SetUp() override { ASSERT_TRUE(f.init(u"temp_rzk", true)); }
+    std::u16string path(const char16_t* folder, const char16_t* name, const char16_t* ext) {
+        char16_t* p = nullptr;
+        bool ok = f.make_path(&p, folder, name, ext);
+        std::u16string s = owned(p);
+        return ok ? s : u"<refused>";
+    }
+};
+
+TEST_F(Program, MakePathJoinsRootFolderNameAndExtension) {
+    struct {
+        const char16_t *folder, *name, *ext;
+        std::u16string want;
+    } cases[] = {
+        {u"window-rect", u"main", nullptr, temp + u"/window-rect/main"},
+        {u"img", u"colors.png", nullptr, temp + u"/img/colors.png"},
+        {u"copier.status", nullptr, nullptr, temp + u"/copier.status"},
+        {u"pathdlg-last", u"rzk-proj", u"path", temp + u"/pathdlg-last/rzk-proj.path"},
+        {u"/x/y.wav", u"ignored", u"ext", u"/x/y.wav"},
+        {nullptr, nullptr, nullptr, temp},
+    };
+    for (const auto& c : cases) EXPECT_EQ(path(c.folder, c.name, c.ext), c.want);
+}
+
+TEST_F(Program, OverridesReplaceOrExtendTheBase) {
+    ASSERT_TRUE(f.set_redirect(u"redirect", u"alt", u"txt"));
+    EXPECT_EQ(path(u"window-rect", u"main", nullptr), temp + u"/alt/window-rect/main");
+    ASSERT_TRUE(f.set_redirect(u"redirect", u"/elsewhere/alt", nullptr));
+    EXPECT_EQ(path(u"window-rect", u"main", nullptr), u"/elsewhere/alt/window-rect/main");
+    const char16_t* got = nullptr;
+    ASSERT_TRUE(f.get_redirect_folder(&got));
+    EXPECT_EQ(std::u16string(got), temp + u"/redirect");
+    EXPECT_FALSE(f.get_redirect_ext(&got)) << "no extension was given the second time";
+    qoFile2 bare;
+    EXPECT_FALSE(bare.set_redirect(u"redirect", u"alt", nullptr)) << "no base";
+    EXPECT_EQ(owned(nullptr), u"<null>");
+    char16_t* p = nullptr;
+    EXPECT_FALSE(bare.make_path(&p, u"a", nullptr, nullptr));
+    EXPECT_EQ(p, nullptr);
+}
+
+TEST_F(Program, PathsOf259UnitsAreBuiltAnd260Refused) {
+    int room = qoPath_max - static_cast<int>(temp.size()) - 1; // the folder fills the rest after '/'
+    std::u16string fits(static_cast<size_t>(room), u'a'), over(static_cast<size_t>(room + 1), u'a');
+    EXPECT_EQ(path(fits.c_str(), nullptr, nullptr).size(), 259u);
+    EXPECT_EQ(path(over.c_str(), nullptr, nullptr), u"<refused>");
+    std::u16string name(static_cast<size_t>(room - 5), u'n');
+    EXPECT_EQ(path(u"d", name.c_str(), u"ext"), u"<refused>") << "d/ and .ext push it to 260";
+    EXPECT_EQ(path(u"d", name.c_str(), u"ex").size(), 259u);
+    qoDesc* d = nullptr;
+    EXPECT_FALSE(f.open_w(&d, over.c_str(), nullptr, nullptr));
+    EXPECT_EQ(d, nullptr);
+}
+
+TEST_F(Program, OpenWriteCreatesOneLevelOfFolderOnlyForANamedFile) {
+    qoDesc* d = nullptr;
+    ASSERT_TRUE(f.open_w(&d, u"pathdlg-last", u"rzk-proj", nullptr));
+    EXPECT_TRUE(d->write_text("x"));
+    int size = -1;
+    d->get_size(&size);
+    EXPECT_EQ(size, 1);
+    EXPECT_TRUE(d->close_and_delete());
+    EXPECT_EQ(rztest::read_file(dir / "temp_rzk/pathdlg-last/rzk-proj"), "x");
+
+    ASSERT_TRUE(f.open_w(&d, u"relate.path", nullptr, nullptr));
+    EXPECT_TRUE(d->close_and_delete());
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir / "temp_rzk/relate.path")) << "a file, not a folder";
+
+    d = nullptr;
+    EXPECT_FALSE(f.open_w(&d, u"a/b", u"deep", nullptr)) << "only one level is created";
+    EXPECT_EQ(d, nullptr);
+}
+
+TEST_F(Program, OpenReadRefusesFoldersAndFifosWithoutBlocking) {
+    std::filesystem::create_directory(dir / "temp_rzk/folder");
+    ASSERT_EQ(mkfifo((dir / "temp_rzk/pipe").c_str(), 0600), 0);
+    rztest::write_file(dir / "temp_rzk/file.bin", "12345");
+    qoDesc* d = nullptr;
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_FALSE(f.open_r(&d, u"folder", nullptr, nullptr));
+    EXPECT_FALSE(f.open_r(&d, u"pipe", nullptr, nullptr));
+    EXPECT_FALSE(f.open_r(&d, u"missing", nullptr, nullptr));
+    EXPECT_EQ(d, nullptr);
+    bool there = true;
+    ASSERT_TRUE(f.exists(&there, u"pipe", nullptr, nullptr));
+    EXPECT_FALSE(there);
+    ASSERT_TRUE(f.exists(&there, u"file.bin", nullptr, nullptr));
+    EXPECT_TRUE(there);
+    int size = 0;
+    EXPECT_FALSE(f.get_file_size(&size, u"folder", nullptr, nullptr));
+    ASSERT_TRUE(f.get_file_size(&size, u"file.bin", nullptr, nullptr));
+    EXPECT_EQ(size, 5);
+    ASSERT_TRUE(f.open_r(&d, u"file.bin", nullptr, nullptr));
+    EXPECT_TRUE(d->close_and_delete());
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+}
+
+struct FixedLanguage : qoLanguageFolder {
+    const char16_t* folder;
+    explicit FixedLanguage(const char16_t* f) : folder(f) {}
+    const char16_t* get_folder() const override { return folder; }
+};
+
+TEST_F(Program, LocalizedReadsNeedALocalizer) {
+    std::filesystem::create_directories(dir / "temp_rzk/localize/ja.lproj");
+    rztest::write_file(dir / "temp_rzk/localize/ja.lproj/words.txt", "w");
+    qoDesc* d = nullptr;
+    EXPECT_FALSE(f.open_localized_r(&d, u"words", u"txt"));
+    FixedLanguage ja(u"localize/ja.lproj");
+    f.set_localize(&ja);
+    ASSERT_TRUE(f.open_localized_r(&d, u"words", u"txt"));
+    EXPECT_TRUE(d->close_and_delete());
+}
+
+TEST_F(Program, LoadRedirectTakesTheFilesTextAsTheOverride) {
+    std::filesystem::create_directory(dir / "temp_rzk/redirect");
+    rztest::write_file(dir / "temp_rzk/redirect/songs.txt", "\x82\xA0lt");
+    rztest::write_file(dir / "temp_rzk/redirect/empty.txt", "");
+    ASSERT_TRUE(f.set_redirect(u"redirect", u"before", u"txt"));
+    EXPECT_FALSE(f.load_redirect("missing"));
+    EXPECT_EQ(std::u16string(f.get_override()), u"before") << "an unread file changes nothing";
+    ASSERT_TRUE(f.load_redirect("songs"));
+    EXPECT_EQ(std::u16string(f.get_override()), u"\u3042lt");
+    EXPECT_EQ(path(u"x", nullptr, nullptr), temp + u"/\u3042lt/x");
+    EXPECT_FALSE(f.load_redirect("empty"));
+    EXPECT_EQ(f.get_override(), nullptr) << "a file found but not used clears the override";
+}
+
+TEST(ModuleDir, BaseDirEnvironmentStandsInForTheExecutablesFolder) {
+    char16_t out[qoPath_buffer];
+    {
+        EnvVar e("RZ_BASE_DIR", "/opt/rz/");
+        ASSERT_TRUE(qoPath_get_module_dir(out));
+        EXPECT_EQ(std::u16string(out), u"/opt/rz");
+    }
+    {
+        EnvVar e("RZ_BASE_DIR", "/");
+        ASSERT_TRUE(qoPath_get_module_dir(out));
+        EXPECT_EQ(std::u16string(out), u"") << "the root is the empty text, as a drive root loses its separator";
+        char16_t* p = nullptr;
+        ASSERT_TRUE(qoPath_make_module_subdir(&p, nullptr, false));
+        EXPECT_EQ(owned(p), u"/");
+        ASSERT_TRUE(qoPath_make_module_subdir(&p, u"tmp", false));
+        EXPECT_EQ(owned(p), u"/tmp");
+    }
+    {
+        EnvVar e("RZ_BASE_DIR", nullptr);
+        ASSERT_TRUE(qoPath_get_module_dir(out));
+        char exe[4096];
+        ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+        ASSERT_GT(n, 0);
+        exe[n] = 0;
+        *std::strrchr(exe, '/') = 0;
+        EXPECT_EQ(std::u16string(out), u16(exe));
+    }
+    {
+        std::string longer = "/" + std::string(259, 'x');
+        EnvVar e("RZ_BASE_DIR", longer.c_str());
+        EXPECT_FALSE(qoPath_get_module_dir(out));
+    }
+}
+
+TEST(ModuleDir, InitCreatesOnlyWhenAsked) {
+    TempDir dir;
+    EnvVar e("RZ_BASE_DIR", dir.str().c_str());
+    qoFile2 f;
+    EXPECT_FALSE(f.init(u"data_rzk", false));
+    EXPECT_EQ(f.get_base(), nullptr);
+    ASSERT_TRUE(f.init(u"temp_rzk", true));
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "temp_rzk"));
+    ASSERT_TRUE(f.init(nullptr, false));
+    EXPECT_EQ(std::u16string(f.get_base()), u16(dir.str()));
+}
+
+TEST(PathFinders, FindExtensionFileNameAndRemoveFileName) {
+    struct {
+        const char16_t* path;
+        const char16_t* ext;  // null: none
+        const char16_t* name; // null: none
+        const char16_t* dir;  // null: unchanged and null answered
+    } cases[] = {
+        {u"/a/b/c.wav", u"wav", u"c.wav", u"/a/b"},
+        {u"/a.b/c", nullptr, u"c", u"/a.b"},
+        {u"c.tar.gz", u"gz", nullptr, nullptr},
+        {u"/a/b/", nullptr, u"", u"/a/b"},
+        {u"/x", nullptr, u"x", u""},
+        {u"dir\\file.txt", u"txt", nullptr, nullptr},
+        {u"", nullptr, nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        std::u16string p(c.path);
+        const char16_t* ext = qoPath_find_extension(p.c_str());
+        EXPECT_EQ(ext ? std::u16string(ext) : u"<none>", c.ext ? c.ext : u"<none>");
+        const char16_t* name = qoPath_find_file_name(p.c_str());
+        EXPECT_EQ(name ? std::u16string(name) : u"<none>", c.name ? c.name : u"<none>");
+        std::u16string buf = p;
+        char16_t* cut = qoPath_remove_file_name(buf.data());
+        EXPECT_EQ(cut ? std::u16string(cut) : u"<none>", c.dir ? c.dir : u"<none>");
+        if (!cut) {
+            EXPECT_EQ(buf, p);
+        }
+    }
+    EXPECT_TRUE(qoPath_is_drive_root(u"/"));
+    EXPECT_FALSE(qoPath_is_drive_root(u"/a"));
+    EXPECT_FALSE(qoPath_is_drive_root(u"D:\\"));
+    EXPECT_FALSE(qoPath_is_drive_root(nullptr));
+}
+
+TEST(CommandLine, FirstArgumentTakesTheQuotedPath) {
+    struct {
+        std::u16string line;
+        bool ok;
+        std::u16string arg;
+    } cases[] = {
+        {u"\"/home/u/my songs/a.rzkop\" -second", true, u"/home/u/my songs/a.rzkop"},
+        {u"/plain/path", true, u"/plain/path"},
+        {u"", false, u""},
+        {u"\"", false, u""},
+        {u"\"\"", false, u""},
+        {u"\"" + std::u16string(259, u'p') + u"\"", true, std::u16string(259, u'p')},
+        {u"\"" + std::u16string(260, u'p') + u"\"", false, u""},
+    };
+    for (const auto& c : cases) {
+        char16_t out[qoPath_buffer];
+        out[0] = u'Z';
+        EXPECT_EQ(qoCmdLine_get_first_arg(c.line.c_str(), out), c.ok);
+        EXPECT_EQ(std::u16string(out), c.arg);
+    }
+}
+
+TEST(FormatPath, FormatsIntoThePathBufferOrRefuses) {
+    char16_t out[qoPath_buffer];
+    ASSERT_TRUE(qoWide_format_path(out, u"%s/%hs_%03d.%x%%%c", u"/d\u3042", "n\xC3\xA9", 7, 255, u'!'));
+    EXPECT_EQ(std::u16string(out), u"/d\u3042/n\u00E9_007.ff%!");
+    ASSERT_TRUE(qoWide_format_path(out, u"[%-4s|%4d|%05d]", u"ab", -12, -12));
+    EXPECT_EQ(std::u16string(out), u"[ab  | -12|-0012]");
+    std::u16string fill(259, u'f');
+    EXPECT_TRUE(qoWide_format_path(out, u"%s", fill.c_str()));
+    EXPECT_FALSE(qoWide_format_path(out, u"%s!", fill.c_str()));
+    EXPECT_EQ(out[0], 0);
+    EXPECT_FALSE(qoWide_format_path(out, u"%q", 1));
+    EXPECT_FALSE(qoWide_format_path(out, u"100%"));
+    EXPECT_FALSE(qoWide_format_path(out, u"%s", static_cast<const char16_t*>(nullptr)));
+}
+
+TEST(Sanitizer, ReplacesUnsafeBytesButKeepsDoubleByteCharacters) {
+    struct {
+        std::string in, out;
+    } cases[] = {
+        {"a:b?c", "axbxc"},
+        {"\"*,/:;<>?\\|", "xxxxxxxxxxx"},
+        {"\x83\x5C" "a", "\x83\x5C" "a"},   // trail byte 5C is part of the character
+        {"\x81\x2F" "etc", "\x81x" "etc"},  // 2F cannot trail: it is a '/'
+        {"\xE0\x7F/", "\xE0\x7Fx"},         // 7F cannot trail
+        {"\xF0\x40/", "\xF0\x40x"},         // F0 does not lead here
+        {"\x9F\xFC" "b", "\x9F\xFC" "b"},
+        {"ab\x81", "ab\x81"},               // a lead before the terminator
+        {".", "x"},
+        {"..", "xx"},
+        {"...", "..."},
+        {".hidden", ".hidden"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        std::string buf = c.in;
+        qoPath_sanitize_file_name(buf.data());
+        EXPECT_EQ(buf, c.out) << c.in;
+    }
+}
+
+TEST(Folders, EnsureDeleteAndLinks) {
+    TempDir dir;
+    std::u16string d = u16(dir.str());
+    EXPECT_TRUE(qoFolder_ensure((d + u"/one").c_str()));
+    EXPECT_TRUE(qoFolder_ensure((d + u"/one").c_str())) << "already there";
+    EXPECT_FALSE(qoFolder_ensure((d + u"/x/y").c_str())) << "one level only";
+    rztest::write_file(dir / "file", "f");
+    EXPECT_FALSE(qoFolder_ensure((d + u"/file").c_str())) << "a file is not a folder";
+    EXPECT_FALSE(qoFile_delete((d + u"/one").c_str())) << "folders are not deleted as files";
+    EXPECT_TRUE(qoFile_delete((d + u"/file").c_str()));
+    EXPECT_FALSE(std::filesystem::exists(dir / "file"));
+
+    ASSERT_EQ(symlink("one", (dir / "to-folder").c_str()), 0);
+    rztest::write_file(dir / "plain", "p");
+    ASSERT_EQ(symlink("plain", (dir / "to-file").c_str()), 0);
+    char16_t out[qoPath_buffer] = u"untouched";
+    ASSERT_TRUE(qoShell_is_link_to_folder((d + u"/to-folder").c_str(), out));
+    EXPECT_EQ(std::u16string(out), u"one") << "the raw target";
+    EXPECT_FALSE(qoShell_is_link_to_folder((d + u"/to-file").c_str(), out));
+    EXPECT_FALSE(qoShell_is_link_to_folder((d + u"/one").c_str(), out));
+}
+
+TEST(SpecialFolders, ComeFromTheXdgUserFolders) {
+    TempDir dir;
+    EnvVar home("HOME", dir.str().c_str());
+    EnvVar config("XDG_CONFIG_HOME", (dir.str() + "/cfg").c_str());
+    char16_t out[qoPath_buffer];
+    ASSERT_TRUE(qoShell_get_desktop_folder(out));
+    EXPECT_EQ(std::u16string(out), u16(dir.str()) + u"/Desktop") << "the default without a file";
+    ASSERT_TRUE(qoShell_get_special_folder(out, 1));
+    EXPECT_EQ(std::u16string(out), u16(dir.str()));
+    std::filesystem::create_directory(dir / "cfg");
+    rztest::write_file(dir / "cfg/user-dirs.dirs", "# comment\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"
+                                                   "XDG_DOCUMENTS_DIR=\"/data/docs\"\n");
+    ASSERT_TRUE(qoShell_get_special_folder(out, 0));
+    EXPECT_EQ(std::u16string(out), u16(dir.str()) + u"/Schreibtisch");
+    ASSERT_TRUE(qoShell_get_special_folder(out, 1));
+    EXPECT_EQ(std::u16string(out), u"/data/docs");
+    std::u16string before = out;
+    EXPECT_FALSE(qoShell_get_special_folder(out, 2));
+    EXPECT_FALSE(qoShell_get_special_folder(out, 5));
+    EXPECT_EQ(std::u16string(out), before) << "left as it was";
+}
+
+} // namespace
