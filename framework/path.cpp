@@ -61,7 +61,7 @@ bool qoPath_from_os(const char* os_path, char16_t* out) {
 bool qoPath_get_module_dir(char16_t* out) {
     if (!out) return false;
     char* os = nullptr;
-    const char* base = qoPlatform_getenv("RZ_BASE_DIR");
+    const char* base = rzp_env("RZ_BASE_DIR");
     if (base && base[0]) {
         os = static_cast<char*>(std::malloc(std::strlen(base) + 1));
         if (!os) return false;
