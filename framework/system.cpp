@@ -1,5 +1,6 @@
 #include "framework/system.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "framework/message_presenter.h"
 #include "framework/text.h"
 #include "framework/platform/environment.h"
+#include "framework/platform/spawn.h"
 
 void qoSleep_seconds(float seconds) {
     if (!(seconds > 0.0f)) return;
@@ -114,4 +116,39 @@ int qoError_show_box(const char16_t* caption) {
     const int answer = qoMessage_box(nullptr, wide, caption, qoMB_ICONERROR);
     std::free(wide);
     return answer;
+}
+
+namespace {
+std::atomic<const char*> g_open_program{nullptr};
+std::atomic<bool> g_open_wait{false};
+} // namespace
+
+void qoShell_set_open_program(const char* program, bool wait) {
+    g_open_program.store(program);
+    g_open_wait.store(wait);
+}
+
+intptr_t qoShell_open(void* /*window*/, const char16_t* target) {
+    if (!target || !target[0]) return 2;
+    char* utf8 = nullptr;
+    int n = 0;
+    if (!qoText_wide_to_utf8(target, &utf8, &n) || !utf8) return 8;
+    // A target starting with '-' would be read as an option of the handler; "./" keeps it the
+    // same relative path.
+    char* arg = utf8;
+    if (utf8[0] == '-') {
+        arg = static_cast<char*>(std::malloc(static_cast<size_t>(n) + 3));
+        if (!arg) {
+            std::free(utf8);
+            return 8;
+        }
+        arg[0] = '.';
+        arg[1] = '/';
+        std::memcpy(arg + 2, utf8, static_cast<size_t>(n) + 1);
+    }
+    const char* program = g_open_program.load();
+    const bool started = rzp_spawn(program ? program : "xdg-open", arg, g_open_wait.load(), nullptr);
+    if (arg != utf8) std::free(arg);
+    std::free(utf8);
+    return started ? 42 : 31;
 }

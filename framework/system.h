@@ -2,6 +2,8 @@
 // locale, the first error's box, folder walks and moves.
 #pragma once
 
+#include <cstdint>
+
 // Sleeps seconds × 1000 ms, fraction dropped; not at all for 0, less, or NaN.
 void qoSleep_seconds(float seconds);
 
@@ -22,3 +24,13 @@ int qoLang_from_lcid(int lcid);
 // installed message presenter: "unknown error." when nothing is recorded, "ERR convert
 // message." when the text does not convert. Answers the presenter's answer.
 int qoError_show_box(const char16_t* caption);
+
+// Opens a file or an address with the desktop's handler: runs xdg-open with the target as its
+// one argument, no shell between. Answers above 32 when the handler started (the handler's
+// own success is not waited for), 2 for a null or empty target, 8 when memory runs out and 31
+// when the handler cannot be started. window is unused (the desktop places the result).
+intptr_t qoShell_open(void* window, const char16_t* target);
+
+// The program qoShell_open runs (null restores "xdg-open"); with wait it waits for it to end.
+// For tests; the text is not copied and must outlive its use.
+void qoShell_set_open_program(const char* program, bool wait);

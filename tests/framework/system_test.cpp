@@ -2,8 +2,12 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <limits>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "framework/first_error.h"
@@ -167,6 +171,87 @@ TEST_F(ErrorBox, ShowsNothingWithoutAPresenter) {
     qoMessage_set_presenter(nullptr);
     EXPECT_EQ(qoError_show_box(u"c"), qoID_NONE);
     EXPECT_TRUE(presenter_.shown.empty());
+}
+
+} // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A handler that writes how many arguments it got and the first one, byte for byte.
+class ShellOpen : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/rz-shell-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        out_ = dir_ / "args";
+        script_ = dir_ / "opener";
+        std::ofstream(script_) << "#!/bin/sh\nprintf '%s\\n' \"$#\" > '" << out_.string() << "'\nprintf '%s' \"$1\" >> '"
+                               << out_.string() << "'\n";
+        fs::permissions(script_, fs::perms::owner_all);
+        qoShell_set_open_program(script_.c_str(), true);
+    }
+    void TearDown() override {
+        qoShell_set_open_program(nullptr, false);
+        fs::remove_all(dir_);
+    }
+    std::string seen() {
+        std::ifstream in(out_, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    fs::path dir_, out_, script_;
+};
+
+TEST_F(ShellOpen, HandsTheTargetOverAsOneArgumentWithoutAShell) {
+    struct Case {
+        const char16_t* target;
+        const char* argument; // UTF-8
+    };
+    const Case cases[] = {
+        {u"/tmp/a b/c d.txt", "/tmp/a b/c d.txt"},
+        {u"https://example.com/?q=1&r=$(touch pwned)", "https://example.com/?q=1&r=$(touch pwned)"},
+        {u"x; rm -rf ~ `id` | cat", "x; rm -rf ~ `id` | cat"},
+        {u"a\"b'c\\d", "a\"b'c\\d"},
+        {u"line\nbreak", "line\nbreak"},
+        {u"\u65e5\u672c.txt", "\xE6\x97\xA5\xE6\x9C\xAC.txt"},
+        {u"--help", "./--help"},
+        {u"-x.wav", "./-x.wav"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argument);
+        fs::remove(out_);
+        EXPECT_GT(qoShell_open(nullptr, c.target), 32);
+        EXPECT_EQ(seen(), std::string("1\n") + c.argument);
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "pwned"));
+    EXPECT_FALSE(fs::exists("pwned"));
+}
+
+TEST_F(ShellOpen, FailsWithoutATargetOrAHandler) {
+    EXPECT_LE(qoShell_open(nullptr, nullptr), 32);
+    EXPECT_LE(qoShell_open(nullptr, u""), 32);
+    EXPECT_FALSE(fs::exists(out_)) << "nothing was started";
+    const fs::path missing = dir_ / "no-such-opener";
+    qoShell_set_open_program(missing.c_str(), true);
+    EXPECT_LE(qoShell_open(nullptr, u"/tmp/x"), 32);
+    qoShell_set_open_program("rz-no-such-opener-in-path", false);
+    EXPECT_LE(qoShell_open(nullptr, u"/tmp/x"), 32);
+}
+
+TEST_F(ShellOpen, DoesNotWaitForTheHandlerByDefault) {
+    // The handler waits on a FIFO until the test lets it go; a waiting open would hang here.
+    const fs::path fifo = dir_ / "gate";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path blocker = dir_ / "blocker";
+    std::ofstream(blocker) << "#!/bin/sh\nread line < '" << fifo.string() << "'\n";
+    fs::permissions(blocker, fs::perms::owner_all);
+    qoShell_set_open_program(blocker.c_str(), false);
+    EXPECT_GT(qoShell_open(nullptr, u"/tmp/x"), 32);
+    std::ofstream(fifo) << "go\n"; // opens once the handler reads, then lets it end
 }
 
 } // namespace
