@@ -171,9 +171,14 @@ bool qoDesc::read(void* buffer, int element_size, int count) {
     int64_t total = static_cast<int64_t>(element_size) * count;
     if (total == 0) return true;
     if (is_file_) {
-        if (std::fread(buffer, static_cast<size_t>(element_size), static_cast<size_t>(count),
-                       static_cast<FILE*>(data_)) != static_cast<size_t>(count))
+        FILE* f = static_cast<FILE*>(data_);
+        if (std::fread(buffer, static_cast<size_t>(element_size), static_cast<size_t>(count), f) !=
+            static_cast<size_t>(count)) {
+            // A short read moved the stream; put it back where the handle says it is.
+            std::clearerr(f);
+            rzp_seek(f, position_, 0);
             return false;
+        }
         int64_t at = position_ + total;
         position_ = static_cast<int32_t>(at > qoDesc_max_size ? qoDesc_max_size : at);
         return true;
@@ -193,7 +198,7 @@ bool qoDesc::read_string_fixed(char* buffer, int buffer_size) {
     std::memset(buffer, 0, static_cast<size_t>(buffer_size));
     int32_t n = 0;
     if (!read(&n, 4, 1)) return false;
-    if (n < 0 || n >= buffer_size) return false;
+    if (n < 0 || n >= buffer_size || n > size_ - position_) return false;
     if (n == 0) return true;
     if (read(buffer, 1, n)) return true;
     std::memset(buffer, 0, static_cast<size_t>(buffer_size));
@@ -308,8 +313,13 @@ bool qoDesc::seek(int origin, int offset) {
     }
     int64_t target = base + offset;
     if (is_file_) {
-        if (target < 0 || target > qoDesc_max_size) return false;
-        if (!rzp_seek(static_cast<FILE*>(data_), offset, origin)) return false;
+        // A read handle stays within its file, so the bytes left are never negative.
+        if (target < 0 || target > (is_read_ ? size_ : qoDesc_max_size)) return false;
+        FILE* f = static_cast<FILE*>(data_);
+        if (!rzp_seek(f, offset, origin)) {
+            if (is_read_) rzp_seek(f, position_, 0);
+            return false;
+        }
     } else if (target < 0 || target >= size_) {
         return false;
     }

@@ -207,39 +207,33 @@ inline uint32_t utf8_next(const uint8_t* s, int64_t n, int64_t* used) {
     return i == len ? cp : k_replacement;
 }
 
-// Units of UTF-16 that s[0..n) decodes to; stops at a zero byte, whose index goes to *end.
-int64_t utf8_units(const uint8_t* s, int64_t n, int64_t* end) {
-    int64_t i = 0, units = 0;
-    while (i < n && s[i]) {
-        if (s[i] < 0x80) {
-            i++;
-            units++;
-            continue;
-        }
-        int64_t used;
-        uint32_t cp = utf8_next(s + i, n - i, &used);
-        i += used;
-        units += cp > 0xFFFF ? 2 : 1;
-    }
-    *end = i;
-    return units;
-}
-
-void utf8_decode(const uint8_t* s, int64_t n, char16_t* out) {
+// Decodes s[0..n) up to a zero byte; answers the units written.
+int64_t utf8_decode(const uint8_t* s, int64_t n, char16_t* out) {
+    char16_t* const start = out;
     int64_t i = 0;
     while (i < n) {
         // Runs of ASCII are the common case of names and word files.
         while (i + 8 <= n) {
             uint64_t w;
             std::memcpy(&w, s + i, 8);
-            if (w & 0x8080808080808080ull) break;
+            // Stop at a byte with bit 7 set or a zero byte.
+            if ((w & 0x8080808080808080ull) || ((w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull)) break;
             for (int k = 0; k < 8; k++) out[k] = static_cast<char16_t>(s[i + k]);
             out += 8;
             i += 8;
         }
         if (i >= n) break;
-        if (s[i] < 0x80) {
-            *out++ = s[i++];
+        uint8_t b0 = s[i];
+        if (b0 < 0x80) {
+            if (!b0) break;
+            *out++ = b0;
+            i++;
+            continue;
+        }
+        // The well-formed three-byte form of kana and kanji, checked at once.
+        if (b0 >= 0xE1 && b0 <= 0xEC && i + 2 < n && (s[i + 1] & 0xC0) == 0x80 && (s[i + 2] & 0xC0) == 0x80) {
+            *out++ = static_cast<char16_t>(((b0 & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F));
+            i += 3;
             continue;
         }
         int64_t used;
@@ -253,6 +247,7 @@ void utf8_decode(const uint8_t* s, int64_t n, char16_t* out) {
             *out++ = static_cast<char16_t>(cp);
         }
     }
+    return out - start;
 }
 
 // Bytes of UTF-8 that t[0..n) encodes to; lone surrogates count as U+FFFD.
@@ -353,11 +348,16 @@ bool wide_to_acp(const char16_t* text, int64_t n, char** out, int* length) {
 
 bool utf8_to_wide(const char* text, int64_t limit, char16_t** out, int* length) {
     const uint8_t* s = reinterpret_cast<const uint8_t*>(text);
-    int64_t end = 0;
-    int64_t units = utf8_units(s, limit, &end);
+    int64_t n = static_cast<int64_t>(strnlen(text, static_cast<size_t>(limit)));
+    // No byte gives more than one unit (a four-byte sequence gives two), so n units hold any
+    // result: one pass, then the block is trimmed.
     char16_t* buf = nullptr;
-    if (!alloc_result(&buf, units)) return false;
-    utf8_decode(s, end, buf);
+    if (!alloc_result(&buf, n)) return false;
+    int64_t units = utf8_decode(s, n, buf);
+    if (units < n) {
+        void* trimmed = std::realloc(buf, static_cast<size_t>(units + 1) * sizeof(char16_t));
+        if (trimmed) buf = static_cast<char16_t*>(trimmed);
+    }
     *out = buf;
     set_len(length, units);
     return true;
