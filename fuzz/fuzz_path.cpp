@@ -19,12 +19,12 @@ qoFile2* g_folder = nullptr;
 
 void sanitiser(const uint8_t* data, size_t size) {
     std::unique_ptr<char[]> name(new char[size + 1]);
-    std::memcpy(name.get(), data, size);
+    if (size) std::memcpy(name.get(), data, size);
     name[size] = 0;
     qoPath_sanitize_file_name(name.get());
     const uint8_t* s = reinterpret_cast<const uint8_t*>(name.get());
     size_t n = std::strlen(name.get());
-    check(n == strnlen(reinterpret_cast<const char*>(data), size));
+    check(n == (size ? strnlen(reinterpret_cast<const char*>(data), size) : 0));
     for (size_t i = 0; i < n; i++) {
         if (qoPath_is_lead_byte(s[i])) {
             uint8_t t = s[i + 1];
