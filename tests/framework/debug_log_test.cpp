@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <latch>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -190,13 +189,16 @@ TEST_F(DebugLog, TwoThreadsWriteWholeLinesInTheirOwnOrder) {
     b.join();
     const auto lines = lines_of(log("20211214"));
     ASSERT_EQ(lines.size(), 2u * kEntries);
-    const std::regex whole("123456,([AB])-([0-9]+)");
+    // Every line whole: "123456,A-17", the numbers of each writer in its own order.
     int next[2] = {0, 0};
     for (const auto& line : lines) {
-        std::smatch m;
-        ASSERT_TRUE(std::regex_match(line, m, whole)) << line;
-        const int who = m[1] == "A" ? 0 : 1;
-        EXPECT_EQ(std::stoi(m[2]), next[who]++);
+        ASSERT_GT(line.size(), 9u) << line;
+        ASSERT_EQ(line.compare(0, 7, "123456,"), 0) << line;
+        ASSERT_TRUE((line[7] == 'A' || line[7] == 'B') && line[8] == '-') << line;
+        const int who = line[7] == 'A' ? 0 : 1;
+        const std::string number = line.substr(9);
+        ASSERT_EQ(number.find_first_not_of("0123456789"), std::string::npos) << line;
+        EXPECT_EQ(number, std::to_string(next[who]++)) << line;
     }
     EXPECT_EQ(next[0], kEntries);
     EXPECT_EQ(next[1], kEntries);
