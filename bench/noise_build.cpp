@@ -7,7 +7,7 @@
 
 namespace {
 
-void largest_design(rznaPulse_Noise* n) {
+void largest_design(rznaPulse_Noise* n, bool spread) {
     n->allocate(4, 3);
     n->set_sample_num(480000);
     const int types[4][3] = {
@@ -19,10 +19,12 @@ void largest_design(rznaPulse_Noise* n) {
     for (int l = 0; l < 4; l++) {
         rznaNoiseUnit* u = n->get_unit(l);
         u->enabled = 1;
+        // Sounding to the last frame: no layer falls silent early.
         u->envelope_points[0] = {5 + l, 100};
-        u->envelope_points[1] = {2000, 60};
-        u->envelope_points[2] = {8000, 0};
-        u->pan = l * 40 - 60;
+        u->envelope_points[1] = {3000, 60};
+        u->envelope_points[2] = {8000, 30};
+        // Centred layers share one contribution for both channels; spread ones need two.
+        u->pan = spread ? l * 40 - 60 : 0;
         u->main = {types[l][0], 220.0f * (l + 1), 100.0f, 10.0f * l, 0};
         u->freq = {types[l][1], 3.0f + l, 20.0f, 0.0f, static_cast<uint8_t>(l & 1)};
         u->volume = {types[l][2], 7.5f, 60.0f, 25.0f, 0};
@@ -33,13 +35,14 @@ void BM_NoiseBuild(benchmark::State& state) {
     const int channels = static_cast<int>(state.range(0));
     const int sps = static_cast<int>(state.range(1));
     const int bits = static_cast<int>(state.range(2));
+    const bool spread = state.range(3) != 0;
     rznaPulse_NoiseBuilder builder(nullptr, nullptr, nullptr, nullptr);
     if (!builder.init()) {
         state.SkipWithError("init failed");
         return;
     }
     rznaPulse_Noise design(nullptr, nullptr, nullptr, nullptr);
-    largest_design(&design);
+    largest_design(&design, spread);
     for (auto _ : state) {
         rznaPulse_PCM* pcm = builder.build(&design, channels, sps, bits);
         if (!pcm) {
@@ -53,12 +56,14 @@ void BM_NoiseBuild(benchmark::State& state) {
 }
 
 BENCHMARK(BM_NoiseBuild)
-    ->ArgNames({"ch", "sps", "bits"})
-    ->Args({2, 44100, 16})
-    ->Args({2, 48000, 16})
-    ->Args({1, 44100, 16})
-    ->Args({1, 48000, 16})
-    ->Args({2, 22050, 8})
+    ->ArgNames({"ch", "sps", "bits", "spread"})
+    ->Args({2, 44100, 16, 0})
+    ->Args({2, 48000, 16, 0})
+    ->Args({1, 44100, 16, 0})
+    ->Args({1, 48000, 16, 0})
+    ->Args({2, 44100, 16, 1})
+    ->Args({2, 48000, 16, 1})
+    ->Args({2, 22050, 8, 1})
     ->Unit(benchmark::kMillisecond);
 
 void BM_BuilderInit(benchmark::State& state) {

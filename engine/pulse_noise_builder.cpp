@@ -10,6 +10,7 @@ namespace {
 
 constexpr int k_wave_num = rznaPulse_NoiseBuilder::k_wave_num;
 constexpr int k_random_num = rznaPulse_NoiseBuilder::k_random_num;
+constexpr int k_key_num = rznaPulse_Frequency::k_table_size;
 
 double clamp_unit(double v) { return v < -1.0 ? -1.0 : (v > 1.0 ? 1.0 : v); }
 
@@ -149,20 +150,202 @@ void rznaPulse_NoiseBuilder::oscillator_setup(rznaNoiseBuildOscillator* st, cons
     st->random_delta = slots[rznaNOISE_RANDOM].values[index];
 }
 
-void rznaPulse_NoiseBuilder::oscillator_step(rznaNoiseBuildOscillator* st) const {
-    if (!(st->phase > 441.0)) return;
-    st->phase -= 441.0;
-    if (st->phase >= 441.0) st->phase = 0.0;
-    if (st->mode != rznaNoiseBuildOscillator::k_table) {
-        const int16_t* random = slots[rznaNOISE_RANDOM].values;
-        st->random_base = random[st->random_index];
-        st->random_index++;
-        if (st->random_index >= k_random_num) st->random_index = 0;
-        st->random_delta = random[st->random_index] - st->random_base;
+namespace {
+
+// Wave kinds of one oscillator for the whole build: the three modes, and "none" for a
+// frequency or volume oscillator that is off (its value is 0 whatever its phase, so its state
+// is not walked at all: a bend of 0 is a ratio of exactly 1.0, a volume of 0 adds 32767).
+enum Kind : int { k_table = 0, k_ramp = 1, k_hold = 2, k_none = 3 };
+
+Kind kind_of(const rznaNoiseBuildOscillator& o, bool off) {
+    if (off) return k_none;
+    return o.mode == rznaNoiseBuildOscillator::k_random_ramp   ? k_ramp
+           : o.mode == rznaNoiseBuildOscillator::k_random_hold ? k_hold
+                                                               : k_table;
+}
+
+// Wraps a phase that passed 441 and moves a random oscillator on to its next value.
+template <bool Random> inline void wrap(rznaNoiseBuildOscillator& o, const int16_t* random) {
+    if (!(o.phase > 441.0)) return;
+    o.phase -= 441.0;
+    if (o.phase >= 441.0) o.phase = 0.0;
+    if constexpr (Random) {
+        o.random_base = random[o.random_index];
+        // An index of 44100 is the start of the table again.
+        if (++o.random_index >= k_random_num) o.random_index = 0;
+        o.random_delta = random[o.random_index] - o.random_base;
     }
 }
 
-namespace {
+// The integer part of a phase. The phase stays within 0..441 (it starts there and every wrap
+// brings it back below 441), so the conversion never leaves the int range.
+inline int phase_int(double phase) { return static_cast<int>(phase); }
+
+// The raw random value of a ramp at its phase: it reaches the next value at a phase of 441.
+inline int32_t ramp_value(const rznaNoiseBuildOscillator& o) {
+    return phase_int(o.phase) * o.random_delta / 441 + o.random_base;
+}
+
+// The key table's relative ratio for a key offset, as rznaPulse_Frequency::get_relative: the
+// entry ((k + 0x6000) x 16) / 256 truncated toward zero and held to the table.
+inline float key_ratio(const float* table, int32_t k) {
+    int64_t index = ((static_cast<int64_t>(k) + 0x6000) * 16) / 256;
+    if (index < 0) index = 0;
+    if (index >= k_key_num) index = k_key_num - 1;
+    return table[index];
+}
+
+// The pitch bend of a frequency oscillator, in key units, from its raw value: a full-scale
+// table wave bends 50 semitones, random values are taken unscaled.
+inline int32_t bend_key(int32_t raw, bool table, const rznaNoiseBuildOscillator& o) {
+    if (table) raw = raw * 12800 / 32767;
+    if (o.reverse) raw = -raw;
+    return rzna_f2i(static_cast<double>(raw) * o.amplitude);
+}
+
+// Per-layer lookups made once per build, each exactly the value the frame loop would compute
+// at that slot index; entry 441 repeats entry 0 (a phase of exactly 441 reads the start).
+struct LayerTables {
+    double main[k_wave_num + 1];   // the main value, reversed
+    double volume[k_wave_num + 1]; // the volume value, reversed, times its amplitude
+    double step[k_wave_num + 1];   // the main phase advance for a frequency slot index
+};
+
+void make_tables(LayerTables* t, const rznaNoiseBuildLayer& l, const float* key_table) {
+    for (int i = 0; i <= k_wave_num; i++) {
+        const int j = i == k_wave_num ? 0 : i;
+        if (l.main.mode == rznaNoiseBuildOscillator::k_table) {
+            const int32_t m = l.main.wave[j];
+            t->main[i] = static_cast<double>(l.main.reverse ? -m : m);
+        }
+        if (l.volume.mode == rznaNoiseBuildOscillator::k_table) {
+            const int32_t v = l.volume.wave[j];
+            t->volume[i] = static_cast<double>(l.volume.reverse ? -v : v) * l.volume.amplitude;
+        }
+        if (l.freq.mode == rznaNoiseBuildOscillator::k_table) {
+            const int32_t k = bend_key(l.freq.wave[j], true, l.freq);
+            t->step[i] = static_cast<double>(key_ratio(key_table, k)) * l.main.increment;
+        }
+    }
+}
+
+constexpr int k_block = 128;
+
+// The block loops below are plain per-lane arithmetic; wider vectors give the same bits and
+// fewer instructions around the divisions.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define RZNA_VECTOR_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
+#else
+#define RZNA_VECTOR_CLONES
+#endif
+
+struct Block {
+    double m[k_block];
+    double v[k_block];
+    double e[k_block];
+    double out[2][k_block];
+};
+
+// Walks one layer's oscillators over n frames: m and v for each frame from the state as it
+// stands, then the advance (bend, main phase, frequency phase, volume phase).
+// A random oscillator's value changes only when it wraps (held) or when its integer phase
+// moves (ramp); until then the last value it gave is kept, already reversed and scaled.
+struct RandomCache {
+    int ip = -1; // -1: nothing kept
+    double value = 0.0;
+};
+
+template <Kind K, typename Scale>
+inline double random_value(const rznaNoiseBuildOscillator& o, RandomCache& c, Scale scale) {
+    if constexpr (K == k_hold) {
+        if (c.ip < 0) {
+            c.ip = 0;
+            c.value = scale(o.random_base);
+        }
+    } else {
+        const int ip = phase_int(o.phase);
+        if (ip != c.ip) {
+            c.ip = ip;
+            c.value = scale(ramp_value(o));
+        }
+    }
+    return c.value;
+}
+
+// Advances a phase by step and wraps it; a wrap of a random oscillator drops its kept value.
+template <Kind K> inline void advance(rznaNoiseBuildOscillator& o, double step, const int16_t* random, RandomCache& c) {
+    o.phase += step;
+    if (o.phase > 441.0) {
+        wrap<K == k_ramp || K == k_hold>(o, random);
+        c.ip = -1;
+    }
+}
+
+// Walks one layer's oscillators over n frames: m and v for each frame from the state as it
+// stands, then the advance (bend, main phase, frequency phase, volume phase).
+template <Kind MK, Kind FK, Kind VK>
+void walk(rznaNoiseBuildLayer& l, const LayerTables& t, const int16_t* random, const float* key_table, int n,
+          double* m, double* v) {
+    rznaNoiseBuildOscillator mo = l.main, fo = l.freq, vo = l.volume;
+    RandomCache mc, fc, vc;
+    auto main_of = [&mo](int32_t raw) { return static_cast<double>(mo.reverse ? -raw : raw); };
+    auto volume_of = [&vo](int32_t raw) { return static_cast<double>(vo.reverse ? -raw : raw) * vo.amplitude; };
+    auto step_of = [&fo, &mo, key_table](int32_t raw) {
+        return static_cast<double>(key_ratio(key_table, bend_key(raw, false, fo))) * mo.increment;
+    };
+
+    for (int i = 0; i < n; i++) {
+        // The sounding oscillator is usually fast: its ramp moves every frame, nothing to keep.
+        if constexpr (MK == k_table) m[i] = t.main[phase_int(mo.phase)];
+        else if constexpr (MK == k_ramp) m[i] = main_of(ramp_value(mo));
+        else m[i] = random_value<MK>(mo, mc, main_of);
+
+        if constexpr (VK == k_none) v[i] = 0.0;
+        else if constexpr (VK == k_table) v[i] = t.volume[phase_int(vo.phase)];
+        else v[i] = random_value<VK>(vo, vc, volume_of);
+
+        double step;
+        if constexpr (FK == k_none) step = mo.increment;
+        else if constexpr (FK == k_table) step = t.step[phase_int(fo.phase)];
+        else step = random_value<FK>(fo, fc, step_of);
+
+        advance<MK>(mo, step, random, mc);
+        if constexpr (FK != k_none) advance<FK>(fo, fo.increment, random, fc);
+        if constexpr (VK != k_none) advance<VK>(vo, vo.increment, random, vc);
+    }
+    l.main = mo;
+    if constexpr (FK != k_none) l.freq = fo;
+    if constexpr (VK != k_none) l.volume = vo;
+}
+
+using WalkFn = void (*)(rznaNoiseBuildLayer&, const LayerTables&, const int16_t*, const float*, int, double*,
+                        double*);
+
+template <Kind MK, Kind FK> constexpr WalkFn pick_walk_v(Kind vk) {
+    switch (vk) {
+    case k_table: return walk<MK, FK, k_table>;
+    case k_ramp: return walk<MK, FK, k_ramp>;
+    case k_hold: return walk<MK, FK, k_hold>;
+    default: return walk<MK, FK, k_none>;
+    }
+}
+
+template <Kind MK> constexpr WalkFn pick_walk_f(Kind fk, Kind vk) {
+    switch (fk) {
+    case k_table: return pick_walk_v<MK, k_table>(vk);
+    case k_ramp: return pick_walk_v<MK, k_ramp>(vk);
+    case k_hold: return pick_walk_v<MK, k_hold>(vk);
+    default: return pick_walk_v<MK, k_none>(vk);
+    }
+}
+
+WalkFn pick_walk(Kind mk, Kind fk, Kind vk) {
+    switch (mk) {
+    case k_ramp: return pick_walk_f<k_ramp>(fk, vk);
+    case k_hold: return pick_walk_f<k_hold>(fk, vk);
+    default: return pick_walk_f<k_table>(fk, vk);
+    }
+}
 
 // Moves past keys of position 0, readying the delta towards the next key.
 void envelope_pass(rznaNoiseBuildLayer* l) {
@@ -174,57 +357,96 @@ void envelope_pass(rznaNoiseBuildLayer* l) {
     }
 }
 
-void envelope_advance(rznaNoiseBuildLayer* l) {
-    if (l->key_index >= l->key_num) return;
-    l->counter++;
-    if (l->counter < l->keys[l->key_index].position) return;
-    l->counter = 0;
-    l->start = l->keys[l->key_index].level;
-    l->key_index++;
-    l->delta = 0.0;
-    envelope_pass(l);
-}
-
-double envelope_value(const rznaNoiseBuildLayer* l) {
-    if (l->key_index < l->key_num)
-        return static_cast<double>(l->counter) * l->delta / static_cast<double>(l->keys[l->key_index].position) +
-               l->start;
-    return l->start;
-}
-
-// A slot index from a phase; a phase of exactly 441 reads the start of the cycle.
-inline int wave_index(double phase) {
-    const int i = rzna_f2i(phase);
-    return i >= k_wave_num ? 0 : i;
-}
-
-// The oscillator's raw value: the slot value, or the random ramp or hold, not yet reversed.
-inline int32_t raw_value(const rznaNoiseBuildOscillator& o) {
-    switch (o.mode) {
-    case rznaNoiseBuildOscillator::k_random_ramp:
-        return rzna_f2i(o.phase) * o.random_delta / 441 + o.random_base;
-    case rznaNoiseBuildOscillator::k_random_hold:
-        return o.random_base;
-    default:
-        return o.wave[wave_index(o.phase)];
+// The envelope level of n frames, then the walker moved on by as many: a run of frames within
+// one segment differs only in its counter, so the division runs over the whole run.
+RZNA_VECTOR_CLONES void envelope_block(rznaNoiseBuildLayer* l, int n, double* e) {
+    int i = 0;
+    while (i < n) {
+        if (l->key_index >= l->key_num) {
+            for (; i < n; i++) e[i] = l->start;
+            return;
+        }
+        const int64_t position = l->keys[l->key_index].position;
+        const int64_t left = position - l->counter;
+        const int run = left < n - i ? static_cast<int>(left) : n - i;
+        // The counter stays below the frame count, which fits in int32.
+        const int32_t c0 = static_cast<int32_t>(l->counter);
+        const double delta = l->delta, start = l->start, pos = static_cast<double>(position);
+        for (int j = 0; j < run; j++) e[i + j] = static_cast<double>(c0 + j) * delta / pos + start;
+        i += run;
+        l->counter += run;
+        if (l->counter >= position) {
+            l->counter = 0;
+            l->start = l->keys[l->key_index].level;
+            l->key_index++;
+            l->delta = 0.0;
+            envelope_pass(l);
+        }
     }
 }
 
-inline int32_t sounding_value(const rznaNoiseBuildOscillator& o) {
-    const int32_t v = raw_value(o);
-    return o.reverse ? -v : v;
+// contribution = ((((e x pan) x amplitude) x m) x (v + 32767)) / 65534, added in layer order.
+RZNA_VECTOR_CLONES void mix_mono(int n, const Block& b, double pan, double amp, double* out) {
+    for (int i = 0; i < n; i++) out[i] += (((b.e[i] * pan) * amp) * b.m[i]) * (b.v[i] + 32767.0) / 65534.0;
 }
 
-// The pitch bend in key units: a full-scale table wave bends 50 semitones; random values are
-// taken as they are.
-inline int32_t bend_value(const rznaNoiseBuildOscillator& o) {
-    int32_t v = raw_value(o);
-    if (o.mode == rznaNoiseBuildOscillator::k_table) v = v * 12800 / 32767;
-    if (o.reverse) v = -v;
-    return rzna_f2i(static_cast<double>(v) * o.amplitude);
+// Both pan factors 1.0: the same contribution for both channels.
+RZNA_VECTOR_CLONES void mix_centre(int n, const Block& b, double amp, double* left, double* right) {
+    for (int i = 0; i < n; i++) {
+        const double c = (((b.e[i] * 1.0) * amp) * b.m[i]) * (b.v[i] + 32767.0) / 65534.0;
+        left[i] += c;
+        right[i] += c;
+    }
+}
+
+RZNA_VECTOR_CLONES void mix_stereo(int n, const Block& b, const double* pan, double amp, double* left, double* right) {
+    for (int i = 0; i < n; i++) {
+        const double w = b.v[i] + 32767.0;
+        left[i] += (((b.e[i] * pan[0]) * amp) * b.m[i]) * w / 65534.0;
+        right[i] += (((b.e[i] * pan[1]) * amp) * b.m[i]) * w / 65534.0;
+    }
+}
+
+// The sums of a block as samples: truncated and saturated, clamped to -32767..32767, stored as
+// 16-bit little endian or as (value >> 8) + 128 (an arithmetic shift: -1 becomes 127).
+RZNA_VECTOR_CLONES void store_block(const Block& b, int n, int channels, int bits, uint8_t* out) {
+    int32_t s[2][k_block];
+    for (int c = 0; c < channels; c++) {
+        for (int i = 0; i < n; i++) {
+            int32_t v = rzna_f2i(b.out[c][i]);
+            v = v > 32767 ? 32767 : v;
+            s[c][i] = v < -32767 ? -32767 : v;
+        }
+    }
+    // One loop per layout, so that each packs whole vectors.
+    if (bits == 16 && channels == 2) {
+        for (int i = 0; i < n; i++) {
+            out[i * 4] = static_cast<uint8_t>(s[0][i]);
+            out[i * 4 + 1] = static_cast<uint8_t>(s[0][i] >> 8);
+            out[i * 4 + 2] = static_cast<uint8_t>(s[1][i]);
+            out[i * 4 + 3] = static_cast<uint8_t>(s[1][i] >> 8);
+        }
+    } else if (bits == 16) {
+        for (int i = 0; i < n; i++) {
+            out[i * 2] = static_cast<uint8_t>(s[0][i]);
+            out[i * 2 + 1] = static_cast<uint8_t>(s[0][i] >> 8);
+        }
+    } else if (channels == 2) {
+        for (int i = 0; i < n; i++) {
+            out[i * 2] = static_cast<uint8_t>((s[0][i] >> 8) + 128);
+            out[i * 2 + 1] = static_cast<uint8_t>((s[1][i] >> 8) + 128);
+        }
+    } else {
+        for (int i = 0; i < n; i++) out[i] = static_cast<uint8_t>((s[0][i] >> 8) + 128);
+    }
 }
 
 } // namespace
+
+void rznaPulse_NoiseBuilder::oscillator_step(rznaNoiseBuildOscillator* st) const {
+    if (st->mode == rznaNoiseBuildOscillator::k_table) wrap<false>(*st, slots[rznaNOISE_RANDOM].values);
+    else wrap<true>(*st, slots[rznaNOISE_RANDOM].values);
+}
 
 bool rznaPulse_NoiseBuilder::setup_layer(rznaNoiseBuildLayer* l, const rznaNoiseUnit& u, int sps) const {
     l->enabled = u.enabled;
@@ -244,6 +466,7 @@ bool rznaPulse_NoiseBuilder::setup_layer(rznaNoiseBuildLayer* l, const rznaNoise
         if (!l->keys) return false;
         l->key_num = u.envelope_num;
         for (int e = 0; e < u.envelope_num; e++) {
+            // 64 bits: milliseconds times the rate leaves int32 for high rates.
             l->keys[e].position = static_cast<int64_t>(u.envelope_points[e].x) * sps / 1000;
             l->keys[e].level = u.envelope_points[e].y / 100.0;
         }
@@ -259,48 +482,52 @@ bool rznaPulse_NoiseBuilder::setup_layer(rznaNoiseBuildLayer* l, const rznaNoise
     return true;
 }
 
-void rznaPulse_NoiseBuilder::render(rznaNoiseBuildLayer* layers, int layer_num, int channels, int bits,
-                                    int32_t frames, uint8_t* out) const {
-    // A layer whose main oscillator is off adds only zeros, and its state feeds nothing else.
-    const int16_t* none = slots[rznaNOISE_NONE].values;
-    auto sounds = [none](const rznaNoiseBuildLayer& l) { return l.enabled && l.main.wave != none; };
-    for (int32_t f = 0; f < frames; f++) {
-        double sum[2] = {0.0, 0.0};
-        for (int li = 0; li < layer_num; li++) {
-            const rznaNoiseBuildLayer& l = layers[li];
-            if (!sounds(l)) continue;
-            const double m = sounding_value(l.main);
-            const double v = static_cast<double>(sounding_value(l.volume)) * l.volume.amplitude;
-            const double e = envelope_value(&l);
-            for (int c = 0; c < channels; c++)
-                sum[c] += e * l.pan[c] * l.main.amplitude * m * (v + 32767.0) / 65534.0;
-        }
-        for (int c = 0; c < channels; c++) {
-            int32_t s = rzna_f2i(sum[c]);
-            if (s > 32767) s = 32767;
-            if (s < -32767) s = -32767;
-            if (bits == 8) {
-                *out++ = static_cast<uint8_t>((s >> 8) + 128);
-            } else {
-                *out++ = static_cast<uint8_t>(s);
-                *out++ = static_cast<uint8_t>(static_cast<uint32_t>(s) >> 8);
-            }
-        }
-        for (int li = 0; li < layer_num; li++) {
+namespace {
+
+// The frame loop, a block of frames at a time: each sounding layer is walked over the block,
+// then its contributions are added for the block, so the divisions run over whole blocks and
+// overlap the next walk. Per frame and channel the sum is the same as frame by frame.
+void render(rznaNoiseBuildLayer* layers, LayerTables* tables, int layer_num, const int16_t* none_wave,
+            const int16_t* random, const float* key_table, int channels, int bits, int32_t frames, uint8_t* out) {
+    int active_num = 0;
+    for (int i = 0; i < layer_num; i++) {
+        rznaNoiseBuildLayer& l = layers[i];
+        // A layer whose main oscillator is off adds only zeros, and its state feeds nothing else.
+        if (!l.enabled || l.main.wave == none_wave) continue;
+        make_tables(&tables[i], l, key_table);
+        active_num++;
+    }
+
+    Block b;
+    for (int32_t done = 0; done < frames;) {
+        const int n = frames - done < k_block ? frames - done : k_block;
+        for (int c = 0; c < channels; c++)
+            for (int i = 0; i < n; i++) b.out[c][i] = 0.0;
+
+        for (int li = 0; li < layer_num && active_num; li++) {
             rznaNoiseBuildLayer& l = layers[li];
-            if (!sounds(l)) continue;
-            const int32_t k = bend_value(l.freq);
-            const double ratio = frequency->get_relative(k);
-            l.main.phase += ratio * l.main.increment;
-            oscillator_step(&l.main);
-            l.freq.phase += l.freq.increment;
-            oscillator_step(&l.freq);
-            l.volume.phase += l.volume.increment;
-            oscillator_step(&l.volume);
-            envelope_advance(&l);
+            if (!l.enabled || l.main.wave == none_wave) continue;
+            // Once its envelope has ended at 0 a layer adds only zeros for the rest of the sound,
+            // as does one at no amplitude or, in mono, hard right.
+            if ((l.key_index >= l.key_num && l.start == 0.0) || l.main.amplitude == 0.0 ||
+                (channels == 1 && l.pan[0] == 0.0))
+                continue;
+            const WalkFn walk = pick_walk(kind_of(l.main, false), kind_of(l.freq, l.freq.wave == none_wave),
+                                          kind_of(l.volume, l.volume.wave == none_wave));
+            walk(l, tables[li], random, key_table, n, b.m, b.v);
+            envelope_block(&l, n, b.e);
+            if (channels == 1) mix_mono(n, b, l.pan[0], l.main.amplitude, b.out[0]);
+            else if (l.pan[0] == l.pan[1]) mix_centre(n, b, l.main.amplitude, b.out[0], b.out[1]);
+            else mix_stereo(n, b, l.pan, l.main.amplitude, b.out[0], b.out[1]);
         }
+
+        store_block(b, n, channels, bits, out);
+        out += static_cast<size_t>(n) * channels * (bits / 8);
+        done += n;
     }
 }
+
+} // namespace
 
 rznaPulse_PCM* rznaPulse_NoiseBuilder::build(rznaPulse_Noise* design, int channels, int sps, int bits) const {
     if (!ready || !design) return nullptr;
@@ -314,9 +541,9 @@ rznaPulse_PCM* rznaPulse_NoiseBuilder::build(rznaPulse_Noise* design, int channe
 
     const int layer_num = design->get_unit_num();
     rznaNoiseBuildLayer* layers = rzna_new_array<rznaNoiseBuildLayer>(layer_num);
-    if (!layers) return nullptr;
+    LayerTables* tables = rzna_new_array<LayerTables>(layer_num);
     rznaPulse_PCM* pcm = nullptr;
-    bool ok = true;
+    bool ok = layers && tables;
     for (int i = 0; i < layer_num && ok; i++) ok = setup_layer(&layers[i], *design->get_unit(i), sps);
     if (ok) {
         pcm = rzna_new<rznaPulse_PCM>(cb_read, cb_write, cb_seek, cb_pos);
@@ -324,9 +551,13 @@ rznaPulse_PCM* rznaPulse_NoiseBuilder::build(rznaPulse_Noise* design, int channe
             delete pcm;
             pcm = nullptr;
         }
-        if (pcm && frames > 0) render(layers, layer_num, channels, bits, frames, pcm->get_buffer_writable());
+        if (pcm && frames > 0)
+            render(layers, tables, layer_num, slots[rznaNOISE_NONE].values, slots[rznaNOISE_RANDOM].values,
+                   frequency->get_table(nullptr), channels, bits, frames, pcm->get_buffer_writable());
     }
-    for (int i = 0; i < layer_num; i++) rzna_delete_array(layers[i].keys);
+    if (layers)
+        for (int i = 0; i < layer_num; i++) rzna_delete_array(layers[i].keys);
     rzna_delete_array(layers);
+    rzna_delete_array(tables);
     return pcm;
 }

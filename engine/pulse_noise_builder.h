@@ -90,8 +90,6 @@ class rznaPulse_NoiseBuilder : public rznaData {
     bool make_slots();
     void free_slots();
     bool setup_layer(rznaNoiseBuildLayer* layer, const rznaNoiseUnit& unit, int sps) const;
-    void render(rznaNoiseBuildLayer* layers, int layer_num, int channels, int bits, int32_t frames,
-                uint8_t* out) const;
 
     uint8_t ready = 0;
     rznaNoiseWaveTable slots[rznaNOISE_TYPE_NUM] = {};

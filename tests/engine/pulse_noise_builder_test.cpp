@@ -147,6 +147,74 @@ TEST(NoiseBuilderTables, InitIsIdempotent) {
     }
 }
 
+TEST(NoiseBuilderOscillator, SetupTakesTheDesignsValuesInTheirPrecisions) {
+    struct Row {
+        rznaNoiseOscillator osc;
+        int sps;
+        int mode;
+        double increment, phase, amplitude;
+        int random_index;
+    } rows[] = {
+        {{rznaNOISE_SINE, 441.0f, 100.0f, 0.0f, 0}, 44100, 0, 4.41, 0.0, 1.0, 0},
+        {{rznaNOISE_SAW, 441.0f, 50.0f, 50.0f, 1}, 22050, 0, 8.82, 220.5, 0.5, 22050},
+        // Offset 100 % is a whole cycle: the random index 44100 is the start of the table.
+        {{rznaNOISE_RANDOM, 100.0f, 200.0f, 100.0f, 0}, 44100, 1, 1.0, 0.0, 2.0, 0},
+        {{rznaNOISE_RANDOM2, 1.0f, 33.3f, 10.0f, 0}, 48000, 2, 1.0 / 100.0 * 44100.0 / 48000, 0.0,
+         static_cast<double>(33.3f / 100.0f), 4410},
+        {{rznaNOISE_NONE, 0.0f, 0.0f, 99.9f, 0}, 11025, 0, 0.0, static_cast<double>(99.9f / 100.0f) * 441.0, 0.0, 44055},
+    };
+    const int16_t* random = builder().get_random_table();
+    for (const auto& r : rows) {
+        rznaNoiseBuildOscillator st;
+        builder().oscillator_setup(&st, r.osc, r.sps);
+        SCOPED_TRACE(r.osc.type);
+        EXPECT_EQ(st.mode, r.mode);
+        EXPECT_EQ(st.increment, r.increment);
+        EXPECT_EQ(st.phase, r.phase);
+        EXPECT_EQ(st.amplitude, r.amplitude);
+        EXPECT_EQ(st.reverse, r.osc.reverse);
+        EXPECT_EQ(st.random_base, 0);
+        EXPECT_EQ(st.random_index, r.random_index);
+        EXPECT_EQ(st.random_delta, random[r.random_index]);
+    }
+}
+
+TEST(NoiseBuilderOscillator, StepWrapsOnlyPast441AndMovesRandomOn) {
+    const int16_t* random = builder().get_random_table();
+    struct Row {
+        int mode;
+        double phase_in, phase_out;
+        int index_in, index_out;
+        bool moved;
+    } rows[] = {
+        {0, 441.0, 441.0, 0, 0, false},       // exactly 441 is not past it: it reads slot index 0
+        {0, 441.5, 0.5, 0, 0, false},
+        {0, 882.0, 0.0, 0, 0, false},         // 441 left after one subtraction becomes 0
+        {0, 5000.0, 0.0, 0, 0, false},
+        {1, 440.0, 440.0, 7, 7, false},
+        {1, 441.25, 0.25, 7, 8, true},
+        {2, 442.0, 1.0, 44099, 0, true},      // the table's last value, then its first again
+    };
+    for (const auto& r : rows) {
+        rznaNoiseBuildOscillator st{};
+        st.mode = r.mode;
+        st.phase = r.phase_in;
+        st.random_index = r.index_in;
+        st.random_base = 123;
+        st.random_delta = 456;
+        builder().oscillator_step(&st);
+        EXPECT_EQ(st.phase, r.phase_out) << r.phase_in;
+        EXPECT_EQ(st.random_index, r.index_out) << r.phase_in;
+        if (r.moved) {
+            EXPECT_EQ(st.random_base, random[r.index_in]);
+            EXPECT_EQ(st.random_delta, random[r.index_out] - random[r.index_in]);
+        } else {
+            EXPECT_EQ(st.random_base, 123);
+            EXPECT_EQ(st.random_delta, 456);
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Builds
 
