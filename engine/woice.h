@@ -1,0 +1,190 @@
+// A woice: one instrument of the engine. It holds one or more voices, each with its sound
+// source (a drawn coordinate wave, an overtone wave, a noise design, a PCM sample or an Ogg
+// Vorbis sound), its envelope and its levels, and beside each voice the data prepared for
+// playback. Units and preview voices read only the prepared data and a few voice fields.
+//
+// The prepared data (rznaVoiceInstance) is read on the audio thread: frames are always 16-bit
+// stereo at 44100 Hz, and the envelope table holds one level per output sample. tone_ready
+// replaces those buffers without any lock, so callers silence every reader first.
+#pragma once
+
+#include <cstdint>
+
+#include "data.h"
+#include "point.h"
+
+class rznaPulse_PCM;
+class rznaPulse_Noise;
+class rznaPulse_Oggv;
+class rznaPulse_NoiseBuilder;
+
+// Woice types; the same numbering picks a file type in read_file_by_type and a chunk body in
+// the project reader.
+enum : int32_t {
+    rznaWOICE_NONE = 0,
+    rznaWOICE_PCM = 1,
+    rznaWOICE_VOICE = 2,
+    rznaWOICE_NOISE = 3,
+    rznaWOICE_OGGV = 4,
+};
+
+// rznaVoiceUnit::voice_flags
+enum : uint32_t {
+    rznaVOICE_FLAG_LOOP = 0x01,
+    rznaVOICE_FLAG_SMOOTH = 0x02,
+    rznaVOICE_FLAG_BEAT_FIT = 0x04,
+    rznaVOICE_FLAG_ALL = 0x07,
+};
+
+// rznaVoiceUnit::data_flags
+enum : uint32_t {
+    rznaDATA_FLAG_WAVE = 0x01,
+    rznaDATA_FLAG_ENVELOPE = 0x02,
+    rznaDATA_FLAG_ALL = 0x03,
+};
+
+// rznaVoiceUnit::wave_type
+enum : int32_t {
+    rznaWAVE_COORDINATE = 0,
+    rznaWAVE_OVERTONE = 1,
+    rznaWAVE_NOISE = 2,
+    rznaWAVE_PCM = 3,
+    rznaWAVE_OGGV = 4,
+};
+
+struct rznaVoiceUnit {
+    int32_t basic_key; // 1/256 semitone: the key of the natural pitch
+    int32_t volume;    // 0..128
+    int32_t pan;       // 0..128, 64 centre
+    float tuning;      // frequency factor
+    uint32_t voice_flags;
+    uint32_t data_flags;
+    int32_t wave_type;
+
+    // Every voice owns all three sources, whether its wave type uses them or not.
+    rznaPulse_PCM* pcm;
+    rznaPulse_Noise* noise;
+    rznaPulse_Oggv* oggv;
+
+    // Coordinate: (x in 0..reso, y in -128..127); overtone: (harmonic, level, 128 full).
+    int32_t wave_num;
+    int32_t wave_reso;
+    rznaPoint* wave_points;
+
+    // x units per second of the envelope points.
+    int32_t envelope_fps;
+    int32_t envelope_head_num;
+    int32_t envelope_body_num; // always 0
+    int32_t envelope_tail_num; // 0 or 1
+    // head + body + tail points; a head point's x is the time from the previous point, the
+    // tail point's x the release time.
+    rznaPoint* envelope_points;
+};
+
+// What a voice sounds like once prepared. Empty (no buffer and all three counts 0, always
+// together) after a failed preparation and for a voice with nothing to draw; readers treat an
+// empty instance as silence.
+struct rznaVoiceInstance {
+    int32_t head_samples;
+    int32_t body_samples;
+    int32_t tail_samples;
+    uint8_t* samples; // (head + body + tail) frames, 16-bit signed, left first, 44100 Hz
+    uint8_t* envelope; // envelope_len levels 0..128, one per output sample
+    int32_t envelope_len;
+    int32_t release_samples; // output samples
+    uint8_t clipped;         // drawing the wave had to clip
+};
+
+class rznaWoice : public rznaData {
+  public:
+    static constexpr int k_name_size = 16;
+    static constexpr uint32_t k_rzvoice_version = 20060111;
+    // One cycle of a drawn wave, in prepared frames.
+    static constexpr int k_wave_cycle = 400;
+    static constexpr int k_prepared_sps = 44100;
+
+    rznaWoice(rznaIORead read, rznaIOWrite write, rznaIOSeek seek, rznaIOPos pos);
+    ~rznaWoice() override;
+
+    // Releases, then makes voice_num voices with their defaults and their three sources.
+    // 0 voices succeeds with none; a negative count fails.
+    bool allocate(int voice_num);
+    void release();
+    void release_voice(rznaVoiceUnit* voice, rznaVoiceInstance* instance);
+
+    int get_voice_num() const { return voice_num; }
+    const rznaVoiceUnit* get_voice(int index) const;
+    rznaVoiceUnit* get_voice_writable(int index);
+    const rznaVoiceInstance* get_instance(int index) const;
+    int get_type() const { return type; }
+
+    // The 16 name bytes and a terminator; *len receives the length when asked.
+    const char* get_name(int* len) const;
+    bool has_name() const { return name_len > 0; }
+    // Fails for a null text or a length outside 0..16 and leaves the name.
+    bool set_name(const char* text, int len);
+
+    float get_x3x_tuning() const { return x3x_tuning; }
+    int32_t get_x3x_basic_key() const { return x3x_basic_key; }
+
+    // file_type: 1 WAV, 2 voice file, 3 noise design, 4 Ogg Vorbis; anything else 1. A failed
+    // load keeps what was allocated and the type; the caller discards the woice.
+    rznaErrorCode read_file_by_type(void* stream, int file_type);
+
+    // The voice file.
+    rznaErrorCode read_rzvoice(void* stream);
+    bool write_rzvoice(void* stream, int* written) const;
+    rznaErrorCode read_wave(void* stream, rznaVoiceUnit* voice);
+    rznaErrorCode read_envelope(void* stream, rznaVoiceUnit* voice);
+    bool write_wave(void* stream, const rznaVoiceUnit* voice, int* counter) const;
+    bool write_envelope(void* stream, const rznaVoiceUnit* voice, int* counter) const;
+
+    // The woice chunk bodies of projects; the stream stands just behind the chunk tag. Each
+    // reader consumes exactly its body, so the project reader finds the next tag behind it.
+    rznaErrorCode read_mate_pcm(void* stream);
+    rznaErrorCode read_mate_voice(void* stream);
+    rznaErrorCode read_mate_noise(void* stream);
+    rznaErrorCode read_mate_oggv(void* stream);
+    bool write_mate_pcm(void* stream) const;
+    bool write_mate_voice(void* stream) const;
+    bool write_mate_noise(void* stream) const;
+    bool write_mate_oggv(void* stream) const;
+
+    // Prepares every voice: samples, then envelope tables at the output rate. A failure
+    // leaves every instance empty.
+    rznaErrorCode tone_ready(rznaPulse_NoiseBuilder* builder, int sps);
+    rznaErrorCode tone_ready_sample(rznaPulse_NoiseBuilder* builder);
+    rznaErrorCode tone_ready_envelope(int sps);
+    // Draws a coordinate or overtone voice into the instance's buffer of body_samples frames
+    // of the given channels and bits.
+    void render_wave_sample(const rznaVoiceUnit* voice, rznaVoiceInstance* instance, int channels, int sps,
+                            int bits) const;
+
+    // The destination becomes a copy of this woice, without the prepared data and without
+    // the old-generation fields. Copying onto itself changes nothing.
+    bool copy_to(rznaWoice* destination) const;
+    // Drops voices of volume 0 and coordinate voices of fewer than 2 points; the kept voices
+    // keep their prepared data.
+    void remove_silent_voices();
+
+  private:
+    rznaErrorCode read_rzvoice_body(void* stream);
+    rznaErrorCode prepare_voice_sample(rznaPulse_NoiseBuilder* builder, const rznaVoiceUnit& voice,
+                                       rznaVoiceInstance* instance);
+    rznaErrorCode prepare_voice_envelope(const rznaVoiceUnit& voice, rznaVoiceInstance* instance, int sps);
+    void free_instance_samples();
+    void free_instance_envelopes();
+    // Bytes between the stream's position and its end.
+    bool bytes_left(void* stream, int64_t* left) const;
+    // After a chunk reader has made its one voice: the fields every chunk header carries.
+    void take_chunk_header(uint16_t basic_key, uint32_t voice_flags, float tuning);
+
+    int32_t voice_num = 0;
+    char name[k_name_size + 1] = {};
+    int32_t name_len = 0;
+    int32_t type = rznaWOICE_NONE;
+    rznaVoiceUnit* voices = nullptr;
+    rznaVoiceInstance* instances = nullptr;
+    float x3x_tuning = 0.0f;
+    int32_t x3x_basic_key = 0;
+};

@@ -1,0 +1,350 @@
+// Preparing voices for playback: every voice becomes 16-bit stereo frames at 44100 Hz and an
+// envelope table at the output rate.
+#include <cstdlib>
+#include <cstring>
+
+#include "numeric.h"
+#include "pulse_noise.h"
+#include "pulse_noise_builder.h"
+#include "pulse_oggv.h"
+#include "pulse_oscillator.h"
+#include "pulse_pcm.h"
+#include "woice.h"
+
+namespace {
+
+constexpr int k_frame_bytes = 4; // prepared frames: two 16-bit channels
+
+inline int16_t ld16(const uint8_t* p) { return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8))); }
+
+inline void st16(uint8_t* p, int v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(static_cast<unsigned>(v) >> 8);
+}
+
+void clear_samples(rznaVoiceInstance* inst) {
+    std::free(inst->samples);
+    inst->samples = nullptr;
+    inst->head_samples = inst->body_samples = inst->tail_samples = 0;
+}
+
+// Gives the instance a buffer and its counts together; a buffer-less result stays empty.
+void take_samples(rznaVoiceInstance* inst, uint8_t* buffer, int head, int body, int tail) {
+    if (!buffer) {
+        clear_samples(inst);
+        return;
+    }
+    inst->samples = buffer;
+    inst->head_samples = head;
+    inst->body_samples = body;
+    inst->tail_samples = tail;
+}
+
+// The source turned into prepared frames in one pass. The result equals a copy of the source
+// converted to stereo, then to 16 bits, then to 44100 Hz by the PCM's own rules (duplicate the
+// mono sample, widen as (u8 - 128) x 256, take the nearest-lower source frame, scale each
+// part's byte length with rounding up), without the three intermediate buffers.
+rznaErrorCode convert_to_prepared(const rznaPulse_PCM& src, rznaVoiceInstance* inst) {
+    const uint8_t* in = src.get_buffer();
+    const int ch = src.get_channels();
+    const int bits = src.get_bps();
+    const int rate = src.get_sps();
+    if (!in || (ch != 1 && ch != 2) || (bits != 8 && bits != 16) || rate <= 0) return rznaERR_PCM_CONVERT;
+    const int64_t head = src.get_head_samples(), body = src.get_body_samples(), tail = src.get_tail_samples();
+    if (head < 0 || body < 0 || tail < 0) return rznaERR_PCM_CONVERT;
+    const int64_t src_frames = head + body + tail;
+
+    int64_t nh = head, nb = body, nt = tail, n = src_frames;
+    if (rate != rznaWoice::k_prepared_sps) {
+        auto scaled = [&](int64_t count) -> int64_t {
+            const int64_t b = count * k_frame_bytes;
+            return rzna_f2i64((static_cast<double>(b) * rznaWoice::k_prepared_sps + rate - 1) / rate);
+        };
+        const int64_t bh = scaled(head), bb = scaled(body), bt = scaled(tail);
+        if (bh + bb + bt > INT32_MAX) return rznaERR_PCM_CONVERT;
+        nh = bh / k_frame_bytes;
+        nb = bb / k_frame_bytes;
+        nt = bt / k_frame_bytes;
+        n = (bh + bb + bt) / k_frame_bytes;
+    }
+    if (n * k_frame_bytes > INT32_MAX) return rznaERR_PCM_CONVERT;
+    if (n == 0) {
+        clear_samples(inst);
+        return rznaOK;
+    }
+    uint8_t* out = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(n * k_frame_bytes)));
+    if (!out) return rznaERR_MEMORY;
+
+    const int in_frame = ch * bits / 8;
+    const bool same_rate = rate == rznaWoice::k_prepared_sps;
+    for (int64_t i = 0; i < n; i++) {
+        int64_t j = same_rate ? i : rzna_f2i64(static_cast<double>(i) * rate / rznaWoice::k_prepared_sps);
+        if (j >= src_frames) j = src_frames - 1;
+        const uint8_t* f = in + j * in_frame;
+        int l, r;
+        if (bits == 16) {
+            l = ld16(f);
+            r = ch == 2 ? ld16(f + 2) : l;
+        } else {
+            l = (f[0] - 128) * 256;
+            r = ch == 2 ? (f[1] - 128) * 256 : l;
+        }
+        st16(out + i * k_frame_bytes, l);
+        st16(out + i * k_frame_bytes + 2, r);
+    }
+    take_samples(inst, out, static_cast<int>(nh), static_cast<int>(nb), static_cast<int>(nt));
+    return rznaOK;
+}
+
+// Adds without leaving a range far wider than any table can be; positions from files may be
+// anything a 32-bit x allows, times the rate.
+constexpr int64_t k_position_limit = int64_t{1} << 61;
+
+int64_t add_position(int64_t a, int64_t b) {
+    return rzna_clamp64(rzna_clamp64(a, -k_position_limit, k_position_limit) +
+                            rzna_clamp64(b, -k_position_limit, k_position_limit),
+                        -k_position_limit, k_position_limit);
+}
+
+struct EnvelopeKey {
+    int64_t position;
+    int64_t level;
+};
+
+// One straight piece of the envelope, from (e, d) toward the next key point. The level at m is
+// d + (level - d) x (m - e) / (position - e) truncated toward zero; it is stepped by adding the
+// quotient and remainder of |level - d| / span each sample instead of dividing every sample.
+struct EnvelopeSegment {
+    int64_t d = 0;
+    int64_t sign = 1;
+    int64_t span = 1;
+    int64_t step_q = 0, step_r = 0; // |level - d| = step_q x span + step_r
+    int64_t q = 0, r = 0;           // |level - d| x (m - e) = q x span + r
+
+    void start(int64_t level_from, int64_t from, const EnvelopeKey& to, int64_t m) {
+        d = level_from;
+        span = to.position - from; // > 0: the next key lies beyond m, m at or beyond from
+        const int64_t dy = to.level - level_from;
+        sign = dy < 0 ? -1 : 1;
+        const int64_t a = dy < 0 ? -dy : dy;
+        step_q = a / span;
+        step_r = a % span;
+        // Far-apart positions (hostile files only) need the product in 128 bits.
+        const __int128 num = static_cast<__int128>(a) * (m - from);
+        q = static_cast<int64_t>(num / span);
+        r = static_cast<int64_t>(num % span);
+    }
+    void next() {
+        q += step_q;
+        r += step_r;
+        if (r >= span) {
+            r -= span;
+            q++;
+        }
+    }
+    int64_t level() const { return d + sign * q; }
+};
+
+} // namespace
+
+void rznaWoice::free_instance_samples() {
+    for (int i = 0; i < voice_num; i++) clear_samples(&instances[i]);
+}
+
+void rznaWoice::free_instance_envelopes() {
+    for (int i = 0; i < voice_num; i++) {
+        std::free(instances[i].envelope);
+        instances[i].envelope = nullptr;
+        instances[i].envelope_len = 0;
+    }
+}
+
+rznaErrorCode rznaWoice::tone_ready(rznaPulse_NoiseBuilder* builder, int sps) {
+    rznaErrorCode code = tone_ready_sample(builder);
+    if (code != rznaOK) return code;
+    code = tone_ready_envelope(sps);
+    // Nothing half prepared is ever played.
+    if (code != rznaOK) free_instance_samples();
+    return code;
+}
+
+rznaErrorCode rznaWoice::tone_ready_sample(rznaPulse_NoiseBuilder* builder) {
+    free_instance_samples();
+    for (int i = 0; i < voice_num; i++) {
+        const rznaErrorCode code = prepare_voice_sample(builder, voices[i], &instances[i]);
+        if (code != rznaOK) {
+            free_instance_samples();
+            return code;
+        }
+    }
+    return rznaOK;
+}
+
+rznaErrorCode rznaWoice::prepare_voice_sample(rznaPulse_NoiseBuilder* builder, const rznaVoiceUnit& voice,
+                                              rznaVoiceInstance* inst) {
+    switch (voice.wave_type) {
+    case rznaWAVE_COORDINATE:
+    case rznaWAVE_OVERTONE: {
+        uint8_t* p = static_cast<uint8_t*>(std::calloc(k_wave_cycle, k_frame_bytes));
+        if (!p) return rznaERR_MEMORY;
+        take_samples(inst, p, 0, k_wave_cycle, 0);
+        render_wave_sample(&voice, inst, 2, k_prepared_sps, 16);
+        return rznaOK;
+    }
+    case rznaWAVE_NOISE: {
+        if (!builder) return rznaERR_RZN_INIT;
+        if (!voice.noise) return rznaERR_RZN_BUILD;
+        rznaPulse_PCM* built = builder->build(voice.noise, 2, k_prepared_sps, 16);
+        if (!built) return rznaERR_RZN_BUILD;
+        const int head = built->get_head_samples(), body = built->get_body_samples(),
+                  tail = built->get_tail_samples();
+        take_samples(inst, built->take_buffer(), head, body, tail);
+        delete built;
+        return rznaOK;
+    }
+    case rznaWAVE_PCM:
+        if (!voice.pcm) return rznaERR_PCM_UNKNOWN;
+        return convert_to_prepared(*voice.pcm, inst);
+    case rznaWAVE_OGGV: {
+        if (!voice.oggv) return rznaERR_VOID;
+        rznaPulse_PCM work(cb_read, cb_write, cb_seek, cb_pos);
+        const rznaErrorCode code = voice.oggv->decode(&work);
+        if (code != rznaOK) return code;
+        if (work.get_channels() == 2 && work.get_bps() == 16 && work.get_sps() == k_prepared_sps &&
+            work.get_buffer()) {
+            // Already in the prepared form: the decoded buffer is taken as it is.
+            const int head = work.get_head_samples(), body = work.get_body_samples(),
+                      tail = work.get_tail_samples();
+            take_samples(inst, work.take_buffer(), head, body, tail);
+            return rznaOK;
+        }
+        return convert_to_prepared(work, inst);
+    }
+    default:
+        return rznaOK;
+    }
+}
+
+void rznaWoice::render_wave_sample(const rznaVoiceUnit* voice, rznaVoiceInstance* inst, int channels, int sps,
+                                   int bits) const {
+    (void)sps; // one cycle is body_samples frames at any rate
+    if (!voice || !inst || !inst->samples) return;
+    if ((channels != 1 && channels != 2) || (bits != 8 && bits != 16)) return;
+
+    int level[2] = {64, 64};
+    if (channels == 2) {
+        if (voice->pan > 64)
+            level[0] = 128 - voice->pan;
+        else if (voice->pan < 64)
+            level[1] = voice->pan;
+    }
+    rznaPulse_Oscillator osc(cb_read, cb_write, cb_seek, cb_pos);
+    osc.ready(voice->wave_points, voice->wave_num, voice->volume, inst->body_samples, voice->wave_reso);
+    const bool overtone = voice->wave_type == rznaWAVE_OVERTONE;
+
+    inst->clipped = 0;
+    const int sample_bytes = bits / 8;
+    uint8_t* p = inst->samples;
+    for (int i = 0; i < inst->body_samples; i++) {
+        const double v = overtone ? osc.get_overtone(i) : osc.get_coordinate(i);
+        for (int c = 0; c < channels; c++) {
+            double s = static_cast<double>(level[c]) * v / 64.0;
+            if (s > 1.0) {
+                s = 1.0;
+                inst->clipped = 1;
+            } else if (s < -1.0) {
+                s = -1.0;
+                inst->clipped = 1;
+            }
+            if (bits == 16)
+                st16(p, rzna_f2i(s * 32767.0));
+            else
+                *p = static_cast<uint8_t>(128 + rzna_f2i(s * 127.0));
+            p += sample_bytes;
+        }
+    }
+}
+
+rznaErrorCode rznaWoice::tone_ready_envelope(int sps) {
+    free_instance_envelopes();
+    for (int i = 0; i < voice_num; i++) {
+        const rznaErrorCode code = prepare_voice_envelope(voices[i], &instances[i], sps);
+        if (code != rznaOK) {
+            free_instance_envelopes();
+            return code;
+        }
+    }
+    return rznaOK;
+}
+
+rznaErrorCode rznaWoice::prepare_voice_envelope(const rznaVoiceUnit& voice, rznaVoiceInstance* inst, int sps) {
+    inst->release_samples = 0;
+    // Without a time base there is no table and no release (nothing to divide by).
+    if (voice.envelope_fps <= 0) return rznaOK;
+    const double fps = voice.envelope_fps;
+    const int head = voice.envelope_head_num;
+    const rznaPoint* pts = voice.envelope_points;
+
+    if (head > 0 && pts) {
+        int64_t sum = 0;
+        for (int k = 0; k < head; k++) sum += pts[k].x;
+        int64_t len = rzna_f2i64(static_cast<double>(sum) * sps / fps);
+        if (len <= 0) len = 1;
+        if (len > INT32_MAX) return rznaERR_MEMORY;
+
+        EnvelopeKey* keys = rzna_new_array<EnvelopeKey>(head);
+        uint8_t* table = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(len), 1));
+        if (!keys || !table) {
+            rzna_delete_array(keys);
+            std::free(table);
+            return rznaERR_MEMORY;
+        }
+        int key_num = 0;
+        int64_t position = 0;
+        for (int k = 0; k < head; k++) {
+            // A zero point inside the list is a placeholder the editor leaves; only the first
+            // may be (0, 0).
+            if (k > 0 && pts[k].x == 0 && pts[k].y == 0) continue;
+            position = add_position(position, rzna_f2i64(static_cast<double>(pts[k].x) * sps / fps));
+            keys[key_num++] = {position, pts[k].y};
+        }
+
+        // The key cursor only moves forward, so the fill is linear in len + keys.
+        int64_t d = 0, e = 0;
+        int k = 0;
+        EnvelopeSegment seg;
+        bool in_segment = false;
+        for (int64_t m = 0; m < len; m++) {
+            bool passed = false;
+            while (k < key_num && keys[k].position <= m) {
+                e = keys[k].position;
+                d = keys[k].level;
+                k++;
+                passed = true;
+            }
+            int64_t v = d;
+            if (k < key_num) {
+                if (passed || !in_segment)
+                    seg.start(d, e, keys[k], m);
+                else
+                    seg.next();
+                in_segment = true;
+                v = seg.level();
+            }
+            table[m] = static_cast<uint8_t>(rzna_clamp64(v, 0, 128));
+        }
+        rzna_delete_array(keys);
+        inst->envelope = table;
+        inst->envelope_len = static_cast<int32_t>(len);
+    }
+
+    if (voice.envelope_tail_num > 0 && pts) {
+        const int64_t at = static_cast<int64_t>(voice.envelope_head_num) + voice.envelope_body_num;
+        if (at >= 0) {
+            const int32_t r = rzna_f2i(static_cast<double>(pts[at].x) * sps / fps);
+            // A negative release time (hand-made files) releases at once.
+            inst->release_samples = r > 0 ? r : 0;
+        }
+    }
+    return rznaOK;
+}

@@ -1,0 +1,666 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bytes.h"
+#include "engine/numeric.h"
+#include "engine/pulse_noise.h"
+#include "engine/pulse_oggv.h"
+#include "engine/pulse_pcm.h"
+#include "engine/woice.h"
+#include "memstream.h"
+#include "ogg_encoder.h"
+
+using rztest::Bytes;
+using rztest::MemStream;
+
+namespace {
+
+using Points = std::vector<rznaPoint>;
+
+std::unique_ptr<rznaWoice> make_woice() { return std::make_unique<rznaWoice>(RZ_MEM_CALLBACKS); }
+
+// ---------------------------------------------------------------------------------------------
+// Voice files straight from the format table.
+
+Bytes file_head(uint32_t voice_count, uint32_t x3x_key = 0, uint32_t reserved1 = 0, uint32_t reserved2 = 0,
+                const char* magic = "RZVOICE-", uint32_t version = 20060111) {
+    Bytes b;
+    b.tag(magic).u32(version).u32(0);
+    b.varint(x3x_key).varint(reserved1).varint(reserved2).varint(voice_count);
+    return b;
+}
+
+Bytes& fields(Bytes& b, int32_t key, int32_t volume, int32_t pan, float tuning, uint32_t voice_flags,
+              uint32_t data_flags) {
+    return b.varint_i(key).varint_i(volume).varint_i(pan).varint(rzna_float_bits(tuning)).varint(voice_flags).varint(
+        data_flags);
+}
+
+Bytes& coordinate(Bytes& b, uint32_t reso, const Points& pts) {
+    b.varint(0).varint(static_cast<uint32_t>(pts.size())).varint(reso);
+    for (auto p : pts) b.u8(static_cast<uint32_t>(p.x)).u8(static_cast<uint32_t>(p.y));
+    return b;
+}
+
+Bytes& overtone(Bytes& b, const Points& pts) {
+    b.varint(1).varint(static_cast<uint32_t>(pts.size()));
+    for (auto p : pts) b.varint_i(p.x).varint_i(p.y);
+    return b;
+}
+
+Bytes& envelope(Bytes& b, uint32_t fps, const Points& head, rznaPoint tail) {
+    b.varint(fps).varint(static_cast<uint32_t>(head.size())).varint(0).varint(1);
+    for (auto p : head) b.varint_i(p.x).varint_i(p.y);
+    return b.varint_i(tail.x).varint_i(tail.y);
+}
+
+// The size field holds the bytes behind it.
+Bytes sized(Bytes b) {
+    b.patch_u32(12, static_cast<uint32_t>(b.size() - 16));
+    return b;
+}
+
+Bytes three_point_voice() {
+    Bytes b = file_head(1);
+    fields(b, 0x4500, 128, 64, 1.0f, rznaVOICE_FLAG_SMOOTH, rznaDATA_FLAG_WAVE);
+    coordinate(b, 256, {{0, 0}, {128, 100}, {255, -100}});
+    return sized(b);
+}
+
+Bytes two_voices(uint32_t x3x_key = 0) {
+    Bytes b = file_head(2, x3x_key);
+    fields(b, 0x4500, 100, 30, 1.25f, 7, 3);
+    coordinate(b, 400, {{0, -128}, {10, 127}, {200, 0}, {255, 5}});
+    envelope(b, 1000, {{0, 0}, {10, 128}, {500, 64}}, {300, 0});
+    fields(b, -256, 0, 128, -0.5f, 0, 1);
+    overtone(b, {{1, 128}, {2, -64}, {31, 1000000}});
+    return sized(b);
+}
+
+Bytes three_voices() {
+    Bytes b = file_head(3);
+    fields(b, 0x6000, 128, 0, 2.0f, 1, 3);
+    coordinate(b, 1, {});
+    envelope(b, 44100, {}, {0, 0});
+    fields(b, INT32_MIN, INT32_MAX, -1, 0.0f, 2, 3);
+    overtone(b, {});
+    envelope(b, 0xFFFFFFFFu, {{-1, -1}}, {INT32_MIN, INT32_MAX});
+    fields(b, 0, 64, 64, 1.0f, 4, 2);
+    envelope(b, 100, {{1, 2}, {3, 4}}, {5, 6});
+    return sized(b);
+}
+
+// A noise design file in its canonical form (one enabled layer, every part present).
+Bytes noise_file() {
+    Bytes b;
+    b.tag("RZNOISE-").u32(20120418).varint(22050).u8(1);
+    b.varint(0x7C).varint(2).varint(0).varint(100).varint(50).varint(0);
+    b.u8(0xF6);
+    b.varint(1).varint(0).varint(4400).varint(1000).varint(0);
+    b.varint(8).varint(1).varint(55).varint(2000).varint(500);
+    b.varint(3).varint(0).varint(10).varint(5).varint(999);
+    return b;
+}
+
+std::vector<uint8_t> ogg_file() {
+    static const std::vector<uint8_t> ogg = rztest::ogg_encode(rztest::ogg_tones(1500, 2, 22050), 2, 22050);
+    return ogg;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Chunk bodies straight from their tables (the stream stands behind the tag).
+
+Bytes pcm_body(uint32_t channels, uint32_t bits, uint32_t sps, const std::vector<uint8_t>& data,
+               uint32_t flags = 1, uint32_t key = 0x4500, float tuning = 1.0f) {
+    Bytes b;
+    b.u32(static_cast<uint32_t>(data.size()) + 24).u16(0).u16(key).u32(flags).u16(channels).u16(bits).u32(sps);
+    b.f32(tuning).u32(static_cast<uint32_t>(data.size())).raw(data);
+    return b;
+}
+
+Bytes voice_body(const Bytes& file, float tuning = 0.0f, uint32_t check = 0) {
+    Bytes b;
+    b.u32(static_cast<uint32_t>(file.size()) + 12).u16(0).u16(check).f32(tuning).u32(0).raw(file);
+    return b;
+}
+
+Bytes noise_body(const Bytes& file, int32_t last = 1, uint32_t flags = 2, uint32_t key = 0x4500,
+                 float tuning = 1.0f) {
+    Bytes b;
+    b.u32(static_cast<uint32_t>(file.size()) + 16).u16(0).u16(key).u32(flags).f32(tuning).i32(last).raw(file);
+    return b;
+}
+
+Bytes oggv_body(const std::vector<uint8_t>& ogg, uint32_t flags = 3, uint32_t key = 0x4800, float tuning = 1.0f,
+                int32_t channels = 2, int32_t sps = 22050, int32_t frames = 1500) {
+    Bytes b;
+    b.u32(static_cast<uint32_t>(ogg.size()) + 28).u16(0).u16(key).u32(flags).f32(tuning);
+    b.i32(channels).i32(sps).i32(frames).i32(static_cast<int32_t>(ogg.size())).raw(ogg);
+    return b;
+}
+
+using Reader = rznaErrorCode (rznaWoice::*)(void*);
+using Writer = bool (rznaWoice::*)(void*) const;
+
+struct Chunk {
+    const char* what;
+    Reader read;
+    Writer write;
+    int type;
+    Bytes body;
+};
+
+std::vector<Chunk> canonical_chunks() {
+    return {
+        {"pcm 8-bit mono", &rznaWoice::read_mate_pcm, &rznaWoice::write_mate_pcm, rznaWOICE_PCM,
+         pcm_body(1, 8, 11025, std::vector<uint8_t>(100, 0x81), 5, 0x3C00, 0.75f)},
+        {"pcm 16-bit stereo", &rznaWoice::read_mate_pcm, &rznaWoice::write_mate_pcm, rznaWOICE_PCM,
+         pcm_body(2, 16, 48000, {1, 2, 3, 4, 5, 6, 7, 8}, 0, 0xFFFF, -2.0f)},
+        {"pcm of no data", &rznaWoice::read_mate_pcm, &rznaWoice::write_mate_pcm, rznaWOICE_PCM,
+         pcm_body(1, 16, 8000, {})},
+        {"voice of one voice", &rznaWoice::read_mate_voice, &rznaWoice::write_mate_voice, rznaWOICE_VOICE,
+         voice_body(three_point_voice())},
+        {"voice of three voices", &rznaWoice::read_mate_voice, &rznaWoice::write_mate_voice, rznaWOICE_VOICE,
+         voice_body(three_voices())},
+        {"noise", &rznaWoice::read_mate_noise, &rznaWoice::write_mate_noise, rznaWOICE_NOISE,
+         noise_body(noise_file(), 1, 7, 0x1234, 0.5f)},
+        {"oggv", &rznaWoice::read_mate_oggv, &rznaWoice::write_mate_oggv, rznaWOICE_OGGV, oggv_body(ogg_file())},
+    };
+}
+
+// A woice read from a byte vector with a reader that must succeed.
+std::unique_ptr<rznaWoice> read_ok(Reader read, const std::vector<uint8_t>& bytes) {
+    auto w = make_woice();
+    MemStream s(bytes);
+    EXPECT_EQ(((*w).*read)(&s), rznaOK);
+    return w;
+}
+
+std::vector<uint8_t> written(const rznaWoice& w, Writer write) {
+    MemStream s;
+    EXPECT_TRUE((w.*write)(&s));
+    return s.bytes;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Voice file
+
+TEST(VoiceFile, TheThreePointVoiceIsWrittenExactlyAsTheTableSays) {
+    auto w = make_woice();
+    ASSERT_TRUE(w->allocate(1));
+    rznaVoiceUnit* v = w->get_voice_writable(0);
+    v->wave_points = rzna_new_array<rznaPoint>(3);
+    v->wave_points[0] = {0, 0};
+    v->wave_points[1] = {128, 100};
+    v->wave_points[2] = {255, -100};
+    v->wave_num = 3;
+    v->wave_reso = 256;
+    MemStream s;
+    int n = 0;
+    ASSERT_TRUE(w->write_rzvoice(&s, &n));
+    EXPECT_EQ(s.bytes, three_point_voice().vec()) << rztest::hex(s.bytes);
+    EXPECT_EQ(n, static_cast<int>(s.bytes.size()));
+    EXPECT_EQ(s.pos, static_cast<int64_t>(s.bytes.size())) << "the stream is left at the end";
+
+    auto back = read_ok(&rznaWoice::read_rzvoice, s.bytes);
+    EXPECT_EQ(back->get_type(), rznaWOICE_VOICE);
+    ASSERT_EQ(back->get_voice_num(), 1);
+    const rznaVoiceUnit* r = back->get_voice(0);
+    ASSERT_EQ(r->wave_num, 3);
+    EXPECT_EQ(r->wave_reso, 256);
+    EXPECT_EQ(r->wave_points[1].x, 128);
+    EXPECT_EQ(r->wave_points[1].y, 100);
+    EXPECT_EQ(r->wave_points[2].x, 255);
+    EXPECT_EQ(r->wave_points[2].y, -100);
+}
+
+TEST(VoiceFile, CoordinatesTravelAsTheirLowEightBits) {
+    struct Case {
+        rznaPoint in;
+        uint8_t bx, by;
+        rznaPoint out;
+    } cases[] = {
+        {{0, 200}, 0, 200, {0, -56}},   {{300, -129}, 44, 127, {44, 127}}, {{-1, 127}, 255, 127, {255, 127}},
+        {{255, -128}, 255, 128, {255, -128}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in.x * 1000 + c.in.y);
+        auto w = make_woice();
+        ASSERT_TRUE(w->allocate(1));
+        rznaVoiceUnit* v = w->get_voice_writable(0);
+        v->wave_points = rzna_new_array<rznaPoint>(1);
+        v->wave_points[0] = c.in;
+        v->wave_num = 1;
+        MemStream s;
+        ASSERT_TRUE(w->write_rzvoice(&s, nullptr));
+        ASSERT_GE(s.bytes.size(), 2u);
+        EXPECT_EQ(s.bytes[s.bytes.size() - 2], c.bx);
+        EXPECT_EQ(s.bytes[s.bytes.size() - 1], c.by);
+        auto back = read_ok(&rznaWoice::read_rzvoice, s.bytes);
+        EXPECT_EQ(back->get_voice(0)->wave_points[0].x, c.out.x);
+        EXPECT_EQ(back->get_voice(0)->wave_points[0].y, c.out.y);
+    }
+}
+
+TEST(VoiceFile, WritesTheOldKeyAsZeroAndTheSizeOfWhatFollows) {
+    auto w = read_ok(&rznaWoice::read_rzvoice, two_voices(0x4600).vec());
+    EXPECT_EQ(w->get_x3x_basic_key(), 0x4600);
+    MemStream s;
+    int n = 0;
+    ASSERT_TRUE(w->write_rzvoice(&s, &n));
+    ASSERT_GT(s.bytes.size(), 17u);
+    EXPECT_EQ(s.bytes[16], 0) << "x3x key";
+    const uint32_t size = s.bytes[12] | (s.bytes[13] << 8) | (s.bytes[14] << 16) | (s.bytes[15] << 24);
+    EXPECT_EQ(size, s.bytes.size() - 16);
+    EXPECT_EQ(n, static_cast<int>(s.bytes.size()));
+    EXPECT_EQ(s.bytes, two_voices(0).vec());
+}
+
+TEST(VoiceFile, CanonicalFilesReadAndWriteBackByteForByte) {
+    struct Case {
+        const char* what;
+        Bytes file;
+        int voices;
+    } cases[] = {
+        {"one coordinate voice", three_point_voice(), 1},
+        {"coordinate with envelope, overtone", two_voices(), 2},
+        {"empty waves, extreme fields, envelope only", three_voices(), 3},
+        {"no voices", sized(file_head(0)), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto w = read_ok(&rznaWoice::read_rzvoice, c.file.vec());
+        EXPECT_EQ(w->get_type(), rznaWOICE_VOICE);
+        EXPECT_EQ(w->get_voice_num(), c.voices);
+        MemStream out;
+        ASSERT_TRUE(w->write_rzvoice(&out, nullptr));
+        EXPECT_EQ(out.bytes, c.file.vec());
+    }
+}
+
+TEST(VoiceFile, ReadsEveryFieldOfEachVoice) {
+    auto w = read_ok(&rznaWoice::read_rzvoice, three_voices().vec());
+    ASSERT_EQ(w->get_voice_num(), 3);
+    const rznaVoiceUnit* a = w->get_voice(0);
+    EXPECT_EQ(a->basic_key, 0x6000);
+    EXPECT_EQ(a->pan, 0);
+    EXPECT_EQ(a->tuning, 2.0f);
+    EXPECT_EQ(a->voice_flags, 1u);
+    EXPECT_EQ(a->wave_type, rznaWAVE_COORDINATE);
+    EXPECT_EQ(a->wave_num, 0);
+    EXPECT_EQ(a->wave_reso, 1);
+    EXPECT_EQ(a->envelope_fps, 44100);
+    EXPECT_EQ(a->envelope_head_num, 0);
+    EXPECT_EQ(a->envelope_tail_num, 1);
+
+    const rznaVoiceUnit* b = w->get_voice(1);
+    EXPECT_EQ(b->basic_key, INT32_MIN);
+    EXPECT_EQ(b->volume, INT32_MAX);
+    EXPECT_EQ(b->pan, -1);
+    EXPECT_EQ(b->wave_type, rznaWAVE_OVERTONE);
+    EXPECT_EQ(b->envelope_fps, -1);
+    ASSERT_EQ(b->envelope_head_num, 1);
+    EXPECT_EQ(b->envelope_points[0].x, -1);
+    EXPECT_EQ(b->envelope_points[1].x, INT32_MIN);
+    EXPECT_EQ(b->envelope_points[1].y, INT32_MAX);
+
+    const rznaVoiceUnit* c = w->get_voice(2);
+    EXPECT_EQ(c->data_flags, rznaDATA_FLAG_ENVELOPE);
+    EXPECT_EQ(c->wave_num, 0);
+    EXPECT_EQ(c->wave_type, rznaWAVE_COORDINATE);
+    ASSERT_EQ(c->envelope_head_num, 2);
+    EXPECT_EQ(c->envelope_points[2].x, 5);
+    EXPECT_EQ(c->envelope_points[2].y, 6);
+
+    auto t = read_ok(&rznaWoice::read_rzvoice, two_voices().vec());
+    const rznaVoiceUnit* o = t->get_voice(1);
+    ASSERT_EQ(o->wave_num, 3);
+    EXPECT_EQ(o->wave_points[1].y, -64);
+    EXPECT_EQ(o->wave_points[2].x, 31);
+    EXPECT_EQ(o->wave_points[2].y, 1000000);
+    EXPECT_EQ(o->tuning, -0.5f);
+}
+
+TEST(VoiceFile, SourceWaveBlocksAreWrittenButNotReadBack) {
+    // A PCM wave: channels, bits, sps, head, body, tail and the bytes; the reader refuses it.
+    auto pcm = read_ok(&rznaWoice::read_mate_pcm, pcm_body(1, 8, 8000, {10, 20, 30}).vec());
+    MemStream s;
+    ASSERT_TRUE(pcm->write_rzvoice(&s, nullptr));
+    Bytes expect = file_head(1);
+    fields(expect, 0x4500, 128, 64, 1.0f, 1, 1);
+    expect.varint(3).varint(1).varint(8).varint(8000).varint(0).varint(3).varint(0).u8(10).u8(20).u8(30);
+    EXPECT_EQ(s.bytes, sized(expect).vec());
+    auto back = make_woice();
+    s.rewind();
+    EXPECT_EQ(back->read_rzvoice(&s), rznaERR_FMT_UNKNOWN);
+
+    // A noise wave writes nothing behind its type; the reader does not support it.
+    auto noise = read_ok(&rznaWoice::read_mate_noise, noise_body(noise_file()).vec());
+    MemStream n;
+    ASSERT_TRUE(noise->write_rzvoice(&n, nullptr));
+    Bytes expect_noise = file_head(1);
+    fields(expect_noise, 0x4500, 128, 64, 1.0f, 2, 1);
+    expect_noise.varint(2);
+    EXPECT_EQ(n.bytes, sized(expect_noise).vec());
+    n.rewind();
+    EXPECT_EQ(back->read_rzvoice(&n), rznaERR_RZV_NO_SUPPORTED);
+
+    // An Ogg wave cannot be written at all.
+    auto ogg = read_ok(&rznaWoice::read_mate_oggv, oggv_body(ogg_file()).vec());
+    MemStream o;
+    EXPECT_FALSE(ogg->write_rzvoice(&o, nullptr));
+}
+
+struct Malformed {
+    const char* what;
+    Bytes bytes;
+    rznaErrorCode code;
+};
+
+Bytes one_voice_with(const std::function<void(Bytes&)>& rest, uint32_t vflags = 2, uint32_t dflags = 1) {
+    Bytes b = file_head(1);
+    fields(b, 0x4500, 128, 64, 1.0f, vflags, dflags);
+    rest(b);
+    return sized(b);
+}
+
+TEST(VoiceFile, MalformedFilesAreRefusedWithTheirCodes) {
+    const Malformed cases[] = {
+        {"wrong magic", sized(file_head(1, 0, 0, 0, "RZVOICE_")), rznaERR_INV_CODE},
+        {"newer version", sized(file_head(0, 0, 0, 0, "RZVOICE-", 20060112)), rznaERR_FMT_NEW},
+        {"first reserved set", sized(file_head(0, 0, 1)), rznaERR_FMT_UNKNOWN},
+        {"second reserved set", sized(file_head(0, 0, 0, 0x80000000u)), rznaERR_FMT_UNKNOWN},
+        {"voice count 2^31", sized(file_head(0x80000000u)), rznaERR_FMT_UNKNOWN},
+        {"voice count 0xFFFFFFFF", sized(file_head(0xFFFFFFFFu)), rznaERR_FMT_UNKNOWN},
+        {"voice count 0x7FFFFFFF in a short file", sized(file_head(0x7FFFFFFF).zeros(64)), rznaERR_DESC_R},
+        {"voice count one beyond the bytes", sized(file_head(2).zeros(11)), rznaERR_DESC_R},
+        {"voice flags 8", one_voice_with([](Bytes&) {}, 8, 0), rznaERR_FMT_UNKNOWN},
+        {"voice flags 0xFFFFFFFF", one_voice_with([](Bytes&) {}, 0xFFFFFFFFu, 0), rznaERR_FMT_UNKNOWN},
+        {"data flags 4", one_voice_with([](Bytes&) {}, 0, 4), rznaERR_FMT_UNKNOWN},
+        {"data flags 0xFFFFFFFF", one_voice_with([](Bytes&) {}, 0, 0xFFFFFFFFu), rznaERR_FMT_UNKNOWN},
+        {"wave type 2", one_voice_with([](Bytes& b) { b.varint(2); }), rznaERR_RZV_NO_SUPPORTED},
+        {"wave type 3", one_voice_with([](Bytes& b) { b.varint(3).zeros(8); }), rznaERR_FMT_UNKNOWN},
+        {"wave type 4", one_voice_with([](Bytes& b) { b.varint(4); }), rznaERR_RZV_NO_SUPPORTED},
+        {"wave type 5", one_voice_with([](Bytes& b) { b.varint(5); }), rznaERR_RZV_NO_SUPPORTED},
+        {"wave type 0xFFFFFFFF", one_voice_with([](Bytes& b) { b.varint(0xFFFFFFFFu); }), rznaERR_RZV_NO_SUPPORTED},
+        {"coordinate count 2^31", one_voice_with([](Bytes& b) { b.varint(0).varint(0x80000000u).varint(256); }),
+         rznaERR_FMT_UNKNOWN},
+        {"coordinate count 0x7FFFFFFF in a short file",
+         one_voice_with([](Bytes& b) { b.varint(0).varint(0x7FFFFFFF).varint(256).zeros(100); }), rznaERR_DESC_R},
+        {"overtone count 2^31", one_voice_with([](Bytes& b) { b.varint(1).varint(0x80000000u); }),
+         rznaERR_FMT_UNKNOWN},
+        {"overtone count beyond the bytes", one_voice_with([](Bytes& b) { b.varint(1).varint(3).zeros(5); }),
+         rznaERR_DESC_R},
+        {"envelope body 1",
+         one_voice_with([](Bytes& b) { b.varint(1000).varint(0).varint(1).varint(1).zeros(4); }, 2, 2),
+         rznaERR_FMT_UNKNOWN},
+        {"envelope tail 2",
+         one_voice_with([](Bytes& b) { b.varint(1000).varint(0).varint(0).varint(2).zeros(4); }, 2, 2),
+         rznaERR_FMT_UNKNOWN},
+        {"envelope tail 0", one_voice_with([](Bytes& b) { b.varint(1000).varint(0).varint(0).varint(0); }, 2, 2),
+         rznaERR_FMT_UNKNOWN},
+        {"head count 2^31",
+         one_voice_with([](Bytes& b) { b.varint(1000).varint(0x80000000u).varint(0).varint(1).zeros(8); }, 2, 2),
+         rznaERR_FMT_UNKNOWN},
+        {"head count 0x7FFFFFFF (head + 1 is 2^31)",
+         one_voice_with([](Bytes& b) { b.varint(1000).varint(0x7FFFFFFF).varint(0).varint(1).zeros(64); }, 2, 2),
+         rznaERR_DESC_R},
+        {"head count 0xFFFFFFFF (head + 1 is 0 in 32 bits)",
+         one_voice_with([](Bytes& b) { b.varint(1000).varint(0xFFFFFFFFu).varint(0).varint(1).zeros(8); }, 2, 2),
+         rznaERR_FMT_UNKNOWN},
+        {"head count one beyond the bytes",
+         one_voice_with([](Bytes& b) { b.varint(1000).varint(2).varint(0).varint(1).zeros(5); }, 2, 2),
+         rznaERR_DESC_R},
+        {"a varint of six bytes", one_voice_with([](Bytes& b) { b.varint(1).varint(1).raw({0x81, 0x80, 0x80, 0x80, 0x80, 0}).varint(0); }),
+         rznaERR_DESC_R},
+    };
+    for (const Malformed& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto w = make_woice();
+        MemStream s(c.bytes.vec());
+        EXPECT_EQ(w->read_rzvoice(&s), c.code);
+        EXPECT_EQ(w->get_type(), rznaWOICE_NONE) << "a failed load leaves the type";
+    }
+}
+
+TEST(VoiceFile, EveryTruncationIsAReadFailure) {
+    for (const Bytes& file : {three_point_voice(), two_voices(), three_voices()}) {
+        for (size_t n = 0; n < file.size(); n++) {
+            auto w = make_woice();
+            MemStream s(std::vector<uint8_t>(file.b.begin(), file.b.begin() + static_cast<long>(n)));
+            ASSERT_EQ(w->read_rzvoice(&s), rznaERR_DESC_R) << "cut at " << n << " of " << file.size();
+        }
+    }
+}
+
+TEST(VoiceFile, ZeroVoicesReadAsAWoiceWithoutVoices) {
+    auto w = make_woice();
+    ASSERT_TRUE(w->allocate(2));
+    MemStream s(sized(file_head(0, 7)).vec());
+    EXPECT_EQ(w->read_rzvoice(&s), rznaOK);
+    EXPECT_EQ(w->get_voice_num(), 0);
+    EXPECT_EQ(w->get_x3x_basic_key(), 7);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Chunk bodies
+
+TEST(WoiceChunk, EachBodyReadsAndWritesBackAndLeavesTheStreamAtTheNextTag) {
+    for (const Chunk& c : canonical_chunks()) {
+        SCOPED_TRACE(c.what);
+        Bytes stream = c.body;
+        stream.tag("assiWOIC");
+        auto w = make_woice();
+        MemStream s(stream.vec());
+        ASSERT_EQ(((*w).*c.read)(&s), rznaOK);
+        EXPECT_EQ(s.pos, static_cast<int64_t>(c.body.size()));
+        EXPECT_EQ(w->get_type(), c.type);
+        EXPECT_EQ(written(*w, c.write), c.body.vec());
+    }
+}
+
+TEST(WoiceChunk, ChunkHeadersSetTheVoiceAndTheOldGenerationFields) {
+    auto pcm = read_ok(&rznaWoice::read_mate_pcm, pcm_body(1, 8, 11025, std::vector<uint8_t>(100, 0x81), 5,
+                                                           0xFFFF, 0.75f)
+                                                      .vec());
+    const rznaVoiceUnit* v = pcm->get_voice(0);
+    EXPECT_EQ(v->wave_type, rznaWAVE_PCM);
+    EXPECT_EQ(v->basic_key, 0xFFFF) << "the u16 key is zero-extended";
+    EXPECT_EQ(v->voice_flags, 5u);
+    EXPECT_EQ(v->tuning, 0.75f);
+    EXPECT_EQ(pcm->get_x3x_basic_key(), 0xFFFF);
+    EXPECT_EQ(pcm->get_x3x_tuning(), 0.0f);
+    EXPECT_EQ(v->pcm->get_body_samples(), 100);
+    EXPECT_EQ(v->pcm->get_channels(), 1);
+    EXPECT_EQ(v->pcm->get_sps(), 11025);
+
+    auto noise = read_ok(&rznaWoice::read_mate_noise, noise_body(noise_file(), 0, 0xFFFFFFFFu, 0x4321, 2.0f).vec());
+    EXPECT_EQ(noise->get_voice(0)->wave_type, rznaWAVE_NOISE);
+    EXPECT_EQ(noise->get_voice(0)->voice_flags, 0xFFFFFFFFu) << "this chunk's flags are kept unchecked";
+    EXPECT_EQ(noise->get_x3x_basic_key(), 0x4321);
+    EXPECT_EQ(noise->get_voice(0)->noise->get_sample_num(), 22050);
+
+    auto ogg = read_ok(&rznaWoice::read_mate_oggv, oggv_body(ogg_file(), 2, 0x5000, 0.25f).vec());
+    EXPECT_EQ(ogg->get_voice(0)->wave_type, rznaWAVE_OGGV);
+    EXPECT_EQ(ogg->get_x3x_basic_key(), 0x5000);
+    EXPECT_EQ(ogg->get_voice(0)->tuning, 0.25f);
+    int ch = 0, sps = 0, frames = 0;
+    ASSERT_TRUE(ogg->get_voice(0)->oggv->get_info(&ch, &sps, &frames));
+    EXPECT_EQ(frames, 1500);
+}
+
+TEST(WoiceChunk, VoiceChunkTuningOfOneMeansNone) {
+    struct Case {
+        float tuning;
+        float x3x;
+    } cases[] = {{1.0f, 0.0f}, {0.5f, 0.5f}, {0.0f, 0.0f}, {-1.0f, -1.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tuning);
+        auto w = read_ok(&rznaWoice::read_mate_voice, voice_body(two_voices(0x4700), c.tuning).vec());
+        EXPECT_EQ(w->get_x3x_tuning(), c.x3x);
+        EXPECT_EQ(w->get_x3x_basic_key(), 0x4700);
+    }
+}
+
+TEST(WoiceChunk, APartialPcmFrameIsConsumedButNotKept) {
+    struct Case {
+        uint32_t channels, bits, bytes;
+        int frames;
+    } cases[] = {{2, 16, 10, 2}, {2, 16, 3, 0}, {1, 16, 7, 3}, {2, 8, 5, 2}, {1, 8, 100, 100}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        std::vector<uint8_t> data(c.bytes);
+        for (size_t i = 0; i < data.size(); i++) data[i] = static_cast<uint8_t>(i + 1);
+        Bytes stream = pcm_body(c.channels, c.bits, 44100, data);
+        stream.tag("assiWOIC");
+        auto w = make_woice();
+        MemStream s(stream.vec());
+        ASSERT_EQ(w->read_mate_pcm(&s), rznaOK);
+        EXPECT_EQ(s.pos, static_cast<int64_t>(stream.size() - 8));
+        const rznaPulse_PCM* p = w->get_voice(0)->pcm;
+        EXPECT_EQ(p->get_body_samples(), c.frames);
+        const int kept = p->get_buffer_size();
+        EXPECT_EQ(kept, c.frames * static_cast<int>(c.channels * c.bits / 8));
+        if (kept) {
+            EXPECT_EQ(std::vector<uint8_t>(p->get_buffer(), p->get_buffer() + kept),
+                      std::vector<uint8_t>(data.begin(), data.begin() + kept));
+        }
+    }
+}
+
+struct ChunkMalformed {
+    const char* what;
+    Reader read;
+    Bytes bytes;
+    rznaErrorCode code;
+};
+
+TEST(WoiceChunk, MalformedBodiesAreRefusedWithTheirCodes) {
+    const Reader pcm = &rznaWoice::read_mate_pcm;
+    const Reader rzv = &rznaWoice::read_mate_voice;
+    const Reader rzn = &rznaWoice::read_mate_noise;
+    const Reader ogg = &rznaWoice::read_mate_oggv;
+    auto pcm_with_data_field = [](uint32_t data_field, size_t bytes) {
+        Bytes b = pcm_body(1, 8, 8000, std::vector<uint8_t>(bytes, 1));
+        b.patch_u32(24, data_field);
+        return b;
+    };
+    auto ogg_with_size_field = [](int32_t size) {
+        Bytes b = oggv_body({'O', 'g', 'g', 'S', 1, 2, 3, 4});
+        b.patch_u32(28, static_cast<uint32_t>(size));
+        return b;
+    };
+    const ChunkMalformed cases[] = {
+        {"pcm flags 8", pcm, pcm_body(1, 8, 8000, {1}, 8), rznaERR_FMT_UNKNOWN},
+        {"pcm flags 0xFFFFFFFF", pcm, pcm_body(1, 8, 8000, {1}, 0xFFFFFFFFu), rznaERR_FMT_UNKNOWN},
+        {"pcm bits 12", pcm, pcm_body(1, 12, 8000, {1, 2, 3}), rznaERR_PCM_UNKNOWN},
+        {"pcm bits 0", pcm, pcm_body(1, 0, 8000, {1}), rznaERR_PCM_UNKNOWN},
+        {"pcm channels 0", pcm, pcm_body(0, 8, 8000, {1}), rznaERR_PCM_UNKNOWN},
+        {"pcm channels 3", pcm, pcm_body(3, 8, 8000, {1, 2, 3}), rznaERR_PCM_UNKNOWN},
+        {"pcm channels 65535", pcm, pcm_body(65535, 16, 8000, {1}), rznaERR_PCM_UNKNOWN},
+        {"pcm sps 0", pcm, pcm_body(1, 8, 0, {1}), rznaERR_PCM_UNKNOWN},
+        {"pcm sps 2^31", pcm, pcm_body(1, 8, 0x80000000u, {1}), rznaERR_PCM_UNKNOWN},
+        {"pcm data 2^31", pcm, pcm_with_data_field(0x80000000u, 16), rznaERR_FMT_UNKNOWN},
+        {"pcm data 0xFFFFFFFF", pcm, pcm_with_data_field(0xFFFFFFFFu, 16), rznaERR_FMT_UNKNOWN},
+        {"pcm data 4096 in a short file", pcm, pcm_with_data_field(4096, 100), rznaERR_DESC_R},
+        {"voice check field set", rzv, voice_body(three_point_voice(), 0.0f, 1), rznaERR_FMT_UNKNOWN},
+        {"voice file inside refused", rzv, voice_body(sized(file_head(1, 0, 0, 0, "RZVOICE-", 20990101))),
+         rznaERR_FMT_NEW},
+        {"noise last field 2", rzn, noise_body(noise_file(), 2), rznaERR_FMT_UNKNOWN},
+        {"noise last field -1", rzn, noise_body(noise_file(), -1), rznaERR_FMT_UNKNOWN},
+        {"noise file inside refused", rzn, noise_body(Bytes().tag("RZNOISE-").u32(20120418).varint(1).u8(5)),
+         rznaERR_FMT_UNKNOWN},
+        {"oggv flags 8", ogg, oggv_body(ogg_file(), 8), rznaERR_FMT_UNKNOWN},
+        {"oggv flags 0xFFFFFFFF", ogg, oggv_body(ogg_file(), 0xFFFFFFFFu), rznaERR_FMT_UNKNOWN},
+        {"oggv size 0", ogg, ogg_with_size_field(0), rznaERR_VOID},
+        {"oggv size -1", ogg, ogg_with_size_field(-1), rznaERR_VOID},
+        {"oggv size past the end", ogg, ogg_with_size_field(9), rznaERR_VOID},
+        {"oggv size 0x7FFFFFFF", ogg, ogg_with_size_field(INT32_MAX), rznaERR_VOID},
+    };
+    for (const ChunkMalformed& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto w = make_woice();
+        MemStream s(c.bytes.vec());
+        EXPECT_EQ(((*w).*c.read)(&s), c.code);
+        EXPECT_EQ(w->get_type(), rznaWOICE_NONE);
+        if (c.read != rzv) {
+            EXPECT_EQ(w->get_voice_num(), 0) << "a refused chunk leaves no voice behind";
+        }
+    }
+}
+
+TEST(WoiceChunk, EveryTruncationIsAReadFailure) {
+    for (const Chunk& c : canonical_chunks()) {
+        SCOPED_TRACE(c.what);
+        // The Ogg part of its chunk answers as one piece.
+        const size_t header = c.read == &rznaWoice::read_mate_oggv ? 16 : c.body.size();
+        for (size_t n = 0; n < c.body.size(); n++) {
+            auto w = make_woice();
+            MemStream s(std::vector<uint8_t>(c.body.b.begin(), c.body.b.begin() + static_cast<long>(n)));
+            ASSERT_EQ(((*w).*c.read)(&s), n < header ? rznaERR_DESC_R : rznaERR_VOID) << "cut at " << n;
+        }
+    }
+}
+
+TEST(WoiceChunk, WritersRefuseWoicesTheirReadersCouldNotTakeBack) {
+    auto none = make_woice();
+    MemStream s;
+    EXPECT_FALSE(none->write_mate_pcm(&s));
+    EXPECT_FALSE(none->write_mate_noise(&s));
+    EXPECT_FALSE(none->write_mate_oggv(&s));
+
+    // A PCM voice whose sample was never made, or is in a width the chunk does not carry.
+    auto pcm = make_woice();
+    ASSERT_TRUE(pcm->allocate(1));
+    pcm->get_voice_writable(0)->wave_type = rznaWAVE_PCM;
+    EXPECT_FALSE(pcm->write_mate_pcm(&s));
+    // An Ogg voice without Ogg data.
+    auto ogg = make_woice();
+    ASSERT_TRUE(ogg->allocate(1));
+    ogg->get_voice_writable(0)->wave_type = rznaWAVE_OGGV;
+    EXPECT_FALSE(ogg->write_mate_oggv(&s));
+    EXPECT_TRUE(s.bytes.empty()) << "nothing is written for a refused woice";
+}
+
+TEST(WoiceChunk, AFailingStreamAtEachWriteOrSeekFailsTheWriter) {
+    struct Case {
+        const char* what;
+        Reader read;
+        std::vector<uint8_t> body;
+        std::function<bool(const rznaWoice&, void*)> write;
+    };
+    std::vector<Case> cases;
+    for (const Chunk& c : canonical_chunks()) {
+        Writer wr = c.write;
+        cases.push_back({c.what, c.read, c.body.vec(), [wr](const rznaWoice& w, void* s) { return (w.*wr)(s); }});
+    }
+    cases.push_back({"voice file", &rznaWoice::read_rzvoice, two_voices().vec(),
+                     [](const rznaWoice& w, void* s) { return w.write_rzvoice(s, nullptr); }});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto w = read_ok(c.read, c.body);
+        MemStream ok;
+        ASSERT_TRUE(c.write(*w, &ok));
+        const int64_t total = ok.bytes_written;
+        for (int64_t budget = 0; budget < total; budget++) {
+            for (bool cut : {false, true}) {
+                MemStream s;
+                s.fail_write_after = budget;
+                s.short_write = cut;
+                ASSERT_FALSE(c.write(*w, &s)) << "write budget " << budget;
+            }
+        }
+        for (int k = 0; k < ok.seeks; k++) {
+            MemStream s;
+            s.fail_seek_at = k;
+            ASSERT_FALSE(c.write(*w, &s)) << "seek " << k;
+        }
+    }
+}
+
+} // namespace
