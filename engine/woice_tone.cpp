@@ -40,6 +40,55 @@ void take_samples(rznaVoiceInstance* inst, uint8_t* buffer, int head, int body, 
     inst->tail_samples = tail;
 }
 
+// Source frame j as a prepared frame: the mono sample on both sides, 8 bits widened as
+// (u8 - 128) x 256.
+template <int CH, int BITS> inline void put_frame(const uint8_t* in, int64_t j, uint8_t* out) {
+    const uint8_t* f = in + j * (CH * BITS / 8);
+    int l, r;
+    if constexpr (BITS == 16) {
+        l = ld16(f);
+        r = CH == 2 ? ld16(f + 2) : l;
+    } else {
+        l = (f[0] - 128) * 256;
+        r = CH == 2 ? (f[1] - 128) * 256 : l;
+    }
+    st16(out, l);
+    st16(out + 2, r);
+}
+
+// Frame i of the result copies source frame int(i x rate / 44100), the quotient taken in double
+// precision as the PCM's own rate conversion does. While i x rate stays below 2^53 the product
+// is exact, and a correctly rounded quotient below 2^31 lies within 2^-22 of the true one, whose
+// fraction is 0 or at least 1/44100: truncating it gives the exact integer quotient, which is
+// stepped here without a division per frame.
+template <int CH, int BITS>
+void prepare_frames(const uint8_t* in, uint8_t* out, int64_t n, int64_t src_frames, int rate) {
+    const int64_t last = src_frames - 1;
+    if (rate == rznaWoice::k_prepared_sps) {
+        // Same rate: frame for frame (n is the source's frame count).
+        for (int64_t i = 0; i < n; i++) put_frame<CH, BITS>(in, i, out + i * k_frame_bytes);
+        return;
+    }
+    if (n * static_cast<int64_t>(rate) < (int64_t{1} << 53)) {
+        const int64_t step_q = rate / rznaWoice::k_prepared_sps, step_r = rate % rznaWoice::k_prepared_sps;
+        int64_t j = 0, r = 0;
+        for (int64_t i = 0; i < n; i++) {
+            put_frame<CH, BITS>(in, j < last ? j : last, out + i * k_frame_bytes);
+            j += step_q;
+            r += step_r;
+            if (r >= rznaWoice::k_prepared_sps) {
+                r -= rznaWoice::k_prepared_sps;
+                j++;
+            }
+        }
+        return;
+    }
+    for (int64_t i = 0; i < n; i++) {
+        const int64_t j = rzna_f2i64(static_cast<double>(i) * rate / rznaWoice::k_prepared_sps);
+        put_frame<CH, BITS>(in, j < last ? j : last, out + i * k_frame_bytes);
+    }
+}
+
 // The source turned into prepared frames in one pass. The result equals a copy of the source
 // converted to stereo, then to 16 bits, then to 44100 Hz by the PCM's own rules (duplicate the
 // mono sample, widen as (u8 - 128) x 256, take the nearest-lower source frame, scale each
@@ -75,22 +124,16 @@ rznaErrorCode convert_to_prepared(const rznaPulse_PCM& src, rznaVoiceInstance* i
     uint8_t* out = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(n * k_frame_bytes)));
     if (!out) return rznaERR_MEMORY;
 
-    const int in_frame = ch * bits / 8;
-    const bool same_rate = rate == rznaWoice::k_prepared_sps;
-    for (int64_t i = 0; i < n; i++) {
-        int64_t j = same_rate ? i : rzna_f2i64(static_cast<double>(i) * rate / rznaWoice::k_prepared_sps);
-        if (j >= src_frames) j = src_frames - 1;
-        const uint8_t* f = in + j * in_frame;
-        int l, r;
-        if (bits == 16) {
-            l = ld16(f);
-            r = ch == 2 ? ld16(f + 2) : l;
-        } else {
-            l = (f[0] - 128) * 256;
-            r = ch == 2 ? (f[1] - 128) * 256 : l;
+    const int kind = (ch == 2 ? 2 : 0) + (bits == 16 ? 1 : 0);
+    if (kind == 3 && rate == rznaWoice::k_prepared_sps) {
+        std::memcpy(out, in, static_cast<size_t>(n * k_frame_bytes));
+    } else {
+        switch (kind) {
+        case 0: prepare_frames<1, 8>(in, out, n, src_frames, rate); break;
+        case 1: prepare_frames<1, 16>(in, out, n, src_frames, rate); break;
+        case 2: prepare_frames<2, 8>(in, out, n, src_frames, rate); break;
+        default: prepare_frames<2, 16>(in, out, n, src_frames, rate); break;
         }
-        st16(out + i * k_frame_bytes, l);
-        st16(out + i * k_frame_bytes + 2, r);
     }
     take_samples(inst, out, static_cast<int>(nh), static_cast<int>(nb), static_cast<int>(nt));
     return rznaOK;

@@ -1,0 +1,85 @@
+// Preparing woices: tone_ready runs for every woice at each load and each stream start, so a
+// song with many sampled voices waits on these passes. The PCM voice is measured beside the
+// plain route it replaces (copy the sample, then convert channels, bits and rate one after
+// another); the envelope fill with few and with very many key points.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/numeric.h"
+#include "engine/pulse_pcm.h"
+#include "engine/woice.h"
+
+namespace {
+
+void fill(rznaPulse_PCM* p, int channels, int sps, int bits, int frames) {
+    p->create(channels, sps, bits, frames);
+    uint8_t* b = p->get_buffer_writable();
+    uint32_t x = 1;
+    for (int i = 0; i < p->get_buffer_size(); i++) {
+        x = x * 1664525u + 1013904223u;
+        b[i] = static_cast<uint8_t>(x >> 24);
+    }
+}
+
+// Ten seconds of sound in the given format.
+void pcm_woice(rznaWoice* w, int channels, int bits, int sps) {
+    w->allocate(1);
+    rznaVoiceUnit* v = w->get_voice_writable(0);
+    v->wave_type = rznaWAVE_PCM;
+    fill(v->pcm, channels, sps, bits, sps * 10);
+}
+
+void BM_PcmVoiceToneReady(benchmark::State& state) {
+    rznaWoice w(nullptr, nullptr, nullptr, nullptr);
+    pcm_woice(&w, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+              static_cast<int>(state.range(2)));
+    for (auto _ : state) {
+        if (w.tone_ready_sample(nullptr) != rznaOK) state.SkipWithError("tone_ready failed");
+        benchmark::DoNotOptimize(w.get_instance(0)->samples);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(2) * 10);
+}
+
+void BM_PcmVoiceCopyThenConvert(benchmark::State& state) {
+    rznaWoice w(nullptr, nullptr, nullptr, nullptr);
+    pcm_woice(&w, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+              static_cast<int>(state.range(2)));
+    rznaPulse_PCM work(nullptr, nullptr, nullptr, nullptr);
+    for (auto _ : state) {
+        if (!work.copy_from(w.get_voice(0)->pcm) || !work.convert(2, 44100, 16)) state.SkipWithError("convert");
+        benchmark::DoNotOptimize(work.get_buffer());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(2) * 10);
+}
+
+#define PCM_FORMATS                                                                                        \
+    Args({1, 8, 22050})->Args({2, 16, 44100})->Args({1, 16, 44100})->Args({2, 16, 48000})->Args({1, 8, 11025})
+
+BENCHMARK(BM_PcmVoiceToneReady)->PCM_FORMATS->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PcmVoiceCopyThenConvert)->PCM_FORMATS->Unit(benchmark::kMillisecond);
+
+// A 60-second envelope at 48 kHz from range(0) key points spread evenly over it.
+void BM_EnvelopeFill(benchmark::State& state) {
+    const int points = static_cast<int>(state.range(0));
+    rznaWoice w(nullptr, nullptr, nullptr, nullptr);
+    w.allocate(1);
+    rznaVoiceUnit* v = w.get_voice_writable(0);
+    v->data_flags = rznaDATA_FLAG_ENVELOPE;
+    v->envelope_fps = 1000;
+    v->envelope_head_num = points;
+    v->envelope_tail_num = 1;
+    v->envelope_points = rzna_new_array<rznaPoint>(points + 1);
+    for (int i = 0; i < points; i++) v->envelope_points[i] = {60000 / points, (i * 37) % 129};
+    v->envelope_points[points] = {100, 0};
+    for (auto _ : state) {
+        if (w.tone_ready_envelope(48000) != rznaOK) state.SkipWithError("envelope failed");
+        benchmark::DoNotOptimize(w.get_instance(0)->envelope);
+    }
+    state.SetItemsProcessed(state.iterations() * 60 * 48000);
+}
+
+BENCHMARK(BM_EnvelopeFill)->Arg(4)->Arg(1000)->Arg(60000)->Unit(benchmark::kMillisecond);
+
+} // namespace
