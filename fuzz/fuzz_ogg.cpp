@@ -82,6 +82,10 @@ void check_decode(const rznaPulse_Oggv& o, bool probed, rznaPulse_PCM* pcm) {
 
 } // namespace
 
+// The Vorbis libraries' own leaks on malformed streams (see tools/lsan.supp), built in so that
+// the fuzzer needs no environment to run clean.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libvorbisfile.so\nleak:libvorbis.so\n"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Stream in;
     in.bytes.assign(data, data + size);

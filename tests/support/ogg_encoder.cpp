@@ -8,6 +8,12 @@
 #include <vorbis/vorbisenc.h>
 #include <vorbis/vorbisfile.h>
 
+// The Vorbis libraries' own leaks (see tools/lsan.supp), built into every test binary that
+// encodes or decodes Vorbis, so that it also runs clean outside ctest.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libvorbisfile.so\nleak:libvorbis.so\nleak:libvorbisenc.so\n";
+}
+
 namespace rztest {
 
 namespace {
