@@ -1,0 +1,83 @@
+#include "text.h"
+
+#include <cstring>
+
+#include "numeric.h"
+
+rznaText::rznaText(rznaIORead read, rznaIOWrite write, rznaIOSeek seek, rznaIOPos pos) {
+    set_callbacks(read, write, seek, pos);
+}
+
+rznaText::~rznaText() {
+    rzna_delete_array(comment);
+    rzna_delete_array(name);
+}
+
+bool rznaText::set_text(char** text, int* text_len, const char* source, int len) {
+    if (!source) return false;
+    char* copy = nullptr;
+    if (len > 0) {
+        // The copy is made before the old text goes: the source may be that very text.
+        copy = rzna_new_array<char>(static_cast<int64_t>(len) + 1);
+        if (!copy) return false;
+        std::memcpy(copy, source, static_cast<size_t>(len));
+        copy[len] = 0;
+    }
+    rzna_delete_array(*text);
+    *text = copy;
+    *text_len = len > 0 ? len : 0;
+    return true;
+}
+
+bool rznaText::set_name(const char* text, int len) { return set_text(&name, &name_len, text, len); }
+
+bool rznaText::set_comment(const char* text, int len) { return set_text(&comment, &comment_len, text, len); }
+
+const char* rznaText::get_name(int* len) const {
+    if (len) *len = name_len;
+    return name;
+}
+
+const char* rznaText::get_comment(int* len) const {
+    if (len) *len = comment_len;
+    return comment;
+}
+
+bool rznaText::write_text(void* stream, const char* text, int len) const {
+    if (!stream || !cb_write || !text || len < 0) return false;
+    uint8_t b[4];
+    for (int i = 0; i < 4; i++) b[i] = static_cast<uint8_t>(static_cast<uint32_t>(len) >> (8 * i));
+    if (!cb_write(stream, b, 1, 4)) return false;
+    return len == 0 || cb_write(stream, text, 1, len);
+}
+
+bool rznaText::write_name(void* stream) const { return write_text(stream, name, name_len); }
+
+bool rznaText::write_comment(void* stream) const { return write_text(stream, comment, comment_len); }
+
+bool rznaText::read_text(void* stream, char** text, int* text_len) {
+    if (!stream || !cb_read || !cb_pos) return false;
+    uint8_t b[4];
+    if (!cb_read(stream, b, 1, 4)) return false;
+    int32_t len = static_cast<int32_t>(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+                                       static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
+    if (len < 0) return false;
+    // The length comes from the file: never allocate more than the stream still holds.
+    int here = 0, size = 0;
+    if (!cb_pos(stream, &here) || !get_file_size(stream, &size)) return false;
+    if (static_cast<int64_t>(len) > static_cast<int64_t>(size) - here) return false;
+    char* buf = rzna_new_array<char>(static_cast<int64_t>(len) + 1);
+    if (!buf) return false;
+    if (len > 0 && !cb_read(stream, buf, 1, len)) {
+        rzna_delete_array(buf);
+        return false;
+    }
+    rzna_delete_array(*text);
+    *text = buf;
+    *text_len = len;
+    return true;
+}
+
+bool rznaText::read_name(void* stream) { return read_text(stream, &name, &name_len); }
+
+bool rznaText::read_comment(void* stream) { return read_text(stream, &comment, &comment_len); }

@@ -1,0 +1,35 @@
+// The song's name and comment: bytes in whatever code page the program used, kept with a
+// terminator; the engine does not interpret them.
+#pragma once
+
+#include "engine/data.h"
+
+class rznaText : public rznaData {
+  public:
+    rznaText(rznaIORead read, rznaIOWrite write, rznaIOSeek seek, rznaIOPos pos);
+    ~rznaText() override;
+
+    // A null text fails; len <= 0 leaves no text. The text may be this object's own.
+    bool set_name(const char* text, int len);
+    bool set_comment(const char* text, int len);
+    const char* get_name(int* len) const;
+    const char* get_comment(int* len) const;
+    bool has_name() const { return name_len > 0; }
+    bool has_comment() const { return comment_len > 0; }
+
+    // Chunk bodies: an int32 byte count, then the bytes without terminator.
+    bool write_name(void* stream) const;
+    bool write_comment(void* stream) const;
+    bool read_name(void* stream);
+    bool read_comment(void* stream);
+
+  private:
+    bool set_text(char** text, int* text_len, const char* source, int len);
+    bool write_text(void* stream, const char* text, int len) const;
+    bool read_text(void* stream, char** text, int* text_len);
+
+    char* comment = nullptr;
+    int comment_len = 0;
+    char* name = nullptr;
+    int name_len = 0;
+};
