@@ -52,6 +52,11 @@ void rznaPulse_NoiseBuilder::free_slots() {
     }
 }
 
+const rznaNoiseWaveTable& rznaPulse_NoiseBuilder::get_wave(int type) const {
+    static const rznaNoiseWaveTable k_empty = {nullptr, 0};
+    return (type >= 0 && type < k_slot_num) ? slots[type] : k_empty;
+}
+
 void rznaPulse_NoiseBuilder::random_reset() {
     random_a = 0x4444;
     random_b = 0x8888;
@@ -177,8 +182,10 @@ template <bool Random> inline void wrap(rznaNoiseBuildOscillator& o, const int16
     }
 }
 
-// The integer part of a phase. The phase stays within 0..441 (it starts there and every wrap
-// brings it back below 441), so the conversion never leaves the int range.
+// The integer part of a phase, the hottest conversion of the build. A phase stays within
+// 0..441 (the offset is clamped, increments are finite and not negative, and every wrap
+// brings it back below 441), so truncation equals the saturating conversion here without its
+// range checks.
 inline int phase_int(double phase) { return static_cast<int>(phase); }
 
 // The raw random value of a ramp at its phase: it reaches the next value at a phase of 441.
@@ -246,8 +253,6 @@ struct Block {
     double out[2][k_block];
 };
 
-// Walks one layer's oscillators over n frames: m and v for each frame from the state as it
-// stands, then the advance (bend, main phase, frequency phase, volume phase).
 // A random oscillator's value changes only when it wraps (held) or when its integer phase
 // moves (ramp); until then the last value it gave is kept, already reversed and scaled.
 struct RandomCache {
@@ -489,14 +494,10 @@ namespace {
 // overlap the next walk. Per frame and channel the sum is the same as frame by frame.
 void render(rznaNoiseBuildLayer* layers, LayerTables* tables, int layer_num, const int16_t* none_wave,
             const int16_t* random, const float* key_table, int channels, int bits, int32_t frames, uint8_t* out) {
-    int active_num = 0;
-    for (int i = 0; i < layer_num; i++) {
-        rznaNoiseBuildLayer& l = layers[i];
-        // A layer whose main oscillator is off adds only zeros, and its state feeds nothing else.
-        if (!l.enabled || l.main.wave == none_wave) continue;
-        make_tables(&tables[i], l, key_table);
-        active_num++;
-    }
+    // A layer whose main oscillator is off adds only zeros, and its state feeds nothing else.
+    auto sounds = [none_wave](const rznaNoiseBuildLayer& l) { return l.enabled && l.main.wave != none_wave; };
+    for (int i = 0; i < layer_num; i++)
+        if (sounds(layers[i])) make_tables(&tables[i], layers[i], key_table);
 
     Block b;
     for (int32_t done = 0; done < frames;) {
@@ -504,9 +505,9 @@ void render(rznaNoiseBuildLayer* layers, LayerTables* tables, int layer_num, con
         for (int c = 0; c < channels; c++)
             for (int i = 0; i < n; i++) b.out[c][i] = 0.0;
 
-        for (int li = 0; li < layer_num && active_num; li++) {
+        for (int li = 0; li < layer_num; li++) {
             rznaNoiseBuildLayer& l = layers[li];
-            if (!l.enabled || l.main.wave == none_wave) continue;
+            if (!sounds(l)) continue;
             // Once its envelope has ended at 0 a layer adds only zeros for the rest of the sound,
             // as does one at no amplitude or, in mono, hard right.
             if ((l.key_index >= l.key_num && l.start == 0.0) || l.main.amplitude == 0.0 ||

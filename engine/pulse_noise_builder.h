@@ -82,7 +82,8 @@ class rznaPulse_NoiseBuilder : public rznaData {
     void oscillator_step(rznaNoiseBuildOscillator* state) const;
 
     // Read-only views of the tables (after init), for drawing and for checking.
-    const rznaNoiseWaveTable& get_wave(int type) const { return slots[type]; }
+    // An empty table (no values) for a type outside 0..16.
+    const rznaNoiseWaveTable& get_wave(int type) const;
     const int16_t* get_random_table() const { return slots[rznaNOISE_RANDOM].values; }
     const rznaPulse_Frequency* get_frequency() const { return frequency; }
 

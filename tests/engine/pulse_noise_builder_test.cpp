@@ -109,6 +109,8 @@ TEST(NoiseBuilderTables, SlotValuesAtTheirEdges) {
         EXPECT_EQ(w.values[c.index], c.value) << "type " << c.type << " index " << c.index;
     }
     EXPECT_EQ(builder().get_wave(rznaNOISE_RANDOM2).values, nullptr);
+    EXPECT_EQ(builder().get_wave(17).values, nullptr);
+    EXPECT_EQ(builder().get_wave(-1).num, 0);
 }
 
 TEST(NoiseBuilderTables, SummedWavesFollowTheirHarmonicSeries) {
