@@ -355,6 +355,17 @@ TEST(NoiseBuild, HeldRandomIsSilentForItsFirstCycle) {
     for (int f = 883; f < 883 + 441; f++) ASSERT_EQ(b.s16(f, 0), 2056) << f;
 }
 
+TEST(NoiseBuild, PhaseOfExactly441ReadsTheStartOfTheSlot) {
+    // 100 Hz at 44100 Hz advances the phase by exactly 1.0: frame 441 sits on 441 itself.
+    rznaPulse_Noise n = design();
+    one_layer(n, rznaNOISE_SAW, 100.0f, 1000);
+    Built b = build(n, 1, 44100, 16);
+    ASSERT_TRUE(b.pcm);
+    EXPECT_EQ(b.s16(440, 0), -32618 / 2);
+    EXPECT_EQ(b.s16(441, 0), 16383) << "slot index 0 (32767), not 440";
+    EXPECT_EQ(b.s16(442, 0), 32618 / 2) << "wrapped to phase 1";
+}
+
 TEST(NoiseBuild, RandomRampsFromZeroToTheFirstValue) {
     rznaPulse_Noise n = design();
     one_layer(n, rznaNOISE_RANDOM, 100.0f, 1000);
