@@ -1,0 +1,255 @@
+// The event chunk readers into a 64-record pool, then edits driven by the rest of the input.
+// Contracts: the counting pass agrees with the reading pass, the pool keeps its structure after
+// every step (symmetric links, no cycle, only used records linked, free records clear), what is
+// loaded saves and loads back to the same chain, and the fast and the literal insert give the
+// same pool record for record.
+//
+// Input: byte 0 picks the generation (bit 0: old chunks) and how many chunks follow (bits 1-2);
+// each old chunk is preceded by a byte whose bit 0 picks "EVENT===" over "evenUNIT". After the
+// chunks, every 8 bytes are one edit.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "engine/evelist.h"
+#include "engine/numeric.h"
+
+namespace {
+
+void check(bool ok) {
+    if (!ok) std::abort();
+}
+
+struct Stream {
+    std::vector<uint8_t> bytes;
+    int64_t pos = 0;
+};
+
+bool s_read(void* s, void* dst, int size, int count) {
+    auto* st = static_cast<Stream*>(s);
+    if (size < 0 || count < 0) return false;
+    const int64_t n = static_cast<int64_t>(size) * count;
+    if (st->pos < 0 || n > static_cast<int64_t>(st->bytes.size()) - st->pos) return false;
+    if (n) std::memcpy(dst, st->bytes.data() + st->pos, static_cast<size_t>(n));
+    st->pos += n;
+    return true;
+}
+
+bool s_write(void* s, const void* src, int size, int count) {
+    auto* st = static_cast<Stream*>(s);
+    if (size < 0 || count < 0 || st->pos < 0) return false;
+    const int64_t n = static_cast<int64_t>(size) * count;
+    if (st->pos + n > static_cast<int64_t>(st->bytes.size())) st->bytes.resize(static_cast<size_t>(st->pos + n));
+    if (n) std::memcpy(st->bytes.data() + st->pos, src, static_cast<size_t>(n));
+    st->pos += n;
+    return true;
+}
+
+bool s_seek(void* s, int origin, int offset) {
+    auto* st = static_cast<Stream*>(s);
+    if (origin < 0 || origin > 2) return false;
+    const int64_t base = origin == 0 ? 0 : (origin == 1 ? st->pos : static_cast<int64_t>(st->bytes.size()));
+    if (base + offset < 0) return false;
+    st->pos = base + offset;
+    return true;
+}
+
+bool s_pos(void* s, int* p) {
+    const int64_t pos = static_cast<Stream*>(s)->pos;
+    if (pos < 0 || pos > INT32_MAX) return false;
+    *p = static_cast<int>(pos);
+    return true;
+}
+
+const int k_capacity = 64;
+
+struct List : rznaEvelist {
+    explicit List(bool literal) : rznaEvelist(s_read, s_write, s_seek, s_pos) {
+        check(allocate(k_capacity));
+        set_literal(literal);
+    }
+};
+
+int chain_length(const rznaEvelist& l) {
+    const rznaEvent* pool = l.get_records();
+    const int cap = l.get_capacity();
+    bool seen[k_capacity] = {};
+    const rznaEvent* prev = nullptr;
+    int linked = 0;
+    for (const rznaEvent* e = l.get_first(); e; e = e->next) {
+        check(e >= pool && e < pool + cap);
+        int i = static_cast<int>(e - pool);
+        check(!seen[i]);
+        seen[i] = true;
+        check(e->prev == prev);
+        check(e->kind > 0 && e->kind < rznaEVENTKIND_NUM);
+        prev = e;
+        linked++;
+    }
+    for (int i = 0; i < cap; i++) {
+        const rznaEvent& r = pool[i];
+        if (r.kind)
+            check(seen[i]);
+        else
+            check(!r.unit && !r.value && !r.clock && !r.prev && !r.next);
+    }
+    return linked;
+}
+
+void same_pool(const rznaEvelist& a, const rznaEvelist& b) {
+    const rznaEvent* pa = a.get_records();
+    const rznaEvent* pb = b.get_records();
+    auto idx = [](const rznaEvent* base, const rznaEvent* e) { return e ? e - base : -1; };
+    check(idx(pa, a.get_first()) == idx(pb, b.get_first()));
+    for (int i = 0; i < k_capacity; i++) {
+        check(pa[i].kind == pb[i].kind && pa[i].unit == pb[i].unit && pa[i].value == pb[i].value &&
+              pa[i].clock == pb[i].clock);
+        check(idx(pa, pa[i].prev) == idx(pb, pb[i].prev) && idx(pa, pa[i].next) == idx(pb, pb[i].next));
+    }
+}
+
+void same_chain(const rznaEvelist& a, const rznaEvelist& b) {
+    const rznaEvent* x = a.get_first();
+    const rznaEvent* y = b.get_first();
+    for (; x && y; x = x->next, y = y->next)
+        check(x->clock == y->clock && x->unit == y->unit && x->kind == y->kind && x->value == y->value);
+    check(!x && !y);
+}
+
+uint32_t le32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+
+// Reads one chunk into both lists at the stream's position; answers the code.
+rznaErrorCode read_chunk(List& fast, List& lit, Stream& s, bool old, bool first_gen) {
+    const int64_t start = s.pos;
+    rznaErrorCode r;
+    if (old) {
+        r = fast.read_event_old(&s, first_gen, !first_gen);
+        const int64_t end = s.pos;
+        s.pos = start;
+        check(lit.read_event_old(&s, first_gen, !first_gen) == r);
+        check(s.pos == end);
+        // Counting (used for later generations) reads the same bytes.
+        s.pos = start;
+        int n = -1;
+        rznaErrorCode c = fast.count_event_old(&s, &n);
+        if (r == rznaOK) check(c == rznaOK && n >= 0);
+        if (c != rznaOK) check(n == 0);
+        if (c == rznaOK && r == rznaOK) {
+            check(s.pos == end);
+            const int32_t declared = static_cast<int32_t>(le32(s.bytes.data() + start + 12));
+            check(n == (declared > 0 ? declared : 0));
+        }
+        s.pos = end;
+    } else {
+        r = fast.read_event_v5(&s);
+        const int64_t end = s.pos;
+        s.pos = start;
+        check(lit.read_event_v5(&s) == r);
+        check(s.pos == end);
+        s.pos = start;
+        int n = fast.count_event_v5(&s);
+        if (r == rznaOK) {
+            check(s.pos == end);
+            const int32_t declared = static_cast<int32_t>(le32(s.bytes.data() + start + 4));
+            check(n == (declared > 0 ? declared : 0));
+        }
+        if (r == rznaERR_DESC_R) check(n == 0);
+        s.pos = end;
+    }
+    return r;
+}
+
+// One edit from 8 bytes, applied to both lists; the results must agree.
+void edit(List& fast, List& lit, const uint8_t* p) {
+    const int op = p[0] % 14;
+    const int unit = p[1] & 3;
+    const int kind = p[1] >> 4;
+    // Clustered clocks with the occasional extreme one.
+    int clock = static_cast<int>(p[2] % 16) * 120 + (p[3] & 1);
+    if (p[3] == 0xFF) clock = INT32_MAX - (p[2] & 7);
+    if (p[3] == 0xFE) clock = INT32_MIN + (p[2] & 7);
+    const int32_t value = static_cast<int32_t>(le32(p + 4));
+    const int small = static_cast<int>(static_cast<int8_t>(p[4])) * 60;
+    const int to = rzna_sat32(int64_t{clock} + small);
+    auto both = [&](auto f) { check(f(static_cast<rznaEvelist&>(fast)) == f(static_cast<rznaEvelist&>(lit))); };
+    switch (op) {
+    case 0:
+    case 1:
+    case 2: both([&](rznaEvelist& l) { return l.add_event(clock, unit, kind, is_length_kind(kind) ? small : value); }); break;
+    case 3: both([&](rznaEvelist& l) { return l.delete_range(clock, to, unit); }); break;
+    case 4: both([&](rznaEvelist& l) { return l.delete_kind_range(clock, to, unit, kind); }); break;
+    case 5: both([&](rznaEvelist& l) { return l.shift_clocks(clock, p[5] == 0xFF ? value : small, unit); }); break;
+    case 6: both([&](rznaEvelist& l) { return l.change_values(clock, p[6] & 1 ? -1 : to, unit, kind, value); }); break;
+    case 7: both([&](rznaEvelist& l) { return l.set_values(clock, to, unit, kind, value); }); break;
+    case 8: both([&](rznaEvelist& l) { return l.unit_moved(unit, p[5] & 3); }); break;
+    case 9: both([&](rznaEvelist& l) { return l.unit_removed(unit); }); break;
+    case 10: both([&](rznaEvelist& l) { return l.value_moved(kind, p[5] & 7, p[6] & 7); }); break;
+    case 11: both([&](rznaEvelist& l) { return l.value_removed(kind, p[5] & 7); }); break;
+    case 12: both([&](rznaEvelist& l) { return l.scale_clocks(static_cast<int8_t>(p[5])); }); break;
+    case 13:
+        both([&](rznaEvelist& l) {
+            return int64_t{l.count_range(clock, to, unit)} + l.get_max_clock() +
+                   l.get_value_at(clock, unit, kind) + l.count_unit_kind(unit, kind);
+        });
+        break;
+    }
+    const int n = chain_length(fast);
+    check(n == chain_length(lit));
+    check(n == fast.count_all());
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1) return 0;
+    List fast(false), lit(true);
+    const bool old = data[0] & 1;
+    const int chunks = 1 + ((data[0] >> 1) & 3);
+    Stream s;
+    s.bytes.assign(data + 1, data + size);
+
+    if (old) {
+        check(fast.clear_for_old_loading() && lit.clear_for_old_loading());
+    } else {
+        check(fast.clear_for_loading() && lit.clear_for_loading());
+    }
+    for (int c = 0; c < chunks; c++) {
+        bool first_gen = false;
+        if (old) {
+            uint8_t sel = 0;
+            if (!s_read(&s, &sel, 1, 1)) break;
+            first_gen = sel & 1;
+        }
+        if (read_chunk(fast, lit, s, old, first_gen) != rznaOK) break;
+    }
+    if (!old) {
+        fast.link_appended(true);
+        lit.link_appended(true);
+    }
+    chain_length(fast);
+    same_pool(fast, lit);
+
+    // What is loaded saves and loads back to the same chain.
+    Stream out;
+    check(fast.write_event_v5(&out, 1));
+    out.pos = 0;
+    List back(false);
+    check(back.clear_for_loading());
+    check(back.read_event_v5(&out) == rznaOK);
+    check(out.pos == static_cast<int64_t>(out.bytes.size()));
+    back.link_appended(true);
+    same_chain(fast, back);
+    Stream tune;
+    check(fast.write_event_v5(&tune, 10));
+
+    // The rest of the input edits what was loaded.
+    const size_t rest = s.bytes.size() - static_cast<size_t>(s.pos);
+    const uint8_t* p = s.bytes.data() + s.pos;
+    for (size_t i = 0; i + 8 <= rest && i < 8 * 200; i += 8) edit(fast, lit, p + i);
+    same_pool(fast, lit);
+    return 0;
+}

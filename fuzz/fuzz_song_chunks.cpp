@@ -1,0 +1,248 @@
+// The master, text and effect chunk readers over arbitrary bytes. Contracts: the counting pass
+// agrees with the reading pass, whatever a reader accepts writes back (unless the writer refuses
+// it outright) and reads back to the same settings, and the effects process any accepted
+// settings without overflow.
+//
+// Input: a run of chunks, each preceded by a selector byte: master V5, old master, name,
+// comment, delay, overdrive. After a delay or overdrive come 8 bytes of rate, tempo and beats
+// and of samples to process.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "engine/delay.h"
+#include "engine/master.h"
+#include "engine/numeric.h"
+#include "engine/overdrive.h"
+#include "engine/text.h"
+
+namespace {
+
+void check(bool ok) {
+    if (!ok) std::abort();
+}
+
+struct Stream {
+    std::vector<uint8_t> bytes;
+    int64_t pos = 0;
+};
+
+bool s_read(void* s, void* dst, int size, int count) {
+    auto* st = static_cast<Stream*>(s);
+    if (size < 0 || count < 0) return false;
+    const int64_t n = static_cast<int64_t>(size) * count;
+    if (st->pos < 0 || n > static_cast<int64_t>(st->bytes.size()) - st->pos) return false;
+    if (n) std::memcpy(dst, st->bytes.data() + st->pos, static_cast<size_t>(n));
+    st->pos += n;
+    return true;
+}
+
+bool s_write(void* s, const void* src, int size, int count) {
+    auto* st = static_cast<Stream*>(s);
+    if (size < 0 || count < 0 || st->pos < 0) return false;
+    const int64_t n = static_cast<int64_t>(size) * count;
+    if (st->pos + n > static_cast<int64_t>(st->bytes.size())) st->bytes.resize(static_cast<size_t>(st->pos + n));
+    if (n) std::memcpy(st->bytes.data() + st->pos, src, static_cast<size_t>(n));
+    st->pos += n;
+    return true;
+}
+
+bool s_seek(void* s, int origin, int offset) {
+    auto* st = static_cast<Stream*>(s);
+    if (origin < 0 || origin > 2) return false;
+    const int64_t base = origin == 0 ? 0 : (origin == 1 ? st->pos : static_cast<int64_t>(st->bytes.size()));
+    if (base + offset < 0) return false;
+    st->pos = base + offset;
+    return true;
+}
+
+bool s_pos(void* s, int* p) {
+    const int64_t pos = static_cast<Stream*>(s)->pos;
+    if (pos < 0 || pos > INT32_MAX) return false;
+    *p = static_cast<int>(pos);
+    return true;
+}
+
+#define CALLBACKS s_read, s_write, s_seek, s_pos
+
+uint32_t le32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+
+bool same_master(const rznaMaster& a, const rznaMaster& b) {
+    return a.get_beat_num() == b.get_beat_num() && a.get_beat_clock() == b.get_beat_clock() &&
+           rzna_float_bits(a.get_tempo()) == rzna_float_bits(b.get_tempo()) &&
+           a.get_repeat_meas() == b.get_repeat_meas() && a.get_last_meas() == b.get_last_meas();
+}
+
+void master_v5(Stream& s) {
+    const int64_t start = s.pos;
+    rznaMaster m(CALLBACKS);
+    const rznaErrorCode r = m.read_master_v5(&s);
+    const int64_t end = s.pos;
+    s.pos = start;
+    const int n = m.count_master_v5(&s);
+    if (r == rznaOK || r == rznaERR_FMT_UNKNOWN) check(n == 5 || (r == rznaERR_FMT_UNKNOWN && n == 0));
+    if (r == rznaOK) check(s.pos == end);
+    if (r == rznaERR_DESC_R) check(n == 0);
+    s.pos = end;
+    if (r != rznaOK) return;
+    check(m.get_beat_clock() > 0 && m.get_beat_num() > 0 && m.get_repeat_meas() >= 0 && m.get_last_meas() >= 0);
+    Stream out;
+    check(m.write_master_v5(&out, 1));
+    check(out.bytes.size() == 19);
+    out.pos = 0;
+    rznaMaster back(CALLBACKS);
+    check(back.read_master_v5(&out) == rznaOK);
+    check(same_master(m, back));
+    Stream tune;
+    m.write_master_v5(&tune, 10);
+    // The measure arithmetic of a loaded master never divides by zero or overflows.
+    m.adjust_meas_num(m.get_last_clock());
+    m.get_clock(m.get_meas_num(), m.get_beat_num(), INT32_MAX);
+}
+
+void master_old(Stream& s) {
+    const int64_t start = s.pos;
+    rznaMaster m(CALLBACKS);
+    const rznaErrorCode r = m.read_master_old(&s);
+    const int64_t end = s.pos;
+    s.pos = start;
+    const int n = m.count_master_old(&s);
+    if (r == rznaOK) {
+        const int32_t declared = static_cast<int32_t>(le32(s.bytes.data() + start + 8));
+        check(n == (declared > 0 ? declared : 0));
+        check(s.pos == end);
+    }
+    s.pos = end;
+    if (r != rznaOK) return;
+    check(m.get_beat_clock() > 0 && m.get_beat_num() > 0);
+    Stream out;
+    if (!m.write_master_v5(&out, 1)) return; // settings a "MasterV5" cannot hold
+    out.pos = 0;
+    rznaMaster back(CALLBACKS);
+    check(back.read_master_v5(&out) == rznaOK);
+    check(same_master(m, back));
+    m.adjust_meas_num(m.get_last_clock());
+}
+
+void text(Stream& s, bool comment) {
+    rznaText t(CALLBACKS);
+    check(t.set_name("before", 6) && t.set_comment("before", 6));
+    const int64_t start = s.pos;
+    const bool ok = comment ? t.read_comment(&s) : t.read_name(&s);
+    if (!ok) return;
+    int len = -1;
+    const char* p = comment ? t.get_comment(&len) : t.get_name(&len);
+    check(p && len >= 0 && p[len] == 0);
+    check(s.pos == start + 4 + len);
+    Stream out;
+    check(comment ? t.write_comment(&out) : t.write_name(&out));
+    check(out.bytes.size() == static_cast<size_t>(4 + len));
+    check(std::memcmp(out.bytes.data(), s.bytes.data() + start, out.bytes.size()) == 0);
+    // A text set from its own bytes survives.
+    check(t.set_name(p, len));
+    int len2 = -1;
+    const char* q = t.get_name(&len2);
+    check(len2 == len && (len == 0 || std::memcmp(q, s.bytes.data() + start + 4, static_cast<size_t>(len)) == 0));
+}
+
+// 8 bytes of processing parameters after an effect chunk.
+struct Params {
+    int sps;
+    float tempo;
+    int beat_num;
+    int32_t sample;
+};
+
+bool params(Stream& s, Params* p) {
+    uint8_t b[8];
+    if (!s_read(&s, b, 1, 8)) return false;
+    static const int rates[4] = {11025, 22050, 44100, 48000};
+    p->sps = rates[b[0] & 3];
+    p->beat_num = static_cast<int8_t>(b[1]);
+    p->tempo = rzna_bits_float(le32(b + 2) ^ 0x42F00000u);
+    p->sample = static_cast<int32_t>(static_cast<uint32_t>(b[6]) << 24 | static_cast<uint32_t>(b[7]) << 8);
+    return true;
+}
+
+void delay(Stream& s) {
+    rznaDelay d(CALLBACKS);
+    const rznaErrorCode r = d.read(&s);
+    if (r != rznaOK) return;
+    check(d.get_time_unit() >= 0 && d.get_time_unit() <= 2 && d.get_group() >= 0 && d.get_group() < 7);
+    Stream out;
+    check(d.write(&out));
+    out.pos = 0;
+    rznaDelay back(CALLBACKS);
+    check(back.read(&out) == rznaOK);
+    check(back.get_time_unit() == d.get_time_unit() && back.get_group() == d.get_group() &&
+          rzna_float_bits(back.get_rate()) == rzna_float_bits(d.get_rate()) &&
+          rzna_float_bits(back.get_freq()) == rzna_float_bits(d.get_freq()));
+    Params p;
+    if (!params(s, &p)) return;
+    const rznaErrorCode ready = d.tone_ready(p.beat_num, p.tempo, p.sps);
+    check(ready == rznaOK || ready == rznaERR_MEMORY);
+    check(d.get_ring_len() >= 0 && d.get_ring_len() <= p.sps * 60);
+    // Two ring lengths of frames, at most a few thousand.
+    const int frames = d.get_ring_len() > 0 && d.get_ring_len() < 2000 ? 2 * d.get_ring_len() + 1 : 64;
+    int32_t sums[7] = {};
+    for (int f = 0; f < frames; f++) {
+        for (int c = 0; c < 2; c++) {
+            for (int g = 0; g < 7; g++) sums[g] = f == 0 ? p.sample : sums[g] / 2;
+            d.tone_supple(c, sums);
+        }
+        d.tone_increment();
+    }
+    d.tones_clear();
+}
+
+void overdrive(Stream& s) {
+    rznaOverDrive o(CALLBACKS);
+    const rznaErrorCode r = o.read(&s);
+    if (r != rznaOK) return;
+    check(rznaOverDrive::cut_in_range(o.get_cut()) && rznaOverDrive::amp_in_range(o.get_amp()));
+    check(o.get_group() >= 0 && o.get_group() < 7);
+    Stream out;
+    check(o.write(&out));
+    out.pos = 0;
+    rznaOverDrive back(CALLBACKS);
+    check(back.read(&out) == rznaOK);
+    check(back.get_group() == o.get_group() && rzna_float_bits(back.get_cut()) == rzna_float_bits(o.get_cut()) &&
+          rzna_float_bits(back.get_amp()) == rzna_float_bits(o.get_amp()));
+    o.tone_ready();
+    check(o.get_top() >= 0 && o.get_top() <= 16383);
+    Params p;
+    if (!params(s, &p)) return;
+    int32_t sums[7];
+    for (int g = 0; g < 7; g++) sums[g] = p.sample;
+    o.tone_supple(sums);
+    for (int g = 0; g < 7; g++) {
+        if (g == o.get_group())
+            check(sums[g] >= -16383 * 8 - 1 && sums[g] <= 16383 * 8 + 1);
+        else
+            check(sums[g] == p.sample);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Stream s;
+    s.bytes.assign(data, data + size);
+    for (int chunk = 0; chunk < 16; chunk++) {
+        uint8_t sel = 0;
+        if (!s_read(&s, &sel, 1, 1)) break;
+        switch (sel % 6) {
+        case 0: master_v5(s); break;
+        case 1: master_old(s); break;
+        case 2: text(s, false); break;
+        case 3: text(s, true); break;
+        case 4: delay(s); break;
+        case 5: overdrive(s); break;
+        }
+    }
+    return 0;
+}
