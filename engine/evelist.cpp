@@ -79,7 +79,8 @@ rznaEvelist::~rznaEvelist() { release(); }
 
 bool rznaEvelist::allocate(int count) {
     release();
-    if (count <= 0) return false;
+    // A pool of no records is a valid pool: a song file without events asks for one.
+    if (count < 0) return false;
     rznaEvent* p = rzna_new_array<rznaEvent>(count);
     int words = (count + 63) / 64;
     uint64_t* bits = rzna_new_array<uint64_t>(words);
@@ -88,7 +89,7 @@ bool rznaEvelist::allocate(int count) {
         rzna_delete_array(bits);
         return false;
     }
-    std::memset(static_cast<void*>(p), 0, sizeof(rznaEvent) * static_cast<size_t>(count));
+    std::memset(static_cast<void*>(p), 0, sizeof(rznaEvent) * static_cast<size_t>(count > 0 ? count : 1));
     pool = p;
     used_bits = bits;
     used_words = words;
@@ -124,9 +125,8 @@ void rznaEvelist::clear_events() {
     }
     // Free records are kept all-zero, so only the part ever filled needs clearing.
     std::memset(static_cast<void*>(pool), 0, sizeof(rznaEvent) * static_cast<size_t>(touched_end));
-    uint64_t tail = used_bits[used_words - 1];
     std::memset(used_bits, 0, sizeof(uint64_t) * static_cast<size_t>(used_words));
-    if (capacity % 64) used_bits[used_words - 1] = tail & (~0ull << (capacity % 64));
+    if (capacity % 64) used_bits[used_words - 1] = ~0ull << (capacity % 64);
     reset_state();
 }
 
@@ -587,7 +587,7 @@ void rznaEvelist::link_appended(bool link) {
     if (!pool) return;
     finger = nullptr;
     order = Order::unknown;
-    if (pool[0].kind == rznaEVENTKIND_NONE) {
+    if (capacity == 0 || pool[0].kind == rznaEVENTKIND_NONE) {
         head = nullptr;
         return;
     }

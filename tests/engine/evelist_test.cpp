@@ -589,8 +589,22 @@ TEST(EventEdits, NothingWithoutAPoolAndClearingKeepsTheCapacity) {
     for (int i = 0; i < 4; i++) EXPECT_TRUE(l.add_event(i, 0, KEY, i));
     l.release();
     EXPECT_EQ(l.get_capacity(), 0);
-    EXPECT_FALSE(l.allocate(0));
     EXPECT_FALSE(l.allocate(-5));
+    EXPECT_EQ(l.get_records(), nullptr);
+    // A song without events loads into a pool of none.
+    ASSERT_TRUE(l.allocate(0));
+    EXPECT_EQ(l.get_capacity(), 0);
+    EXPECT_TRUE(l.clear_for_loading());
+    MemStream empty(Bytes().u32(4).u32(0).vec());
+    EXPECT_EQ(l.read_event_v5(&empty), rznaOK);
+    l.link_appended(true);
+    EXPECT_EQ(l.get_first(), nullptr);
+    EXPECT_FALSE(l.add_event(0, 0, KEY, 1));
+    EXPECT_FALSE(l.append_raw(0, 0, KEY, 1));
+    MemStream one(Bytes().u32(6).u32(1).u8(0).u8(0).u8(KEY).u8(0).vec());
+    EXPECT_EQ(l.read_event_v5(&one), rznaERR_EVENT_FULL);
+    l.clear_events();
+    EXPECT_EQ(check_invariants(l), "");
 }
 
 // ---------------------------------------------------------------------------------------------
