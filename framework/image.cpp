@@ -402,8 +402,9 @@ bool qoImage::replace_palette(qoPalette* palette) {
 
 void qoPng_read_callback(png_struct_def* png, unsigned char* data, size_t length) {
     qoDesc* desc = static_cast<qoDesc*>(png_get_io_ptr(png));
+    // One element of the whole length: a memory handle copies it in one step.
     if (!desc || length > static_cast<size_t>(INT32_MAX) ||
-        (length > 0 && !desc->read(data, 1, static_cast<int>(length))))
+        (length > 0 && !desc->read(data, static_cast<int>(length), 1)))
         png_error(png, "short read");
 }
 
@@ -513,30 +514,45 @@ bool qoPngReadJob::prepare() {
     return true;
 }
 
+namespace {
+
+// int(c × (a / 255)) in single precision, the premultiplication of RGBA files, for every
+// alpha and channel byte: the same products, looked up instead of computed per dot.
+const uint8_t* premultiplied_table() {
+    static const struct Table {
+        uint8_t v[256][256];
+        Table() {
+            for (int a = 0; a < 256; a++) {
+                const float f = static_cast<float>(a) / 255.0f;
+                for (int c = 0; c < 256; c++) v[a][c] = static_cast<uint8_t>(static_cast<float>(c) * f);
+            }
+        }
+    } table;
+    return &table.v[0][0];
+}
+
+} // namespace
+
 bool qoPngReadJob::convert(const qoPalette* given) {
     const qoPalette* palette = given ? given : image->palette_;
     const int64_t stride = image->width_;
+    const uint8_t* premul = type == PNG_COLOR_TYPE_RGB_ALPHA ? premultiplied_table() : nullptr;
     for (png_uint_32 j = 0; j < height; j++) {
         const uint8_t* s = rows[j];
         uint32_t* d = image->dots_ + (static_cast<int64_t>(y) + j) * stride + x;
-        for (png_uint_32 i = 0; i < width; i++) {
-            switch (type) {
-            case PNG_COLOR_TYPE_RGB: d[i] = make_dot(s[3 * i], s[3 * i + 1], s[3 * i + 2], 255); break;
-            case PNG_COLOR_TYPE_PALETTE: {
+        if (type == PNG_COLOR_TYPE_RGB) {
+            for (png_uint_32 i = 0; i < width; i++, s += 3) d[i] = make_dot(s[0], s[1], s[2], 255);
+        } else if (type == PNG_COLOR_TYPE_PALETTE) {
+            for (png_uint_32 i = 0; i < width; i++) {
                 uint32_t c = 0;
                 if (!palette || !palette->get_color(s[i], &c)) return false;
                 const uint32_t a = channel(c, 3);
                 d[i] = make_dot(channel(c, 0) * a / 255, channel(c, 1) * a / 255, channel(c, 2) * a / 255, a);
-                break;
             }
-            default: {
-                const uint32_t a = s[4 * i + 3];
-                const float f = static_cast<float>(a) / 255.0f;
-                d[i] = make_dot(static_cast<uint32_t>(static_cast<float>(s[4 * i]) * f),
-                                static_cast<uint32_t>(static_cast<float>(s[4 * i + 1]) * f),
-                                static_cast<uint32_t>(static_cast<float>(s[4 * i + 2]) * f), a);
-                break;
-            }
+        } else {
+            for (png_uint_32 i = 0; i < width; i++, s += 4) {
+                const uint8_t* row = premul + 256 * s[3];
+                d[i] = make_dot(row[s[0]], row[s[1]], row[s[2]], s[3]);
             }
         }
     }
