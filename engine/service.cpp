@@ -1,0 +1,432 @@
+// The service's life cycle, quality, containers and preparation.
+#include "service.h"
+
+#include "delay.h"
+#include "evelist.h"
+#include "master.h"
+#include "numeric.h"
+#include "overdrive.h"
+#include "pulse_frequency.h"
+#include "pulse_noise_builder.h"
+#include "text.h"
+#include "unit.h"
+#include "woice.h"
+
+namespace {
+
+// Deletes the object at index and closes the gap.
+template <typename T> void remove_at(T** items, int32_t* count, int index) {
+    delete items[index];
+    for (int i = index; i < *count - 1; i++) items[i] = items[i + 1];
+    (*count)--;
+    items[*count] = nullptr;
+}
+
+// The object leaves from and lands at to; the ones between shift one place toward from.
+template <typename T> void move_to(T** items, int from, int to) {
+    T* moving = items[from];
+    if (from < to)
+        for (int i = from; i < to; i++) items[i] = items[i + 1];
+    else
+        for (int i = from; i > to; i--) items[i] = items[i - 1];
+    items[to] = moving;
+}
+
+template <typename T> void delete_all(T** items, int32_t* count) {
+    if (!items) {
+        *count = 0;
+        return;
+    }
+    for (int i = 0; i < *count; i++) {
+        delete items[i];
+        items[i] = nullptr;
+    }
+    *count = 0;
+}
+
+} // namespace
+
+rznaService::rznaService(rznaIORead read, rznaIOWrite write, rznaIOSeek seek, rznaIOPos pos) {
+    set_callbacks(read, write, seek, pos);
+    render_reset();
+}
+
+rznaService::~rznaService() { release(); }
+
+// ---------------------------------------------------------------------------------------------
+// Life cycle
+
+rznaErrorCode rznaService::init() { return init_core(0, false); }
+
+rznaErrorCode rznaService::init_for_edit(int fixed_event_num) { return init_core(fixed_event_num, true); }
+
+rznaErrorCode rznaService::init_core(int fixed_event_num, bool edit) {
+    if (initialised) return rznaERR_INIT;
+
+    text = rzna_new<rznaText>(cb_read, cb_write, cb_seek, cb_pos);
+    master = rzna_new<rznaMaster>(cb_read, cb_write, cb_seek, cb_pos);
+    evelist = rzna_new<rznaEvelist>(cb_read, cb_write, cb_seek, cb_pos);
+    noise_builder = rzna_new<rznaPulse_NoiseBuilder>(cb_read, cb_write, cb_seek, cb_pos);
+    rznaErrorCode code = rznaOK;
+    if (!text || !master || !evelist || !noise_builder) {
+        code = rznaERR_INIT;
+    } else if (!noise_builder->init()) {
+        code = rznaERR_RZN_INIT;
+    } else if (fixed_event_num > 0 && !evelist->allocate(fixed_event_num)) {
+        code = rznaERR_MEMORY;
+    } else {
+        delays = rzna_new_array<rznaDelay*>(k_delay_max);
+        overdrives = rzna_new_array<rznaOverDrive*>(k_overdrive_max);
+        woices = rzna_new_array<rznaWoice*>(k_woice_max);
+        units = rzna_new_array<rznaUnit*>(k_unit_max);
+        if (!delays || !overdrives || !woices || !units)
+            code = rznaERR_MEMORY;
+        else if (!render_init())
+            code = rznaERR_MOO_INIT;
+    }
+    if (code != rznaOK) {
+        release_objects();
+        return code;
+    }
+    fixed_pool = fixed_event_num > 0;
+    group_count = k_group_num;
+    // A fixed pool is an empty song from the start: it can be edited and played at once.
+    data_valid = fixed_pool;
+    edit_mode = edit;
+    initialised = true;
+    return rznaOK;
+}
+
+void rznaService::release_objects() {
+    render_release();
+    delete_all(delays, &delay_count);
+    delete_all(overdrives, &overdrive_count);
+    delete_all(woices, &woice_count);
+    delete_all(units, &unit_count);
+    rzna_delete_array(delays);
+    rzna_delete_array(overdrives);
+    rzna_delete_array(woices);
+    rzna_delete_array(units);
+    delete text;
+    delete master;
+    delete evelist;
+    delete noise_builder;
+    text = nullptr;
+    master = nullptr;
+    evelist = nullptr;
+    noise_builder = nullptr;
+    group_count = 0;
+    fixed_pool = false;
+    edit_mode = false;
+    data_valid = false;
+}
+
+bool rznaService::release() {
+    if (!initialised) return false;
+    initialised = false;
+    release_objects();
+    return true;
+}
+
+bool rznaService::clear() {
+    if (!initialised) return false;
+    if (!edit_mode) data_valid = false;
+    if (!text->set_name("", 0) || !text->set_comment("", 0)) return false;
+    evelist->clear_events();
+    delete_contents();
+    master->reset();
+    if (!edit_mode) evelist->release();
+    return true;
+}
+
+void rznaService::delete_contents() {
+    delete_all(delays, &delay_count);
+    delete_all(overdrives, &overdrive_count);
+    // Units first: none may be left pointing at a woice being deleted.
+    delete_units();
+    delete_all(woices, &woice_count);
+}
+
+void rznaService::delete_units() { delete_all(units, &unit_count); }
+
+// ---------------------------------------------------------------------------------------------
+// Quality and callback
+
+bool rznaService::set_quality(int ch, int rate) {
+    if (!initialised || (ch != 1 && ch != 2) || rate <= 0) return false;
+    channels = ch;
+    sps = rate;
+    bytes_per_frame = 2 * ch;
+    return true;
+}
+
+bool rznaService::get_quality(int* ch, int* rate) const {
+    if (!initialised) return false;
+    if (ch) *ch = channels;
+    if (rate) *rate = sps;
+    return true;
+}
+
+bool rznaService::set_sampled_callback(rznaSampledCallback callback, void* user) {
+    if (!initialised) return false;
+    sampled_callback = callback;
+    sampled_user = callback ? user : nullptr;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Effects
+
+bool rznaService::delay_add(int time_unit, float freq, float rate, int group) {
+    if (!initialised || delay_count >= k_delay_max) return false;
+    rznaDelay* d = rzna_new<rznaDelay>(cb_read, cb_write, cb_seek, cb_pos);
+    if (!d) return false;
+    d->set(time_unit, freq, rate, group);
+    delays[delay_count++] = d;
+    return true;
+}
+
+bool rznaService::delay_set(int index, int time_unit, float freq, float rate, int group) {
+    rznaDelay* d = delay_get(index);
+    if (!d) return false;
+    d->set(time_unit, freq, rate, group);
+    return true;
+}
+
+bool rznaService::delay_remove(int index) {
+    if (!delay_get(index)) return false;
+    remove_at(delays, &delay_count, index);
+    return true;
+}
+
+rznaErrorCode rznaService::delay_ready(int index) {
+    if (!initialised) return rznaERR_INIT;
+    rznaDelay* d = delay_get(index);
+    if (!d) return rznaERR_PARAM;
+    return d->tone_ready(master->get_beat_num(), master->get_tempo(), sps);
+}
+
+rznaDelay* rznaService::delay_get(int index) {
+    if (!initialised || index < 0 || index >= delay_count) return nullptr;
+    return delays[index];
+}
+
+const rznaDelay* rznaService::delay_get(int index) const { return const_cast<rznaService*>(this)->delay_get(index); }
+
+bool rznaService::overdrive_add(float cut, float amp, int group) {
+    if (!initialised || overdrive_count >= k_overdrive_max) return false;
+    rznaOverDrive* o = rzna_new<rznaOverDrive>(cb_read, cb_write, cb_seek, cb_pos);
+    if (!o) return false;
+    o->set(cut, amp, group);
+    overdrives[overdrive_count++] = o;
+    return true;
+}
+
+bool rznaService::overdrive_set(int index, float cut, float amp, int group) {
+    rznaOverDrive* o = overdrive_get(index);
+    if (!o) return false;
+    o->set(cut, amp, group);
+    return true;
+}
+
+bool rznaService::overdrive_remove(int index) {
+    if (!overdrive_get(index)) return false;
+    remove_at(overdrives, &overdrive_count, index);
+    return true;
+}
+
+bool rznaService::overdrive_ready(int index) {
+    rznaOverDrive* o = overdrive_get(index);
+    if (!o) return false;
+    o->tone_ready();
+    return true;
+}
+
+rznaOverDrive* rznaService::overdrive_get(int index) {
+    if (!initialised || index < 0 || index >= overdrive_count) return nullptr;
+    return overdrives[index];
+}
+
+const rznaOverDrive* rznaService::overdrive_get(int index) const {
+    return const_cast<rznaService*>(this)->overdrive_get(index);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Woices
+
+rznaErrorCode rznaService::woice_read(int index, void* stream, int type) {
+    if (!initialised) return rznaERR_INIT;
+    if (index < 0 || index >= k_woice_max || index > woice_count) return rznaERR_PARAM;
+    if (index == woice_count) {
+        rznaWoice* w = rzna_new<rznaWoice>(cb_read, cb_write, cb_seek, cb_pos);
+        if (!w) return rznaERR_MEMORY;
+        woices[woice_count++] = w;
+    }
+    const rznaErrorCode code = woices[index]->read_file_by_type(stream, type);
+    if (code == rznaOK) return rznaOK;
+    // Also an existing woice: what it held is gone, and units must not play what is left.
+    woice_remove(index);
+    return code;
+}
+
+rznaErrorCode rznaService::woice_ready(int index) {
+    if (!initialised) return rznaERR_INIT;
+    rznaWoice* w = woice_get_writable(index);
+    if (!w) return rznaERR_PARAM;
+    return w->tone_ready(noise_builder, sps);
+}
+
+bool rznaService::woice_remove(int index) {
+    rznaWoice* w = woice_get_writable(index);
+    if (!w) return false;
+    // A unit keeps a plain pointer to the woice it plays.
+    for (int i = 0; i < unit_count; i++)
+        if (units[i]->get_woice() == w) units[i]->detach_woice();
+    remove_at(woices, &woice_count, index);
+    return true;
+}
+
+bool rznaService::woice_move(int from, int to) {
+    if (!initialised || from < 0 || from >= woice_count || to < 0) return false;
+    if (to > woice_count - 1) to = woice_count - 1;
+    if (from != to) move_to(woices, from, to);
+    return true;
+}
+
+const rznaWoice* rznaService::woice_get(int index) const {
+    if (!initialised || index < 0 || index >= woice_count) return nullptr;
+    return woices[index];
+}
+
+rznaWoice* rznaService::woice_get_writable(int index) {
+    if (!initialised || index < 0 || index >= woice_count) return nullptr;
+    return woices[index];
+}
+
+// ---------------------------------------------------------------------------------------------
+// Units
+
+bool rznaService::unit_add() {
+    if (!initialised || unit_count >= k_unit_max) return false;
+    rznaUnit* u = rzna_new<rznaUnit>(cb_read, cb_write, cb_seek, cb_pos);
+    if (!u) return false;
+    units[unit_count++] = u;
+    return true;
+}
+
+bool rznaService::unit_remove(int index) {
+    if (!unit_get(index)) return false;
+    remove_at(units, &unit_count, index);
+    return true;
+}
+
+bool rznaService::unit_move(int from, int to) {
+    if (!initialised || from < 0 || from >= unit_count || to < 0) return false;
+    if (to > unit_count - 1) to = unit_count - 1;
+    if (from != to) move_to(units, from, to);
+    return true;
+}
+
+const rznaUnit* rznaService::unit_get(int index) const {
+    if (!initialised || index < 0 || index >= unit_count) return nullptr;
+    return units[index];
+}
+
+rznaUnit* rznaService::unit_get_writable(int index) {
+    if (!initialised || index < 0 || index >= unit_count) return nullptr;
+    return units[index];
+}
+
+bool rznaService::unit_set_operated_all(bool on) {
+    if (!initialised) return false;
+    for (int i = 0; i < unit_count; i++) {
+        units[i]->set_operated(on);
+        if (on) units[i]->set_played(true);
+    }
+    return true;
+}
+
+bool rznaService::unit_solo(int index) {
+    if (!initialised) return false;
+    for (int i = 0; i < unit_count; i++) units[i]->set_played(i == index);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Song-wide
+
+bool rznaService::adjust_meas_num() {
+    if (!initialised) return false;
+    master->adjust_meas_num(evelist->get_max_clock());
+    return true;
+}
+
+rznaErrorCode rznaService::tones_ready() {
+    if (!initialised) return rznaERR_INIT;
+    // Everything is prepared even after a failure, so one bad voice leaves the rest playable.
+    rznaErrorCode first = rznaOK;
+    for (int i = 0; i < delay_count; i++) {
+        const rznaErrorCode code = delays[i]->tone_ready(master->get_beat_num(), master->get_tempo(), sps);
+        if (first == rznaOK) first = code;
+    }
+    for (int i = 0; i < overdrive_count; i++) overdrives[i]->tone_ready();
+    for (int i = 0; i < woice_count; i++) {
+        const rznaErrorCode code = woices[i]->tone_ready(noise_builder, sps);
+        if (first == rznaOK) first = code;
+    }
+    return first;
+}
+
+bool rznaService::tones_clear() {
+    if (!initialised) return false;
+    for (int i = 0; i < delay_count; i++) delays[i]->tones_clear();
+    for (int i = 0; i < unit_count; i++) units[i]->clear_rings();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Renderer set-up
+
+void rznaService::render_reset() {
+    render_end = true;
+    render_initialised = false;
+    unit_mute = false;
+    loop = true;
+    data_valid = false;
+    smooth_frames = 0;
+    samples_per_clock = 0.0f;
+    now_sample = start_sample = end_sample = repeat_sample = 0;
+    fade_count = fade_max = fade_direction = 0;
+    master_volume = 1.0f;
+    clip_top = 0x7FFF;
+    rate_factor = 0.0f;
+    ring_index = 0;
+    render_tempo = 0.0f;
+    render_beat_clock = render_beat_num = 0;
+    group_sums = nullptr;
+    current_event = nullptr;
+    frequency = nullptr;
+    sampled_callback = nullptr;
+    sampled_user = nullptr;
+}
+
+bool rznaService::render_init() {
+    render_release();
+    frequency = rzna_new<rznaPulse_Frequency>(cb_read, cb_write, cb_seek, cb_pos);
+    group_sums = rzna_new_array<int32_t>(k_group_num);
+    if (!frequency || !group_sums || !frequency->init()) {
+        render_release();
+        return false;
+    }
+    render_initialised = true;
+    return true;
+}
+
+void rznaService::render_release() {
+    delete frequency;
+    frequency = nullptr;
+    rzna_delete_array(group_sums);
+    render_initialised = false;
+    render_end = true;
+    current_event = nullptr;
+}

@@ -1,0 +1,46 @@
+#include "alloc_fail.h"
+
+#include <cstddef>
+#include <new>
+
+namespace {
+
+thread_local int fail_at = -1;
+thread_local int counted = 0;
+
+bool should_fail() {
+    const int n = counted++;
+    return fail_at >= 0 && n == fail_at;
+}
+
+} // namespace
+
+namespace rztest {
+
+void fail_nothrow_allocation_at(int n) {
+    fail_at = n;
+    counted = 0;
+}
+
+int nothrow_allocations() { return counted; }
+
+} // namespace rztest
+
+// The plain forms underneath, so a sanitizer still pairs every new with its delete.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    if (should_fail()) return nullptr;
+    try {
+        return ::operator new(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    if (should_fail()) return nullptr;
+    try {
+        return ::operator new[](size);
+    } catch (...) {
+        return nullptr;
+    }
+}

@@ -1,0 +1,21 @@
+// Failing allocations on demand. The engine allocates through the nothrow forms of new and
+// new[]; linking this file replaces both for the whole test program with forms that can be
+// told to fail. Only the calling thread is affected, and nothing fails until asked.
+#pragma once
+
+namespace rztest {
+
+// The n-th nothrow allocation from now (0-based) on this thread answers null; -1 stops.
+void fail_nothrow_allocation_at(int n);
+// Nothrow allocations on this thread since the last fail_nothrow_allocation_at.
+int nothrow_allocations();
+
+// Fails the n-th allocation while in scope.
+struct FailAllocationAt {
+    explicit FailAllocationAt(int n) { fail_nothrow_allocation_at(n); }
+    ~FailAllocationAt() { fail_nothrow_allocation_at(-1); }
+    FailAllocationAt(const FailAllocationAt&) = delete;
+    FailAllocationAt& operator=(const FailAllocationAt&) = delete;
+};
+
+} // namespace rztest
