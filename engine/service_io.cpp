@@ -252,12 +252,8 @@ rznaErrorCode rznaService::count_events(void* stream, int* count) const {
 
 rznaErrorCode rznaService::size_pool(int count) {
     if (fixed_pool) return count > evelist->get_capacity() ? rznaERR_EVENT_FULL : rznaOK;
-    // No records at all is an empty pool: every loader then refuses to add one.
-    if (count <= 0) {
-        evelist->release();
-        return rznaOK;
-    }
-    return evelist->allocate(count) ? rznaOK : rznaERR_MEMORY;
+    // A count of 0 makes an empty pool: every loader then refuses to add a record.
+    return evelist->allocate(count > 0 ? count : 0) ? rznaOK : rznaERR_MEMORY;
 }
 
 rznaErrorCode rznaService::read_project(void* stream) {
