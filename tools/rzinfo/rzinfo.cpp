@@ -1,0 +1,228 @@
+#include "rzinfo.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "engine/delay.h"
+#include "engine/evelist.h"
+#include "engine/master.h"
+#include "engine/numeric.h"
+#include "engine/overdrive.h"
+#include "engine/service.h"
+#include "engine/text.h"
+#include "engine/unit.h"
+#include "engine/woice.h"
+
+namespace {
+
+constexpr int k_edit_pool = 500000;
+
+bool f_read(void* stream, void* destination, int size, int count) {
+    if (size < 0 || count < 0) return false;
+    if (size == 0 || count == 0) return true;
+    return std::fread(destination, static_cast<size_t>(size), static_cast<size_t>(count), static_cast<FILE*>(stream)) ==
+           static_cast<size_t>(count);
+}
+
+bool f_write(void*, const void*, int, int) { return false; } // this tool writes no song
+
+bool f_seek(void* stream, int origin, int offset) {
+    const int whence = origin == 0 ? SEEK_SET : (origin == 1 ? SEEK_CUR : (origin == 2 ? SEEK_END : -1));
+    return whence >= 0 && std::fseek(static_cast<FILE*>(stream), offset, whence) == 0;
+}
+
+bool f_pos(void* stream, int* position) {
+    const long p = std::ftell(static_cast<FILE*>(stream));
+    if (p < 0 || p > INT32_MAX) return false;
+    *position = static_cast<int>(p);
+    return true;
+}
+
+struct FileCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+
+void put(std::string* out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void put(std::string* out, const char* format, ...) {
+    char line[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof(line), format, args);
+    va_end(args);
+    *out += line;
+}
+
+// Names and texts are bytes in the composer's code page: printable ASCII as it is, the rest
+// as \xNN, so the output is plain text whatever the file holds.
+std::string shown(const char* text, int len) {
+    std::string s = "\"";
+    for (int i = 0; text && i < len; i++) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+            s += static_cast<char>(c);
+        } else {
+            char esc[8];
+            std::snprintf(esc, sizeof(esc), "\\x%02X", c);
+            s += esc;
+        }
+    }
+    return s + "\"";
+}
+
+// A fixed 16-byte name shown up to its first zero.
+std::string shown_name(const char* name) {
+    int len = 0;
+    while (len < 16 && name[len]) len++;
+    return shown(name, len);
+}
+
+const char* kind_name(int kind) {
+    static const char* const names[] = {"none",     "on",         "key",      "pan_volume", "velocity", "volume",
+                                        "portament", "beat_clock", "beat_tempo", "beat_num", "repeat",   "last",
+                                        "voice_no", "group_no",   "tuning",   "pan_time"};
+    return kind >= 0 && kind < 16 ? names[kind] : "?";
+}
+
+const char* woice_type_name(int type) {
+    static const char* const names[] = {"none", "pcm", "voice", "noise", "oggv"};
+    return type >= 0 && type <= 4 ? names[type] : "?";
+}
+
+const char* wave_type_name(int type) {
+    static const char* const names[] = {"coordinate", "overtone", "noise", "pcm", "oggv"};
+    return type >= 0 && type <= 4 ? names[type] : "?";
+}
+
+const char* time_unit_name(int unit) {
+    static const char* const names[] = {"beat", "measure", "second"};
+    return unit >= 0 && unit <= 2 ? names[unit] : "?";
+}
+
+void usage(std::string* err) { *err += "usage: rzinfo FILE [--edit] [--events]\n"; }
+
+void describe_song(const rznaService& s, bool list_events, std::string* out) {
+    const rznaMaster& m = *s.master;
+    put(out, "master: %d beats of %d clocks, tempo %.3f, %d measures, repeat %d, last %d\n", m.get_beat_num(),
+        m.get_beat_clock(), static_cast<double>(m.get_tempo()), m.get_meas_num(), m.get_repeat_meas(),
+        m.get_last_meas());
+    int len = 0;
+    const char* name = s.text->get_name(&len);
+    put(out, "name: %s\n", s.text->has_name() ? shown(name, len).c_str() : "(none)");
+    const char* comment = s.text->get_comment(&len);
+    put(out, "comment: %s\n", s.text->has_comment() ? shown(comment, len).c_str() : "(none)");
+
+    put(out, "units: %d\n", s.unit_num());
+    for (int i = 0; i < s.unit_num(); i++) {
+        const rznaUnit* u = s.unit_get(i);
+        put(out, "  %2d %s\n", i, u->has_name() ? shown_name(u->get_name(nullptr)).c_str() : "(no name)");
+    }
+    put(out, "woices: %d\n", s.woice_num());
+    for (int i = 0; i < s.woice_num(); i++) {
+        const rznaWoice* w = s.woice_get(i);
+        put(out, "  %2d %s %s, %d voice%s\n", i, woice_type_name(w->get_type()),
+            w->has_name() ? shown_name(w->get_name(nullptr)).c_str() : "(no name)", w->get_voice_num(),
+            w->get_voice_num() == 1 ? "" : "s");
+        for (int v = 0; v < w->get_voice_num(); v++) {
+            const rznaVoiceUnit* voice = w->get_voice(v);
+            put(out, "      voice %d: %s, basic key 0x%X, tuning %.4f, flags 0x%X\n", v, wave_type_name(voice->wave_type),
+                static_cast<unsigned>(voice->basic_key), static_cast<double>(voice->tuning), voice->voice_flags);
+        }
+    }
+    put(out, "delays: %d\n", s.delay_num());
+    for (int i = 0; i < s.delay_num(); i++) {
+        const rznaDelay* d = s.delay_get(i);
+        put(out, "  %d %s, freq %.3f, rate %.3f, group %d\n", i, time_unit_name(d->get_time_unit()),
+            static_cast<double>(d->get_freq()), static_cast<double>(d->get_rate()), d->get_group());
+    }
+    put(out, "overdrives: %d\n", s.overdrive_num());
+    for (int i = 0; i < s.overdrive_num(); i++) {
+        const rznaOverDrive* o = s.overdrive_get(i);
+        put(out, "  %d cut %.3f, amp %.3f, group %d\n", i, static_cast<double>(o->get_cut()),
+            static_cast<double>(o->get_amp()), o->get_group());
+    }
+
+    int by_kind[16] = {};
+    int total = 0, orphans = 0;
+    for (const rznaEvent* e = s.evelist->get_first(); e; e = e->next) {
+        total++;
+        by_kind[e->kind & 15]++;
+        if (e->unit >= s.unit_num()) orphans++;
+    }
+    put(out, "events: %d\n", total);
+    for (int k = 1; k < 16; k++)
+        if (by_kind[k]) put(out, "  %-10s %d\n", kind_name(k), by_kind[k]);
+    put(out, "events with unit >= unit count: %d\n", orphans);
+    if (list_events) {
+        for (const rznaEvent* e = s.evelist->get_first(); e; e = e->next) {
+            if (e->kind == rznaEVENTKIND_TUNING || e->kind == rznaEVENTKIND_BEAT_TEMPO)
+                put(out, "  %10d u%-3d %-10s %.6f\n", e->clock, e->unit, kind_name(e->kind),
+                    static_cast<double>(rzna_bits_float(static_cast<uint32_t>(e->value))));
+            else
+                put(out, "  %10d u%-3d %-10s %d\n", e->clock, e->unit, kind_name(e->kind), e->value);
+        }
+    }
+}
+
+} // namespace
+
+int rzinfo_run(int argc, const char* const* argv, std::string* out, std::string* err) {
+    const char* path = nullptr;
+    bool edit = false, list_events = false;
+    for (int i = 1; i < argc; i++) {
+        if (std::strcmp(argv[i], "--edit") == 0) {
+            edit = true;
+        } else if (std::strcmp(argv[i], "--events") == 0) {
+            list_events = true;
+        } else if (argv[i][0] == '-' || path) {
+            usage(err);
+            return 2;
+        } else {
+            path = argv[i];
+        }
+    }
+    if (!path) {
+        usage(err);
+        return 2;
+    }
+    std::unique_ptr<FILE, FileCloser> file(std::fopen(path, "rb"));
+    if (!file) {
+        put(err, "rzinfo: cannot open %s\n", path);
+        return 1;
+    }
+    auto service = std::make_unique<rznaService>(f_read, f_write, f_seek, f_pos);
+    const rznaErrorCode init = edit ? service->init_for_edit(k_edit_pool) : service->init();
+    if (init != rznaOK) {
+        put(err, "rzinfo: the service could not start: %d %s\n", init, error_text_safe(init));
+        return 1;
+    }
+
+    put(out, "file: %s\n", path);
+    char code[17] = {};
+    if (std::fread(code, 1, 16, file.get()) == 16) {
+        std::fseek(file.get(), 0, SEEK_SET);
+        int generation = 0;
+        uint16_t program_version = 0;
+        bool tune = false;
+        if (service->read_version(file.get(), &generation, &program_version, &tune) == rznaOK) {
+            put(out, "version: %s (generation %d %s)\n", code, generation, tune ? "tune" : "project");
+            if (generation >= 3)
+                put(out, "program version: %u\n", program_version);
+            else
+                put(out, "program version: (none in this generation)\n");
+        } else {
+            put(out, "version: unknown code %s\n", shown(code, 16).c_str());
+        }
+    } else {
+        put(out, "version: (file shorter than a version code)\n");
+    }
+    put(out, "mode: %s\n", edit ? "edit (fixed pool)" : "play");
+
+    std::fseek(file.get(), 0, SEEK_SET);
+    const rznaErrorCode code_read = service->read_project(file.get());
+    put(out, "result: %d %s\n", code_read, error_text_safe(code_read));
+    if (code_read != rznaOK) return 1;
+    describe_song(*service, list_events, out);
+    return 0;
+}
