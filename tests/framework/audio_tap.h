@@ -1,0 +1,69 @@
+// What the null audio device played, kept per voice, and a helper thread that steps a manual
+// device while the test thread waits on something that needs the stream to move.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "framework/platform/audio_null.h"
+
+namespace rztest {
+
+struct AudioTap {
+    mutable std::mutex m;
+    std::map<int, std::vector<int16_t>> by_voice;
+
+    static void record(void* user, int serial, const int16_t* samples, int frames, int channels) {
+        auto* self = static_cast<AudioTap*>(user);
+        std::lock_guard<std::mutex> hold(self->m);
+        auto& v = self->by_voice[serial];
+        v.insert(v.end(), samples, samples + static_cast<size_t>(frames) * channels);
+    }
+    void attach(rzpNullAudioDevice& device) { device.set_tap(&AudioTap::record, this); }
+    std::vector<int16_t> samples(int serial) const {
+        std::lock_guard<std::mutex> hold(m);
+        auto it = by_voice.find(serial);
+        return it == by_voice.end() ? std::vector<int16_t>() : it->second;
+    }
+    void clear() {
+        std::lock_guard<std::mutex> hold(m);
+        by_voice.clear();
+    }
+};
+
+// Steps a manual device by a period every millisecond until destroyed.
+struct Stepper {
+    rzpNullAudioDevice& device;
+    int frames;
+    std::atomic<bool> stop{false};
+    std::thread t;
+    Stepper(rzpNullAudioDevice& d, int period_frames) : device(d), frames(period_frames) {
+        t = std::thread([this] {
+            while (!stop.load()) {
+                device.step(frames);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+    }
+    ~Stepper() {
+        stop.store(true);
+        t.join();
+    }
+};
+
+// Polls a condition for up to ms milliseconds.
+template <typename F> bool eventually(F f, int ms = 5000) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!f()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
+} // namespace rztest

@@ -1,0 +1,390 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audio_tap.h"
+#include "framework/platform/audio_null.h"
+#include "framework/xaudio2.h"
+
+namespace {
+
+using rztest::AudioTap;
+using rztest::eventually;
+
+// Fills buffer n with the sample value n + 1, so the played order can be read back; answers
+// false for the buffers listed.
+struct Filler {
+    std::atomic<int> calls{0};
+    std::atomic<int> last_bytes{0};
+    int refuse_from = -1;
+    static bool fill(void* user, void* buffer, int* filled, const int* bytes) {
+        auto* f = static_cast<Filler*>(user);
+        const int n = f->calls.fetch_add(1);
+        f->last_bytes = *bytes;
+        auto* s = static_cast<int16_t*>(buffer);
+        for (int i = 0; i < *bytes / 2; i++) s[i] = static_cast<int16_t>(n + 1);
+        *filled = *bytes;
+        return !(f->refuse_from >= 0 && n >= f->refuse_from);
+    }
+};
+
+struct ManualEngine {
+    rzpNullAudioDevice device{true};
+    AudioTap tap;
+    qowXAudio2 xa;
+    ManualEngine() {
+        tap.attach(device);
+        xa.init(1, &device);
+    }
+    ~ManualEngine() {
+        if (xa.stream_is_running()) {
+            xa.stream_stop();
+            rztest::Stepper stepper(device, 256);
+            bool r;
+            xa.stream_join(5.0f, &r);
+        }
+        xa.release();
+    }
+    int frames() const { return xa.get_stream()->get_frames_per_buffer(); }
+};
+
+std::string stream_error(const qowXAudio2& xa) {
+    char text[256];
+    xa.stream_get_error(text, sizeof text);
+    return text;
+}
+
+TEST(XAudio2Stream, SizesItsBuffersFromRateTimesSecondsInSinglePrecision) {
+    struct Case {
+        int channels, rate;
+        float seconds;
+        int frames, bytes;
+    } cases[] = {
+        {2, 44100, 0.1f, 4410, 17640},
+        {2, 44100, 0.01f, 441, 1764}, // double arithmetic would give 440
+        {1, 11025, 0.01f, 110, 220},
+        {2, 48000, 1.0f, 48000, 192000},
+        {1, 22050, 0.25f, 5512, 11024},
+        {2, 1, 1.0f, 1, 4},
+    };
+    for (const Case& c : cases) {
+        rzpNullAudioDevice device(true);
+        qowXAudio2 xa;
+        ASSERT_TRUE(xa.init(1, &device));
+        ASSERT_TRUE(xa.stream_open(c.channels, c.rate, c.seconds)) << c.rate << " " << c.seconds;
+        EXPECT_EQ(xa.get_stream()->get_frames_per_buffer(), c.frames) << c.rate << " " << c.seconds;
+        EXPECT_EQ(xa.get_stream()->get_bytes_per_buffer(), c.bytes);
+        for (int i = 0; i < 3; i++) {
+            const uint8_t* b = xa.get_stream()->get_buffer(i);
+            ASSERT_NE(b, nullptr);
+            EXPECT_EQ(b[0], 0);
+            EXPECT_EQ(b[c.bytes - 1], 0);
+        }
+    }
+}
+
+TEST(XAudio2Stream, RefusesFormatsItCannotStream) {
+    struct Case {
+        int channels, rate;
+        float seconds;
+        const char* why;
+    } cases[] = {
+        {3, 44100, 0.1f, "three channels"},
+        {0, 44100, 0.1f, "no channels"},
+        {2, 0, 0.1f, "rate 0"},
+        {2, -44100, 0.1f, "negative rate"},
+        {2, 44100, 0.0f, "no seconds"},
+        {2, 10, 0.05f, "under one frame"},
+        {2, 44100, -0.1f, "negative seconds"},
+        {2, 44100, std::nanf(""), "NaN"},
+        {2, 44100, std::numeric_limits<float>::infinity(), "infinite"},
+        {2, 44100, 2.0f, "two seconds"},
+        {2, 44100, 1.0001f, "over a second"},
+    };
+    rzpNullAudioDevice device(true);
+    qowXAudio2 xa;
+    ASSERT_TRUE(xa.init(1, &device));
+    for (const Case& c : cases) {
+        EXPECT_FALSE(xa.stream_open(c.channels, c.rate, c.seconds)) << c.why;
+        EXPECT_EQ(xa.get_stream(), nullptr) << c.why;
+    }
+    EXPECT_EQ(device.get_voice_count(), 0) << "a refused stream leaves no voice behind";
+}
+
+TEST(XAudio2Stream, RefusesEverythingWhileNotReady) {
+    qowXAudio2 xa;
+    EXPECT_FALSE(xa.stream_open(2, 44100, 0.1f));
+    EXPECT_FALSE(xa.stream_start(Filler::fill, nullptr, 1, "x"));
+    EXPECT_FALSE(xa.stream_stop());
+    EXPECT_FALSE(xa.stream_is_running());
+    bool r = true;
+    EXPECT_FALSE(xa.stream_join(0.0f, &r));
+    EXPECT_FALSE(r);
+    EXPECT_FALSE(xa.voice_play(0));
+    EXPECT_EQ(xa.get_engine(), nullptr);
+    EXPECT_STREQ(xa.get_device_name(), "");
+
+    rzpNullAudioDevice device(true);
+    ASSERT_TRUE(xa.init(1, &device));
+    EXPECT_FALSE(xa.init(1, &device)) << "twice";
+    EXPECT_STREQ(xa.get_device_name(), "null");
+    EXPECT_FALSE(xa.stream_start(Filler::fill, nullptr, 1, "x")) << "no stream opened";
+    EXPECT_FALSE(xa.stream_stop());
+}
+
+TEST(XAudio2Stream, QueuesAtMostTwoBuffersAndPlaysThemInTheOrderFilled) {
+    ManualEngine e;
+    Filler filler;
+    ASSERT_TRUE(e.xa.stream_open(2, 44100, 0.01f));
+    ASSERT_TRUE(e.xa.stream_start(Filler::fill, &filler, 1, "rzna-xa2"));
+    EXPECT_TRUE(e.xa.stream_is_running());
+    ASSERT_TRUE(e.device.wait_submits(2, 5000));
+    const int f = e.frames();
+    for (int k = 0; k < 6; k++) {
+        e.device.step(f);
+        ASSERT_TRUE(e.device.wait_submits(3 + k, 5000));
+    }
+    // Give the thread a moment: it must not fill ahead while two buffers wait.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(filler.calls.load(), 8);
+    EXPECT_EQ(filler.last_bytes.load(), 1764);
+    const std::vector<int16_t> out = e.tap.samples(1);
+    ASSERT_EQ(out.size(), static_cast<size_t>(6 * f * 2));
+    for (int k = 0; k < 6; k++) EXPECT_EQ(out[static_cast<size_t>(k * f * 2)], k + 1) << "buffer " << k;
+    const rzpAudioCounters c = e.device.get_counters();
+    EXPECT_EQ(c.most_queued, 2);
+    EXPECT_EQ(c.resubmits_while_queued, 0u);
+    EXPECT_EQ(c.end_of_stream_flags, 0u);
+    EXPECT_EQ(c.underrun_frames, 0u);
+}
+
+TEST(XAudio2Stream, AStopGivesExactlyOneMoreBufferMarkedAsTheEndThenDrains) {
+    ManualEngine e;
+    Filler filler;
+    ASSERT_TRUE(e.xa.stream_open(1, 22050, 0.02f));
+    ASSERT_TRUE(e.xa.stream_start(Filler::fill, &filler, 1, "rzna-xa2"));
+    ASSERT_TRUE(e.device.wait_submits(2, 5000));
+    // The thread waits on the device now; the stop is seen when it wakes.
+    ASSERT_TRUE(e.xa.stream_stop());
+    const int f = e.frames();
+    e.device.step(f);
+    ASSERT_TRUE(e.device.wait_submits(3, 5000));
+    e.device.step(f);
+    EXPECT_TRUE(e.xa.stream_is_running()) << "one buffer still plays";
+    e.device.step(f);
+    ASSERT_TRUE(eventually([&] { return !e.xa.stream_is_running(); }));
+    bool result = false;
+    EXPECT_TRUE(e.xa.stream_join(1.0f, &result));
+    EXPECT_TRUE(result);
+    EXPECT_EQ(filler.calls.load(), 3);
+    const rzpAudioCounters c = e.device.get_counters();
+    EXPECT_EQ(c.submits, 3u);
+    EXPECT_EQ(c.end_of_stream_flags, 1u);
+    EXPECT_EQ(c.buffers_ended, 3u);
+    EXPECT_EQ(stream_error(e.xa), "");
+}
+
+TEST(XAudio2Stream, ABufferTheCallbackRefusesPlaysAsSilenceAndStreamingGoesOn) {
+    ManualEngine e;
+    Filler filler;
+    filler.refuse_from = 1;
+    ASSERT_TRUE(e.xa.stream_open(2, 8000, 0.01f));
+    ASSERT_TRUE(e.xa.stream_start(Filler::fill, &filler, 1, "rzna-xa2"));
+    ASSERT_TRUE(e.device.wait_submits(2, 5000));
+    const int f = e.frames();
+    e.device.step(f);
+    ASSERT_TRUE(e.device.wait_submits(3, 5000));
+    e.device.step(2 * f);
+    ASSERT_TRUE(e.device.wait_submits(4, 5000));
+    const std::vector<int16_t> out = e.tap.samples(1);
+    ASSERT_EQ(out.size(), static_cast<size_t>(3 * f * 2));
+    for (size_t i = 0; i < out.size(); i++) ASSERT_EQ(out[i], i < static_cast<size_t>(f * 2) ? 1 : 0) << i;
+}
+
+TEST(XAudio2Stream, WithoutACallbackPlaysSilence) {
+    ManualEngine e;
+    ASSERT_TRUE(e.xa.stream_open(2, 8000, 0.01f));
+    ASSERT_TRUE(e.xa.stream_start(nullptr, nullptr, 1, "rzna-xa2"));
+    ASSERT_TRUE(e.device.wait_submits(2, 5000));
+    e.device.step(2 * e.frames());
+    for (int16_t s : e.tap.samples(1)) ASSERT_EQ(s, 0);
+}
+
+TEST(XAudio2Stream, IsStartedOnceAndReopenedOnlyAfterItsThreadEnded) {
+    ManualEngine e;
+    Filler filler;
+    ASSERT_TRUE(e.xa.stream_open(2, 8000, 0.01f));
+    ASSERT_TRUE(e.xa.stream_start(Filler::fill, &filler, 1, "rzna-xa2"));
+    EXPECT_FALSE(e.xa.stream_start(Filler::fill, &filler, 1, "rzna-xa2")) << "a new start needs a new open";
+    ASSERT_TRUE(e.device.wait_submits(2, 5000));
+    EXPECT_FALSE(e.xa.stream_open(2, 8000, 0.01f)) << "the thread still runs";
+    EXPECT_EQ(e.device.get_voice_count(), 1);
+    e.xa.stream_stop();
+    {
+        rztest::Stepper stepper(e.device, 80);
+        ASSERT_TRUE(eventually([&] { return !e.xa.stream_is_running(); }));
+    }
+    // Ended but not joined: the next open replaces it.
+    ASSERT_TRUE(e.xa.stream_open(2, 8000, 0.01f));
+    EXPECT_EQ(e.device.get_voice_count(), 1);
+    ASSERT_TRUE(e.xa.stream_start(Filler::fill, &filler, 1, "rzna-xa2"));
+    EXPECT_TRUE(e.device.wait_submits(5, 5000));
+}
+
+// Faults at chosen moments: each ends the thread with its body false and the error kept, no
+// wait lasts past its bound, and a new stream plays again.
+TEST(XAudio2Stream, EndsOnADeviceFaultAtAnyMomentAndAFreshStreamPlaysAgain) {
+    struct Case {
+        rzpNullAudioDevice::Fault fault;
+        int after_buffers_x4; // the fault strikes after this many quarter buffers played
+        // The stop is asked before the thread starts: its first buffer is the last, and the
+        // fault strikes while it drains.
+        bool stop_first;
+        bool manual;
+        const char* error;
+    } cases[] = {
+        {rzpNullAudioDevice::FAULT_START, 0, false, true, "null audio device: the voice could not start"},
+        {rzpNullAudioDevice::FAULT_ERROR, 0, false, true, "null audio device: injected error"},
+        {rzpNullAudioDevice::FAULT_ERROR, 5, false, true, "null audio device: injected error"},
+        {rzpNullAudioDevice::FAULT_ERROR, 13, false, true, "null audio device: injected error"},
+        {rzpNullAudioDevice::FAULT_ERROR, 2, true, true, "null audio device: injected error"},
+        {rzpNullAudioDevice::FAULT_STALL, 2, false, true, "the audio device stopped using buffers"},
+        {rzpNullAudioDevice::FAULT_STALL, 1, true, true, "the audio device stopped using buffers"},
+        {rzpNullAudioDevice::FAULT_STALL, 3, false, false, "the audio device stopped using buffers"},
+        {rzpNullAudioDevice::FAULT_ERROR, 3, true, false, "null audio device: injected error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.error << " after " << c.after_buffers_x4 << "/4");
+        rzpNullAudioDevice device(c.manual);
+        qowXAudio2 xa;
+        ASSERT_TRUE(xa.init(1, &device));
+        Filler filler;
+        ASSERT_TRUE(xa.stream_open(2, 44100, 0.01f));
+        const int f = xa.get_stream()->get_frames_per_buffer();
+        device.inject_fault(c.fault, static_cast<int64_t>(c.after_buffers_x4) * f / 4);
+        const auto t0 = std::chrono::steady_clock::now();
+        ASSERT_TRUE(xa.stream_start(Filler::fill, &filler, 1, "rzna-xa2"));
+        if (c.stop_first) xa.stream_stop();
+        {
+            std::unique_ptr<rztest::Stepper> stepper;
+            if (c.manual) stepper = std::make_unique<rztest::Stepper>(device, f / 4);
+            ASSERT_TRUE(eventually([&] { return !xa.stream_is_running(); }, 10000));
+        }
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+        // The bound of one wait is 520 ms here; a hang would show as many seconds.
+        EXPECT_LT(ms, 4000);
+        bool result = true;
+        EXPECT_TRUE(xa.stream_join(1.0f, &result));
+        EXPECT_FALSE(result);
+        EXPECT_EQ(stream_error(xa), c.error);
+
+        ASSERT_TRUE(xa.stream_open(2, 44100, 0.01f));
+        EXPECT_EQ(stream_error(xa), "") << "a new stream starts without the old error";
+        ASSERT_TRUE(xa.stream_start(Filler::fill, &filler, 1, "rzna-xa2"));
+        const uint64_t ended = device.get_counters().buffers_ended;
+        {
+            std::unique_ptr<rztest::Stepper> stepper;
+            if (c.manual) stepper = std::make_unique<rztest::Stepper>(device, f / 4);
+            EXPECT_TRUE(device.wait_buffers_ended(ended + 3, 5000));
+            xa.stream_stop();
+            ASSERT_TRUE(eventually([&] { return !xa.stream_is_running(); }, 10000));
+        }
+        EXPECT_TRUE(xa.stream_join(1.0f, &result));
+        EXPECT_TRUE(result);
+    }
+}
+
+TEST(XAudio2Stream, OnTheRealTimeDeviceStreamsUntilStopped) {
+    rzpNullAudioDevice device(false);
+    AudioTap tap;
+    tap.attach(device);
+    qowXAudio2 xa;
+    ASSERT_TRUE(xa.init(1, &device));
+    Filler filler;
+    ASSERT_TRUE(xa.stream_open(2, 44100, 0.01f));
+    ASSERT_TRUE(xa.stream_start(Filler::fill, &filler, 1, "rzna-xa2"));
+    EXPECT_TRUE(device.wait_buffers_ended(10, 5000));
+    xa.stream_stop();
+    ASSERT_TRUE(eventually([&] { return !xa.stream_is_running(); }));
+    bool result = false;
+    EXPECT_TRUE(xa.stream_join(1.0f, &result));
+    EXPECT_TRUE(result);
+    const rzpAudioCounters c = device.get_counters();
+    EXPECT_EQ(c.end_of_stream_flags, 1u);
+    EXPECT_EQ(c.submits, c.buffers_ended);
+    EXPECT_LE(c.most_queued, 2);
+    EXPECT_EQ(c.resubmits_while_queued, 0u);
+}
+
+TEST(XAudio2Stream, ReleaseStopsARunningStream) {
+    rzpNullAudioDevice device(false);
+    Filler filler;
+    {
+        qowXAudio2 xa;
+        ASSERT_TRUE(xa.init(1, &device));
+        ASSERT_TRUE(xa.stream_open(2, 44100, 0.01f));
+        ASSERT_TRUE(xa.stream_start(Filler::fill, &filler, 1, "rzna-xa2"));
+        ASSERT_TRUE(device.wait_submits(2, 5000));
+    }
+    EXPECT_EQ(device.get_voice_count(), 0);
+    EXPECT_EQ(device.get_counters().end_of_stream_flags, 1u);
+}
+
+TEST(XAudio2Voices, PlayPcmHeldInMemoryFromTheirSlots) {
+    rzpNullAudioDevice device(true);
+    AudioTap tap;
+    tap.attach(device);
+    qowXAudio2 xa;
+    ASSERT_TRUE(xa.init(2, &device));
+    const std::vector<int16_t> pcm = {10, 20, 30, 40};
+    EXPECT_FALSE(xa.voice_play(0)) << "empty slot";
+    EXPECT_FALSE(xa.voice_play(2)) << "index equal to the slot count";
+    EXPECT_FALSE(xa.voice_create(-1, 1, 8000, pcm.data(), 4));
+    EXPECT_TRUE(xa.voice_delete(1)) << "an empty slot has nothing to delete";
+    EXPECT_FALSE(xa.voice_delete(2));
+    ASSERT_TRUE(xa.voice_create(0, 1, 8000, pcm.data(), 4));
+    EXPECT_FALSE(xa.voice_create(0, 1, 8000, pcm.data(), 4)) << "slot in use";
+    EXPECT_TRUE(xa.voice_exists(0));
+    EXPECT_FALSE(xa.voice_exists(1));
+
+    ASSERT_TRUE(xa.voice_play(0));
+    device.step(6);
+    EXPECT_EQ(tap.samples(1), (std::vector<int16_t>{10, 20, 30, 40, 0, 0}));
+
+    tap.clear();
+    ASSERT_TRUE(xa.voice_play_loop(0));
+    device.step(6);
+    ASSERT_TRUE(xa.voice_stop(0, false));
+    device.step(4);
+    EXPECT_EQ(tap.samples(1), (std::vector<int16_t>{10, 20, 30, 40, 10, 20, 30, 40, 0, 0}))
+        << "leaving the loop lets the current pass finish";
+
+    tap.clear();
+    ASSERT_TRUE(xa.voice_set_volume(0, 0.5f));
+    ASSERT_TRUE(xa.voice_play_loop(0));
+    device.step(2);
+    ASSERT_TRUE(xa.voice_stop(0, true));
+    device.step(2);
+    EXPECT_EQ(tap.samples(1), (std::vector<int16_t>{5, 10})) << "a flushing stop silences at once";
+    EXPECT_TRUE(xa.voice_delete(0));
+    EXPECT_FALSE(xa.voice_exists(0));
+    EXPECT_EQ(device.get_voice_count(), 0);
+}
+
+TEST(XAudio2KeepLoaded, AlwaysLoadsAndUnloadsWhatItHolds) {
+    qowXAudio2Keep_loadlib keep;
+    EXPECT_FALSE(keep.unload());
+    EXPECT_TRUE(keep.load(false));
+    EXPECT_TRUE(keep.is_loaded());
+    EXPECT_TRUE(keep.unload());
+    EXPECT_FALSE(keep.is_loaded());
+}
+
+} // namespace
