@@ -351,8 +351,11 @@ TEST(ServiceWoices, ReadingAppendsAtTheCountOrReplacesAndRefusesOtherIndexes) {
         rznaErrorCode code;
         int count;
     } cases[] = {
-        {2, true, rznaERR_PARAM, 1},  {-1, true, rznaERR_PARAM, 1},   {100, true, rznaERR_PARAM, 1},
-        {1, true, rznaOK, 2},         {1, false, rznaERR_INV_CODE, 1}, {0, true, rznaOK, 1},
+        {2, true, rznaERR_PARAM, 1}, {-1, true, rznaERR_PARAM, 1}, {100, true, rznaERR_PARAM, 1},
+        // At the count: a refused file adds nothing.
+        {1, false, rznaERR_INV_CODE, 1}, {1, true, rznaOK, 2},
+        // Over an existing woice: a refused file removes it.
+        {1, false, rznaERR_INV_CODE, 1}, {0, true, rznaOK, 1},
     };
     for (const Case& c : cases) {
         MemStream st(c.good_file ? wav_of(300) : std::vector<uint8_t>(64, 'x'));
