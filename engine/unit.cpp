@@ -156,32 +156,33 @@ void rznaUnit::tone_sample(bool mute, int channels, int ring_index, int smooth_f
         for (int c = 0; c < out; c++) rings[c][ri] = 0;
         return;
     }
+    // Both channels are computed whatever the output has: the renderer reads only its own.
+    int64_t sum[2] = {0, 0};
     const int n = played_voice_num();
-    for (int c = 0; c < 2; c++) {
-        int64_t sum = 0;
-        for (int i = 0; i < n; i++) {
-            const rznaUnitTone& t = tones[i];
-            if (t.life_count <= 0) continue;
-            const rznaVoiceInstance* inst = woice->get_instance(i);
-            const int32_t body = inst->body_samples;
-            // An empty voice is silence; a position is never read outside the body.
-            if (!inst->samples || body <= 0) continue;
-            int64_t frame = rzna_f2i64(t.sample_pos);
-            frame = rzna_clamp64(frame, 0, body - 1);
-            const uint8_t* f = inst->samples + frame * k_frame_bytes;
-            const int32_t s = channels == 1 ? (ld16(f) + ld16(f + 2)) / 2 : ld16(f + 2 * c);
-
-            int32_t v = mul_div(s, velocity, k_full_level);
+    for (int i = 0; i < n; i++) {
+        const rznaUnitTone& t = tones[i];
+        if (t.life_count <= 0) continue;
+        const rznaVoiceInstance* inst = woice->get_instance(i);
+        const int32_t body = inst->body_samples;
+        // An empty voice is silence; a position is never read outside the body.
+        if (!inst->samples || body <= 0) continue;
+        const int64_t frame = rzna_clamp64(rzna_f2i64(t.sample_pos), 0, body - 1);
+        const uint8_t* f = inst->samples + frame * k_frame_bytes;
+        int32_t s[2] = {ld16(f), ld16(f + 2)};
+        if (channels == 1) s[0] = s[1] = (s[0] + s[1]) / 2;
+        const bool enveloped = has_envelope(inst);
+        const bool fading = (woice->get_voice(i)->voice_flags & rznaVOICE_FLAG_SMOOTH) && t.life_count < smooth_frames;
+        for (int c = 0; c < 2; c++) {
+            int32_t v = mul_div(s[c], velocity, k_full_level);
             v = mul_div(v, volume, k_full_level);
             v = mul_div(v, pan_vols[c], k_pan_unity);
-            if (has_envelope(inst)) v = mul_div(v, t.env_volume, k_full_level);
-            const rznaVoiceUnit* voice = woice->get_voice(i);
-            if ((voice->voice_flags & rznaVOICE_FLAG_SMOOTH) && t.life_count < smooth_frames)
-                v = mul_div(v, t.life_count, smooth_frames);
-            sum += v;
+            if (enveloped) v = mul_div(v, t.env_volume, k_full_level);
+            if (fading) v = mul_div(v, t.life_count, smooth_frames);
+            sum[c] += v;
         }
-        rings[c][ri] = rzna_sat32(sum);
     }
+    rings[0][ri] = rzna_sat32(sum[0]);
+    rings[1][ri] = rzna_sat32(sum[1]);
 }
 
 void rznaUnit::tone_supple(int32_t* group_sums, int channel, int ring_index) const {
