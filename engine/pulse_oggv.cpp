@@ -218,6 +218,9 @@ rznaErrorCode rznaPulse_Oggv::decode(rznaPulse_PCM* pcm) const {
         ov_clear(&vf);
         return code;
     }
+    // Opening a chain leaves vorbisfile in a later link when the first fits one page: go back
+    // to the first frame, or that link would be lost. A stream that cannot seek reads on.
+    ov_pcm_seek(&vf, 0);
     uint8_t* out = pcm->get_buffer_writable();
     int64_t done = 0; // frames written
     int holes = 0;

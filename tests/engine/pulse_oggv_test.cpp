@@ -106,9 +106,28 @@ TEST(OggDecode, MoreThanTwoChannelsFoldToFrontLeftAndRight) {
     }
 }
 
+TEST(OggDecode, AFirstLinkOfOnePageIsNotLost) {
+    // A short first link fits one page; opening the chain leaves the decoder in the second.
+    const auto a = encode(3000, 1, 22050, 21);
+    const auto b = encode(2000, 1, 22050, 22);
+    const auto first = rztest::ogg_decode_direct(a, nullptr, nullptr);
+    const auto second = rztest::ogg_decode_direct(b, nullptr, nullptr);
+    ASSERT_EQ(first.size(), 3000u);
+    ASSERT_EQ(second.size(), 2000u);
+    std::vector<uint8_t> chained = a;
+    chained.insert(chained.end(), b.begin(), b.end());
+    rznaPulse_Oggv o(RZ_MEM_CALLBACKS);
+    ASSERT_EQ(load(o, chained), rznaOK);
+    rznaPulse_PCM pcm(RZ_MEM_CALLBACKS);
+    ASSERT_EQ(o.decode(&pcm), rznaOK);
+    ASSERT_EQ(pcm.get_body_samples(), 5000);
+    const auto got = samples16(pcm);
+    EXPECT_EQ(std::vector<int16_t>(got.begin(), got.begin() + 3000), first);
+    EXPECT_EQ(std::vector<int16_t>(got.begin() + 3000, got.end()), second);
+}
+
 TEST(OggDecode, ChainedLinksOfAnotherShapeLeaveTheRestSilent) {
-    // Links of several pages each: vorbisfile drops a link that fits one page when it opens a
-    // chain, which is its own affair.
+    // Links of several pages each, so that each shape lands in its own pages.
     const auto a = encode(20000, 1, 22050, 11, 0.2);
     ASSERT_GE(rztest::ogg_pages(a).size(), 4u);
     struct Row {

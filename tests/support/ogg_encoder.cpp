@@ -193,6 +193,7 @@ std::vector<int16_t> ogg_decode_direct(const std::vector<uint8_t>& bytes, int* c
     OggVorbis_File vf;
     ov_callbacks cb = {mem_read, mem_seek, nullptr, mem_tell};
     if (ov_open_callbacks(&m, &vf, nullptr, 0, cb) != 0) return out;
+    ov_pcm_seek(&vf, 0); // start at the first link, however short
     vorbis_info* vi = ov_info(&vf, -1);
     if (channels) *channels = vi ? vi->channels : 0;
     if (rate) *rate = vi ? static_cast<int>(vi->rate) : 0;
