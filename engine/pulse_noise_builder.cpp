@@ -239,8 +239,9 @@ void make_tables(LayerTables* t, const rznaNoiseBuildLayer& l, const float* key_
 constexpr int k_block = 128;
 
 // The block loops below are plain per-lane arithmetic; wider vectors give the same bits and
-// fewer instructions around the divisions.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// fewer instructions around the divisions. Not under ThreadSanitizer: its runtime is not up
+// yet when the loader runs the clones' resolvers, and the program dies before main.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define RZNA_VECTOR_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
 #else
 #define RZNA_VECTOR_CLONES
