@@ -30,6 +30,14 @@ struct AudioTap {
         auto it = by_voice.find(serial);
         return it == by_voice.end() ? std::vector<int16_t>() : it->second;
     }
+    // Some voice played this sample value.
+    bool heard(int16_t value) const {
+        std::lock_guard<std::mutex> hold(m);
+        for (const auto& [serial, v] : by_voice)
+            for (int16_t s : v)
+                if (s == value) return true;
+        return false;
+    }
     void clear() {
         std::lock_guard<std::mutex> hold(m);
         by_voice.clear();

@@ -1,0 +1,631 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audio_tap.h"
+#include "engine/master.h"
+#include "engine/service.h"
+#include "framework/debug_output.h"
+#include "framework/platform/audio_null.h"
+#include "framework/player.h"
+#include "framework/xaudio2.h"
+#include "memstream.h"
+#include "preview_model.h"
+#include "preview_woices.h"
+
+namespace {
+
+using rztest::AudioTap;
+using rztest::constant_frames;
+using rztest::eventually;
+using rztest::make_preview_woice;
+using rztest::PreviewVoiceSpec;
+
+// A player filled by hand, as the stream thread would fill it, with no stream running.
+struct Offline {
+    rzpNullAudioDevice device{true};
+    rznaService service{RZ_MEM_CALLBACKS};
+    rezonawinPlayer player;
+    int channels;
+    Offline(int voices, int orders, int ch = 2, int sps = 44100) : channels(ch) {
+        service.init();
+        player.init(&service, voices, orders, &device);
+        player.set_mixer_quality(ch, sps);
+    }
+    std::vector<int16_t> fill(int frames) {
+        std::vector<int16_t> out(static_cast<size_t>(frames) * channels, 123);
+        const int bytes = frames * channels * 2;
+        int written = 0;
+        player.fill(out.data(), &written, &bytes);
+        EXPECT_EQ(written, bytes);
+        return out;
+    }
+};
+
+VoiceOrder note(const rznaWoice* w, bool loop = false, float freq = 1.0f) {
+    VoiceOrder o = VoiceOrder();
+    o.woice = w;
+    o.loop = loop ? 1 : 0;
+    o.frequency = freq;
+    o.pan = -1;
+    o.velocities[0] = o.velocities[1] = 128;
+    o.pan_time = -1;
+    return o;
+}
+
+std::vector<int16_t> channel(const std::vector<int16_t>& v, int c, int channels = 2) {
+    std::vector<int16_t> out;
+    for (size_t i = static_cast<size_t>(c); i < v.size(); i += static_cast<size_t>(channels)) out.push_back(v[i]);
+    return out;
+}
+
+int first_nonzero(const std::vector<int16_t>& v) {
+    for (size_t i = 0; i < v.size(); i++)
+        if (v[i]) return static_cast<int>(i);
+    return -1;
+}
+
+TEST(PlayerInit, NeedsAServiceAndRefusesEverythingUntilReady) {
+    rzpNullAudioDevice device(true);
+    rznaService service(RZ_MEM_CALLBACKS);
+    ASSERT_EQ(service.init(), rznaOK);
+    rezonawinPlayer p;
+    EXPECT_FALSE(p.init(nullptr, 16, 16, &device));
+    EXPECT_FALSE(p.start_stream(2, 44100, 0.1f));
+    VoiceOrder o = VoiceOrder();
+    EXPECT_EQ(p.order_new(&o), 0);
+    EXPECT_FALSE(p.order_stop(5, true));
+    EXPECT_FALSE(p.order_volume(0.5f));
+    EXPECT_FALSE(p.order_stop_all());
+    EXPECT_FALSE(p.is_playing());
+    EXPECT_TRUE(p.stop_and_wait(0.1f, 30, 3.0f)) << "nothing to stop";
+    ASSERT_TRUE(p.init(&service, 16, 16, &device));
+    EXPECT_FALSE(p.init(&service, 16, 16, &device));
+    int ch = 0, sps = 0;
+    float seconds = 0;
+    ASSERT_TRUE(p.get_quality(&ch, &sps, &seconds));
+    EXPECT_EQ(ch, 2);
+    EXPECT_EQ(sps, 44100);
+    EXPECT_FLOAT_EQ(seconds, 0.1f);
+    EXPECT_STREQ(p.get_device_name(), "null");
+    p.release();
+    EXPECT_FALSE(p.is_ready());
+}
+
+TEST(PlayerOrders, AQueueOfSixteenTakesSixteenOrdersBetweenTwoBuffers) {
+    Offline o(16, 16);
+    auto w = make_preview_woice({{constant_frames(100, 10, 10)}}, 44100);
+    const VoiceOrder n = note(w.get());
+    for (int i = 0; i < 16; i++) EXPECT_NE(o.player.order_new(&n), 0) << i;
+    EXPECT_EQ(o.player.order_new(&n), 0) << "the 17th";
+    EXPECT_FALSE(o.player.order_frequency(2, 1.0f));
+    EXPECT_FALSE(o.player.order_stop(2, false));
+    EXPECT_FALSE(o.player.order_volume(1.0f));
+    o.fill(1);
+    EXPECT_EQ(o.player.count_active_voices(), 16);
+    EXPECT_NE(o.player.order_new(&n), 0) << "the queue is free again after a buffer";
+    o.fill(1);
+    EXPECT_EQ(o.player.count_active_voices(), 16) << "no free voice: the new order is dropped";
+}
+
+TEST(PlayerOrders, RefusesWhatWouldSoundFromNothing) {
+    Offline o(4, 4);
+    VoiceOrder n = note(nullptr);
+    EXPECT_EQ(o.player.order_new(&n), 0) << "a null woice";
+    EXPECT_EQ(o.player.order_new(nullptr), 0);
+    EXPECT_FALSE(o.player.order_stop(0, true)) << "id 0 is no voice";
+    EXPECT_FALSE(o.player.order_volume(std::nanf("")));
+    EXPECT_FALSE(o.player.order_volume(std::numeric_limits<float>::infinity()));
+    EXPECT_TRUE(o.player.order_stop(-1, false)) << "-1 is queued and matches nothing";
+    EXPECT_TRUE(o.player.order_volume(7.0f)) << "clamped when it runs";
+}
+
+TEST(PlayerOrders, IdsWrapAsUnsignedAndAreNeverZero) {
+    Offline o(4, 8);
+    auto w = make_preview_woice({{constant_frames(10, 1, 1)}}, 44100);
+    const VoiceOrder n = note(w.get());
+    EXPECT_EQ(o.player.order_new(&n), 2) << "the counter starts at 1";
+    o.player.set_order_id_counter(0xFFFFFFFDu);
+    EXPECT_EQ(o.player.order_new(&n), static_cast<int32_t>(0xFFFFFFFEu));
+    EXPECT_EQ(o.player.order_new(&n), -1);
+    EXPECT_EQ(o.player.order_new(&n), 1);
+    EXPECT_EQ(o.player.order_new(&n), 2);
+}
+
+TEST(PlayerPreview, AStoppedVoiceWithoutEnvelopeSoundsATenthOfASecondMore) {
+    struct Case {
+        int sps;
+        bool loop;
+    } cases[] = {{44100, false}, {44100, true}, {22050, false}, {11025, true}, {48000, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sps << (c.loop ? " looping" : " once"));
+        Offline o(4, 4, 2, c.sps);
+        auto w = make_preview_woice({{constant_frames(30000, 1000, -1000)}}, c.sps);
+        const VoiceOrder n = note(w.get(), c.loop);
+        const int32_t id = o.player.order_new(&n);
+        o.fill(50);
+        ASSERT_TRUE(o.player.order_stop(id, false));
+        const int release = c.sps / 10, smoothing = c.sps / 100;
+        const std::vector<int16_t> left = channel(o.fill(release + 20), 0);
+        const std::vector<int16_t> right = channel(o.fill(1), 1);
+        for (int j = 0; j < release + 20; j++) {
+            int want = j < release ? 1000 : 0;
+            if (c.loop && j < release && j > release - smoothing) want = 1000 * (release - j) / smoothing;
+            ASSERT_EQ(left[static_cast<size_t>(j)], want) << "frame " << j << " after the stop";
+        }
+        EXPECT_EQ(right[0], 0);
+        EXPECT_EQ(o.player.count_active_voices(), 0);
+    }
+}
+
+TEST(PlayerPreview, PanSetsTheLevelOfTheFarChannel) {
+    struct Case {
+        int pan, left, right;
+    } cases[] = {{-1, 1000, 1000}, {0, 1000, 0}, {32, 1000, 500}, {64, 1000, 1000}, {96, 500, 1000}, {128, 0, 1000}};
+    for (const Case& c : cases) {
+        Offline o(4, 4);
+        auto w = make_preview_woice({{constant_frames(200, 1000, 1000)}}, 44100);
+        VoiceOrder n = note(w.get());
+        n.pan = c.pan;
+        o.player.order_new(&n);
+        const std::vector<int16_t> out = o.fill(4);
+        EXPECT_EQ(out[2], c.left) << "pan " << c.pan;
+        EXPECT_EQ(out[3], c.right) << "pan " << c.pan;
+    }
+    Offline mono(4, 4, 1, 44100);
+    auto w = make_preview_woice({{constant_frames(200, 1000, 2001)}}, 44100);
+    VoiceOrder n = note(w.get());
+    n.pan = 0;
+    mono.player.order_new(&n);
+    EXPECT_EQ(mono.fill(2)[1], 1500) << "one channel: the mean of both, pan ignored";
+}
+
+TEST(PlayerPreview, PanTimeDelaysTheFarChannelThroughTheRing) {
+    struct Case {
+        int sps, pan_time;
+        int left_start, right_start;
+    } cases[] = {
+        {44100, 0, 0, 63},    // 63 frames at the prepared rate
+        {44100, 128, 63, 0},  // the other side
+        {44100, 60, 0, 4},
+        {48000, 0, 0, 57},    // 63 × 44100 / 48000, truncated
+        {22050, 0, 0, 62},    // 126 frames wrap in the 64-frame ring
+        {11025, 0, 0, 60},    // 252 likewise
+        {44100, -1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Offline o(4, 4, 2, c.sps);
+        auto w = make_preview_woice({{constant_frames(1000, 1000, 1000)}}, c.sps);
+        VoiceOrder n = note(w.get());
+        n.pan_time = c.pan_time;
+        o.player.order_new(&n);
+        const std::vector<int16_t> out = o.fill(100);
+        EXPECT_EQ(first_nonzero(channel(out, 0)), c.left_start) << c.sps << " Hz, pan time " << c.pan_time;
+        EXPECT_EQ(first_nonzero(channel(out, 1)), c.right_start) << c.sps << " Hz, pan time " << c.pan_time;
+    }
+}
+
+TEST(PlayerPreview, TheSumClipsOneStepInsideTheSampleRange) {
+    Offline o(4, 4);
+    auto hi = make_preview_woice({{constant_frames(100, 30000, -30000)}}, 44100);
+    const VoiceOrder n = note(hi.get());
+    o.player.order_new(&n);
+    o.player.order_new(&n);
+    const std::vector<int16_t> out = o.fill(3);
+    EXPECT_EQ(out[0], 32766);
+    EXPECT_EQ(out[1], -32766);
+}
+
+TEST(PlayerPreview, SoundsOnlyTheFirstTwoVoicesOfAWoice) {
+    Offline o(4, 4);
+    auto w = make_preview_woice({{constant_frames(100, 100, 100)}, {constant_frames(100, 200, 200)}, {constant_frames(100, 400, 400)}},
+                                44100);
+    const VoiceOrder n = note(w.get());
+    o.player.order_new(&n);
+    EXPECT_EQ(o.fill(2)[0], 300);
+}
+
+TEST(PlayerPreview, TonesThatCannotMoveThroughTheirFramesStartSilent) {
+    struct Case {
+        float freq;
+        float tuning;
+        bool empty_voice;
+        const char* why;
+    } cases[] = {
+        {0.0f, 1.0f, false, "ratio 0"},
+        {-1.0f, 1.0f, false, "negative ratio"},
+        {std::nanf(""), 1.0f, false, "NaN"},
+        {std::numeric_limits<float>::infinity(), 1.0f, false, "infinite"},
+        {1e38f, 4.0f, false, "a step times ratio beyond float"},
+        {1.0f, -1.0f, false, "a negative tuning"},
+        {1.0f, 1.0f, true, "no prepared frames"},
+    };
+    for (const Case& c : cases) {
+        Offline o(4, 4);
+        PreviewVoiceSpec spec{constant_frames(100, 500, 500)};
+        spec.tuning = c.tuning;
+        auto w = c.empty_voice ? make_preview_woice({{}}, 44100) : make_preview_woice({spec}, 44100);
+        ASSERT_TRUE(w) << c.why;
+        VoiceOrder n = note(w.get(), true, c.freq);
+        EXPECT_NE(o.player.order_new(&n), 0) << c.why;
+        for (int16_t s : o.fill(64)) ASSERT_EQ(s, 0) << c.why;
+        EXPECT_EQ(o.player.count_active_voices(), 0) << c.why;
+    }
+}
+
+TEST(PlayerPreview, IgnoresFrequencyOrdersThatWouldStopOrReverseAVoice) {
+    auto reference = [](float ratio, bool order) {
+        Offline o(4, 4);
+        auto w = make_preview_woice({{rztest::pattern_frames(97, 3)}}, 44100);
+        const VoiceOrder n = note(w.get(), true);
+        const int32_t id = o.player.order_new(&n);
+        o.fill(10);
+        if (order) o.player.order_frequency(id, ratio);
+        return o.fill(200);
+    };
+    const std::vector<int16_t> unchanged = reference(1.0f, false);
+    for (float bad : {0.0f, -2.0f, std::nanf(""), std::numeric_limits<float>::infinity()})
+        EXPECT_EQ(reference(bad, true), unchanged) << bad;
+    EXPECT_NE(reference(1.5f, true), unchanged) << "a usable ratio retunes";
+}
+
+TEST(PlayerPreview, ALoopingVoiceWithAReleaseButNoEnvelopeTableStillEnds) {
+    Offline o(4, 4);
+    PreviewVoiceSpec spec{constant_frames(50, 700, 700)};
+    spec.release_ms = 500; // a release length, but no envelope points to release along
+    auto w = make_preview_woice({spec}, 44100);
+    ASSERT_EQ(w->get_instance(0)->envelope_len, 0);
+    ASSERT_GT(w->get_instance(0)->release_samples, 0);
+    const VoiceOrder n = note(w.get(), true);
+    const int32_t id = o.player.order_new(&n);
+    o.fill(100);
+    o.player.order_stop(id, false);
+    o.fill(4410);
+    EXPECT_EQ(o.player.count_active_voices(), 0);
+    for (int16_t s : o.fill(10)) EXPECT_EQ(s, 0);
+}
+
+TEST(PlayerPreview, StopAllRunsBeforeTheOrdersWaitingWithItButKeepsVolumeOrders) {
+    Offline o(4, 8);
+    auto w = make_preview_woice({{constant_frames(500, 1000, 1000)}}, 44100);
+    const VoiceOrder n = note(w.get(), true);
+    const int32_t playing = o.player.order_new(&n);
+    o.fill(5);
+    o.player.order_volume(0.5f);
+    o.player.order_new(&n); // asked just before the stop: must not sound after it
+    o.player.order_frequency(playing, 2.0f);
+    ASSERT_TRUE(o.player.order_stop_all());
+    const int32_t after = o.player.order_new(&n);
+    EXPECT_NE(after, 0);
+    const std::vector<int16_t> out = o.fill(5);
+    EXPECT_EQ(out[0], 500) << "only the note asked after the stop sounds, at the kept volume";
+    EXPECT_EQ(o.player.count_active_voices(), 1);
+}
+
+TEST(PlayerPreview, ForgettingAWoiceSilencesItsVoicesAtOnceAndDropsItsNewOrders) {
+    Offline o(4, 8);
+    auto a = make_preview_woice({{constant_frames(500, 1000, 1000)}}, 44100);
+    auto b = make_preview_woice({{constant_frames(500, 10, 10)}}, 44100);
+    VoiceOrder na = note(a.get(), true);
+    na.pan_time = 0; // a delayed channel still holds frames in the ring
+    const VoiceOrder nb = note(b.get(), true);
+    o.player.order_new(&na);
+    o.player.order_new(&nb);
+    o.fill(20);
+    o.player.order_new(&na);
+    EXPECT_TRUE(o.player.forget_woice(a.get())) << "no stream runs: at once";
+    std::vector<int16_t> out = o.fill(70);
+    for (int16_t s : out) ASSERT_EQ(s, 10) << "only b sounds";
+    EXPECT_TRUE(o.player.forget_woice(nullptr));
+    out = o.fill(4);
+    for (int16_t s : out) EXPECT_EQ(s, 0);
+    EXPECT_EQ(o.player.count_active_voices(), 0);
+}
+
+TEST(PlayerPreview, WritesOrderLinesOnlyWhenAsked) {
+    Offline o(4, 4);
+    auto w = make_preview_woice({{constant_frames(10, 1, 1)}}, 44100);
+    const VoiceOrder n = note(w.get());
+    const bool was = qoDebug_is_output_enabled();
+    qoDebug_set_output_enabled(true);
+    testing::internal::CaptureStderr();
+    const int32_t id = o.player.order_new(&n);
+    o.fill(1);
+    std::string quiet = testing::internal::GetCapturedStderr();
+    o.player.set_voice_order_log(true);
+    testing::internal::CaptureStderr();
+    o.player.order_frequency(id, 1.0f);
+    o.player.order_stop(id, true);
+    o.player.order_new(&n);
+    o.fill(1);
+    std::string lines = testing::internal::GetCapturedStderr();
+    qoDebug_set_output_enabled(was);
+    EXPECT_EQ(quiet, "");
+    EXPECT_EQ(lines, "vc odr freq 2 proc\nvc odr stop 2 proc\nvc odr new 3 proc\n");
+}
+
+// ---- the reference model ---------------------------------------------------------------------
+
+// A generator of our own, so scripts are the same on every library.
+struct Rng {
+    uint64_t s;
+    explicit Rng(uint64_t seed) : s(seed * 0x9E3779B97F4A7C15ull + 1) {}
+    uint32_t next() {
+        s ^= s << 13;
+        s ^= s >> 7;
+        s ^= s << 17;
+        return static_cast<uint32_t>(s >> 16);
+    }
+    int below(int n) { return static_cast<int>(next() % static_cast<uint32_t>(n)); }
+    template <typename T, size_t N> T pick(const T (&a)[N]) { return a[below(static_cast<int>(N))]; }
+};
+
+std::vector<std::unique_ptr<rznaWoice>> model_woices(int sps) {
+    std::vector<std::unique_ptr<rznaWoice>> w;
+    using rztest::pattern_frames;
+    PreviewVoiceSpec plain{pattern_frames(40, 1)};
+    PreviewVoiceSpec enveloped{pattern_frames(30, 2)};
+    enveloped.head = {{0, 0}, {3, 128}, {4, 60}};
+    enveloped.release_ms = 6;
+    PreviewVoiceSpec beat{pattern_frames(17, 3)};
+    beat.beat_fit = true;
+    beat.tuning = 0.25f;
+    PreviewVoiceSpec table_only{pattern_frames(23, 4)};
+    table_only.head = {{0, 128}, {5, 20}};
+    PreviewVoiceSpec release_only{pattern_frames(19, 5)};
+    release_only.release_ms = 4;
+    PreviewVoiceSpec keyed{pattern_frames(11, 6, 30000)};
+    keyed.basic_key = 0x4500 - 0x700;
+    keyed.tuning = 1.5f;
+    PreviewVoiceSpec low{pattern_frames(57, 7)};
+    low.basic_key = 0x4500 + 0x1000;
+    w.push_back(make_preview_woice({plain}, sps));
+    w.push_back(make_preview_woice({enveloped, beat}, sps));
+    w.push_back(make_preview_woice({table_only}, sps));
+    w.push_back(make_preview_woice({release_only}, sps));
+    w.push_back(make_preview_woice({keyed, low, plain}, sps));
+    w.push_back(make_preview_woice({{}, enveloped}, sps));
+    return w;
+}
+
+TEST(PlayerPreview, MixesSampleForSampleAsTheReferenceModelOnRandomOrderScripts) {
+    const float ratios[] = {1.0f, 0.5f, 2.0f, 1.37f, 0.013f, 3.3f, 0.0f, -1.0f, std::nanf(""), 1e30f};
+    const int vels[] = {-1, 0, 64, 104, 128};
+    const int pans[] = {-1, 0, 10, 64, 100, 128};
+    const int pan_times[] = {-1, 0, 5, 64, 90, 128};
+    const float volumes[] = {0.0f, 0.3f, 1.0f, 1.2f, -0.1f, std::nanf("")};
+    const float tempos[] = {120.0f, 87.5f, 300.0f};
+    for (int channels : {1, 2}) {
+        for (int sps : {11025, 22050, 44100, 48000}) {
+            for (uint64_t seed : {1u, 2u, 3u}) {
+                SCOPED_TRACE(testing::Message() << channels << " ch, " << sps << " Hz, seed " << seed);
+                auto woices = model_woices(sps);
+                for (auto& w : woices) ASSERT_TRUE(w);
+                Offline o(4, 6, channels, sps);
+                rznaPulse_Frequency table(RZ_MEM_CALLBACKS);
+                ASSERT_TRUE(table.init());
+                rztest::PreviewModel model(4, 6, channels, sps, &table);
+                Rng rng(seed * 1000 + static_cast<uint64_t>(sps) + static_cast<uint64_t>(channels));
+                std::vector<int32_t> ids;
+                for (int step = 0; step < 70; step++) {
+                    const int actions = rng.below(4);
+                    for (int a = 0; a < actions; a++) {
+                        switch (rng.below(9)) {
+                        case 0:
+                        case 1:
+                        case 2: {
+                            const float tempo = rng.pick(tempos);
+                            o.service.master->set_beat(4, tempo, 480);
+                            rztest::PreviewModel::Request r;
+                            r.woice = woices[static_cast<size_t>(rng.below(static_cast<int>(woices.size())))].get();
+                            r.loop = rng.below(2) == 1;
+                            r.freq = rng.below(3) ? 1.0f : rng.pick(ratios);
+                            r.pan = rng.pick(pans);
+                            r.vel[0] = rng.pick(vels);
+                            r.vel[1] = rng.pick(vels);
+                            r.pan_time = rng.pick(pan_times);
+                            VoiceOrder n = VoiceOrder();
+                            n.woice = r.woice;
+                            n.loop = r.loop;
+                            n.frequency = r.freq;
+                            n.pan = r.pan;
+                            n.velocities[0] = r.vel[0];
+                            n.velocities[1] = r.vel[1];
+                            n.pan_time = r.pan_time;
+                            const int32_t id = o.player.order_new(&n);
+                            ASSERT_EQ(id, model.order_new(r, tempo));
+                            if (id) ids.push_back(id);
+                            break;
+                        }
+                        case 3: {
+                            const int32_t id = ids.empty() || rng.below(5) == 0 ? rng.below(3) : ids[static_cast<size_t>(rng.below(static_cast<int>(ids.size())))];
+                            const float f = rng.pick(ratios);
+                            ASSERT_EQ(o.player.order_frequency(id, f), model.order_freq(id, f));
+                            break;
+                        }
+                        case 4:
+                        case 5: {
+                            const int32_t id = ids.empty() || rng.below(5) == 0 ? rng.below(3) : ids[static_cast<size_t>(rng.below(static_cast<int>(ids.size())))];
+                            const bool now = rng.below(3) == 0;
+                            ASSERT_EQ(o.player.order_stop(id, now), model.order_stop(id, now));
+                            break;
+                        }
+                        case 6: {
+                            const float v = rng.pick(volumes);
+                            ASSERT_EQ(o.player.order_volume(v), model.order_volume(v));
+                            break;
+                        }
+                        case 7:
+                            if (rng.below(4) == 0) {
+                                ASSERT_EQ(o.player.order_stop_all(), model.order_stop_all());
+                            } else {
+                                const int which = rng.below(static_cast<int>(woices.size()) + 1);
+                                const rznaWoice* w = which == 0 ? nullptr : woices[static_cast<size_t>(which - 1)].get();
+                                EXPECT_TRUE(o.player.forget_woice(w));
+                                model.forget(w);
+                            }
+                            break;
+                        default: break;
+                        }
+                    }
+                    const int frames = 1 + rng.below(rng.below(4) == 0 ? 2000 : 300);
+                    std::vector<int16_t> got = o.fill(frames);
+                    std::vector<int16_t> want(got.size(), 0);
+                    model.mix(want.data(), static_cast<int>(want.size()));
+                    ASSERT_EQ(got, want) << "step " << step;
+                    ASSERT_EQ(o.player.count_active_voices(), model.active_count()) << "step " << step;
+                }
+            }
+        }
+    }
+}
+
+// ---- the stream --------------------------------------------------------------------------------
+
+struct Streaming {
+    rzpNullAudioDevice device;
+    AudioTap tap;
+    rznaService service{RZ_MEM_CALLBACKS};
+    rezonawinPlayer player;
+    explicit Streaming(bool manual, int voices = 8, int orders = 8) : device(manual) {
+        tap.attach(device);
+        service.init();
+        player.init(&service, voices, orders, &device);
+    }
+    ~Streaming() {
+        std::unique_ptr<rztest::Stepper> stepper;
+        if (device.is_manual()) stepper = std::make_unique<rztest::Stepper>(device, 256);
+        player.stop_and_wait(0.01f, 10, 3.0f);
+    }
+    std::string error() const {
+        char text[256];
+        player.get_stream_error(text, sizeof text);
+        return text;
+    }
+};
+
+TEST(PlayerStream, StartsOnlyWhenNoStreamRunsAndAtAUsableQuality) {
+    Streaming s(true);
+    EXPECT_FALSE(s.player.start_stream(3, 44100, 0.1f));
+    EXPECT_FALSE(s.player.start_stream(2, 0, 0.1f));
+    EXPECT_FALSE(s.player.start_stream(2, 44100, 2.0f)) << "the stream refuses it";
+    ASSERT_TRUE(s.player.start_stream(1, 22050, 0.05f));
+    EXPECT_TRUE(s.player.is_streaming());
+    EXPECT_FALSE(s.player.start_stream(2, 44100, 0.1f)) << "already streaming";
+    EXPECT_FALSE(s.player.set_mixer_quality(2, 44100)) << "the mixer belongs to the stream now";
+    int ch = 0, sps = 0;
+    float seconds = 0;
+    s.player.get_quality(&ch, &sps, &seconds);
+    EXPECT_EQ(ch, 1);
+    EXPECT_EQ(sps, 22050);
+    EXPECT_FLOAT_EQ(seconds, 0.05f);
+    int service_ch = 0, service_sps = 0;
+    s.service.get_quality(&service_ch, &service_sps);
+    EXPECT_EQ(service_ch, 1);
+    EXPECT_EQ(service_sps, 22050);
+}
+
+TEST(PlayerStream, AStartClearsVoicesAndOrdersLeftFromBefore) {
+    Streaming s(true);
+    auto w = make_preview_woice({{constant_frames(500, 1000, 1000)}}, 44100);
+    ASSERT_TRUE(s.player.set_mixer_quality(2, 44100));
+    const VoiceOrder n = note(w.get(), true);
+    s.player.order_new(&n);
+    std::vector<int16_t> buf(200, 0);
+    int written = 0;
+    const int bytes = 400;
+    s.player.fill(buf.data(), &written, &bytes);
+    ASSERT_EQ(s.player.count_active_voices(), 1);
+    s.player.order_new(&n);
+    ASSERT_TRUE(s.player.start_stream(2, 44100, 0.01f));
+    ASSERT_TRUE(s.device.wait_submits(2, 5000));
+    s.device.step(882);
+    for (int16_t v : s.tap.samples(1)) ASSERT_EQ(v, 0) << "neither the old voice nor the old order sounds";
+}
+
+TEST(PlayerStream, StopAndWaitAnswersTrueWhenNothingRuns) {
+    Streaming s(true);
+    EXPECT_TRUE(s.player.stop_and_wait(0.1f, 30, 3.0f)) << "no stream was ever opened";
+    EXPECT_FALSE(s.player.is_streaming());
+}
+
+TEST(PlayerStream, StopAndWaitLetsLongBuffersDrainWhateverTheTries) {
+    Streaming s(false);
+    ASSERT_TRUE(s.player.start_stream(2, 8000, 0.25f));
+    ASSERT_TRUE(s.device.wait_submits(2, 5000));
+    // Two tries 10 ms apart would give up long before a stop of 0.25 s buffers has drained.
+    EXPECT_TRUE(s.player.stop_and_wait(0.01f, 2, 3.0f));
+    EXPECT_FALSE(s.player.is_streaming());
+    EXPECT_EQ(s.device.get_counters().end_of_stream_flags, 1u);
+}
+
+TEST(PlayerStream, ForgettingAWoiceWaitsForTheStreamThreadToLetGo) {
+    Streaming s(true);
+    auto w = make_preview_woice({{constant_frames(500, 1000, 1000)}}, 44100);
+    ASSERT_TRUE(s.player.start_stream(2, 44100, 0.01f));
+    ASSERT_TRUE(s.device.wait_submits(2, 5000));
+    const VoiceOrder n = note(w.get(), true);
+    s.player.order_new(&n);
+    // The thread waits on a device nobody steps: it cannot take the request.
+    EXPECT_FALSE(s.player.forget_woice(w.get()));
+    {
+        rztest::Stepper stepper(s.device, 441);
+        EXPECT_TRUE(s.player.forget_woice(w.get()));
+        const size_t heard = s.tap.samples(1).size();
+        ASSERT_TRUE(eventually([&] { return s.tap.samples(1).size() > heard + 4 * 882; }));
+        const std::vector<int16_t> out = s.tap.samples(1);
+        for (size_t i = heard + 3 * 882; i < out.size(); i++) ASSERT_EQ(out[i], 0) << i;
+    }
+}
+
+TEST(PlayerStream, AFailedDeviceEndsTheStreamWithoutHangingAndANewStartPlaysAgain) {
+    struct Case {
+        rzpNullAudioDevice::Fault fault;
+        int64_t after;
+        bool manual;
+        const char* error;
+    } cases[] = {
+        {rzpNullAudioDevice::FAULT_ERROR, 1000, true, "null audio device: injected error"},
+        {rzpNullAudioDevice::FAULT_STALL, 300, true, "the audio device stopped using buffers"},
+        {rzpNullAudioDevice::FAULT_START, 0, true, "null audio device: the voice could not start"},
+        {rzpNullAudioDevice::FAULT_ERROR, 2000, false, "null audio device: injected error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        Streaming s(c.manual);
+        auto w = make_preview_woice({{constant_frames(500, 1000, 1000)}}, 44100);
+        s.device.inject_fault(c.fault, c.after);
+        ASSERT_TRUE(s.player.start_stream(2, 44100, 0.01f));
+        {
+            std::unique_ptr<rztest::Stepper> stepper;
+            if (c.manual) stepper = std::make_unique<rztest::Stepper>(s.device, 147);
+            ASSERT_TRUE(eventually([&] { return !s.player.is_streaming(); }, 10000));
+        }
+        EXPECT_EQ(s.error(), c.error);
+        EXPECT_FALSE(s.player.is_playing());
+        EXPECT_FALSE(s.player.play(nullptr));
+        EXPECT_TRUE(s.player.stop_and_wait(0.1f, 10, 3.0f));
+        const VoiceOrder n = note(w.get(), true);
+        EXPECT_TRUE(s.player.forget_woice(w.get())) << "no thread: at once";
+
+        s.tap.clear();
+        ASSERT_TRUE(s.player.start_stream(2, 44100, 0.01f));
+        EXPECT_EQ(s.error(), "");
+        s.player.order_new(&n);
+        std::unique_ptr<rztest::Stepper> stepper;
+        if (c.manual) stepper = std::make_unique<rztest::Stepper>(s.device, 147);
+        ASSERT_TRUE(eventually([&] { return s.tap.heard(1000); }));
+        stepper.reset();
+        std::unique_ptr<rztest::Stepper> drain;
+        if (c.manual) drain = std::make_unique<rztest::Stepper>(s.device, 147);
+        EXPECT_TRUE(s.player.stop_and_wait(0.01f, 10, 3.0f));
+    }
+}
+
+} // namespace
