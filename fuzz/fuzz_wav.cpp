@@ -9,48 +9,15 @@
 #include <vector>
 
 #include "engine/pulse_pcm.h"
+#include "fuzz/support/fuzz_stream.h"
 
 namespace {
 
-struct Stream {
-    std::vector<uint8_t> bytes;
-    int64_t pos = 0;
-};
-
-bool s_read(void* p, void* dst, int size, int count) {
-    auto* s = static_cast<Stream*>(p);
-    if (size < 0 || count < 0) return false;
-    int64_t n = static_cast<int64_t>(size) * count;
-    if (s->pos < 0 || n > static_cast<int64_t>(s->bytes.size()) - s->pos) return false;
-    if (n) std::memcpy(dst, s->bytes.data() + s->pos, static_cast<size_t>(n));
-    s->pos += n;
-    return true;
-}
-
-bool s_write(void* p, const void* src, int size, int count) {
-    auto* s = static_cast<Stream*>(p);
-    if (size < 0 || count < 0 || s->pos < 0) return false;
-    int64_t n = static_cast<int64_t>(size) * count;
-    if (s->pos + n > static_cast<int64_t>(s->bytes.size())) s->bytes.resize(static_cast<size_t>(s->pos + n));
-    if (n) std::memcpy(s->bytes.data() + s->pos, src, static_cast<size_t>(n));
-    s->pos += n;
-    return true;
-}
-
-bool s_seek(void* p, int origin, int offset) {
-    auto* s = static_cast<Stream*>(p);
-    int64_t base = origin == 0 ? 0 : origin == 1 ? s->pos : origin == 2 ? static_cast<int64_t>(s->bytes.size()) : -1;
-    if (base < 0 || base + offset < 0) return false;
-    s->pos = base + offset;
-    return true;
-}
-
-bool s_pos(void* p, int* out) {
-    auto* s = static_cast<Stream*>(p);
-    if (s->pos > INT32_MAX) return false;
-    *out = static_cast<int>(s->pos);
-    return true;
-}
+using rzfuzz::Stream;
+using rzfuzz::s_pos;
+using rzfuzz::s_read;
+using rzfuzz::s_seek;
+using rzfuzz::s_write;
 
 #define CHECK(x)                                                                                                  \
     do {                                                                                                          \
