@@ -248,6 +248,8 @@ bool rezonawinPlayer::get_stream_error(char* out, int size) const {
     return ready_ && xa_->stream_get_error(out, size);
 }
 
+bool rezonawinPlayer::get_stream_counters(rzpAudioCounters* out) const { return ready_ && xa_->stream_get_counters(out); }
+
 const char* rezonawinPlayer::get_device_name() const { return ready_ ? xa_->get_device_name() : ""; }
 
 // ---- preview orders --------------------------------------------------------------------------

@@ -22,6 +22,7 @@ class rznaService;
 class rznaWoice;
 class rznaPulse_Frequency;
 class rzpAudioDevice;
+struct rzpAudioCounters;
 class qowXAudio2;
 struct rznaRenderPreparation;
 
@@ -131,6 +132,8 @@ class rezonawinPlayer {
     // Why the stream thread ended early (empty when it did not).
     bool get_stream_error(char* out, int size) const;
     const char* get_device_name() const;
+    // What the stream's voice has seen; false without a stream.
+    bool get_stream_counters(rzpAudioCounters* out) const;
 
     // Song requests; play answers false while no stream runs, and is_playing is then false.
     bool play(const rznaRenderPreparation* preparation);

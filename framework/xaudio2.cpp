@@ -143,6 +143,12 @@ void qowXA2strm::get_error(char* out, int size) const {
     error_lock_->unlock();
 }
 
+bool qowXA2strm::get_counters(rzpAudioCounters* out) const {
+    if (!ready_ || !out || !voice_) return false;
+    *out = voice_->get_counters();
+    return true;
+}
+
 void qowXA2strm::set_error(const char* text) {
     error_lock_->lock();
     if (!error_[0]) rzp_audio_copy_text(error_, sizeof error_, text && text[0] ? text : "audio device failed");
@@ -374,6 +380,10 @@ bool qowXAudio2::stream_get_error(char* out, int size) const {
     if (!ready_ || !stream_) return false;
     stream_->get_error(out, size);
     return true;
+}
+
+bool qowXAudio2::stream_get_counters(rzpAudioCounters* out) const {
+    return ready_ && stream_ && stream_->get_counters(out);
 }
 
 qowXAudio2Voice* qowXAudio2::slot(int index) const {

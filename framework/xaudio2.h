@@ -14,6 +14,7 @@
 
 class rzpAudioDevice;
 class rzpAudioVoice;
+struct rzpAudioCounters;
 class qoPlayPCM;
 
 // (user, buffer, out filled bytes, the buffer's byte length). False, or no callback, makes the
@@ -75,6 +76,8 @@ class qowXA2strm {
     int get_wait_bound_ms() const;
     // Why the thread ended early; empty while none.
     void get_error(char* out, int size) const;
+    // What the stream's voice has seen (buffers, underruns).
+    bool get_counters(rzpAudioCounters* out) const;
 
   private:
     // Waits for a buffer end within the bound; false when the device has failed (the error
@@ -154,6 +157,7 @@ class qowXAudio2 {
     bool stream_join(float seconds, bool* result);
     // False without a stream.
     bool stream_get_error(char* out, int size) const;
+    bool stream_get_counters(rzpAudioCounters* out) const;
     const qowXA2strm* get_stream() const { return ready_ ? stream_ : nullptr; }
 
     bool voice_create(int index, int channels, int rate, const int16_t* samples, int frames);

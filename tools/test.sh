@@ -5,6 +5,8 @@
 set -eu
 cd "$(dirname "$0")/.."
 tools/setup.sh
+# A PulseAudio server with a null sink for the real-sound test (skipped without one).
+. tools/pulse_null.sh
 JOBS=$(nproc)
 for preset in release asan; do
     echo "=== $preset ==="

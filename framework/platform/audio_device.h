@@ -24,8 +24,9 @@ struct rzpAudioCounters {
     // Frames the device asked for while started, and the part of them taken from buffers.
     uint64_t frames_asked = 0;
     uint64_t frames_consumed = 0;
-    // Frames played as silence while started because nothing was queued, and the times the
-    // device itself reported that it ran dry.
+    // Frames played as silence while started because the queue ran dry between the first
+    // buffer and the one marked as the end, and the times the device itself reported that it
+    // ran dry.
     uint64_t underrun_frames = 0;
     uint64_t device_underruns = 0;
     int most_queued = 0;
@@ -106,6 +107,8 @@ class rzpAudioVoice {
     bool signalled_ = false;
     bool failed_ = false;
     bool started_ = false;
+    bool fed_ = false;     // a buffer was ever submitted
+    bool drained_ = false; // the last buffer used up was marked as the end
     char error_[k_error_size] = {};
     Entry queue_[k_queue_max] = {};
     int head_ = 0;

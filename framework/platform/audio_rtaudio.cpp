@@ -3,6 +3,7 @@
 #include <RtAudio.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -13,7 +14,7 @@ namespace {
 
 // Frames per device period: small, so a stream buffer of 10 ms still plays in several pieces.
 constexpr unsigned k_period_frames = 256;
-constexpr unsigned k_device_buffers = 4;
+constexpr unsigned k_device_buffers = 0;
 constexpr int k_registry_max = 16;
 
 class rzpRtAudioVoice;
@@ -54,9 +55,12 @@ class rzpRtAudioVoice : public rzpAudioVoice {
     ~rzpRtAudioVoice() override { close(); }
 
     // Opens the device stream at the voice's rate, or at a multiple of it with every frame
-    // repeated: the PulseAudio API refuses rates such as 11025 Hz.
+    // repeated: the PulseAudio API refuses rates such as 11025 Hz, or resamples them.
     bool open(RtAudio::Api api, char* error, int size) {
         ErrorScope scope(error, size);
+        // The PulseAudio server otherwise takes and asks for frames in chunks of about 100 ms,
+        // more than two short stream buffers hold; a user's own setting is kept.
+        if (api == RtAudio::LINUX_PULSE) setenv("PULSE_LATENCY_MSEC", "20", 0);
         try {
             rt_ = new (std::nothrow) RtAudio(api);
             if (!rt_) {
@@ -68,22 +72,23 @@ class rzpRtAudioVoice : public rzpAudioVoice {
                 rzp_audio_copy_text(error, size, "audio API not available");
                 return false;
             }
-            if (rt_->getDeviceCount() < 1) {
-                rzp_audio_copy_text(error, size, "no audio device");
-                return false;
-            }
+            // Each look at the device list costs RtAudio a walk of the server's sinks (and, with
+            // PulseAudio, a little memory after the first): only the default is asked for. A
+            // machine without devices fails at the open.
             RtAudio::StreamParameters out;
             out.deviceId = rt_->getDefaultOutputDevice();
             out.nChannels = static_cast<unsigned>(get_channels());
             out.firstChannel = 0;
             RtAudio::StreamOptions options;
-            options.flags = api == RtAudio::LINUX_ALSA ? RTAUDIO_ALSA_USE_DEFAULT : 0;
+            options.flags = RTAUDIO_MINIMIZE_LATENCY | (api == RtAudio::LINUX_ALSA ? RTAUDIO_ALSA_USE_DEFAULT : 0);
             options.numberOfBuffers = k_device_buffers;
             options.streamName = "rezona";
-            static const int k_multiples[] = {1, 4, 2};
+            // The low rates go out at four or two times their rate with frames repeated, which
+            // every API takes and no server resamples; the rest at their own rate.
+            static const int k_multiples[] = {4, 2, 1};
             for (int k : k_multiples) {
                 const int64_t device_rate = static_cast<int64_t>(get_rate()) * k;
-                if (device_rate > 192000) continue;
+                if (k > 1 && device_rate > 48000) continue;
                 unsigned frames = k_period_frames;
                 try {
                     rt_->openStream(&out, nullptr, RTAUDIO_SINT16, static_cast<unsigned>(device_rate), &frames,

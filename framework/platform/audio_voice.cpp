@@ -30,6 +30,8 @@ bool rzpAudioVoice::submit(const void* data, int bytes, uint32_t flags) {
         e.position = 0;
         e.flags = flags;
         count_++;
+        fed_ = true;
+        drained_ = false;
         counters_.submits++;
         if (flags & SUBMIT_END_OF_STREAM) counters_.end_of_stream_flags++;
         if (count_ > counters_.most_queued) counters_.most_queued = count_;
@@ -42,6 +44,7 @@ bool rzpAudioVoice::flush() {
     std::lock_guard<std::mutex> hold(lock_);
     head_ = 0;
     count_ = 0;
+    fed_ = false;
     return true;
 }
 
@@ -137,6 +140,7 @@ int rzpAudioVoice::pull(int16_t* out, int frames, bool stalled) {
                     if ((e.flags & SUBMIT_LOOP) && e.frames > 0) {
                         e.position = 0;
                     } else {
+                        if (e.flags & SUBMIT_END_OF_STREAM) drained_ = true;
                         head_ = (head_ + 1) % k_queue_max;
                         count_--;
                         counters_.buffers_ended++;
@@ -163,7 +167,8 @@ int rzpAudioVoice::pull(int16_t* out, int frames, bool stalled) {
                 taken += n;
             }
             counters_.frames_consumed += static_cast<uint64_t>(taken);
-            if (done < frames) counters_.underrun_frames += static_cast<uint64_t>(frames - done);
+            // Silence before the first buffer and after the last one is no underrun.
+            if (done < frames && fed_ && !drained_) counters_.underrun_frames += static_cast<uint64_t>(frames - done);
         }
     }
     if (done < frames) std::memset(out + static_cast<int64_t>(done) * ch, 0, static_cast<size_t>(frames - done) * frame_bytes_);

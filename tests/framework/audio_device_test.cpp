@@ -79,18 +79,21 @@ TEST(NullAudioDevice, CountsQueuedBuffersWithThePlayingOne) {
     EXPECT_EQ(mv.voice->get_counters().resubmits_while_queued, 1u) << "the same buffer went in twice";
 }
 
-TEST(NullAudioDevice, PlaysSilenceWhenNothingIsQueuedAndCountsIt) {
+TEST(NullAudioDevice, PlaysSilenceWhenNothingIsQueuedAndCountsTheGapsBetweenBuffers) {
     ManualVoice mv(1, 22050);
     std::vector<int16_t> a = ramp(4, 1, 500);
     ASSERT_TRUE(mv.voice->start());
+    mv.device.step(3); // before the first buffer: silence, but no underrun
     mv.voice->submit(a.data(), 8, 0);
-    mv.device.step(10);
-    std::vector<int16_t> want = {500, 501, 502, 503, 0, 0, 0, 0, 0, 0};
+    mv.device.step(10); // the queue runs dry after 4 frames
+    mv.voice->submit(a.data(), 8, rzpAudioVoice::SUBMIT_END_OF_STREAM);
+    mv.device.step(6); // after the end: silence, no underrun
+    std::vector<int16_t> want = {0, 0, 0, 500, 501, 502, 503, 0, 0, 0, 0, 0, 0, 500, 501, 502, 503, 0, 0};
     EXPECT_EQ(mv.tap.samples(1), want);
     const rzpAudioCounters c = mv.voice->get_counters();
     EXPECT_EQ(c.underrun_frames, 6u);
-    EXPECT_EQ(c.frames_consumed, 4u);
-    EXPECT_EQ(c.frames_asked, 10u);
+    EXPECT_EQ(c.frames_consumed, 8u);
+    EXPECT_EQ(c.frames_asked, 19u);
 }
 
 TEST(NullAudioDevice, ABufferEndIsAnEventThatResetsWhenTaken) {

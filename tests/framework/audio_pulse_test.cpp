@@ -1,0 +1,178 @@
+// Real sound: the stream played through RtAudio's PulseAudio API into a null sink, recorded
+// from the sink's monitor with parec and compared with what the player gives offline. Skipped
+// when no PulseAudio server answers (the test script starts one with a null sink in the
+// stream's format at full volume) or parec is missing.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/service.h"
+#include "framework/platform/audio_device.h"
+#include "framework/platform/audio_rtaudio.h"
+#include "framework/player.h"
+#include "memstream.h"
+#include "preview_woices.h"
+#include "temp_dir.h"
+
+extern char** environ;
+
+namespace {
+
+bool have_program(const char* name) {
+    const std::string cmd = std::string("command -v ") + name + " >/dev/null 2>&1";
+    return std::system(cmd.c_str()) == 0;
+}
+
+// parec writing the monitor of the default sink, raw 16-bit stereo at 44100 Hz, to a file.
+struct Recorder {
+    pid_t pid = -1;
+    std::string path;
+    bool start(const std::string& file) {
+        path = file;
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 1, file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const char* argv[] = {"parec",           "--raw",          "--format=s16le",         "--rate=44100",
+                              "--channels=2",    "--latency-msec=20", "--device=@DEFAULT_MONITOR@", nullptr};
+        const int r = posix_spawnp(&pid, "parec", &fa, nullptr, const_cast<char* const*>(argv), environ);
+        posix_spawn_file_actions_destroy(&fa);
+        return r == 0;
+    }
+    std::vector<int16_t> stop() {
+        if (pid > 0) {
+            kill(pid, SIGINT);
+            int status = 0;
+            waitpid(pid, &status, 0);
+            pid = -1;
+        }
+        std::ifstream f(path, std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        std::vector<int16_t> s(bytes.size() / 2);
+        std::memcpy(s.data(), bytes.data(), s.size() * 2);
+        return s;
+    }
+    int64_t size() const {
+        struct stat st;
+        return stat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
+    }
+    // A null sink left idle sleeps for up to seconds before it serves a new client: wait until
+    // the monitor delivers steadily.
+    bool wait_flowing() const {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        int64_t last = size();
+        int growing = 0;
+        while (std::chrono::steady_clock::now() < until && growing < 5) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+            const int64_t now = size();
+            growing = now > last ? growing + 1 : 0;
+            last = now;
+        }
+        return growing >= 5;
+    }
+    ~Recorder() { stop(); }
+};
+
+size_t first_sound(const std::vector<int16_t>& v) {
+    for (size_t i = 0; i < v.size(); i++)
+        if (v[i]) return i & ~size_t{1};
+    return v.size();
+}
+
+size_t last_sound(const std::vector<int16_t>& v) {
+    for (size_t i = v.size(); i > 0; i--)
+        if (v[i - 1]) return (i + 1) & ~size_t{1};
+    return 0;
+}
+
+VoiceOrder note(const rznaWoice* w) {
+    VoiceOrder o = VoiceOrder();
+    o.woice = w;
+    o.frequency = 1.0f;
+    o.pan = o.pan_time = -1;
+    o.velocities[0] = o.velocities[1] = 128;
+    return o;
+}
+
+TEST(PulseAudioOutput, PlaysExactlyWhatThePlayerGivesOffline) {
+    char error[256];
+    std::unique_ptr<rzpAudioDevice> probe(rzp_audio_open_rtaudio("pulse", error, sizeof error));
+    if (!probe) GTEST_SKIP() << "no PulseAudio server: " << error;
+    if (!have_program("parec")) GTEST_SKIP() << "parec is missing";
+    EXPECT_STREQ(probe->get_name(), "pulse");
+
+    for (int sps : {44100, 11025}) {
+        SCOPED_TRACE(testing::Message() << sps << " Hz");
+        rznaService service(RZ_MEM_CALLBACKS);
+        ASSERT_EQ(service.init(), rznaOK);
+        // 0.4 s of a pattern that is never silent for long.
+        auto w = rztest::make_preview_woice({{rztest::pattern_frames(17640, 9)}}, sps);
+        ASSERT_TRUE(w);
+        const VoiceOrder n = note(w.get());
+
+        // Offline: the same order from the first buffer on.
+        rezonawinPlayer offline;
+        ASSERT_TRUE(offline.init(&service, 4, 4, probe.get()));
+        ASSERT_TRUE(offline.set_mixer_quality(2, sps));
+        offline.order_new(&n);
+        std::vector<int16_t> want(static_cast<size_t>(sps) * 2);
+        int written = 0;
+        const int bytes = static_cast<int>(want.size() * 2);
+        offline.fill(want.data(), &written, &bytes);
+        // The sink runs at 44100 Hz: a slower stream has every frame repeated.
+        const int repeat = 44100 / sps;
+        std::vector<int16_t> heard_rate;
+        for (size_t f = 0; f + 1 < want.size(); f += 2)
+            for (int r = 0; r < repeat; r++) {
+                heard_rate.push_back(want[f]);
+                heard_rate.push_back(want[f + 1]);
+            }
+        want.swap(heard_rate);
+
+        rztest::TempDir dir;
+        Recorder rec;
+        ASSERT_TRUE(rec.start((dir / "rec.raw").string()));
+        if (!rec.wait_flowing()) GTEST_SKIP() << "the server's monitor delivers nothing";
+
+        rezonawinPlayer player;
+        ASSERT_TRUE(player.init(&service, 4, 4, probe.get()));
+        ASSERT_TRUE(player.start_stream(2, sps, 0.1f));
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        ASSERT_NE(player.order_new(&n), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        ASSERT_TRUE(player.stop_and_wait(0.1f, 30, 3.0f));
+        rzpAudioCounters c;
+        ASSERT_TRUE(player.get_stream_counters(&c));
+        char stream_error[256];
+        player.get_stream_error(stream_error, sizeof stream_error);
+        EXPECT_STREQ(stream_error, "");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const std::vector<int16_t> got = rec.stop();
+
+        EXPECT_EQ(c.device_underruns, 0u);
+        EXPECT_EQ(c.underrun_frames, 0u);
+        const size_t g0 = first_sound(got), w0 = first_sound(want), w1 = last_sound(want);
+        ASSERT_LT(w0, w1);
+        ASSERT_LE(g0 + (w1 - w0), got.size()) << "the recording holds the whole sound";
+        const std::vector<int16_t> a(got.begin() + static_cast<std::ptrdiff_t>(g0), got.begin() + static_cast<std::ptrdiff_t>(g0 + w1 - w0));
+        const std::vector<int16_t> b(want.begin() + static_cast<std::ptrdiff_t>(w0), want.begin() + static_cast<std::ptrdiff_t>(w1));
+        size_t diff = 0;
+        while (diff < a.size() && a[diff] == b[diff]) diff++;
+        EXPECT_EQ(diff, a.size()) << "first difference at sample " << diff << " of " << a.size();
+        for (size_t i = g0 + (w1 - w0); i < got.size(); i++) ASSERT_EQ(got[i], 0) << "silence after the sound, " << i;
+    }
+}
+
+} // namespace
