@@ -576,24 +576,44 @@ void rezonawinPlayer::start_order_voice(const VoiceOrder& order) {
     }
 }
 
-void rezonawinPlayer::update_envelopes() {
-    for (int i = 0; i < voice_num_; i++) {
-        PreviewVoice& v = voices_[i];
-        if (!v.active) continue;
-        const int n = v.voice_count < PreviewVoice::k_tone_num ? v.voice_count : PreviewVoice::k_tone_num;
-        for (int k = 0; k < n; k++) {
-            PreviewTone& t = v.tones[k];
-            const PreviewVoiceData& d = v.voices[k];
-            if (t.life <= 0 || !has_table(d)) continue;
-            if (v.key_on) {
+// The frame steps (envelopes, mixing, advancing, then the ring index) for every voice in turn
+// touch nothing shared between voices, nor between the two tones of a voice until their sum
+// goes into the ring. So each tone runs through a block of frames on its own, then each voice
+// writes its ring and adds its delayed entries into the block's sums. A tone's state after its
+// life has ended is never read again (a new voice starts every tone afresh), so its walk stops
+// there; and a voice whose tones have all ended writes zeros, as a voice at rest does.
+
+template <int CH>
+void rezonawinPlayer::run_tone(const PreviewVoice& v, int k, int frames, int64_t* sums) {
+    PreviewTone& t = const_cast<PreviewVoice&>(v).tones[k];
+    const PreviewVoiceData& d = v.voices[k];
+    const bool table = has_table(d);
+    const bool enveloped = has_release(d);
+    const bool key_on = v.key_on != 0;
+    const bool loop = v.loop != 0;
+    // Only released voices count frames since the release: looping ones without a tail or a
+    // release of their own, and every voice that plays once.
+    const bool counts_release = !key_on && (!loop || (d.tail_frames == 0 && !enveloped));
+    const bool may_smooth = loop && !enveloped && smoothing_frames_ > 0;
+    // The product in single precision, the rate in double, as the position is.
+    const double step = static_cast<double>(t.step * v.frequency) * resample_ratio_;
+    const double body = d.body_frames;
+    const int64_t last = d.body_frames - 1;
+    const int16_t* samples = reinterpret_cast<const int16_t*>(d.frames);
+    const int64_t velocity = v.velocities[k];
+    const int64_t pan0 = v.pan_levels[0], pan1 = v.pan_levels[1];
+    const int32_t release = d.release_frames;
+    for (int f = 0; f < frames && t.life > 0; f++) {
+        if (table) {
+            if (key_on) {
                 if (t.envelope_position < d.envelope_len) {
                     t.envelope_level = d.envelope[t.envelope_position];
                     t.envelope_position++;
                 }
             } else {
-                if (t.envelope_position < d.release_frames) {
-                    t.envelope_level = rzna_sat32(t.envelope_start - static_cast<int64_t>(t.envelope_position) *
-                                                                         t.envelope_start / d.release_frames);
+                if (t.envelope_position < release) {
+                    t.envelope_level =
+                        rzna_sat32(t.envelope_start - static_cast<int64_t>(t.envelope_position) * t.envelope_start / release);
                 } else {
                     t.life = 0;
                     t.envelope_level = 0;
@@ -601,85 +621,71 @@ void rezonawinPlayer::update_envelopes() {
                 if (t.envelope_position < INT32_MAX) t.envelope_position++;
             }
         }
-    }
-}
-
-void rezonawinPlayer::mix_voices(int32_t* out) {
-    const int ch = mixer_channels_;
-    const int ri = ring_index_ & k_ring_mask;
-    int64_t sums[2] = {0, 0};
-    for (int i = 0; i < voice_num_; i++) {
-        PreviewVoice& v = voices_[i];
-        if (!v.active) {
-            // Its ring still plays out what it held; once that is all zeros it adds nothing.
-            if (v.quiet_frames >= PreviewVoice::k_ring_size) continue;
-            for (int c = 0; c < ch; c++) v.rings[c][ri] = 0;
-            v.quiet_frames++;
-        } else {
-            const int n = v.voice_count < PreviewVoice::k_tone_num ? v.voice_count : PreviewVoice::k_tone_num;
-            bool loud = false;
-            for (int c = 0; c < ch; c++) {
-                int64_t sum = 0;
-                for (int k = 0; k < n; k++) {
-                    const PreviewTone& t = v.tones[k];
-                    if (t.life <= 0) continue;
-                    const PreviewVoiceData& d = v.voices[k];
-                    int64_t at = rzna_f2i64(t.position);
-                    at = rzna_clamp64(at, 0, d.body_frames - 1);
-                    const int16_t* f = reinterpret_cast<const int16_t*>(d.frames) + at * 2;
-                    const int64_t s = ch == 1 ? (static_cast<int32_t>(f[0]) + f[1]) / 2 : f[c];
-                    int64_t value = s * v.velocities[k] / k_full_level * v.pan_levels[c] / k_pan_unity;
-                    if (has_release(d)) {
-                        value = value * t.envelope_level / k_full_level;
-                    } else if (v.loop && t.frames_since_release > v.release_frames - smoothing_frames_ &&
-                               smoothing_frames_ > 0) {
-                        value = value * (v.release_frames - t.frames_since_release) / smoothing_frames_;
-                    }
-                    sum += value;
-                }
-                const int32_t stored = rzna_sat32(sum);
-                v.rings[c][ri] = stored;
-                if (stored) loud = true;
+        if (t.life > 0) {
+            // A sounding tone stands inside its body: positions wrap or end the tone there.
+            const int64_t at = rzna_clamp64(static_cast<int64_t>(t.position), 0, last);
+            const int16_t* frame = samples + at * 2;
+            const bool smooth = may_smooth && t.frames_since_release > v.release_frames - smoothing_frames_;
+            int64_t s0 = CH == 1 ? (static_cast<int32_t>(frame[0]) + frame[1]) / 2 : frame[0];
+            s0 = s0 * velocity / k_full_level * pan0 / k_pan_unity;
+            if (enveloped) s0 = s0 * t.envelope_level / k_full_level;
+            else if (smooth) s0 = s0 * (v.release_frames - t.frames_since_release) / smoothing_frames_;
+            sums[f * CH] += s0;
+            if (CH == 2) {
+                int64_t s1 = frame[1];
+                s1 = s1 * velocity / k_full_level * pan1 / k_pan_unity;
+                if (enveloped) s1 = s1 * t.envelope_level / k_full_level;
+                else if (smooth) s1 = s1 * (v.release_frames - t.frames_since_release) / smoothing_frames_;
+                sums[f * CH + 1] += s1;
             }
-            v.quiet_frames = loud ? 0 : (v.quiet_frames < PreviewVoice::k_ring_size ? v.quiet_frames + 1 : v.quiet_frames);
         }
-        for (int c = 0; c < ch; c++) sums[c] += v.rings[c][(ri - v.pan_delays[c]) & k_ring_mask];
-    }
-    for (int c = 0; c < ch; c++) {
-        const int32_t scaled = rzna_f2i(static_cast<float>(sums[c]) * preview_volume_);
-        out[c] = scaled < -clip_ ? -clip_ : (scaled > clip_ ? clip_ : scaled);
-    }
-}
-
-void rezonawinPlayer::advance_voices() {
-    for (int i = 0; i < voice_num_; i++) {
-        PreviewVoice& v = voices_[i];
-        if (!v.active) continue;
-        const int n = v.voice_count < PreviewVoice::k_tone_num ? v.voice_count : PreviewVoice::k_tone_num;
-        bool alive = false;
-        for (int k = 0; k < n; k++) {
-            PreviewTone& t = v.tones[k];
-            if (t.life < 0) continue;
-            const PreviewVoiceData& d = v.voices[k];
-            // The product in single precision, the rate in double, as the position is.
-            t.position += static_cast<double>(t.step * v.frequency) * resample_ratio_;
-            const double body = d.body_frames;
-            if (v.loop) {
-                if (t.position >= body) {
-                    t.position -= body;
-                    if (t.position >= body) t.position = 0.0;
-                }
-                if (!v.key_on && d.tail_frames == 0 && !has_release(d)) t.frames_since_release = sat_add(t.frames_since_release, 1);
+        t.position += step;
+        if (t.position >= body) {
+            if (loop) {
+                t.position -= body;
+                if (t.position >= body) t.position = 0.0;
             } else {
-                if (t.position >= body) t.life = 0;
-                if (!v.key_on) t.frames_since_release = sat_add(t.frames_since_release, 1);
+                t.life = 0;
             }
-            if (t.frames_since_release >= v.release_frames) t.life = 0;
-            if (t.life > 0) alive = true;
         }
-        if (!alive) v.active = 0;
+        if (counts_release) t.frames_since_release = sat_add(t.frames_since_release, 1);
+        if (t.frames_since_release >= v.release_frames) t.life = 0;
     }
-    ring_index_ = (ring_index_ + 1) & k_ring_mask;
+}
+
+template <int CH>
+void rezonawinPlayer::mix_block_of(int frames, int ring0) {
+    for (int i = 0; i < frames * CH; i++) block_sums_[i] = 0;
+    for (int i = 0; i < voice_num_; i++) {
+        PreviewVoice& v = voices_[i];
+        // A voice at rest whose ring holds only zeros adds nothing and changes nothing.
+        if (!v.active && v.quiet_frames >= PreviewVoice::k_ring_size) continue;
+        const bool active = v.active != 0;
+        if (active) {
+            for (int k = 0; k < frames * CH; k++) voice_sums_[k] = 0;
+            const int tones = v.voice_count < PreviewVoice::k_tone_num ? v.voice_count : PreviewVoice::k_tone_num;
+            bool alive = false;
+            for (int k = 0; k < tones; k++) {
+                if (v.tones[k].life > 0) run_tone<CH>(v, k, frames, voice_sums_);
+                if (v.tones[k].life > 0) alive = true;
+            }
+            if (!alive) v.active = 0;
+        }
+        const int64_t* sum = voice_sums_;
+        int64_t* out = block_sums_;
+        for (int f = 0; f < frames; f++, sum += CH, out += CH) {
+            const int ring = (ring0 + f) & k_ring_mask;
+            bool loud = false;
+            for (int c = 0; c < CH; c++) {
+                const int32_t stored = active ? rzna_sat32(sum[c]) : 0;
+                v.rings[c][ring] = stored;
+                loud = loud || stored != 0;
+                out[c] += v.rings[c][(ring - v.pan_delays[c]) & k_ring_mask];
+            }
+            if (loud) v.quiet_frames = 0;
+            else if (v.quiet_frames < PreviewVoice::k_ring_size) v.quiet_frames++;
+        }
+    }
 }
 
 void rezonawinPlayer::mix_orders(void* buffer, int bytes) {
@@ -688,16 +694,22 @@ void rezonawinPlayer::mix_orders(void* buffer, int bytes) {
     auto* s = static_cast<int16_t*>(buffer);
     const int samples = bytes / 2;
     const int ch = mixer_channels_;
-    int32_t mixed[2] = {0, 0};
-    int c = 0;
-    for (int k = 0; k < samples; k++) {
-        if (c == 0) {
-            update_envelopes();
-            mix_voices(mixed);
-            advance_voices();
+    // A trailing part of a frame is a frame of its own.
+    const int frames = (samples + ch - 1) / ch;
+    int done = 0;
+    while (done < frames) {
+        const int n = frames - done < k_block_frames ? frames - done : k_block_frames;
+        if (ch == 1) mix_block_of<1>(n, ring_index_);
+        else mix_block_of<2>(n, ring_index_);
+        ring_index_ = (ring_index_ + n) & k_ring_mask;
+        const int first = done * ch;
+        const int last = (done + n) * ch < samples ? (done + n) * ch : samples;
+        for (int k = first; k < last; k++) {
+            const int32_t mixed_raw = rzna_f2i(static_cast<float>(block_sums_[k - first]) * preview_volume_);
+            const int32_t mixed = mixed_raw < -clip_ ? -clip_ : (mixed_raw > clip_ ? clip_ : mixed_raw);
+            const int32_t v = static_cast<int32_t>(s[k]) + mixed;
+            s[k] = static_cast<int16_t>(v < -k_out_clip ? -k_out_clip : (v > k_out_clip ? k_out_clip : v));
         }
-        int32_t v = static_cast<int32_t>(s[k]) + mixed[c];
-        s[k] = static_cast<int16_t>(v < -k_out_clip ? -k_out_clip : (v > k_out_clip ? k_out_clip : v));
-        if (++c == ch) c = 0;
+        done += n;
     }
 }

@@ -191,9 +191,12 @@ class rezonawinPlayer {
     void apply_forget(const rznaWoice* woice, bool all);
     void take_orders();
     void start_order_voice(const VoiceOrder& order);
-    void update_envelopes();
-    void mix_voices(int32_t* out);
-    void advance_voices();
+    // Frames mixed at a time: each voice runs through a block on its own, its tones summing
+    // into voice_sums_ and its delayed ring entries into block_sums_.
+    static constexpr int k_block_frames = 256;
+    template <int CH> void mix_block_of(int frames, int ring0);
+    // One tone's envelope, mixing and advancing for the frames of a block.
+    template <int CH> void run_tone(const PreviewVoice& v, int k, int frames, int64_t* sums);
     void voice_order_log(const char* format, int32_t id);
 
     bool ready_ = false;
@@ -241,6 +244,8 @@ class rezonawinPlayer {
     uint8_t pending_unit_mute_ = 0;
     uint8_t playing_ = 0;
 
+    int64_t block_sums_[k_block_frames * 2] = {};
+    int64_t voice_sums_[k_block_frames * 2] = {};
     std::atomic<bool> voice_order_log_on_{false};
     ReleaseWatcher watchers_[k_watcher_max] = {};
     void* watcher_users_[k_watcher_max] = {};

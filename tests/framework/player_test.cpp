@@ -532,8 +532,8 @@ TEST(PlayerStream, StartsOnlyWhenNoStreamRunsAndAtAUsableQuality) {
 }
 
 TEST(PlayerStream, AStartClearsVoicesAndOrdersLeftFromBefore) {
-    Streaming s(true);
     auto w = make_preview_woice({{constant_frames(500, 1000, 1000)}}, 44100);
+    Streaming s(true);
     ASSERT_TRUE(s.player.set_mixer_quality(2, 44100));
     const VoiceOrder n = note(w.get(), true);
     s.player.order_new(&n);
@@ -566,8 +566,8 @@ TEST(PlayerStream, StopAndWaitLetsLongBuffersDrainWhateverTheTries) {
 }
 
 TEST(PlayerStream, ForgettingAWoiceWaitsForTheStreamThreadToLetGo) {
-    Streaming s(true);
     auto w = make_preview_woice({{constant_frames(500, 1000, 1000)}}, 44100);
+    Streaming s(true);
     ASSERT_TRUE(s.player.start_stream(2, 44100, 0.01f));
     ASSERT_TRUE(s.device.wait_submits(2, 5000));
     const VoiceOrder n = note(w.get(), true);
@@ -598,8 +598,8 @@ TEST(PlayerStream, AFailedDeviceEndsTheStreamWithoutHangingAndANewStartPlaysAgai
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
-        Streaming s(c.manual);
         auto w = make_preview_woice({{constant_frames(500, 1000, 1000)}}, 44100);
+        Streaming s(c.manual);
         s.device.inject_fault(c.fault, c.after);
         ASSERT_TRUE(s.player.start_stream(2, 44100, 0.01f));
         {
