@@ -20,7 +20,7 @@ using rztest::MemStream;
 namespace {
 
 // One voice of a test woice: its frames (left, right), flags and an optional envelope.
-struct VoiceSpec {
+struct VoiceSetup {
     std::vector<int16_t> left;
     std::vector<int16_t> right;
     uint32_t flags = 0;
@@ -30,8 +30,8 @@ struct VoiceSpec {
     int wave_type = rznaWAVE_PCM;          // another type prepares to an empty instance
 };
 
-VoiceSpec constant_voice(int16_t value, int frames, uint32_t flags = 0) {
-    VoiceSpec v;
+VoiceSetup constant_voice(int16_t value, int frames, uint32_t flags = 0) {
+    VoiceSetup v;
     v.left.assign(static_cast<size_t>(frames), value);
     v.right.assign(static_cast<size_t>(frames), value);
     v.flags = flags;
@@ -39,11 +39,11 @@ VoiceSpec constant_voice(int16_t value, int frames, uint32_t flags = 0) {
 }
 
 // A woice of PCM voices at 44100 Hz, prepared at the given output rate.
-std::unique_ptr<rznaWoice> make_woice(const std::vector<VoiceSpec>& specs, int sps = 44100) {
+std::unique_ptr<rznaWoice> make_woice(const std::vector<VoiceSetup>& setups, int sps = 44100) {
     auto w = std::make_unique<rznaWoice>(RZ_MEM_CALLBACKS);
-    EXPECT_TRUE(w->allocate(static_cast<int>(specs.size())));
-    for (size_t i = 0; i < specs.size(); i++) {
-        const VoiceSpec& s = specs[i];
+    EXPECT_TRUE(w->allocate(static_cast<int>(setups.size())));
+    for (size_t i = 0; i < setups.size(); i++) {
+        const VoiceSetup& s = setups[i];
         rznaVoiceUnit* v = w->get_voice_writable(static_cast<int>(i));
         v->wave_type = s.wave_type;
         v->voice_flags = s.flags;
@@ -206,10 +206,10 @@ TEST(UnitTone, LevelsScaleByVelocityVolumeAndPanTruncatingLeftToRight) {
         {32767, -32768, 128, 128, 2, 64, 32767, -32768},
     };
     for (const Case& c : cases) {
-        VoiceSpec spec;
-        spec.left.assign(8, c.left);
-        spec.right.assign(8, c.right);
-        auto w = make_woice({spec});
+        VoiceSetup setup;
+        setup.left.assign(8, c.left);
+        setup.right.assign(8, c.right);
+        auto w = make_woice({setup});
         auto u = playing_unit(*w);
         u->set_velocity(c.velocity);
         u->set_volume(c.volume);
@@ -472,11 +472,11 @@ TEST(UnitTone, SmoothVoicesFadeOverTheLastFramesOfTheirLife) {
 
 TEST(UnitTone, EnvelopesHoldTheirLastLevelThenFallLinearlyOverTheRelease) {
     // fps 44100: table [0, 32, 64, 96], release 8 frames.
-    VoiceSpec spec = constant_voice(1280, 4000, rznaVOICE_FLAG_LOOP);
-    spec.envelope_fps = 44100;
-    spec.envelope_head = {{0, 0}, {4, 128}};
-    spec.release_x = 8;
-    auto w = make_woice({spec});
+    VoiceSetup setup = constant_voice(1280, 4000, rznaVOICE_FLAG_LOOP);
+    setup.envelope_fps = 44100;
+    setup.envelope_head = {{0, 0}, {4, 128}};
+    setup.release_x = 8;
+    auto w = make_woice({setup});
     ASSERT_EQ(w->get_instance(0)->envelope_len, 4);
     ASSERT_EQ(w->get_instance(0)->release_samples, 8);
     auto u = playing_unit(*w, 14, 6);
@@ -493,10 +493,10 @@ TEST(UnitTone, EnvelopesHoldTheirLastLevelThenFallLinearlyOverTheRelease) {
 }
 
 TEST(UnitTone, AnEnvelopeWithoutReleaseFallsSilentWhenTheNoteIsReleased) {
-    VoiceSpec spec = constant_voice(1280, 4000, rznaVOICE_FLAG_LOOP);
-    spec.envelope_fps = 44100;
-    spec.envelope_head = {{0, 0}, {2, 128}};
-    auto w = make_woice({spec});
+    VoiceSetup setup = constant_voice(1280, 4000, rznaVOICE_FLAG_LOOP);
+    setup.envelope_fps = 44100;
+    setup.envelope_head = {{0, 0}, {2, 128}};
+    auto w = make_woice({setup});
     ASSERT_EQ(w->get_instance(0)->release_samples, 0);
     auto u = playing_unit(*w, 10, 3);
     u->set_velocity(128);
@@ -520,9 +520,9 @@ TEST(UnitTone, VoicesWithoutEnvelopeSoundAtFullLevel) {
 TEST(UnitTone, EmptyVoicesAreSilentAndNeverRead) {
     // A wave type preparation does not know leaves its instance empty.
     for (uint32_t flags : {0u, static_cast<uint32_t>(rznaVOICE_FLAG_LOOP)}) {
-        VoiceSpec spec = constant_voice(0, 4, flags);
-        spec.wave_type = 5;
-        auto w = make_woice({spec});
+        VoiceSetup setup = constant_voice(0, 4, flags);
+        setup.wave_type = 5;
+        auto w = make_woice({setup});
         ASSERT_EQ(w->get_instance(0)->samples, nullptr);
         auto u = playing_unit(*w, 100, 100);
         for (int frame = 0; frame < 4; frame++) {
@@ -606,7 +606,7 @@ TEST(UnitTone, ExtremeValuesFromFilesStayDefined) {
         {INT_MIN, 3, 1 << 30, 1 << 30, -5, 200, 6, std::numeric_limits<float>::infinity()},
         {0, INT_MIN, 0, 0, 0, 0, 0, 0.0f},
     };
-    VoiceSpec env_voice = constant_voice(-32768, 64, rznaVOICE_FLAG_LOOP | rznaVOICE_FLAG_SMOOTH);
+    VoiceSetup env_voice = constant_voice(-32768, 64, rznaVOICE_FLAG_LOOP | rznaVOICE_FLAG_SMOOTH);
     env_voice.envelope_fps = 1000;
     env_voice.envelope_head = {{0, 0}, {1, 128}};
     env_voice.release_x = 1;
