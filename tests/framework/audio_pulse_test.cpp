@@ -31,6 +31,14 @@ extern char** environ;
 
 namespace {
 
+// libpulse's threaded main loop shows ThreadSanitizer races inside the library itself, which
+// is not built for it; the stream's own threads are checked on the null device.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool k_thread_sanitizer = true;
+#else
+constexpr bool k_thread_sanitizer = false;
+#endif
+
 bool have_program(const char* name) {
     const std::string cmd = std::string("command -v ") + name + " >/dev/null 2>&1";
     return std::system(cmd.c_str()) == 0;
@@ -107,6 +115,7 @@ VoiceOrder note(const rznaWoice* w) {
 }
 
 TEST(PulseAudioOutput, PlaysExactlyWhatThePlayerGivesOffline) {
+    if (k_thread_sanitizer) GTEST_SKIP() << "libpulse is not built for ThreadSanitizer";
     char error[256];
     std::unique_ptr<rzpAudioDevice> probe(rzp_audio_open_rtaudio("pulse", error, sizeof error));
     if (!probe) GTEST_SKIP() << "no PulseAudio server: " << error;
