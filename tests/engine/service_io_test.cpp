@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "alloc_fail.h"
 #include "bytes.h"
 #include "engine/delay.h"
 #include "engine/evelist.h"
@@ -450,6 +451,18 @@ TEST(ProjectRead, RefusedFilesLeaveTheEmptySong) {
             }
         }
     }
+}
+
+TEST(ProjectRead, AHugeTextLengthInTheFirstGenerationAllocatesNothingLarge) {
+    // The first generation is not counted: the reading pass meets the length unwarned.
+    const std::vector<uint8_t> bytes =
+        ProjectBuilder::project(1).text_chunk("textNAME", 0x7FFFFFF0, "abc").end_x1x().bytes();
+    auto s = make_service(0);
+    rztest::fail_nothrow_allocation_at(-1);
+    EXPECT_EQ(read(*s, bytes), rznaERR_DESC_R);
+    EXPECT_GT(rztest::nothrow_allocations(), 0);
+    // The pool of 10000 records reserved for such a file is the largest thing made.
+    EXPECT_LT(rztest::largest_nothrow_allocation(), 1000000u);
 }
 
 TEST(ProjectRead, ASecondUnitListReplacesTheFirst) {

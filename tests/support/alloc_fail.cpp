@@ -7,8 +7,10 @@ namespace {
 
 thread_local int fail_at = -1;
 thread_local int counted = 0;
+thread_local size_t largest = 0;
 
-bool should_fail() {
+bool should_fail(size_t size) {
+    if (size > largest) largest = size;
     const int n = counted++;
     return fail_at >= 0 && n == fail_at;
 }
@@ -20,15 +22,18 @@ namespace rztest {
 void fail_nothrow_allocation_at(int n) {
     fail_at = n;
     counted = 0;
+    largest = 0;
 }
 
 int nothrow_allocations() { return counted; }
+
+size_t largest_nothrow_allocation() { return largest; }
 
 } // namespace rztest
 
 // The plain forms underneath, so a sanitizer still pairs every new with its delete.
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    if (should_fail()) return nullptr;
+    if (should_fail(size)) return nullptr;
     try {
         return ::operator new(size);
     } catch (...) {
@@ -37,7 +42,7 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
 }
 
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    if (should_fail()) return nullptr;
+    if (should_fail(size)) return nullptr;
     try {
         return ::operator new[](size);
     } catch (...) {
