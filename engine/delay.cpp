@@ -104,6 +104,14 @@ void rznaDelay::tone_supple(int channel, int32_t* group_sums) {
     ring[ring_pos] = group_sums[g];
 }
 
+void rznaDelay::tone_supple64(int channel, int64_t* group_sums) {
+    if (ring_len <= 0 || !group_sums || channel < 0 || channel > 1) return;
+    const int g = (group >= 0 && group < group_num) ? group : 0;
+    int32_t* ring = rings[channel];
+    if (played) group_sums[g] += static_cast<int64_t>(ring[ring_pos]) * rate_int / 100;
+    ring[ring_pos] = rzna_sat32(group_sums[g]);
+}
+
 void rznaDelay::tone_increment() {
     if (ring_len <= 0) return;
     if (++ring_pos >= ring_len) ring_pos = 0;

@@ -35,6 +35,8 @@ class rznaDelay : public rznaData {
     void tones_clear();
     // group_sums holds group_num entries; channel is 0 or 1.
     void tone_supple(int channel, int32_t* group_sums);
+    // The renderer's form: group sums are 64-bit within a frame, only the ring entry saturates.
+    void tone_supple64(int channel, int64_t* group_sums);
     void tone_increment();
     void release_rings();
 

@@ -55,6 +55,16 @@ void rznaOverDrive::tone_supple(int32_t* group_sums) const {
     group_sums[g] = rzna_f2i(static_cast<float>(v) * amp);
 }
 
+void rznaOverDrive::tone_supple64(int64_t* group_sums) const {
+    if (!played || !group_sums) return;
+    const int g = (group >= 0 && group < group_num) ? group : 0;
+    int64_t v = group_sums[g];
+    const int64_t hi = top, lo = -static_cast<int64_t>(top);
+    if (v > hi) v = hi;
+    if (v < lo) v = lo;
+    group_sums[g] = rzna_f2i(static_cast<float>(v) * amp);
+}
+
 rznaErrorCode rznaOverDrive::read(void* stream) {
     if (!stream || !cb_read) return rznaERR_DESC_R;
     uint8_t b[20];

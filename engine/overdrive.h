@@ -26,6 +26,8 @@ class rznaOverDrive : public rznaData {
     void tone_ready();
     // group_sums holds group_num entries.
     void tone_supple(int32_t* group_sums) const;
+    // The renderer's form with 64-bit group sums.
+    void tone_supple64(int64_t* group_sums) const;
 
     rznaErrorCode read(void* stream);
     // false for settings the reader would not take back.

@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "data.h"
+#include "render_preparation.h"
 
 class rznaText;
 class rznaMaster;
@@ -31,6 +32,10 @@ class rznaService;
 
 // Called on the rendering thread after every rendered buffer; false ends the song.
 typedef bool (*rznaSampledCallback)(void* user, const rznaService* service);
+
+// Frames of a song of meas_num measures: beat_num x meas_num x sps x 60 / tempo, truncated;
+// 0 when tempo is 0.
+int calc_sample_num(int meas_num, int beat_num, int sps, float tempo);
 
 // Chunk ids of project and tune files, from tag_to_chunk_id.
 enum : int {
@@ -181,6 +186,40 @@ class rznaService : public rznaData {
     void render_release();
     bool is_valid_data() const { return initialised && data_valid; }
 
+    // Rendering. The caller serialises all of these (the player under its render lock, the WAV
+    // build while nothing plays); none of them allocates or waits.
+    // null keeps the loop and unit-mute switches and the master volume.
+    bool prepare_render(const rznaRenderPreparation* preparation);
+    // byte_size a whole number of frames. false (the buffer zeroed) when nothing was rendered or
+    // the sampled callback asked to stop; a null buffer or a bad size leaves the buffer alone.
+    bool render(void* buffer, int byte_size);
+    void render_reset_units();
+    void render_set_woice(int unit_index, int woice_index);
+    // direction < 0 out, > 0 in, 0 none.
+    bool start_fade(int direction, float seconds);
+    bool set_loop(bool on);
+    bool set_unit_mute(bool on);
+    // Clamped to 0..1.
+    bool set_master_volume(float volume);
+    bool is_render_end() const { return !render_initialised || render_end; }
+    int get_now_sample() const;
+    int get_end_sample() const;
+    int get_now_clock() const;
+    int get_end_clock() const;
+    int get_total_samples() const;
+    // The rest of the play state, for tools and tests.
+    bool is_loop() const { return loop; }
+    bool is_unit_mute() const { return unit_mute; }
+    float get_master_volume() const { return master_volume; }
+    int get_fade_direction() const { return fade_direction; }
+    int get_fade_count() const { return fade_count; }
+    int get_fade_max() const { return fade_max; }
+    int get_start_sample() const { return start_sample; }
+    int get_repeat_sample() const { return repeat_sample; }
+    float get_samples_per_clock() const { return samples_per_clock; }
+    float get_rate_factor() const { return rate_factor; }
+    int get_smooth_frames() const { return smooth_frames; }
+
     // Owned, made by initialisation; the programs read and change them directly.
     rznaText* text = nullptr;
     rznaMaster* master = nullptr;
@@ -204,6 +243,12 @@ class rznaService : public rznaData {
 
     // The render state.
     void render_reset();
+    // One frame into frame[channels]; false when the song ends with it.
+    bool render_sample(int16_t* frame);
+    void render_event(const rznaEvent* event, int32_t now_clock);
+    void render_note_on(const rznaEvent* event, rznaUnit* unit, int32_t now_clock);
+    int16_t render_output(int64_t sum) const;
+    bool render_step_end();
 
     bool initialised = false;
     bool edit_mode = false;
@@ -245,7 +290,7 @@ class rznaService : public rznaData {
     float render_tempo = 0.0f;
     int32_t render_beat_clock = 0;
     int32_t render_beat_num = 0;
-    int32_t* group_sums = nullptr;
+    int64_t* group_sums = nullptr; // 64-bit within a frame: units add in any order
     const rznaEvent* current_event = nullptr;
     rznaPulse_Frequency* frequency = nullptr;
     rznaSampledCallback sampled_callback = nullptr;

@@ -1,0 +1,372 @@
+// The service's renderer: preparation, the per-frame steps and the play-state setters.
+//
+// Output is pinned bit for bit: precisions, the order of truncating divisions and the
+// single-precision tests that decide on which frame an event is processed are part of the sound.
+#include <cstring>
+
+#include "delay.h"
+#include "evelist.h"
+#include "master.h"
+#include "numeric.h"
+#include "overdrive.h"
+#include "pulse_frequency.h"
+#include "service.h"
+#include "unit.h"
+#include "woice.h"
+
+namespace {
+
+constexpr int k_ring_mask = rznaUnit::k_ring_size - 1;
+constexpr int k_prepared_sps = 44100;
+// The key a voice's step is taken relative to.
+constexpr int32_t k_step_key = 0x4500;
+
+bool voice_has_samples(const rznaVoiceInstance* inst) { return inst && inst->samples && inst->body_samples > 0; }
+
+} // namespace
+
+int calc_sample_num(int meas_num, int beat_num, int sps, float tempo) {
+    if (tempo == 0.0f) return 0;
+    const uint32_t beats = static_cast<uint32_t>(beat_num) * static_cast<uint32_t>(meas_num);
+    return rzna_f2i(static_cast<double>(beats) * (static_cast<double>(sps) * 60.0) / static_cast<double>(tempo));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Set-up
+
+void rznaService::render_reset() {
+    render_end = true;
+    render_initialised = false;
+    unit_mute = false;
+    loop = true;
+    data_valid = false;
+    smooth_frames = 0;
+    samples_per_clock = 0.0f;
+    now_sample = start_sample = end_sample = repeat_sample = 0;
+    fade_count = fade_max = fade_direction = 0;
+    master_volume = 1.0f;
+    clip_top = 0x7FFF;
+    rate_factor = 0.0f;
+    ring_index = 0;
+    render_tempo = 0.0f;
+    render_beat_clock = render_beat_num = 0;
+    group_sums = nullptr;
+    current_event = nullptr;
+    frequency = nullptr;
+    sampled_callback = nullptr;
+    sampled_user = nullptr;
+}
+
+bool rznaService::render_init() {
+    render_release();
+    frequency = rzna_new<rznaPulse_Frequency>(cb_read, cb_write, cb_seek, cb_pos);
+    group_sums = rzna_new_array<int64_t>(k_group_num);
+    if (!frequency || !group_sums || !frequency->init()) {
+        render_release();
+        return false;
+    }
+    render_initialised = true;
+    return true;
+}
+
+void rznaService::render_release() {
+    delete frequency;
+    frequency = nullptr;
+    rzna_delete_array(group_sums);
+    render_initialised = false;
+    render_end = true;
+    current_event = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Preparation
+
+bool rznaService::prepare_render(const rznaRenderPreparation* prep) {
+    if (!initialised || !render_initialised || !data_valid || !channels || !sps || !bytes_per_frame) {
+        render_end = true;
+        return false;
+    }
+    int32_t end_meas = master->get_play_meas();
+    int32_t repeat_meas = master->get_repeat_meas();
+    int32_t start_meas = 0, start_at = 0;
+    float start_ratio = 0.0f, fade_in = 0.0f;
+    if (prep) {
+        start_meas = prep->start_meas;
+        start_at = prep->start_sample;
+        start_ratio = prep->start_ratio;
+        unit_mute = (prep->flags & rznaRENDER_FLAG_UNIT_MUTE) != 0;
+        loop = (prep->flags & rznaRENDER_FLAG_LOOP) != 0;
+        master_volume = prep->master_volume;
+        if (prep->end_meas) end_meas = prep->end_meas;
+        if (prep->repeat_meas) repeat_meas = prep->repeat_meas;
+        fade_in = prep->fade_in_seconds;
+    }
+
+    render_beat_clock = master->get_beat_clock();
+    render_beat_num = master->get_beat_num();
+    render_tempo = master->get_tempo();
+    clip_top = 0x7FFF;
+    ring_index = 0;
+
+    samples_per_clock = static_cast<float>(static_cast<double>(sps) * 60.0 /
+                                           (static_cast<double>(render_tempo) * render_beat_clock));
+    rate_factor = static_cast<float>(static_cast<double>(k_prepared_sps) / sps);
+
+    // Positions in double, so that no measure count overflows before the truncation.
+    const double frames_per_meas =
+        static_cast<double>(render_beat_num) * render_beat_clock * static_cast<double>(samples_per_clock);
+    end_sample = rzna_f2i(static_cast<double>(end_meas) * frames_per_meas);
+    repeat_sample = rzna_f2i(static_cast<double>(repeat_meas) * frames_per_meas);
+    if (start_ratio != 0.0f)
+        start_sample = rzna_f2i(static_cast<float>(get_total_samples()) * start_ratio);
+    else if (start_at != 0)
+        start_sample = start_at;
+    else
+        start_sample = rzna_f2i(static_cast<double>(start_meas) * frames_per_meas);
+    now_sample = start_sample;
+
+    smooth_frames = sps / 250;
+
+    fade_count = 0;
+    fade_max = rzna_f2i(static_cast<float>(sps) * fade_in) >> 8;
+    // A fade-in shorter than one gain step would divide by zero: it counts as none.
+    fade_direction = fade_in > 0.0f && fade_max > 0 ? 1 : 0;
+
+    tones_clear();
+    current_event = evelist->get_first();
+    render_reset_units();
+    render_end = false;
+    return true;
+}
+
+void rznaService::render_reset_units() {
+    if (!initialised) return;
+    const rznaWoice* first = woice_count > 0 ? woices[0] : nullptr;
+    for (int u = 0; u < unit_count; u++) {
+        units[u]->reset_tone_state();
+        if (first) render_set_woice(u, 0);
+    }
+}
+
+void rznaService::render_set_woice(int unit_index, int woice_index) {
+    if (!initialised || unit_index < 0 || unit_index >= unit_count) return;
+    if (woice_index < 0 || woice_index >= woice_count) return;
+    const rznaWoice* w = woices[woice_index];
+    rznaUnit* u = units[unit_index];
+    u->set_woice(w);
+    const int n = w->get_voice_num() < rznaUnit::k_tone_num ? w->get_voice_num() : rznaUnit::k_tone_num;
+    for (int i = 0; i < n; i++) {
+        const rznaVoiceUnit* voice = w->get_voice(i);
+        const rznaVoiceInstance* inst = w->get_instance(i);
+        const int release_clocks = rzna_f2i(static_cast<float>(inst->release_samples) / samples_per_clock);
+        float step;
+        if (voice->voice_flags & rznaVOICE_FLAG_BEAT_FIT)
+            step = static_cast<float>(inst->body_samples) * render_tempo / (voice->tuning * 2646000.0f);
+        else
+            step = frequency->get_relative(rzna_sat32(int64_t{k_step_key} - voice->basic_key)) * voice->tuning;
+        u->tone_reset(i, release_clocks, step);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Play-state setters and getters
+
+bool rznaService::start_fade(int direction, float seconds) {
+    if (!render_initialised) return false;
+    const int32_t b = rzna_f2i(static_cast<float>(sps) * seconds);
+    fade_max = b >> 8;
+    if (direction < 0) {
+        fade_count = b & ~0xFF;
+        fade_direction = -1;
+    } else {
+        fade_count = 0;
+        // A fade-in shorter than one gain step counts as none.
+        fade_direction = direction > 0 && fade_max > 0 ? 1 : 0;
+    }
+    return true;
+}
+
+bool rznaService::set_loop(bool on) {
+    if (!render_initialised) return false;
+    loop = on;
+    return true;
+}
+
+bool rznaService::set_unit_mute(bool on) {
+    if (!render_initialised) return false;
+    unit_mute = on;
+    return true;
+}
+
+bool rznaService::set_master_volume(float volume) {
+    if (!render_initialised) return false;
+    master_volume = volume > 1.0f ? 1.0f : (volume > 0.0f ? volume : 0.0f);
+    return true;
+}
+
+int rznaService::get_now_sample() const { return render_initialised && !render_end ? now_sample : 0; }
+
+int rznaService::get_end_sample() const { return render_initialised && !render_end ? end_sample : 0; }
+
+int rznaService::get_now_clock() const {
+    if (!render_initialised || samples_per_clock == 0.0f) return 0;
+    return rzna_f2i(static_cast<float>(now_sample) / samples_per_clock);
+}
+
+int rznaService::get_end_clock() const {
+    if (!render_initialised || samples_per_clock == 0.0f) return 0;
+    return rzna_f2i(static_cast<float>(end_sample) / samples_per_clock);
+}
+
+int rznaService::get_total_samples() const {
+    if (!initialised || !render_initialised || !data_valid) return 0;
+    return calc_sample_num(master->get_meas_num(), master->get_beat_num(), sps, master->get_tempo());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rendering
+
+bool rznaService::render(void* buffer, int byte_size) {
+    if (!buffer || byte_size < 0 || bytes_per_frame <= 0 || byte_size % bytes_per_frame != 0) return false;
+    auto* out = static_cast<int16_t*>(buffer);
+    if (!initialised || !render_initialised || !data_valid || render_end) {
+        std::memset(buffer, 0, static_cast<size_t>(byte_size));
+        return false;
+    }
+    const int frames = byte_size / bytes_per_frame;
+    for (int f = 0; f < frames; f++) {
+        if (!render_sample(out + static_cast<size_t>(f) * channels)) {
+            render_end = true;
+            const size_t done = static_cast<size_t>(f + 1) * static_cast<size_t>(bytes_per_frame);
+            std::memset(static_cast<uint8_t*>(buffer) + done, 0, static_cast<size_t>(byte_size) - done);
+            break;
+        }
+    }
+    if (sampled_callback && !sampled_callback(sampled_user, this)) {
+        render_end = true;
+        std::memset(buffer, 0, static_cast<size_t>(byte_size));
+        return false;
+    }
+    return true;
+}
+
+bool rznaService::render_sample(int16_t* frame) {
+    for (int u = 0; u < unit_count; u++) units[u]->tone_envelope();
+
+    const int32_t now_clock = rzna_f2i(static_cast<float>(now_sample) / samples_per_clock);
+    while (current_event && current_event->clock <= now_clock) {
+        render_event(current_event, now_clock);
+        current_event = current_event->next;
+    }
+
+    for (int u = 0; u < unit_count; u++) units[u]->tone_sample(unit_mute, channels, ring_index, smooth_frames);
+
+    for (int c = 0; c < channels; c++) {
+        for (int g = 0; g < k_group_num; g++) group_sums[g] = 0;
+        for (int u = 0; u < unit_count; u++) {
+            const rznaUnit* unit = units[u];
+            const int32_t at = (ring_index - unit->get_pan_time(c)) & k_ring_mask;
+            const int g = unit->get_group();
+            group_sums[g >= 0 && g < k_group_num ? g : 0] += unit->get_ring(c, at);
+        }
+        for (int i = 0; i < overdrive_count; i++) overdrives[i]->tone_supple64(group_sums);
+        for (int i = 0; i < delay_count; i++) delays[i]->tone_supple64(c, group_sums);
+        int64_t s = 0;
+        for (int g = 0; g < k_group_num; g++) s += group_sums[g];
+        frame[c] = render_output(s);
+    }
+    return render_step_end();
+}
+
+int16_t rznaService::render_output(int64_t s) const {
+    if (fade_direction != 0) {
+        // A fade-out shorter than one gain step is silence.
+        s = fade_max > 0 ? static_cast<int64_t>(static_cast<__int128>(s) * (fade_count >> 8) / fade_max) : 0;
+    }
+    float v = static_cast<float>(s) * master_volume;
+    const float top = static_cast<float>(clip_top);
+    if (v > top) v = top;
+    if (v < -top) v = -top;
+    return static_cast<int16_t>(rzna_f2i(v));
+}
+
+bool rznaService::render_step_end() {
+    if (now_sample < INT32_MAX) now_sample++;
+    ring_index = (ring_index + 1) & k_ring_mask;
+    for (int u = 0; u < unit_count; u++) {
+        rznaUnit* unit = units[u];
+        const int key = unit->tone_increment_key();
+        unit->tone_increment_sample(frequency->get(key) * rate_factor);
+    }
+    for (int i = 0; i < delay_count; i++) delays[i]->tone_increment();
+
+    if (fade_direction < 0) {
+        if (fade_count <= 0) return false;
+        fade_count--;
+    } else if (fade_direction > 0) {
+        if (fade_count < (fade_max << 8)) fade_count++;
+        if (fade_count >= (fade_max << 8)) fade_direction = 0;
+    }
+
+    if (now_sample < end_sample) return true;
+    // A song that ends before it begins has nothing to loop.
+    if (!loop || end_sample <= 0) return false;
+    // A repeat point at or past the end would re-process every event on every frame.
+    now_sample = repeat_sample < end_sample ? repeat_sample : 0;
+    current_event = evelist->get_first();
+    render_reset_units();
+    return true;
+}
+
+void rznaService::render_event(const rznaEvent* e, int32_t now_clock) {
+    // Events of units the song does not have are passed over.
+    if (e->unit >= unit_count) return;
+    rznaUnit* u = units[e->unit];
+    switch (e->kind) {
+    case rznaEVENTKIND_ON: render_note_on(e, u, now_clock); break;
+    case rznaEVENTKIND_KEY: u->set_key(e->value); break;
+    case rznaEVENTKIND_PAN_VOLUME: u->set_pan_volume(channels, e->value); break;
+    case rznaEVENTKIND_VELOCITY: u->set_velocity(e->value); break;
+    case rznaEVENTKIND_VOLUME: u->set_volume(e->value); break;
+    case rznaEVENTKIND_PORTAMENT: u->set_portament(rzna_f2i(static_cast<float>(e->value) * samples_per_clock)); break;
+    case rznaEVENTKIND_VOICE_NO: render_set_woice(e->unit, e->value); break;
+    case rznaEVENTKIND_GROUP_NO: u->set_group(e->value >= 0 && e->value < k_group_num ? e->value : 0); break;
+    case rznaEVENTKIND_TUNING: u->set_tuning(rzna_bits_float(static_cast<uint32_t>(e->value))); break;
+    case rznaEVENTKIND_PAN_TIME: u->set_pan_time(channels, e->value, sps); break;
+    default: break;
+    }
+}
+
+void rznaService::render_note_on(const rznaEvent* e, rznaUnit* u, int32_t now_clock) {
+    const int64_t end_clock = static_cast<int64_t>(e->clock) + e->value;
+    const int32_t on_frames = rzna_f2i(static_cast<float>(end_clock - now_clock) * samples_per_clock);
+    if (on_frames <= 0) {
+        u->tone_stop();
+        return;
+    }
+    u->finish_portament();
+    const rznaWoice* w = u->get_woice();
+    if (!w) return;
+    const int n = w->get_voice_num() < rznaUnit::k_tone_num ? w->get_voice_num() : rznaUnit::k_tone_num;
+    for (int i = 0; i < n; i++) {
+        const rznaVoiceInstance* inst = w->get_instance(i);
+        int32_t life = on_frames;
+        if (!voice_has_samples(inst)) {
+            life = 0;
+        } else if (inst->release_samples > 0) {
+            life = rzna_sat32(static_cast<int64_t>(on_frames) + inst->release_samples);
+            const int64_t reach = end_clock + u->get_tone(i)->release_clocks;
+            const rznaEvent* next = e->next;
+            while (next && next->clock <= reach && !(next->kind == rznaEVENTKIND_ON && next->unit == e->unit))
+                next = next->next;
+            int32_t limit;
+            if (next && next->clock <= reach)
+                limit = rzna_f2i(static_cast<float>(static_cast<int64_t>(next->clock) - now_clock) * samples_per_clock);
+            else
+                limit = rzna_f2i(static_cast<float>(end_sample) -
+                                 static_cast<float>(now_clock) * samples_per_clock);
+            if (limit < life) life = limit;
+        }
+        u->tone_start(i, life, on_frames);
+    }
+}

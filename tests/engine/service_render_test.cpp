@@ -1,0 +1,834 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/delay.h"
+#include "engine/evelist.h"
+#include "engine/master.h"
+#include "engine/numeric.h"
+#include "engine/overdrive.h"
+#include "engine/service.h"
+#include "engine/unit.h"
+#include "engine/woice.h"
+#include "memstream.h"
+#include "render_reference.h"
+#include "song_generator.h"
+
+using rztest::PcmVoice;
+
+namespace {
+
+constexpr uint32_t k_loop = rznaVOICE_FLAG_LOOP;
+constexpr uint32_t k_smooth = rznaVOICE_FLAG_SMOOTH;
+
+// A song built in code in an edit-mode service: 4 beats of 480 clocks at tempo 120, one
+// measure, unless a test changes the master.
+struct Song {
+    std::unique_ptr<rznaService> s;
+
+    explicit Song(int channels = 2, int sps = 44100) {
+        s = std::make_unique<rznaService>(RZ_MEM_CALLBACKS);
+        EXPECT_EQ(s->init_for_edit(4096), rznaOK);
+        EXPECT_TRUE(s->set_quality(channels, sps));
+    }
+    Song& woice(const std::vector<PcmVoice>& voices) {
+        EXPECT_TRUE(rztest::add_pcm_woice(*s, voices));
+        return *this;
+    }
+    Song& units(int n) {
+        for (int i = 0; i < n; i++) EXPECT_TRUE(s->unit_add());
+        return *this;
+    }
+    Song& ev(int clock, int unit, int kind, int32_t value) {
+        EXPECT_TRUE(s->evelist->add_event(clock, unit, kind, value));
+        return *this;
+    }
+    Song& evf(int clock, int unit, int kind, float value) {
+        EXPECT_TRUE(s->evelist->add_event_float(clock, unit, kind, value));
+        return *this;
+    }
+    // Velocity and volume 128: a voice's frames reach the output unscaled.
+    Song& full_level(int unit) { return ev(0, unit, rznaEVENTKIND_VELOCITY, 128).ev(0, unit, rznaEVENTKIND_VOLUME, 128); }
+    void ready() { EXPECT_EQ(s->tones_ready(), rznaOK); }
+    int channels() const {
+        int c = 0;
+        s->get_quality(&c, nullptr);
+        return c;
+    }
+    // Prepares (loop off unless asked) and renders `frames` frames in buffers of `buffer` frames.
+    std::vector<int16_t> play(int frames, rznaRenderPreparation p = plain(), int buffer = 4096) {
+        ready();
+        EXPECT_TRUE(s->prepare_render(&p));
+        return more(frames, buffer);
+    }
+    std::vector<int16_t> more(int frames, int buffer = 4096) {
+        const int ch = channels();
+        std::vector<int16_t> out(static_cast<size_t>(frames * ch));
+        for (int at = 0; at < frames; at += buffer) {
+            const int n = std::min(buffer, frames - at);
+            s->render(out.data() + static_cast<size_t>(at * ch), n * ch * 2);
+        }
+        return out;
+    }
+    static rznaRenderPreparation plain() {
+        rznaRenderPreparation p;
+        p.flags = 0;
+        return p;
+    }
+};
+
+// Left channel of stereo output.
+int16_t L(const std::vector<int16_t>& v, int frame) { return v[static_cast<size_t>(frame * 2)]; }
+int16_t R(const std::vector<int16_t>& v, int frame) { return v[static_cast<size_t>(frame * 2 + 1)]; }
+
+PcmVoice constant_voice(int16_t level, int frames, uint32_t flags) {
+    PcmVoice v;
+    v.left = rztest::constant_frames(frames, level);
+    v.flags = flags;
+    return v;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Timing
+
+TEST(ServiceRender, TimingFollowsRateTempoAndClocks) {
+    struct Row {
+        int sps;
+        float tempo;
+        float samples_per_clock;
+        int end_sample;
+        int total;
+    } rows[] = {
+        {44100, 120.0f, 45.9375f, 88200, 88200},
+        {22050, 120.0f, 22.96875f, 44100, 44100},
+        {11025, 120.0f, 11.484375f, 22050, 22050},
+        {48000, 120.0f, 50.0f, 96000, 96000},
+        {44100, 90.0f, 61.25f, 117600, 117600},
+    };
+    for (const Row& r : rows) {
+        Song song(2, r.sps);
+        song.s->master->set_beat(4, r.tempo, 480);
+        song.ready();
+        rznaRenderPreparation p = Song::plain();
+        ASSERT_TRUE(song.s->prepare_render(&p));
+        EXPECT_EQ(song.s->get_samples_per_clock(), r.samples_per_clock) << r.sps << " " << r.tempo;
+        EXPECT_EQ(song.s->get_end_sample(), r.end_sample) << r.sps;
+        EXPECT_EQ(song.s->get_total_samples(), r.total) << r.sps;
+        EXPECT_EQ(song.s->get_end_clock(), 1920) << r.sps;
+        EXPECT_EQ(song.s->get_rate_factor(), static_cast<float>(44100.0 / r.sps));
+        EXPECT_EQ(song.s->get_smooth_frames(), r.sps / 250);
+        EXPECT_EQ(calc_sample_num(1, 4, r.sps, r.tempo), r.total);
+    }
+}
+
+TEST(ServiceRender, TemposThatGiveNoTimingRenderWithoutUndefinedArithmetic) {
+    struct Row {
+        float tempo;
+        int total;
+    } rows[] = {{0.0f, 0}, {std::numeric_limits<float>::quiet_NaN(), 0}, {-120.0f, -88200}, {1e-30f, INT32_MAX}};
+    for (const Row& r : rows) {
+        Song song;
+        song.woice({constant_voice(1000, 100, k_loop)}).units(1);
+        song.ev(0, 0, rznaEVENTKIND_ON, 480).ev(10, 0, rznaEVENTKIND_KEY, 0x6100).ev(20, 0, rznaEVENTKIND_PORTAMENT, 40);
+        song.s->master->set_beat(4, r.tempo, 480);
+        song.play(3000, Song::plain(), 700);
+        EXPECT_EQ(song.s->get_total_samples(), r.total) << r.tempo;
+        EXPECT_EQ(calc_sample_num(1, 4, 44100, r.tempo), r.total) << r.tempo;
+        // The loop cannot spin on a song without length.
+        rznaRenderPreparation p = Song::plain();
+        p.flags = rznaRENDER_FLAG_LOOP;
+        song.play(3000, p, 1000);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hand-computed voices
+
+TEST(ServiceRender, LoopingSmoothConstantNoteGivesFullLevelThenSmoothEnd) {
+    Song song;
+    song.woice({constant_voice(16384, 1000, k_loop | k_smooth)}).units(1).ev(0, 0, rznaEVENTKIND_ON, 480);
+    const std::vector<int16_t> out = song.play(23000);
+    for (int k = 0; k < 23000; k++) {
+        const int expected = k < 21875 ? 10816 : (k < 22050 ? 10816 * (22050 - k) / 176 : 0);
+        ASSERT_EQ(L(out, k), expected) << k;
+        ASSERT_EQ(R(out, k), expected) << k;
+    }
+}
+
+TEST(ServiceRender, PanByVolumeSetsOneChannelsLevel) {
+    struct Row {
+        int pan, left, right;
+    } rows[] = {{0, 10816, 0}, {32, 10816, 5408}, {64, 10816, 10816}, {96, 5408, 10816}, {128, 0, 10816}};
+    for (const Row& r : rows) {
+        Song song;
+        song.woice({constant_voice(16384, 1000, k_loop)}).units(1);
+        song.ev(0, 0, rznaEVENTKIND_PAN_VOLUME, r.pan).ev(0, 0, rznaEVENTKIND_ON, 480);
+        const std::vector<int16_t> out = song.play(100);
+        EXPECT_EQ(L(out, 50), r.left) << r.pan;
+        EXPECT_EQ(R(out, 50), r.right) << r.pan;
+    }
+}
+
+TEST(ServiceRender, HalfRateOutputStepsTwoVoiceFramesPerFrame) {
+    Song song(2, 22050);
+    PcmVoice ramp;
+    ramp.left = rztest::ramp_frames(4000, 0, 3999);
+    song.woice({ramp}).units(1).full_level(0).ev(0, 0, rznaEVENTKIND_ON, 480);
+    const std::vector<int16_t> out = song.play(1500);
+    for (int k = 0; k < 1500; k++) ASSERT_EQ(L(out, k), 2 * k) << k;
+}
+
+TEST(ServiceRender, PortamentoSlidesTheKeyOneStepPerFrameOverItsClocks) {
+    Song song;
+    song.woice({constant_voice(1000, 100, k_loop)}).units(1);
+    song.ev(0, 0, rznaEVENTKIND_PORTAMENT, 480).ev(0, 0, rznaEVENTKIND_ON, 1920).ev(0, 0, rznaEVENTKIND_KEY, 0x6000);
+    song.ev(480, 0, rznaEVENTKIND_KEY, 0x6C00);
+    // The key event is processed on frame 22050; 480 clocks of slide are 22050 frames.
+    song.play(22050 + 11025);
+    const rznaUnit* u = song.s->unit_get(0);
+    EXPECT_EQ(u->get_portament_num(), 22050);
+    EXPECT_EQ(u->get_key_now(), 0x6600);
+    song.more(11024);
+    EXPECT_EQ(u->get_key_now(), 0x6000 + static_cast<int>(22049.0 * 0xC00 / 22050));
+    song.more(1);
+    EXPECT_EQ(u->get_key_now(), 0x6C00);
+    EXPECT_EQ(u->get_key_margin(), 0);
+}
+
+TEST(ServiceRender, PanTimeDelaysOneChannelByItsFrames) {
+    struct Row {
+        int sps, pan_time, delayed_channel, frames;
+    } rows[] = {{44100, 0, 1, 63}, {44100, 128, 0, 63}, {44100, 60, 1, 4 * 44100 / 44100}, {22050, 70, 0, 6 * 2}};
+    for (const Row& r : rows) {
+        Song song(2, r.sps);
+        song.woice({constant_voice(1000, 100, k_loop)}).units(1).full_level(0);
+        song.ev(0, 0, rznaEVENTKIND_PAN_TIME, r.pan_time).ev(0, 0, rznaEVENTKIND_ON, 480);
+        const std::vector<int16_t> out = song.play(200);
+        const int other = 1 - r.delayed_channel;
+        EXPECT_EQ(out[static_cast<size_t>(other)], 1000) << r.pan_time;
+        for (int k = 0; k < 150; k++) {
+            const int expect = k < r.frames ? 0 : 1000;
+            ASSERT_EQ(out[static_cast<size_t>(k * 2 + r.delayed_channel)], expect) << r.pan_time << " frame " << k;
+        }
+    }
+}
+
+TEST(ServiceRender, EnvelopedVoiceStartsSilentAndFollowsItsTable) {
+    Song song;
+    PcmVoice v = constant_voice(12800, 1000, k_loop);
+    v.envelope = {{0, 0}, {128, 128}, {64, 32}};
+    song.woice({v}).units(1).full_level(0).ev(0, 0, rznaEVENTKIND_ON, 480);
+    const std::vector<int16_t> out = song.play(400);
+    const rznaVoiceInstance* in = song.s->woice_get(0)->get_instance(0);
+    ASSERT_EQ(in->envelope_len, 192);
+    // The note starts after the frame's envelope step: its first frame has level 0.
+    EXPECT_EQ(L(out, 0), 0);
+    for (int k = 1; k <= 192; k++) ASSERT_EQ(L(out, k), 12800 * in->envelope[k - 1] / 128) << k;
+    // Past the table the last level holds.
+    EXPECT_EQ(L(out, 300), 12800 * in->envelope[191] / 128);
+    EXPECT_GT(L(out, 100), L(out, 190));
+}
+
+TEST(ServiceRender, ReleaseFadesAfterTheNoteAndTheNextNoteCutsIt) {
+    // A held level of 128 and a release of 441 frames (10 ms at 1000 points per second).
+    PcmVoice v = constant_voice(12800, 1000, k_loop);
+    v.envelope = {{0, 128}};
+    v.envelope_fps = 1000;
+    v.release_x = 10;
+    const auto released = [](int p) { return 12800 * (128 - 128 * p / 441) / 128; };
+    {
+        Song song;
+        song.woice({v}).units(1).full_level(0).ev(0, 0, rznaEVENTKIND_ON, 48);
+        const std::vector<int16_t> out = song.play(4000);
+        EXPECT_EQ(song.s->unit_get(0)->get_tone(0)->release_clocks, 9);
+        // 48 clocks are 2205 frames; the release follows for 441 frames.
+        EXPECT_EQ(L(out, 2204), 12800);
+        for (int p = 0; p < 441; p++) ASSERT_EQ(L(out, 2205 + p), released(p)) << p;
+        EXPECT_EQ(L(out, 2205 + 441), 0);
+    }
+    {
+        // The next note of the unit lies inside the release: the first stops at its clock
+        // (2388.75 frames), and the second begins on the first frame whose clock reaches 52
+        // (2389, in single precision).
+        Song song;
+        song.woice({v}).units(1).full_level(0).ev(0, 0, rznaEVENTKIND_ON, 48).ev(52, 0, rznaEVENTKIND_ON, 48);
+        const std::vector<int16_t> out = song.play(4000);
+        EXPECT_EQ(L(out, 2387), released(2387 - 2205));
+        EXPECT_EQ(L(out, 2388), 0);
+        // An enveloped note's first frame is silent.
+        EXPECT_EQ(L(out, 2389), 0);
+        EXPECT_EQ(L(out, 2390), 12800);
+    }
+}
+
+TEST(ServiceRender, DelayEchoesHalveOneRingApart) {
+    Song song;
+    PcmVoice impulse;
+    impulse.left = rztest::constant_frames(2000, 0);
+    impulse.left[0] = 1000;
+    song.woice({impulse}).units(1).full_level(0).ev(0, 0, rznaEVENTKIND_ON, 480);
+    // A second-based delay of 441 per second: a ring of 100 frames, echo at 50 %.
+    ASSERT_TRUE(song.s->delay_add(rznaDELAYUNIT_SECOND, 441.0f, 50.0f, 0));
+    const std::vector<int16_t> out = song.play(500);
+    EXPECT_EQ(song.s->delay_get(0)->get_ring_len(), 100);
+    for (int k = 0; k < 500; k++) {
+        const int expect = k == 0 ? 1000 : k == 100 ? 500 : k == 200 ? 250 : k == 300 ? 125 : k == 400 ? 62 : 0;
+        ASSERT_EQ(L(out, k), expect) << k;
+    }
+}
+
+TEST(ServiceRender, OverdriveClipsThenAmplifies) {
+    Song song;
+    song.woice({constant_voice(10000, 1000, k_loop)}).units(1).full_level(0).ev(0, 0, rznaEVENTKIND_ON, 480);
+    ASSERT_TRUE(song.s->overdrive_add(90.0f, 2.0f, 0));
+    const std::vector<int16_t> out = song.play(10);
+    EXPECT_EQ(L(out, 5), 6552);
+    EXPECT_EQ(R(out, 5), 6552);
+}
+
+TEST(ServiceRender, MonoOutputTakesTheMeanOfBothChannels) {
+    Song song(1, 44100);
+    PcmVoice v;
+    v.left = rztest::constant_frames(100, 1000);
+    v.right = rztest::constant_frames(100, 3001);
+    v.flags = k_loop;
+    song.woice({v}).units(1).full_level(0).ev(0, 0, rznaEVENTKIND_PAN_VOLUME, 0).ev(0, 0, rznaEVENTKIND_ON, 480);
+    const std::vector<int16_t> out = song.play(10);
+    // Pan has no effect in mono.
+    EXPECT_EQ(out[5], 2000);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fades
+
+namespace {
+
+// A note of 10816 on both channels for the whole measure.
+Song& held_note(Song& song) {
+    song.woice({constant_voice(16384, 1000, k_loop)}).units(1).ev(0, 0, rznaEVENTKIND_ON, 1920);
+    return song;
+}
+
+} // namespace
+
+TEST(ServiceRender, FadeOutOfOneSecondRunsWholeStepsThenEndsTheSong) {
+    Song song;
+    held_note(song);
+    song.ready();
+    rznaRenderPreparation p = Song::plain();
+    ASSERT_TRUE(song.s->prepare_render(&p));
+    ASSERT_TRUE(song.s->start_fade(-1, 1.0f));
+    EXPECT_EQ(song.s->get_fade_max(), 172);
+    EXPECT_EQ(song.s->get_fade_count(), 44032);
+    std::vector<int16_t> out(50000 * 2, 0x5555);
+    EXPECT_TRUE(song.s->render(out.data(), 50000 * 4));
+    for (int k = 0; k < 50000; k++) {
+        const int expected = k < 44032 ? static_cast<int>(10816LL * ((44032 - k) >> 8) / 172) : 0;
+        ASSERT_EQ(L(out, k), expected) << k;
+    }
+    EXPECT_TRUE(song.s->is_render_end());
+    EXPECT_FALSE(song.s->render(out.data(), 400));
+}
+
+TEST(ServiceRender, FadeInReachesFullGainAfterItsLastStep) {
+    Song song;
+    held_note(song);
+    rznaRenderPreparation p = Song::plain();
+    p.fade_in_seconds = 1.0f;
+    const std::vector<int16_t> out = song.play(50000, p, 999);
+    for (int k = 0; k < 50000; k++) {
+        const int expected = k < 172 * 256 ? static_cast<int>(10816LL * (k >> 8) / 172) : 10816;
+        ASSERT_EQ(L(out, k), expected) << k;
+    }
+    EXPECT_EQ(song.s->get_fade_direction(), 0);
+}
+
+TEST(ServiceRender, FadesShorterThanOneStepAreSilenceOrNone) {
+    struct Row {
+        int direction;
+        float seconds;
+        bool ends;
+    } rows[] = {{-1, 200.0f / 44100.0f, true}, {-1, 0.0f, true}, {-1, -1.0f, true},
+                {-1, std::numeric_limits<float>::quiet_NaN(), true}, {1, 200.0f / 44100.0f, false},
+                {1, 0.0f, false}, {0, 1.0f, false}};
+    for (const Row& r : rows) {
+        Song song;
+        held_note(song);
+        song.ready();
+        rznaRenderPreparation p = Song::plain();
+        ASSERT_TRUE(song.s->prepare_render(&p));
+        song.more(10);
+        ASSERT_TRUE(song.s->start_fade(r.direction, r.seconds));
+        std::vector<int16_t> out(100 * 2, 0x5555);
+        EXPECT_TRUE(song.s->render(out.data(), 400));
+        EXPECT_EQ(song.s->is_render_end(), r.ends) << r.direction << " " << r.seconds;
+        EXPECT_EQ(L(out, 0), r.ends ? 0 : 10816) << r.direction << " " << r.seconds;
+        EXPECT_EQ(L(out, 99), r.ends ? 0 : 10816) << r.direction << " " << r.seconds;
+    }
+    // A fade-in too short to make one step is no fade-in at all.
+    Song song;
+    held_note(song);
+    rznaRenderPreparation p = Song::plain();
+    p.fade_in_seconds = 200.0f / 44100.0f;
+    EXPECT_EQ(L(song.play(10, p), 0), 10816);
+    EXPECT_EQ(song.s->get_fade_direction(), 0);
+}
+
+TEST(ServiceRender, FadeOutBegunInsideABufferCountsFromItsOwnFrame) {
+    Song song;
+    held_note(song);
+    const std::vector<int16_t> head = song.play(1000, Song::plain(), 333);
+    ASSERT_TRUE(song.s->start_fade(-1, 0.5f));
+    // 22050 frames: 86 steps of 256 = 22016 frames.
+    const std::vector<int16_t> out = song.more(30000, 4096);
+    for (int k = 0; k < 30000; k++) {
+        const int expected = k < 22016 ? static_cast<int>(10816LL * ((22016 - k) >> 8) / 86) : 0;
+        ASSERT_EQ(L(out, k), expected) << k;
+    }
+    EXPECT_EQ(L(head, 999), 10816);
+}
+
+// ---------------------------------------------------------------------------------------------
+// End and loop
+
+TEST(ServiceRender, EndWithoutLoopReturnsTheLastBufferWholeThenFalse) {
+    Song song;
+    held_note(song);
+    song.ready();
+    rznaRenderPreparation p = Song::plain();
+    ASSERT_TRUE(song.s->prepare_render(&p));
+    std::vector<int16_t> out(100000 * 2, 0x5555);
+    EXPECT_TRUE(song.s->render(out.data(), 100000 * 4));
+    EXPECT_EQ(L(out, 88199), 10816);
+    for (int k = 88200; k < 100000; k++) ASSERT_EQ(L(out, k) | R(out, k), 0) << k;
+    EXPECT_TRUE(song.s->is_render_end());
+    EXPECT_EQ(song.s->get_now_sample(), 0);
+    std::fill(out.begin(), out.end(), 0x5555);
+    EXPECT_FALSE(song.s->render(out.data(), 4000));
+    for (int k = 0; k < 1000; k++) ASSERT_EQ(L(out, k) | R(out, k), 0);
+    EXPECT_EQ(L(out, 1000), 0x5555);
+}
+
+namespace {
+
+// Two measures: unit 0 plays a ramp in measure 0 and a constant in measure 1, neither
+// crossing the bar, so a loop rebuilds exactly the state the first pass had.
+Song& two_measures(Song& song) {
+    PcmVoice ramp;
+    ramp.left = rztest::ramp_frames(30000, 0, 29999);
+    song.woice({ramp}).woice({constant_voice(777, 100, k_loop)}).units(1).full_level(0);
+    song.s->master->set_meas_num(2);
+    song.ev(0, 0, rznaEVENTKIND_ON, 600).ev(1920, 0, rznaEVENTKIND_VOICE_NO, 1).ev(1920, 0, rznaEVENTKIND_ON, 600);
+    song.ev(2400, 0, rznaEVENTKIND_VOICE_NO, 0).ev(2400, 0, rznaEVENTKIND_ON, 300);
+    return song;
+}
+
+std::vector<int16_t> slice(const std::vector<int16_t>& v, int from, int frames) {
+    return std::vector<int16_t>(v.begin() + from * 2, v.begin() + (from + frames) * 2);
+}
+
+} // namespace
+
+TEST(ServiceRender, LoopGoesBackToTheRepeatPoint) {
+    struct Row {
+        int master_repeat, prep_repeat, prep_end;
+        int end, back_to;
+    } rows[] = {
+        {1, 0, 0, 176400, 88200}, // the master's repeat measure
+        {0, 0, 0, 176400, 0},     // no repeat: the start
+        {0, 1, 0, 176400, 88200}, // the preparation's repeat measure
+        {0, 0, 1, 88200, 0},      // the preparation's end
+        {0, 5, 1, 88200, 0},      // repeat past the end: back to the start
+        {0, 1, 1, 88200, 0},      // repeat at the end: back to the start
+    };
+    for (const Row& r : rows) {
+        Song song;
+        two_measures(song);
+        song.s->master->set_repeat_meas(r.master_repeat);
+        rznaRenderPreparation p = Song::plain();
+        p.flags = rznaRENDER_FLAG_LOOP;
+        p.repeat_meas = r.prep_repeat;
+        p.end_meas = r.prep_end;
+        const std::vector<int16_t> out = song.play(r.end + 30000, p, 4410);
+        EXPECT_FALSE(song.s->is_render_end());
+        EXPECT_EQ(song.s->get_now_sample(), r.back_to + 30000);
+        EXPECT_EQ(slice(out, r.end, 30000), slice(out, r.back_to, 30000)) << r.master_repeat << r.prep_repeat << r.prep_end;
+    }
+}
+
+TEST(ServiceRender, SongEndingAtItsStartEndsEvenWithLoop) {
+    Song song;
+    held_note(song);
+    rznaRenderPreparation p = Song::plain();
+    p.flags = rznaRENDER_FLAG_LOOP;
+    p.end_meas = -1;
+    const std::vector<int16_t> out = song.play(10, p);
+    EXPECT_TRUE(song.s->is_render_end());
+    EXPECT_EQ(L(out, 0), 10816);
+    EXPECT_EQ(L(out, 1), 0);
+}
+
+TEST(ServiceRender, SampledCallbackSeesEveryBufferAndCanEndTheSong) {
+    Song song;
+    held_note(song);
+    struct Seen {
+        int calls = 0;
+        int stop_at = 3;
+        const rznaService* service = nullptr;
+        int now = 0;
+    } seen;
+    auto callback = [](void* user, const rznaService* s) {
+        auto* k = static_cast<Seen*>(user);
+        k->service = s;
+        k->now = s->get_now_sample();
+        return ++k->calls < k->stop_at;
+    };
+    ASSERT_TRUE(song.s->set_sampled_callback(callback, &seen));
+    song.ready();
+    rznaRenderPreparation p = Song::plain();
+    ASSERT_TRUE(song.s->prepare_render(&p));
+    std::vector<int16_t> out(200, 0x5555);
+    EXPECT_TRUE(song.s->render(out.data(), 400));
+    EXPECT_TRUE(song.s->render(out.data(), 400));
+    EXPECT_EQ(seen.now, 200);
+    EXPECT_EQ(seen.service, song.s.get());
+    EXPECT_FALSE(song.s->render(out.data(), 400));
+    EXPECT_EQ(seen.calls, 3);
+    for (int16_t v : out) ASSERT_EQ(v, 0);
+    EXPECT_TRUE(song.s->is_render_end());
+    EXPECT_FALSE(song.s->render(out.data(), 400));
+    EXPECT_EQ(seen.calls, 3);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Volume and clip
+
+TEST(ServiceRender, MasterVolumeScalesBeforeTheClip) {
+    struct Row {
+        int level;      // of each of two units
+        float volume;
+        bool by_setter; // else by the preparation, not limited
+        int expected;
+    } rows[] = {
+        {1001, 0.5f, true, 1001},   // two units: 2002 x 0.5
+        {-1001, 0.5f, true, -1001}, //
+        {1001, 1.5f, true, 2002},   // the setter clamps to 1
+        {1001, -1.0f, true, 0},     //
+        {1001, std::numeric_limits<float>::quiet_NaN(), true, 0},
+        {1001, 2.0f, false, 4004},  // the preparation takes it as it is
+        {20000, 1.0f, true, 32767}, // 40000 clips
+        {-20000, 1.0f, true, -32767},
+        {-32768, 1.0f, true, -32767},
+        {501, 0.5f, true, 501},
+        {1001, std::numeric_limits<float>::quiet_NaN(), false, 0},
+    };
+    for (const Row& r : rows) {
+        Song song;
+        song.woice({constant_voice(static_cast<int16_t>(r.level), 100, k_loop)}).units(2).full_level(0).full_level(1);
+        song.ev(0, 0, rznaEVENTKIND_ON, 480).ev(0, 1, rznaEVENTKIND_ON, 480);
+        rznaRenderPreparation p = Song::plain();
+        if (!r.by_setter) p.master_volume = r.volume;
+        song.ready();
+        ASSERT_TRUE(song.s->prepare_render(&p));
+        if (r.by_setter) {
+            ASSERT_TRUE(song.s->set_master_volume(r.volume));
+        }
+        const std::vector<int16_t> out = song.more(4);
+        EXPECT_EQ(L(out, 2), r.expected) << r.level << " x " << r.volume;
+    }
+}
+
+TEST(ServiceRender, HalfVolumeTruncatesTowardZero) {
+    Song song;
+    song.woice({constant_voice(1001, 100, k_loop)}).units(1).full_level(0).ev(0, 0, rznaEVENTKIND_ON, 480);
+    rznaRenderPreparation p = Song::plain();
+    p.master_volume = 0.5f;
+    EXPECT_EQ(L(song.play(4, p), 2), 500);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Calls, sizes and states
+
+TEST(ServiceRender, BadBuffersAreRefusedAndLeftAlone) {
+    Song song;
+    held_note(song);
+    song.ready();
+    rznaRenderPreparation p = Song::plain();
+    ASSERT_TRUE(song.s->prepare_render(&p));
+    std::vector<int16_t> out(8, 0x5555);
+    EXPECT_FALSE(song.s->render(nullptr, 16));
+    EXPECT_FALSE(song.s->render(out.data(), -4));
+    EXPECT_FALSE(song.s->render(out.data(), 6));
+    EXPECT_FALSE(song.s->render(out.data(), 1));
+    for (int16_t v : out) EXPECT_EQ(v, 0x5555);
+    EXPECT_EQ(song.s->get_now_sample(), 0);
+    EXPECT_TRUE(song.s->render(out.data(), 0));
+    EXPECT_TRUE(song.s->render(out.data(), 16));
+    EXPECT_EQ(song.s->get_now_sample(), 4);
+}
+
+TEST(ServiceRender, NothingRendersBeforePreparationOrWithoutSong) {
+    {
+        Song song;
+        held_note(song);
+        std::vector<int16_t> out(8, 0x5555);
+        EXPECT_TRUE(song.s->is_render_end());
+        EXPECT_FALSE(song.s->render(out.data(), 16));
+        for (int16_t v : out) EXPECT_EQ(v, 0);
+    }
+    {
+        // A service without a song read has no valid data.
+        rznaService s(RZ_MEM_CALLBACKS);
+        rznaRenderPreparation p;
+        EXPECT_FALSE(s.prepare_render(&p));
+        EXPECT_FALSE(s.start_fade(-1, 1.0f));
+        EXPECT_FALSE(s.set_loop(true));
+        EXPECT_FALSE(s.set_master_volume(0.5f));
+        EXPECT_TRUE(s.is_render_end());
+        EXPECT_EQ(s.get_total_samples(), 0);
+        ASSERT_EQ(s.init(), rznaOK);
+        ASSERT_TRUE(s.set_quality(2, 44100));
+        EXPECT_FALSE(s.prepare_render(&p));
+        EXPECT_FALSE(s.is_valid_data());
+        EXPECT_EQ(s.get_total_samples(), 0);
+    }
+    {
+        // Edit mode without a quality set.
+        rznaService s(RZ_MEM_CALLBACKS);
+        ASSERT_EQ(s.init_for_edit(16), rznaOK);
+        EXPECT_FALSE(s.prepare_render(nullptr));
+        ASSERT_TRUE(s.set_quality(1, 11025));
+        EXPECT_TRUE(s.prepare_render(nullptr));
+    }
+}
+
+TEST(ServiceRender, PreparationWithoutRecordKeepsLoopMuteAndVolume) {
+    Song song;
+    held_note(song);
+    song.ready();
+    rznaRenderPreparation p = Song::plain();
+    p.flags = rznaRENDER_FLAG_LOOP | rznaRENDER_FLAG_UNIT_MUTE;
+    p.master_volume = 0.25f;
+    ASSERT_TRUE(song.s->prepare_render(&p));
+    ASSERT_TRUE(song.s->set_loop(false));
+    ASSERT_TRUE(song.s->set_master_volume(0.5f));
+    ASSERT_TRUE(song.s->prepare_render(nullptr));
+    EXPECT_FALSE(song.s->is_loop());
+    EXPECT_TRUE(song.s->is_unit_mute());
+    EXPECT_EQ(song.s->get_master_volume(), 0.5f);
+    EXPECT_EQ(song.s->get_now_sample(), 0);
+}
+
+TEST(ServiceRender, StartPointsComeFromRatioSampleOrMeasure) {
+    struct Row {
+        int meas, sample;
+        float ratio;
+        int expected;
+    } rows[] = {{1, 0, 0.0f, 88200}, {1, 1000, 0.0f, 1000}, {1, 1000, 0.5f, 88200}, {0, -5, 0.0f, -5},
+                {0, 0, 0.25f, 44100}};
+    for (const Row& r : rows) {
+        Song song;
+        held_note(song);
+        song.s->master->set_meas_num(2);
+        song.ready();
+        rznaRenderPreparation p = Song::plain();
+        p.start_meas = r.meas;
+        p.start_sample = r.sample;
+        p.start_ratio = r.ratio;
+        ASSERT_TRUE(song.s->prepare_render(&p));
+        EXPECT_EQ(song.s->get_start_sample(), r.expected);
+        EXPECT_EQ(song.s->get_now_sample(), r.expected);
+    }
+}
+
+TEST(ServiceRender, UnitMuteSilencesUnitsNotPlayedAndTheirEffects) {
+    Song song;
+    song.woice({constant_voice(1000, 100, k_loop)}).units(2).full_level(0).full_level(1);
+    song.ev(0, 0, rznaEVENTKIND_ON, 480).ev(0, 1, rznaEVENTKIND_ON, 480).ev(0, 1, rznaEVENTKIND_GROUP_NO, 3);
+    ASSERT_TRUE(song.s->delay_add(rznaDELAYUNIT_SECOND, 441.0f, 50.0f, 3));
+    song.s->unit_get_writable(1)->set_played(false);
+    rznaRenderPreparation p = Song::plain();
+    p.flags = rznaRENDER_FLAG_UNIT_MUTE;
+    std::vector<int16_t> out = song.play(300, p);
+    EXPECT_EQ(L(out, 0), 1000);
+    EXPECT_EQ(L(out, 150), 1000);
+    // The switch changes between buffers; the muted unit's tones ran on meanwhile.
+    ASSERT_TRUE(song.s->set_unit_mute(false));
+    out = song.more(300);
+    EXPECT_EQ(L(out, 0), 2000);
+    EXPECT_EQ(L(out, 99), 2000);
+    EXPECT_EQ(L(out, 100), 2500);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Values no song should hold
+
+TEST(ServiceRender, EventsOutsideTheSongAreSkippedOrTakenAsGroupZero) {
+    Song song;
+    song.woice({constant_voice(1000, 100, k_loop)}).woice({constant_voice(3000, 100, k_loop)}).units(1).full_level(0);
+    ASSERT_TRUE(song.s->overdrive_add(90.0f, 2.0f, 0));
+    song.ev(0, 60, rznaEVENTKIND_ON, 480).ev(0, 60, rznaEVENTKIND_VOICE_NO, 1).ev(0, 60, rznaEVENTKIND_GROUP_NO, 2);
+    song.ev(0, 0, rznaEVENTKIND_VOICE_NO, 5).ev(0, 0, rznaEVENTKIND_GROUP_NO, 7).ev(0, 0, rznaEVENTKIND_ON, 480);
+    song.ev(100, 0, rznaEVENTKIND_GROUP_NO, -1).ev(200, 0, rznaEVENTKIND_GROUP_NO, 2);
+    song.evf(300, 0, rznaEVENTKIND_TUNING, std::numeric_limits<float>::quiet_NaN());
+    song.evf(400, 0, rznaEVENTKIND_TUNING, 1.0f).ev(400, 0, rznaEVENTKIND_VOICE_NO, 1).ev(400, 0, rznaEVENTKIND_ON, 480);
+    const std::vector<int16_t> out = song.play(88200, Song::plain(), 10000);
+    auto at_clock = [&](int clock) { return L(out, static_cast<int>(clock * 45.9375f) + 2); };
+    // Voice 5 of 2 kept woice 0; groups 7 and -1 sound in group 0, through its overdrive.
+    EXPECT_EQ(at_clock(0), 2000);
+    EXPECT_EQ(at_clock(150), 2000);
+    EXPECT_EQ(at_clock(250), 1000);
+    // A NaN tuning makes the position meaningless: the tone stops.
+    EXPECT_EQ(at_clock(350), 0);
+    // Events after the skipped ones still come: woice 1 in group 2 past the overdrive.
+    EXPECT_EQ(at_clock(450), 3000);
+    EXPECT_EQ(song.s->unit_get(0)->get_woice(), song.s->woice_get(1));
+}
+
+TEST(ServiceRender, ThirdVoiceOfAWoiceIsNotPlayed) {
+    Song song;
+    song.woice({constant_voice(1000, 100, k_loop), constant_voice(200, 100, k_loop), constant_voice(30, 100, k_loop)});
+    song.units(1).full_level(0).ev(0, 0, rznaEVENTKIND_ON, 480);
+    EXPECT_EQ(L(song.play(10), 5), 1200);
+}
+
+TEST(ServiceRender, VoiceWithoutSamplesGetsNoLife) {
+    Song song;
+    song.woice({constant_voice(1000, 100, k_loop), constant_voice(200, 100, k_loop)});
+    // A wave type nothing prepares leaves the instance empty.
+    song.s->woice_get_writable(0)->get_voice_writable(0)->wave_type = 5;
+    song.units(1).full_level(0).ev(0, 0, rznaEVENTKIND_ON, 480);
+    EXPECT_EQ(L(song.play(10), 5), 200);
+    EXPECT_EQ(song.s->unit_get(0)->get_tone(0)->life_count, 0);
+    EXPECT_GT(song.s->unit_get(0)->get_tone(1)->life_count, 0);
+}
+
+TEST(ServiceRender, WoiceRemovedAfterAPlayLeavesUnitsSafe) {
+    Song song;
+    song.woice({constant_voice(1000, 100, k_loop)}).woice({constant_voice(3000, 100, k_loop)}).units(2);
+    song.ev(0, 0, rznaEVENTKIND_VOICE_NO, 1).ev(0, 0, rznaEVENTKIND_ON, 1920).ev(0, 1, rznaEVENTKIND_ON, 1920);
+    song.play(1000);
+    ASSERT_TRUE(song.s->woice_remove(1));
+    EXPECT_EQ(song.s->unit_get(0)->get_woice(), nullptr);
+    song.play(1000);
+    ASSERT_TRUE(song.s->woice_remove(0));
+    // No woice at all: units keep none and the song plays silence.
+    const std::vector<int16_t> out = song.play(1000);
+    for (int16_t v : out) ASSERT_EQ(v, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Whole songs: buffer sizes and the reference
+
+namespace {
+
+std::unique_ptr<rznaService> read_song(const std::vector<uint8_t>& bytes, int channels, int sps) {
+    auto s = std::make_unique<rznaService>(RZ_MEM_CALLBACKS);
+    EXPECT_EQ(s->init(), rznaOK);
+    rztest::MemStream st(bytes);
+    EXPECT_EQ(s->read_project(&st), rznaOK);
+    EXPECT_TRUE(s->set_quality(channels, sps));
+    EXPECT_EQ(s->tones_ready(), rznaOK);
+    return s;
+}
+
+std::vector<int16_t> render_all(rznaService& s, int frames, const std::vector<int>& pattern,
+                                const rznaRenderPreparation& p) {
+    int channels = 0;
+    s.get_quality(&channels, nullptr);
+    EXPECT_TRUE(s.prepare_render(&p));
+    std::vector<int16_t> out(static_cast<size_t>(frames * channels));
+    size_t k = 0;
+    for (int at = 0; at < frames;) {
+        const int n = std::min(pattern[k++ % pattern.size()], frames - at);
+        s.render(out.data() + static_cast<size_t>(at * channels), n * channels * 2);
+        at += n;
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(ServiceRender, BufferSizesDoNotChangeTheSound) {
+    rztest::SongOptions o;
+    o.seed = 11;
+    const std::vector<uint8_t> bytes = rztest::generate_song(o);
+    ASSERT_FALSE(bytes.empty());
+    for (int channels : {1, 2}) {
+        auto s = read_song(bytes, channels, 44100);
+        rznaRenderPreparation p;
+        p.flags = rznaRENDER_FLAG_LOOP;
+        const int frames = 3 * 44100;
+        const std::vector<int16_t> whole = render_all(*s, frames, {44100}, p);
+        EXPECT_EQ(render_all(*s, frames, {1}, p), whole);
+        EXPECT_EQ(render_all(*s, frames, {4096 / (2 * channels)}, p), whole);
+        EXPECT_EQ(render_all(*s, frames, {1, 441, 7, 450, 4096, 13, 3, 2000}, p), whole);
+    }
+}
+
+TEST(ServiceRender, MatchesTheStepByStepReferenceOnGeneratedSongs) {
+    struct Quality {
+        int channels, sps;
+    } qualities[] = {{2, 44100}, {1, 22050}, {2, 48000}, {1, 11025}};
+    for (uint64_t seed = 1; seed <= 8; seed++) {
+        rztest::SongOptions o;
+        o.seed = seed;
+        o.units = 3 + static_cast<int>(seed % 5);
+        o.measures = 2;
+        o.delays = static_cast<int>(seed % 3);
+        o.overdrives = static_cast<int>(seed % 2);
+        const std::vector<uint8_t> bytes = rztest::generate_song(o);
+        ASSERT_FALSE(bytes.empty());
+        const Quality q = qualities[seed % 4];
+        auto engine = read_song(bytes, q.channels, q.sps);
+        auto literal = read_song(bytes, q.channels, q.sps);
+        rztest::RenderReference ref(*literal);
+        rztest::SongRng r(seed);
+        rznaRenderPreparation p;
+        p.flags = r.chance(50) ? uint32_t{rznaRENDER_FLAG_LOOP} : 0u;
+        p.fade_in_seconds = r.chance(30) ? 0.05f : 0.0f;
+        ASSERT_TRUE(engine->prepare_render(&p));
+        ASSERT_TRUE(ref.prepare(&p));
+        const int frame_bytes = 2 * q.channels;
+        for (int b = 0; b < 40; b++) {
+            const int frames = r.chance(20) ? 1 : r.range(1, 6000);
+            std::vector<int16_t> a(static_cast<size_t>(frames * q.channels), 0x1111);
+            std::vector<int16_t> c(a);
+            const bool ra = engine->render(a.data(), frames * frame_bytes);
+            const bool rc = ref.render(c.data(), frames * frame_bytes);
+            ASSERT_EQ(ra, rc) << "seed " << seed << " buffer " << b;
+            ASSERT_EQ(a, c) << "seed " << seed << " buffer " << b;
+            ASSERT_EQ(engine->get_now_sample(), ref.get_now_sample());
+            ASSERT_EQ(engine->is_render_end(), ref.is_render_end());
+            ASSERT_EQ(engine->get_fade_count(), ref.get_fade_count());
+            if (r.chance(10)) {
+                const float sec = static_cast<float>(r.range(0, 30)) / 100.0f;
+                const int dir = r.range(-1, 1);
+                engine->start_fade(dir, sec);
+                ref.start_fade(dir, sec);
+            }
+            if (r.chance(10)) {
+                const int solo = r.range(0, o.units);
+                engine->unit_solo(solo);
+                literal->unit_solo(solo);
+            }
+            if (r.chance(10)) {
+                const bool m = r.chance(50);
+                engine->set_unit_mute(m);
+                ref.set_unit_mute(m);
+            }
+            if (r.chance(10)) {
+                const float v = r.unit();
+                engine->set_master_volume(v);
+                ref.set_master_volume(v);
+            }
+        }
+    }
+}
