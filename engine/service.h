@@ -29,6 +29,7 @@ class rznaPulse_NoiseBuilder;
 class rznaPulse_Frequency;
 struct rznaEvent;
 class rznaService;
+struct rznaRenderWork;
 
 // Called on the rendering thread after every rendered buffer; false ends the song.
 typedef bool (*rznaSampledCallback)(void* user, const rznaService* service);
@@ -245,6 +246,12 @@ class rznaService : public rznaData {
     void render_reset();
     // One frame into frame[channels]; false when the song ends with it.
     bool render_sample(int16_t* frame);
+    // Up to max_frames frames, every unit over the block at once; *done frames were written.
+    // false when the song ends with the last of them.
+    bool render_block(int16_t* out, int max_frames, int* done);
+    int32_t render_clock_at(int64_t frame) const;
+    // Position, ring and end after a block of frames; going false: the fade ended the song.
+    bool render_block_end(int frames, bool going);
     void render_event(const rznaEvent* event, int32_t now_clock);
     void render_note_on(const rznaEvent* event, rznaUnit* unit, int32_t now_clock);
     int16_t render_output(int64_t sum) const;
@@ -293,6 +300,7 @@ class rznaService : public rznaData {
     int64_t* group_sums = nullptr; // 64-bit within a frame: units add in any order
     const rznaEvent* current_event = nullptr;
     rznaPulse_Frequency* frequency = nullptr;
+    rznaRenderWork* render_work = nullptr; // the block path's scratch
     rznaSampledCallback sampled_callback = nullptr;
     void* sampled_user = nullptr;
 };

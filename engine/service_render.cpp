@@ -2,6 +2,7 @@
 //
 // Output is pinned bit for bit: precisions, the order of truncating divisions and the
 // single-precision tests that decide on which frame an event is processed are part of the sound.
+#include <algorithm>
 #include <cstring>
 
 #include "delay.h"
@@ -12,9 +13,38 @@
 #include "pulse_frequency.h"
 #include "service.h"
 #include "unit.h"
+#include "unit_render.h"
 #include "woice.h"
 
+// Scratch of the block path, made with the renderer.
+struct rznaRenderWork {
+    struct Scheduled {
+        int32_t frame;
+        const rznaEvent* event;
+    };
+    // Events of one block; more in a block than this cut it short.
+    static constexpr int k_schedule = 4096;
+    rznaUnitRender units;
+    Scheduled* schedule = nullptr;
+    Scheduled* by_unit = nullptr;
+    int32_t first[rznaService::k_unit_max + 1] = {};
+    int64_t* group_sums = nullptr; // per channel and frame: 7 sums
+
+    bool allocate() {
+        schedule = rzna_new_array<Scheduled>(k_schedule);
+        by_unit = rzna_new_array<Scheduled>(k_schedule);
+        return schedule && by_unit && units.allocate(rznaService::k_unit_max);
+    }
+    ~rznaRenderWork() {
+        rzna_delete_array(schedule);
+        rzna_delete_array(by_unit);
+    }
+};
+
 namespace {
+
+// Blocks shorter than this go frame by frame: the block path's set-up would cost more.
+constexpr int k_min_block = 16;
 
 constexpr int k_ring_mask = rznaUnit::k_ring_size - 1;
 constexpr int k_prepared_sps = 44100;
@@ -61,7 +91,8 @@ bool rznaService::render_init() {
     render_release();
     frequency = rzna_new<rznaPulse_Frequency>(cb_read, cb_write, cb_seek, cb_pos);
     group_sums = rzna_new_array<int64_t>(k_group_num);
-    if (!frequency || !group_sums || !frequency->init()) {
+    render_work = rzna_new<rznaRenderWork>();
+    if (!frequency || !group_sums || !render_work || !frequency->init() || !render_work->allocate()) {
         render_release();
         return false;
     }
@@ -72,6 +103,8 @@ bool rznaService::render_init() {
 void rznaService::render_release() {
     delete frequency;
     frequency = nullptr;
+    delete render_work;
+    render_work = nullptr;
     rzna_delete_array(group_sums);
     render_initialised = false;
     render_end = true;
@@ -133,6 +166,7 @@ bool rznaService::prepare_render(const rznaRenderPreparation* prep) {
     fade_direction = fade_in > 0.0f && fade_max > 0 ? 1 : 0;
 
     tones_clear();
+    render_work->units.forget_caches();
     current_event = evelist->get_first();
     render_reset_units();
     render_end = false;
@@ -234,11 +268,14 @@ bool rznaService::render(void* buffer, int byte_size) {
         return false;
     }
     const int frames = byte_size / bytes_per_frame;
-    for (int f = 0; f < frames; f++) {
-        if (!render_sample(out + static_cast<size_t>(f) * channels)) {
+    for (int f = 0; f < frames;) {
+        int done = 0;
+        const bool more = render_block(out + static_cast<size_t>(f) * channels, frames - f, &done);
+        f += done;
+        if (!more) {
             render_end = true;
-            const size_t done = static_cast<size_t>(f + 1) * static_cast<size_t>(bytes_per_frame);
-            std::memset(static_cast<uint8_t*>(buffer) + done, 0, static_cast<size_t>(byte_size) - done);
+            const size_t at = static_cast<size_t>(f) * static_cast<size_t>(bytes_per_frame);
+            std::memset(static_cast<uint8_t*>(buffer) + at, 0, static_cast<size_t>(byte_size) - at);
             break;
         }
     }
@@ -247,6 +284,179 @@ bool rznaService::render(void* buffer, int byte_size) {
         std::memset(buffer, 0, static_cast<size_t>(byte_size));
         return false;
     }
+    return true;
+}
+
+int32_t rznaService::render_clock_at(int64_t frame) const {
+    return rzna_f2i(static_cast<float>(static_cast<int64_t>(now_sample) + frame) / samples_per_clock);
+}
+
+bool rznaService::render_block(int16_t* out, int max_frames, int* done) {
+    // The block ends with the frame that reaches the end, or the one a fade-out ends on.
+    int64_t frames = max_frames < rznaUnitRender::k_block ? max_frames : rznaUnitRender::k_block;
+    const int64_t to_end = static_cast<int64_t>(end_sample) - now_sample;
+    frames = std::min<int64_t>(frames, to_end > 1 ? to_end : 1);
+    if (fade_direction < 0) frames = std::min<int64_t>(frames, (fade_count > 0 ? int64_t{fade_count} : 0) + 1);
+    int L = static_cast<int>(frames);
+
+    // Which frame each event comes on: the first whose clock, in single precision as frame by
+    // frame, reaches the event's. Events keep list order, so their frames never go back.
+    rznaRenderWork& w = *render_work;
+    int count = 0;
+    const rznaEvent* e = current_event;
+    if (L >= k_min_block) {
+        const bool monotone = !(samples_per_clock < 0.0f);
+        int f = 0;
+        while (e) {
+            if (!(e->clock <= render_clock_at(f))) {
+                int found = -1;
+                if (monotone) {
+                    if (e->clock <= render_clock_at(L - 1)) {
+                        int lo = f + 1, hi = L - 1;
+                        while (lo < hi) {
+                            const int mid = lo + (hi - lo) / 2;
+                            if (e->clock <= render_clock_at(mid))
+                                hi = mid;
+                            else
+                                lo = mid + 1;
+                        }
+                        found = lo;
+                    }
+                } else {
+                    for (int g = f + 1; g < L; g++) {
+                        if (e->clock <= render_clock_at(g)) {
+                            found = g;
+                            break;
+                        }
+                    }
+                }
+                if (found < 0) break;
+                f = found;
+            }
+            if (count == rznaRenderWork::k_schedule) {
+                L = f;
+                break;
+            }
+            w.schedule[count++] = {f, e};
+            e = e->next;
+        }
+    }
+    if (L < k_min_block) {
+        const int n = L > 0 ? L : 1;
+        for (int f = 0; f < n; f++) {
+            if (!render_sample(out + static_cast<size_t>(f) * channels)) {
+                *done = f + 1;
+                return false;
+            }
+        }
+        *done = n;
+        return true;
+    }
+    current_event = e;
+
+    // Events by unit, in list order; those of units the song lacks are passed over.
+    for (int u = 0; u <= unit_count; u++) w.first[u] = 0;
+    for (int i = 0; i < count; i++)
+        if (w.schedule[i].event->unit < unit_count) w.first[w.schedule[i].event->unit + 1]++;
+    for (int u = 0; u < unit_count; u++) w.first[u + 1] += w.first[u];
+    {
+        int32_t fill[k_unit_max];
+        for (int u = 0; u < unit_count; u++) fill[u] = w.first[u];
+        for (int i = 0; i < count; i++) {
+            const int u = w.schedule[i].event->unit;
+            if (u < unit_count) w.by_unit[fill[u]++] = w.schedule[i];
+        }
+    }
+
+    rznaRenderBlock block;
+    block.frames = L;
+    block.channels = channels;
+    block.unit_mute = unit_mute;
+    block.smooth_frames = smooth_frames;
+    block.rate_factor = rate_factor;
+    block.ring_index = ring_index;
+    block.frequency = frequency;
+    // Groups effects act on keep their own sums; the others are only ever added together.
+    int slots = 1;
+    for (int g = 0; g < k_group_num; g++) block.slot_of_group[g] = 0;
+    auto own_slot = [&](int g) {
+        g = g >= 0 && g < k_group_num ? g : 0;
+        if (block.slot_of_group[g] == 0) block.slot_of_group[g] = slots++;
+    };
+    for (int i = 0; i < overdrive_count; i++) own_slot(overdrives[i]->get_group());
+    for (int i = 0; i < delay_count; i++) own_slot(delays[i]->get_group());
+    block.slots = slots;
+    rznaUnitRender& ur = w.units;
+    ur.begin_block(block);
+
+    for (int u = 0; u < unit_count; u++) {
+        rznaUnit* unit = units[u];
+        ur.unit_begin(unit, u);
+        int a = 0;
+        bool envelope_done = false;
+        for (int i = w.first[u]; i < w.first[u + 1]; i++) {
+            const int f = w.by_unit[i].frame;
+            if (f > a) {
+                ur.unit_run(a, f, envelope_done);
+                a = f;
+                envelope_done = false;
+            }
+            if (!envelope_done) {
+                unit->tone_envelope();
+                envelope_done = true;
+            }
+            render_event(w.by_unit[i].event, render_clock_at(f));
+        }
+        ur.unit_run(a, L, envelope_done);
+        ur.unit_end();
+    }
+
+    // Effects, fade, volume and clip frame by frame.
+    for (int f = 0; f < L; f++) {
+        for (int c = 0; c < channels; c++) {
+            int64_t s = ur.sums32(0, c)[f];
+            if (const int64_t* wide = ur.sums64(0, c)) s += wide[f];
+            if (slots > 1) {
+                for (int g = 0; g < k_group_num; g++) {
+                    const int slot = block.slot_of_group[g];
+                    if (slot == 0) continue;
+                    int64_t v = ur.sums32(slot, c)[f];
+                    if (const int64_t* wide = ur.sums64(slot, c)) v += wide[f];
+                    group_sums[g] = v;
+                }
+                for (int i = 0; i < overdrive_count; i++) overdrives[i]->tone_supple64(group_sums);
+                for (int i = 0; i < delay_count; i++) delays[i]->tone_supple64(c, group_sums);
+                for (int g = 0; g < k_group_num; g++)
+                    if (block.slot_of_group[g] != 0) s += group_sums[g];
+            }
+            out[static_cast<size_t>(f) * channels + c] = render_output(s);
+        }
+        for (int i = 0; i < delay_count; i++) delays[i]->tone_increment();
+        if (fade_direction < 0) {
+            if (fade_count <= 0) {
+                // Only the block's last frame can end the fade.
+                *done = f + 1;
+                return render_block_end(f + 1, false);
+            }
+            fade_count--;
+        } else if (fade_direction > 0) {
+            if (fade_count < (fade_max << 8)) fade_count++;
+            if (fade_count >= (fade_max << 8)) fade_direction = 0;
+        }
+    }
+    *done = L;
+    return render_block_end(L, true);
+}
+
+bool rznaService::render_block_end(int frames, bool going) {
+    now_sample = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(now_sample) + frames, INT32_MAX));
+    ring_index = (ring_index + frames) & k_ring_mask;
+    if (!going) return false;
+    if (now_sample < end_sample) return true;
+    if (!loop || end_sample <= 0) return false;
+    now_sample = repeat_sample < end_sample ? repeat_sample : 0;
+    current_event = evelist->get_first();
+    render_reset_units();
     return true;
 }
 

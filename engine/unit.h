@@ -106,6 +106,9 @@ class rznaUnit : public rznaData {
     rznaErrorCode read_x3x_unit(void* stream, int* group_out);
 
   private:
+    // The renderer's block kernels run the same per-frame steps over many frames at once.
+    friend class rznaUnitRender;
+
     // Voices of the woice that have a tone state.
     int played_voice_num() const;
 

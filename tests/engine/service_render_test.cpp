@@ -86,6 +86,17 @@ struct Song {
 int16_t L(const std::vector<int16_t>& v, int frame) { return v[static_cast<size_t>(frame * 2)]; }
 int16_t R(const std::vector<int16_t>& v, int frame) { return v[static_cast<size_t>(frame * 2 + 1)]; }
 
+// "" when equal, else where the first sample differs.
+std::string difference(const std::vector<int16_t>& a, const std::vector<int16_t>& b, int channels = 2) {
+    if (a.size() != b.size()) return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size());
+    for (size_t i = 0; i < a.size(); i++)
+        if (a[i] != b[i])
+            return "frame " + std::to_string(i / static_cast<size_t>(channels)) + " channel " +
+                   std::to_string(i % static_cast<size_t>(channels)) + ": " + std::to_string(a[i]) + " against " +
+                   std::to_string(b[i]);
+    return "";
+}
+
 PcmVoice constant_voice(int16_t level, int frames, uint32_t flags) {
     PcmVoice v;
     v.left = rztest::constant_frames(frames, level);
@@ -767,47 +778,63 @@ TEST(ServiceRender, BufferSizesDoNotChangeTheSound) {
         p.flags = rznaRENDER_FLAG_LOOP;
         const int frames = 3 * 44100;
         const std::vector<int16_t> whole = render_all(*s, frames, {44100}, p);
-        EXPECT_EQ(render_all(*s, frames, {1}, p), whole);
-        EXPECT_EQ(render_all(*s, frames, {4096 / (2 * channels)}, p), whole);
-        EXPECT_EQ(render_all(*s, frames, {1, 441, 7, 450, 4096, 13, 3, 2000}, p), whole);
+        EXPECT_EQ(difference(render_all(*s, frames, {1}, p), whole, channels), "");
+        EXPECT_EQ(difference(render_all(*s, frames, {4096 / (2 * channels)}, p), whole, channels), "");
+        EXPECT_EQ(difference(render_all(*s, frames, {1, 441, 7, 450, 4096, 13, 3, 2000}, p), whole, channels), "");
     }
 }
 
 TEST(ServiceRender, MatchesTheStepByStepReferenceOnGeneratedSongs) {
+    // Songs of every shape at the four rates in mono and stereo, rendered in buffers of random
+    // sizes (single frames among them), with fades, solo, unit mute and volume changed between
+    // buffers; samples and play state must agree after every buffer.
     struct Quality {
         int channels, sps;
-    } qualities[] = {{2, 44100}, {1, 22050}, {2, 48000}, {1, 11025}};
-    for (uint64_t seed = 1; seed <= 8; seed++) {
+    } qualities[] = {{2, 44100}, {1, 22050}, {2, 48000}, {1, 11025}, {1, 44100}, {2, 22050}, {2, 11025}, {1, 48000}};
+    for (uint64_t seed = 1; seed <= 120; seed++) {
+        rztest::SongRng r(seed * 7919);
         rztest::SongOptions o;
         o.seed = seed;
-        o.units = 3 + static_cast<int>(seed % 5);
-        o.measures = 2;
-        o.delays = static_cast<int>(seed % 3);
-        o.overdrives = static_cast<int>(seed % 2);
+        o.dense = r.chance(15);
+        o.units = o.dense ? r.range(4, 12) : r.range(1, 10);
+        o.measures = r.range(1, 3);
+        o.delays = r.range(0, 4);
+        o.overdrives = r.range(0, 2);
+        o.grid = r.chance(50) ? 120 : (r.chance(50) ? 60 : 240);
+        o.pcm = r.chance(80);
+        o.voice = r.chance(80);
+        o.noise = r.chance(60);
+        o.loop_points = r.chance(70);
         const std::vector<uint8_t> bytes = rztest::generate_song(o);
         ASSERT_FALSE(bytes.empty());
-        const Quality q = qualities[seed % 4];
+        const Quality q = qualities[seed % 8];
         auto engine = read_song(bytes, q.channels, q.sps);
         auto literal = read_song(bytes, q.channels, q.sps);
         rztest::RenderReference ref(*literal);
-        rztest::SongRng r(seed);
         rznaRenderPreparation p;
-        p.flags = r.chance(50) ? uint32_t{rznaRENDER_FLAG_LOOP} : 0u;
-        p.fade_in_seconds = r.chance(30) ? 0.05f : 0.0f;
+        p.flags = (r.chance(50) ? uint32_t{rznaRENDER_FLAG_LOOP} : 0u) | (r.chance(20) ? uint32_t{rznaRENDER_FLAG_UNIT_MUTE} : 0u);
+        p.fade_in_seconds = r.chance(30) ? 0.05f * static_cast<float>(r.range(0, 10)) : 0.0f;
+        p.start_meas = r.chance(20) ? r.range(0, o.measures) : 0;
+        p.master_volume = r.chance(80) ? 1.0f : r.unit();
         ASSERT_TRUE(engine->prepare_render(&p));
         ASSERT_TRUE(ref.prepare(&p));
         const int frame_bytes = 2 * q.channels;
-        for (int b = 0; b < 40; b++) {
-            const int frames = r.chance(20) ? 1 : r.range(1, 6000);
+        const int buffers = 12 + r.range(0, 12);
+        for (int b = 0; b < buffers; b++) {
+            const int frames = r.chance(15) ? r.range(1, 3) : r.range(1, 6000);
             std::vector<int16_t> a(static_cast<size_t>(frames * q.channels), 0x1111);
             std::vector<int16_t> c(a);
             const bool ra = engine->render(a.data(), frames * frame_bytes);
             const bool rc = ref.render(c.data(), frames * frame_bytes);
-            ASSERT_EQ(ra, rc) << "seed " << seed << " buffer " << b;
-            ASSERT_EQ(a, c) << "seed " << seed << " buffer " << b;
-            ASSERT_EQ(engine->get_now_sample(), ref.get_now_sample());
-            ASSERT_EQ(engine->is_render_end(), ref.is_render_end());
-            ASSERT_EQ(engine->get_fade_count(), ref.get_fade_count());
+            const std::string where = "seed " + std::to_string(seed) + " buffer " + std::to_string(b);
+            ASSERT_EQ(ra, rc) << where;
+            ASSERT_EQ(difference(a, c, q.channels), "") << where << " of " << frames;
+            ASSERT_EQ(engine->get_now_sample(), ref.get_now_sample()) << where;
+            ASSERT_EQ(engine->get_end_sample(), ref.get_end_sample()) << where;
+            ASSERT_EQ(engine->get_now_clock(), ref.get_now_clock()) << where;
+            ASSERT_EQ(engine->is_render_end(), ref.is_render_end()) << where;
+            ASSERT_EQ(engine->get_fade_count(), ref.get_fade_count()) << where;
+            ASSERT_EQ(engine->get_fade_direction(), ref.get_fade_direction()) << where;
             if (r.chance(10)) {
                 const float sec = static_cast<float>(r.range(0, 30)) / 100.0f;
                 const int dir = r.range(-1, 1);
@@ -820,9 +847,18 @@ TEST(ServiceRender, MatchesTheStepByStepReferenceOnGeneratedSongs) {
                 literal->unit_solo(solo);
             }
             if (r.chance(10)) {
+                engine->unit_set_operated_all(true);
+                literal->unit_set_operated_all(true);
+            }
+            if (r.chance(10)) {
                 const bool m = r.chance(50);
                 engine->set_unit_mute(m);
                 ref.set_unit_mute(m);
+            }
+            if (r.chance(10)) {
+                const bool l = r.chance(50);
+                engine->set_loop(l);
+                ref.set_loop(l);
             }
             if (r.chance(10)) {
                 const float v = r.unit();

@@ -1,0 +1,627 @@
+#include "unit_render.h"
+
+#include <bit>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+#include "numeric.h"
+#include "pulse_frequency.h"
+#include "unit.h"
+#include "woice.h"
+
+namespace {
+
+constexpr int k_ring = rznaUnit::k_ring_size; // history entries before a block's frames
+constexpr int k_ring_mask = k_ring - 1;
+constexpr int k_full = 128;
+constexpr int k_pan_unity = 64;
+// A gated unit's voice is at most 2^15 in size, two voices 2^16.
+constexpr int32_t k_small = 65536;
+
+inline int16_t ld16(const uint8_t* p) { return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8))); }
+inline int32_t mul_div(int32_t a, int64_t b, int64_t c) { return rzna_sat32(static_cast<int64_t>(a) * b / c); }
+inline bool has_envelope(const rznaVoiceInstance* in) { return in->envelope && in->envelope_len > 0; }
+
+// Exponent of the lowest set bit of a positive finite double.
+int low_bit(double x) {
+    int e = 0;
+    const double m = std::frexp(x, &e);
+    const uint64_t mantissa = static_cast<uint64_t>(std::ldexp(m, 53));
+    return e - 53 + std::countr_zero(mantissa);
+}
+
+// The first three scaling steps of a gated unit (every factor 0..128, pan 0..64): products fit
+// 32 bits and each division truncates toward zero, as the 64-bit steps do on these values.
+inline int32_t scale3(int32_t s, int32_t velocity, int32_t volume, int32_t pan) {
+    int32_t v = s * velocity / k_full;
+    v = v * volume / k_full;
+    return v * pan / k_pan_unity;
+}
+
+// Frames of one stretch: positions pos + k x advance (taken modulo the body when the voice
+// loops inside the stretch), each read from a packed pair (left in the low half) and added to
+// out_l / out_r. out_l, out_r and env may be read and written 16 entries past n.
+struct Stretch {
+    const uint32_t* src; // a cache, or the prepared frames themselves
+    bool cached;         // src holds scaled pairs (else the three steps are applied here)
+    bool mono;           // left only: the mean of both channels
+    bool wrap;           // positions pass the body end and come back by its length
+    double pos, advance, body;
+    int n;
+    int env_mode; // 0 none, 1 const, 2 array
+    int32_t env_const;
+    const int32_t* env;
+    int32_t velocity, volume, pan_left, pan_right;
+    int32_t* out_l;
+    int32_t* out_r;
+};
+
+inline uint32_t load_pair(const uint32_t* src, int32_t index) {
+    uint32_t w;
+    std::memcpy(&w, src + index, 4);
+    return w;
+}
+
+inline int32_t env_scale(int32_t v, int32_t e) { return v * e / k_full; }
+
+// Positions as the frames one by one make them.
+void stretch_portable(const Stretch& s) {
+    double p = s.pos;
+    for (int k = 0; k < s.n; k++) {
+        const uint32_t w = load_pair(s.src, static_cast<int32_t>(p));
+        p += s.advance;
+        if (s.wrap && p >= s.body) p -= s.body;
+        int32_t l = static_cast<int16_t>(w & 0xFFFF);
+        int32_t r = static_cast<int16_t>(w >> 16);
+        if (!s.cached) {
+            if (s.mono) l = r = (l + r) / 2;
+            l = scale3(l, s.velocity, s.volume, s.pan_left);
+            r = scale3(r, s.velocity, s.volume, s.pan_right);
+        }
+        if (s.env_mode == 1) {
+            l = env_scale(l, s.env_const);
+            r = env_scale(r, s.env_const);
+        } else if (s.env_mode == 2) {
+            l = env_scale(l, s.env[k]);
+            r = env_scale(r, s.env[k]);
+        }
+        s.out_l[k] += l;
+        if (!s.mono) s.out_r[k] += r;
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+#define RZNA_UNIT_AVX512 1
+
+typedef int32_t v16si __attribute__((vector_size(64)));
+typedef uint32_t v16su __attribute__((vector_size(64)));
+typedef int32_t v8si __attribute__((vector_size(32)));
+typedef double v8df __attribute__((vector_size(64)));
+
+#define RZNA_AVX512_FN __attribute__((target("avx512f")))
+
+// Sixteen frames at a time. Positions are p + lane x advance from the group's first position
+// p: every such value is exact (the caller checked), so they equal the frame-by-frame sums;
+// with a step of sixteen frames shorter than the body, one subtraction brings a lane back.
+RZNA_AVX512_FN void stretch_avx512(const Stretch& s) {
+    double lanes[16];
+    for (int i = 0; i < 16; i++) lanes[i] = static_cast<double>(i) * s.advance;
+    v8df lane_lo, lane_hi;
+    std::memcpy(&lane_lo, lanes, 64);
+    std::memcpy(&lane_hi, lanes + 8, 64);
+    const v16si iota = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    const v16si zero = {};
+    const double step16 = 16.0 * s.advance;
+    const double body = s.body;
+    double p = s.pos;
+    for (int k = 0; k < s.n; k += 16) {
+        v8df a = p + lane_lo, b = p + lane_hi;
+        if (s.wrap) {
+            a = a >= body ? a - body : a;
+            b = b >= body ? b - body : b;
+        }
+        v16si idx = __builtin_shufflevector(__builtin_convertvector(a, v8si), __builtin_convertvector(b, v8si), 0, 1, 2, 3,
+                                            4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        p += step16;
+        if (s.wrap && p >= body) p -= body;
+        const int rem = s.n - k;
+        const int32_t base = idx[0];
+        const int32_t span = idx[rem < 16 ? rem - 1 : 15] - base;
+        const v16si keep = iota < rem;
+        // Lanes past the stretch read the first lane's pair and add nothing.
+        if (rem < 16) idx = keep ? idx : zero + base;
+        v16si w;
+        if (s.cached && span >= 0 && span <= 31) {
+            // Slow enough to stay inside a 32-pair window: two loads and a permute.
+            v16si lo, hi;
+            std::memcpy(&lo, s.src + base, 64);
+            std::memcpy(&hi, s.src + base + 16, 64);
+            w = __builtin_shuffle(lo, hi, idx - base);
+        } else {
+            w = __builtin_ia32_gathersiv16si(zero, s.src, idx, 0xFFFF, 4);
+        }
+        v16si l = (w << 16) >> 16;
+        v16si r = w >> 16;
+        if (!s.cached) {
+            if (s.mono) {
+                v16si m = l + r;
+                m = (m + (v16si)((v16su)m >> 31)) >> 1;
+                l = r = m;
+            }
+            // Truncating divisions by non-negative factors keep the sample's sign: done on
+            // the magnitudes with shifts.
+            const v16si sl = l >> 31, sr = r >> 31;
+            v16si ml = (l ^ sl) - sl, mr = (r ^ sr) - sr;
+            ml = (((((ml * s.velocity) >> 7) * s.volume) >> 7) * s.pan_left) >> 6;
+            mr = (((((mr * s.velocity) >> 7) * s.volume) >> 7) * s.pan_right) >> 6;
+            l = (ml ^ sl) - sl;
+            r = (mr ^ sr) - sr;
+        }
+        if (s.env_mode != 0) {
+            v16si e;
+            if (s.env_mode == 1)
+                e = zero + s.env_const;
+            else
+                std::memcpy(&e, s.env + k, 64);
+            l *= e;
+            r *= e;
+            l = (l + ((l >> 31) & 127)) >> 7;
+            r = (r + ((r >> 31) & 127)) >> 7;
+        }
+        if (rem < 16) {
+            l = keep ? l : zero;
+            r = keep ? r : zero;
+        }
+        v16si o;
+        std::memcpy(&o, s.out_l + k, 64);
+        o += l;
+        std::memcpy(s.out_l + k, &o, 64);
+        if (!s.mono) {
+            std::memcpy(&o, s.out_r + k, 64);
+            o += r;
+            std::memcpy(s.out_r + k, &o, 64);
+        }
+    }
+}
+
+bool cpu_has_avx512() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f");
+}
+
+#endif
+
+bool g_avx512 = false;
+
+void run_stretch(const Stretch& s) {
+#ifdef RZNA_UNIT_AVX512
+    if (g_avx512) {
+        stretch_avx512(s);
+        return;
+    }
+#endif
+    stretch_portable(s);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Scratch
+
+rznaUnitRender::~rznaUnitRender() { release(); }
+
+bool rznaUnitRender::allocate(int unit_max) {
+    release();
+#ifdef RZNA_UNIT_AVX512
+    g_avx512 = cpu_has_avx512();
+#endif
+    bool ok = true;
+    for (int c = 0; c < 2; c++) {
+        // Stretches may touch 16 entries past their end.
+        history[c] = rzna_new_array<int32_t>(k_ring + k_block + 16);
+        ok = ok && history[c];
+        for (int s = 0; s < k_slots; s++) {
+            acc32[s][c] = rzna_new_array<int32_t>(k_block);
+            acc64[s][c] = rzna_new_array<int64_t>(k_block);
+            ok = ok && acc32[s][c] && acc64[s][c];
+        }
+    }
+    factors = rzna_new_array<float>(k_block);
+    envelope = rzna_new_array<int32_t>(k_block + 16);
+    cache_count = unit_max * rznaUnit::k_tone_num;
+    caches = rzna_new_array<Cache>(cache_count);
+    ok = ok && factors && envelope && caches;
+    for (int i = 0; ok && i < cache_count; i++) {
+        caches[i].frames = rzna_new_array<uint32_t>(k_cache_frames + k_cache_pad);
+        ok = caches[i].frames != nullptr;
+    }
+    if (!ok) release();
+    return ok;
+}
+
+void rznaUnitRender::release() {
+    for (int c = 0; c < 2; c++) {
+        rzna_delete_array(history[c]);
+        for (int s = 0; s < k_slots; s++) {
+            rzna_delete_array(acc32[s][c]);
+            rzna_delete_array(acc64[s][c]);
+        }
+    }
+    rzna_delete_array(factors);
+    rzna_delete_array(envelope);
+    for (int i = 0; caches && i < cache_count; i++) rzna_delete_array(caches[i].frames);
+    rzna_delete_array(caches);
+    cache_count = 0;
+}
+
+void rznaUnitRender::forget_caches() {
+    for (int i = 0; i < cache_count; i++) caches[i].valid = false;
+}
+
+void rznaUnitRender::begin_block(const rznaRenderBlock& b) {
+    block = b;
+    const size_t bytes = sizeof(int32_t) * static_cast<size_t>(b.frames);
+    for (int s = 0; s < b.slots; s++) {
+        used64[s] = false;
+        for (int c = 0; c < b.channels; c++) std::memset(acc32[s][c], 0, bytes);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// One unit
+
+void rznaUnitRender::unit_begin(rznaUnit* u, int index) {
+    unit = u;
+    unit_index = index;
+    mute = block.unit_mute && !u->is_played();
+    big_until = 0;
+    for (int c = 0; c < block.channels; c++) {
+        int32_t* h = history[c];
+        last_nonzero[c] = -1;
+        for (int k = 0; k < k_ring; k++) {
+            const int32_t v = u->rings[c][(block.ring_index + k) & k_ring_mask];
+            h[k] = v;
+            if (v != 0) last_nonzero[c] = k;
+            if (v > k_small || v < -k_small) big_until = k_ring;
+        }
+    }
+}
+
+void rznaUnitRender::unit_end() {
+    const int frames = block.frames;
+    for (int c = 0; c < block.channels; c++)
+        for (int k = 0; k < k_ring; k++) unit->rings[c][(block.ring_index + frames + k) & k_ring_mask] = history[c][frames + k];
+}
+
+void rznaUnitRender::unit_run(int a, int b, bool envelope_done) {
+    rznaUnit& u = *unit;
+    // One key step per frame; outside a slide every step gives the same key.
+    float factor = 0.0f;
+    if (u.portament_num > 0 && u.key_margin != 0) {
+        const_factor = false;
+        for (int j = a; j < b; j++) factors[j] = block.frequency->get(u.tone_increment_key()) * block.rate_factor;
+    } else {
+        const_factor = true;
+        factor = block.frequency->get(u.tone_increment_key()) * block.rate_factor;
+    }
+
+    const int n = b - a;
+    for (int c = 0; c < block.channels; c++) std::memset(history[c] + k_ring + a, 0, sizeof(int32_t) * static_cast<size_t>(n));
+    const bool gated = u.velocity >= 0 && u.velocity <= k_full && u.volume >= 0 && u.volume <= k_full &&
+                       u.pan_vols[0] >= 0 && u.pan_vols[0] <= k_pan_unity && u.pan_vols[1] >= 0 &&
+                       u.pan_vols[1] <= k_pan_unity;
+    const bool sampling = !mute;
+    sounded = false;
+    const int tones = u.played_voice_num();
+    for (int i = 0; i < tones; i++) tone_run(i, a, b, envelope_done, sampling, gated, factor);
+    if (sounded && !gated) big_until = k_ring + b;
+
+    const int g = u.group >= 0 && u.group < 7 ? u.group : 0;
+    const int slot = block.slot_of_group[g];
+    for (int c = 0; c < block.channels; c++) {
+        const int32_t* h = history[c];
+        if (sounded) {
+            for (int k = k_ring + b - 1; k >= k_ring + a; k--) {
+                if (h[k] != 0) {
+                    last_nonzero[c] = k;
+                    break;
+                }
+            }
+        }
+        // A pan-time delay reads d frames back (the ring is 64 entries: d is taken modulo 64).
+        const int d = u.pan_times[c] & k_ring_mask;
+        const int first = k_ring + a - d;
+        if (last_nonzero[c] < first) continue; // everything read is 0
+        const int32_t* src = h + first;
+        if (first >= big_until) {
+            int32_t* acc = acc32[slot][c] + a;
+            for (int k = 0; k < n; k++) acc[k] += src[k];
+        } else {
+            if (!used64[slot]) {
+                used64[slot] = true;
+                for (int cc = 0; cc < block.channels; cc++)
+                    std::memset(acc64[slot][cc], 0, sizeof(int64_t) * static_cast<size_t>(block.frames));
+            }
+            int64_t* acc = acc64[slot][c] + a;
+            for (int k = 0; k < n; k++) acc[k] += src[k];
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// One tone
+
+namespace {
+
+// rznaUnit::tone_envelope for one tone.
+void envelope_step(rznaUnitTone& t, const rznaVoiceInstance* in) {
+    if (t.life_count <= 0 || !has_envelope(in)) return;
+    if (t.on_count <= 0) {
+        const int32_t release = in->release_samples;
+        t.env_volume = release > 0 ? rzna_sat32(t.env_start - static_cast<int64_t>(t.env_start) * t.env_pos / release) : 0;
+        if (t.env_pos < INT32_MAX) t.env_pos++;
+    } else if (t.env_pos >= 0 && t.env_pos < in->envelope_len) {
+        t.env_volume = in->envelope[t.env_pos];
+        t.env_pos++;
+    }
+}
+
+} // namespace
+
+void rznaUnitRender::tone_run(int i, int a, int b, bool envelope_done, bool sampling, bool gated, float factor) {
+    rznaUnit& u = *unit;
+    rznaUnitTone& t = u.tones[i];
+    if (t.life_count <= 0) return;
+    const rznaVoiceInstance* in = u.woice->get_instance(i);
+    const rznaVoiceUnit* voice = u.woice->get_voice(i);
+    const bool smooth = (voice->voice_flags & rznaVOICE_FLAG_SMOOTH) != 0;
+    const bool loop = (voice->voice_flags & rznaVOICE_FLAG_LOOP) != 0;
+    const bool enveloped = has_envelope(in);
+    bool step = !envelope_done;
+    for (int j = a; j < b && t.life_count > 0;) {
+        if (step) envelope_step(t, in);
+        step = true;
+        int n = 0;
+        EnvelopeMode mode = k_env_none;
+        int env_const = 0;
+        bool wrap = false;
+        float advance = 0.0f;
+        if (const_factor && (gated || !sampling)) {
+            advance = t.step * u.tuning * factor;
+            n = plan(t, in, smooth, loop, j, b, sampling, advance, &mode, &env_const, &wrap);
+        }
+        if (n < 2) {
+            frame_one(t, in, voice, j, sampling, const_factor ? factor : factors[j]);
+            j++;
+            continue;
+        }
+        const double adv = advance;
+        if (sampling) {
+            Stretch s;
+            const uint32_t* cache = cache_for(i, in);
+            s.cached = cache != nullptr;
+            s.src = cache ? cache : reinterpret_cast<const uint32_t*>(in->samples);
+            s.mono = block.channels == 1;
+            s.wrap = wrap;
+            s.pos = t.sample_pos;
+            s.advance = adv;
+            s.body = in->body_samples;
+            s.n = n;
+            s.env_mode = mode;
+            s.env_const = env_const;
+            s.env = envelope;
+            s.velocity = u.velocity;
+            s.volume = u.volume;
+            s.pan_left = u.pan_vols[0];
+            s.pan_right = u.pan_vols[1];
+            s.out_l = history[0] + k_ring + j;
+            s.out_r = history[1] + k_ring + j;
+            run_stretch(s);
+            sounded = true;
+        }
+        // The state after n frames, as the frames one by one leave it.
+        t.life_count -= n;
+        t.on_count = static_cast<int32_t>(rzna_clamp64(static_cast<int64_t>(t.on_count) - n, INT32_MIN, INT32_MAX));
+        if (mode == k_env_array) {
+            t.env_pos += n - 1;
+            t.env_volume = envelope[n - 1];
+        }
+        double pos = t.sample_pos + static_cast<double>(n) * adv;
+        const double body = in->body_samples;
+        if (wrap) {
+            // Each frame's advance is shorter than the body: every pass of its end took one
+            // body length off, so the position is the exact sum modulo the body.
+            int64_t laps = static_cast<int64_t>(pos / body);
+            while (laps > 0 && pos - static_cast<double>(laps) * body < 0.0) laps--;
+            while (pos - static_cast<double>(laps) * body >= body) laps++;
+            pos -= static_cast<double>(laps) * body;
+        } else if (pos >= body) {
+            if (loop) {
+                pos -= body;
+                if (!(pos < body)) pos = 0.0;
+            } else {
+                t.life_count = 0;
+            }
+        }
+        t.sample_pos = pos;
+        if (t.on_count == 0 && enveloped) {
+            t.env_start = t.env_volume;
+            t.env_pos = 0;
+        }
+        j += n;
+    }
+}
+
+int rznaUnitRender::plan(const rznaUnitTone& t, const rznaVoiceInstance* in, bool smooth, bool loop, int j, int b,
+                         bool sampling, double adv, EnvelopeMode* mode, int* env_const, bool* wrap) {
+    const int32_t body = in->body_samples;
+    if (!in->samples || body <= 0) return 0;
+    // Uncached voices are read as packed pairs, which is their layout only on little-endian hosts.
+    if constexpr (std::endian::native != std::endian::little) {
+        if (sampling && body > k_cache_frames) return 0;
+    }
+    if (!(adv > 0.0) || !std::isfinite(adv)) return 0;
+    const double p0 = t.sample_pos;
+    if (!(p0 >= 0.0) || !(p0 < body)) return 0;
+
+    int64_t n = b - j;
+    // The stretch's last frame must leave the tone alive, and no sampled frame may smooth.
+    n = std::min<int64_t>(n, static_cast<int64_t>(t.life_count) - 1);
+    if (sampling && smooth) n = std::min<int64_t>(n, static_cast<int64_t>(t.life_count) - block.smooth_frames + 1);
+    if (n < 2) return 0;
+
+    *mode = k_env_none;
+    bool release = false;
+    if (has_envelope(in)) {
+        if (t.on_count > 0) {
+            // Held until the frame whose end releases the note.
+            n = std::min<int64_t>(n, t.on_count);
+            if (t.env_pos >= 0 && t.env_pos < in->envelope_len) {
+                *mode = k_env_array;
+                n = std::min<int64_t>(n, static_cast<int64_t>(in->envelope_len) - t.env_pos + 1);
+            } else {
+                *mode = k_env_const;
+            }
+        } else {
+            *mode = k_env_array;
+            release = true;
+            n = std::min<int64_t>(n, static_cast<int64_t>(INT32_MAX) - 1 - t.env_pos);
+        }
+        if (n < 2) return 0;
+    }
+
+    // A looping voice whose sixteen-frame step is shorter than its body wraps inside the
+    // stretch; otherwise the stretch ends with the frame after which the position passes the
+    // body.
+    *wrap = loop && 16.0 * adv < body;
+    const double top = p0 + static_cast<double>(n) * adv;
+    if (!*wrap && top >= body) {
+        int64_t m = static_cast<int64_t>((body - p0) / adv);
+        if (m < 1) m = 1;
+        while (m > 1 && p0 + static_cast<double>(m - 1) * adv >= body) m--;
+        while (m < n && p0 + static_cast<double>(m) * adv < body) m++;
+        n = m;
+    }
+    if (n < 2) return 0;
+    // Every position reached, wrapped or not, must be exact for sums of whole advances to
+    // equal the running sum.
+    int g = low_bit(adv);
+    if (p0 > 0.0) g = std::min(g, low_bit(p0));
+    const double highest = std::max(p0 + static_cast<double>(n) * adv, body + 16.0 * adv);
+    if (g + 53 < 1000 && !(highest < std::ldexp(1.0, g + 53))) return 0;
+
+    if (!sampling) {
+        if (*mode == k_env_array) {
+            // The levels are still needed for the state after the stretch.
+        } else {
+            return static_cast<int>(n);
+        }
+    }
+    if (*mode == k_env_const) {
+        const int32_t e = t.env_volume;
+        if (e < 0 || e > k_full) return 0;
+        if (e == k_full)
+            *mode = k_env_none;
+        else
+            *env_const = e;
+    } else if (*mode == k_env_array) {
+        const int32_t e0 = t.env_volume;
+        if (e0 < 0 || e0 > k_full) return 0;
+        envelope[0] = e0;
+        if (!release) {
+            const uint8_t* table = in->envelope + t.env_pos;
+            for (int64_t k = 1; k < n; k++) envelope[k] = table[k - 1];
+        } else {
+            const int64_t es = t.env_start;
+            const int32_t r = in->release_samples;
+            for (int64_t k = 1; k < n; k++) {
+                const int32_t e = r > 0 ? rzna_sat32(es - es * (t.env_pos + k - 1) / r) : 0;
+                if (e < 0 || e > k_full) {
+                    n = k;
+                    break;
+                }
+                envelope[k] = e;
+            }
+            if (n < 2) return 0;
+        }
+    }
+    return static_cast<int>(n);
+}
+
+void rznaUnitRender::frame_one(rznaUnitTone& t, const rznaVoiceInstance* in, const rznaVoiceUnit* voice, int j,
+                               bool sampling, float factor) {
+    rznaUnit& u = *unit;
+    const bool enveloped = has_envelope(in);
+    const int32_t body = in->body_samples;
+    if (sampling && in->samples && body > 0) {
+        const int64_t frame = rzna_clamp64(rzna_f2i64(t.sample_pos), 0, body - 1);
+        const uint8_t* f = in->samples + frame * 4;
+        int32_t s[2] = {ld16(f), ld16(f + 2)};
+        if (block.channels == 1) s[0] = s[1] = (s[0] + s[1]) / 2;
+        const bool fading = (voice->voice_flags & rznaVOICE_FLAG_SMOOTH) && t.life_count < block.smooth_frames;
+        for (int c = 0; c < block.channels; c++) {
+            int32_t v = mul_div(s[c], u.velocity, k_full);
+            v = mul_div(v, u.volume, k_full);
+            v = mul_div(v, u.pan_vols[c], k_pan_unity);
+            if (enveloped) v = mul_div(v, t.env_volume, k_full);
+            if (fading) v = mul_div(v, t.life_count, block.smooth_frames);
+            int32_t& h = history[c][k_ring + j];
+            h = rzna_sat32(static_cast<int64_t>(h) + v);
+        }
+        sounded = true;
+    }
+    // rznaUnit::tone_increment_sample for one tone.
+    t.life_count--;
+    if (t.life_count <= 0) return;
+    if (t.on_count > INT32_MIN) t.on_count--;
+    const float advance = t.step * u.tuning * factor;
+    t.sample_pos += static_cast<double>(advance);
+    if (!(t.sample_pos >= 0.0)) {
+        t.life_count = 0;
+        return;
+    }
+    const double b = body;
+    if (t.sample_pos >= b) {
+        if (voice->voice_flags & rznaVOICE_FLAG_LOOP) {
+            t.sample_pos -= b;
+            if (!(t.sample_pos < b)) t.sample_pos = 0.0;
+        } else {
+            t.life_count = 0;
+        }
+    }
+    if (t.on_count == 0 && enveloped) {
+        t.env_start = t.env_volume;
+        t.env_pos = 0;
+    }
+}
+
+const uint32_t* rznaUnitRender::cache_for(int tone, const rznaVoiceInstance* in) {
+    const int32_t body = in->body_samples;
+    const int index = unit_index * rznaUnit::k_tone_num + tone;
+    if (body > k_cache_frames || index < 0 || index >= cache_count) return nullptr;
+    const rznaUnit& u = *unit;
+    const bool mono = block.channels == 1;
+    Cache& c = caches[index];
+    if (c.valid && c.samples == in->samples && c.body == body && c.velocity == u.velocity && c.volume == u.volume &&
+        c.pan_left == u.pan_vols[0] && c.pan_right == u.pan_vols[1] && c.mono == mono)
+        return c.frames;
+    const uint8_t* f = in->samples;
+    for (int32_t k = 0; k < body; k++) {
+        int32_t l = ld16(f + 4 * k), r = ld16(f + 4 * k + 2);
+        if (mono) l = r = (l + r) / 2;
+        l = scale3(l, u.velocity, u.volume, u.pan_vols[0]);
+        r = scale3(r, u.velocity, u.volume, u.pan_vols[1]);
+        c.frames[k] = static_cast<uint16_t>(l) | static_cast<uint32_t>(static_cast<uint16_t>(r)) << 16;
+    }
+    std::memset(c.frames + body, 0, sizeof(uint32_t) * k_cache_pad);
+    c.samples = in->samples;
+    c.body = body;
+    c.velocity = u.velocity;
+    c.volume = u.volume;
+    c.pan_left = u.pan_vols[0];
+    c.pan_right = u.pan_vols[1];
+    c.mono = mono;
+    c.valid = true;
+    return c.frames;
+}
