@@ -19,12 +19,14 @@
 #include <thread>
 #include <vector>
 
+#include "engine/render_preparation.h"
 #include "engine/service.h"
 #include "framework/platform/audio_device.h"
 #include "framework/platform/audio_rtaudio.h"
 #include "framework/player.h"
 #include "memstream.h"
 #include "preview_woices.h"
+#include "song_generator.h"
 #include "temp_dir.h"
 
 extern char** environ;
@@ -182,6 +184,65 @@ TEST(PulseAudioOutput, PlaysExactlyWhatThePlayerGivesOffline) {
         EXPECT_EQ(diff, a.size()) << "first difference at sample " << diff << " of " << a.size();
         for (size_t i = g0 + (w1 - w0); i < got.size(); i++) ASSERT_EQ(got[i], 0) << "silence after the sound, " << i;
     }
+}
+
+TEST(PulseAudioOutput, PlaysASongAsItsOfflineRender) {
+    if (k_thread_sanitizer) GTEST_SKIP() << "libpulse is not built for ThreadSanitizer";
+    char error[256];
+    std::unique_ptr<rzpAudioDevice> device(rzp_audio_open_rtaudio("pulse", error, sizeof error));
+    if (!device) GTEST_SKIP() << "no PulseAudio server: " << error;
+    if (!have_program("parec")) GTEST_SKIP() << "parec is missing";
+    rztest::SongOptions options;
+    options.seed = 21;
+    options.measures = 1;
+    options.loop_points = false;
+    auto make = [&] {
+        auto s = std::make_unique<rznaService>(RZ_MEM_CALLBACKS);
+        EXPECT_EQ(s->init_for_edit(500000), rznaOK);
+        EXPECT_TRUE(rztest::generate_song_into(*s, options));
+        return s;
+    };
+    rznaRenderPreparation prep;
+
+    // Offline, clamped as the player clamps its output.
+    auto offline = make();
+    offline->set_quality(2, 44100);
+    offline->tones_ready();
+    ASSERT_TRUE(offline->prepare_render(&prep));
+    std::vector<int16_t> want;
+    std::vector<int16_t> buffer(4410 * 2);
+    while (!offline->is_render_end()) {
+        offline->render(buffer.data(), static_cast<int>(buffer.size() * 2));
+        for (int16_t v : buffer) want.push_back(v < -32766 ? -32766 : (v > 32766 ? 32766 : v));
+    }
+
+    rztest::TempDir dir;
+    Recorder rec;
+    ASSERT_TRUE(rec.start((dir / "rec.raw").string()));
+    if (!rec.wait_flowing()) GTEST_SKIP() << "the server's monitor delivers nothing";
+    auto song = make();
+    rezonawinPlayer player;
+    ASSERT_TRUE(player.init(song.get(), 4, 4, device.get()));
+    ASSERT_TRUE(player.start_stream(2, 44100, 0.1f));
+    ASSERT_TRUE(player.play(&prep));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (player.is_playing() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(player.is_playing());
+    ASSERT_TRUE(player.stop_and_wait(0.1f, 30, 3.0f));
+    rzpAudioCounters c;
+    ASSERT_TRUE(player.get_stream_counters(&c));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::vector<int16_t> got = rec.stop();
+
+    EXPECT_EQ(c.device_underruns, 0u);
+    EXPECT_EQ(c.underrun_frames, 0u);
+    const size_t g0 = first_sound(got), w0 = first_sound(want), w1 = last_sound(want);
+    ASSERT_LT(w0, w1);
+    ASSERT_LE(g0 + (w1 - w0), got.size()) << "the recording holds the whole song";
+    size_t diff = 0;
+    while (diff < w1 - w0 && got[g0 + diff] == want[w0 + diff]) diff++;
+    EXPECT_EQ(diff, w1 - w0) << "first difference at sample " << diff << " of " << w1 - w0;
 }
 
 } // namespace
