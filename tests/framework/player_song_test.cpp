@@ -175,7 +175,7 @@ TEST(PlayerSong, MixesPreviewVoicesOnTopOfTheSongAsTheModelSays) {
         const int sps = 22050;
         SCOPED_TRACE(testing::Message() << channels << " ch");
         // The woices outlive the stream that reads them.
-        rztest::PreviewVoiceSpec loud{rztest::pattern_frames(301, 11, 30000)};
+        rztest::PreviewVoiceDesc loud{rztest::pattern_frames(301, 11, 30000)};
         loud.head = {{0, 0}, {20, 128}};
         loud.release_ms = 30;
         auto a = rztest::make_preview_woice({loud}, sps);

@@ -25,7 +25,7 @@ using rztest::AudioTap;
 using rztest::constant_frames;
 using rztest::eventually;
 using rztest::make_preview_woice;
-using rztest::PreviewVoiceSpec;
+using rztest::PreviewVoiceDesc;
 
 // A player filled by hand, as the stream thread would fill it, with no stream running.
 struct Offline {
@@ -248,9 +248,9 @@ TEST(PlayerPreview, TonesThatCannotMoveThroughTheirFramesStartSilent) {
     };
     for (const Case& c : cases) {
         Offline o(4, 4);
-        PreviewVoiceSpec spec{constant_frames(100, 500, 500)};
-        spec.tuning = c.tuning;
-        auto w = c.empty_voice ? make_preview_woice({{}}, 44100) : make_preview_woice({spec}, 44100);
+        PreviewVoiceDesc desc{constant_frames(100, 500, 500)};
+        desc.tuning = c.tuning;
+        auto w = c.empty_voice ? make_preview_woice({{}}, 44100) : make_preview_woice({desc}, 44100);
         ASSERT_TRUE(w) << c.why;
         VoiceOrder n = note(w.get(), true, c.freq);
         EXPECT_NE(o.player.order_new(&n), 0) << c.why;
@@ -277,9 +277,9 @@ TEST(PlayerPreview, IgnoresFrequencyOrdersThatWouldStopOrReverseAVoice) {
 
 TEST(PlayerPreview, ALoopingVoiceWithAReleaseButNoEnvelopeTableStillEnds) {
     Offline o(4, 4);
-    PreviewVoiceSpec spec{constant_frames(50, 700, 700)};
-    spec.release_ms = 500; // a release length, but no envelope points to release along
-    auto w = make_preview_woice({spec}, 44100);
+    PreviewVoiceDesc desc{constant_frames(50, 700, 700)};
+    desc.release_ms = 500; // a release length, but no envelope points to release along
+    auto w = make_preview_woice({desc}, 44100);
     ASSERT_EQ(w->get_instance(0)->envelope_len, 0);
     ASSERT_GT(w->get_instance(0)->release_samples, 0);
     const VoiceOrder n = note(w.get(), true);
@@ -369,21 +369,21 @@ struct Rng {
 std::vector<std::unique_ptr<rznaWoice>> model_woices(int sps) {
     std::vector<std::unique_ptr<rznaWoice>> w;
     using rztest::pattern_frames;
-    PreviewVoiceSpec plain{pattern_frames(40, 1)};
-    PreviewVoiceSpec enveloped{pattern_frames(30, 2)};
+    PreviewVoiceDesc plain{pattern_frames(40, 1)};
+    PreviewVoiceDesc enveloped{pattern_frames(30, 2)};
     enveloped.head = {{0, 0}, {3, 128}, {4, 60}};
     enveloped.release_ms = 6;
-    PreviewVoiceSpec beat{pattern_frames(17, 3)};
+    PreviewVoiceDesc beat{pattern_frames(17, 3)};
     beat.beat_fit = true;
     beat.tuning = 0.25f;
-    PreviewVoiceSpec table_only{pattern_frames(23, 4)};
+    PreviewVoiceDesc table_only{pattern_frames(23, 4)};
     table_only.head = {{0, 128}, {5, 20}};
-    PreviewVoiceSpec release_only{pattern_frames(19, 5)};
+    PreviewVoiceDesc release_only{pattern_frames(19, 5)};
     release_only.release_ms = 4;
-    PreviewVoiceSpec keyed{pattern_frames(11, 6, 30000)};
+    PreviewVoiceDesc keyed{pattern_frames(11, 6, 30000)};
     keyed.basic_key = 0x4500 - 0x700;
     keyed.tuning = 1.5f;
-    PreviewVoiceSpec low{pattern_frames(57, 7)};
+    PreviewVoiceDesc low{pattern_frames(57, 7)};
     low.basic_key = 0x4500 + 0x1000;
     w.push_back(make_preview_woice({plain}, sps));
     w.push_back(make_preview_woice({enveloped, beat}, sps));

@@ -16,9 +16,9 @@
 
 namespace rztest {
 
-struct PreviewVoiceSpec {
-    PreviewVoiceSpec() = default;
-    PreviewVoiceSpec(std::vector<int16_t> f) : frames(std::move(f)) {}
+struct PreviewVoiceDesc {
+    PreviewVoiceDesc() = default;
+    PreviewVoiceDesc(std::vector<int16_t> f) : frames(std::move(f)) {}
 
     std::vector<int16_t> frames; // stereo, left first; empty: the voice prepares to nothing
     int basic_key = 0x4500;      // the key that sounds the frames at their own rate
@@ -28,11 +28,11 @@ struct PreviewVoiceSpec {
     int release_ms = -1;         // the tail point's x; -1 for none
 };
 
-inline std::unique_ptr<rznaWoice> make_preview_woice(const std::vector<PreviewVoiceSpec>& specs, int sps) {
+inline std::unique_ptr<rznaWoice> make_preview_woice(const std::vector<PreviewVoiceDesc>& descs, int sps) {
     auto w = std::make_unique<rznaWoice>(RZ_MEM_CALLBACKS);
-    if (!w->allocate(static_cast<int>(specs.size()))) return nullptr;
-    for (size_t i = 0; i < specs.size(); i++) {
-        const PreviewVoiceSpec& s = specs[i];
+    if (!w->allocate(static_cast<int>(descs.size()))) return nullptr;
+    for (size_t i = 0; i < descs.size(); i++) {
+        const PreviewVoiceDesc& s = descs[i];
         rznaVoiceUnit* v = w->get_voice_writable(static_cast<int>(i));
         v->basic_key = s.basic_key;
         v->tuning = s.tuning;
