@@ -48,6 +48,9 @@ class rznaDelay : public rznaData {
     bool write(void* stream) const;
 
   private:
+    // The renderer runs the per-frame steps over whole blocks of frames.
+    friend class rznaRenderMix;
+
     uint8_t played = 1;
     int time_unit = rznaDELAYUNIT_BEAT;
     int group = 0;

@@ -39,6 +39,9 @@ class rznaOverDrive : public rznaData {
     static bool amp_in_range(float amp) { return amp >= 0.1f && amp <= 8.0f; }
 
   private:
+    // The renderer runs the per-frame steps over whole blocks of frames.
+    friend class rznaRenderMix;
+
     uint8_t played = 1;
     int group = 0;
     float cut = 90.0f;

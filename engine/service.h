@@ -249,13 +249,13 @@ class rznaService : public rznaData {
     // Up to max_frames frames, every unit over the block at once; *done frames were written.
     // false when the song ends with the last of them.
     bool render_block(int16_t* out, int max_frames, int* done);
+    // Effects, fade, volume and clip of a block whose group sums are made.
+    bool render_mix(int16_t* out, int frames);
     int32_t render_clock_at(int64_t frame) const;
     // Position, ring and end after a block of frames; going false: the fade ended the song.
     bool render_block_end(int frames, bool going);
     void render_event(const rznaEvent* event, int32_t now_clock);
     void render_note_on(const rznaEvent* event, rznaUnit* unit, int32_t now_clock);
-    int16_t render_output(int64_t sum) const;
-    bool render_step_end();
 
     bool initialised = false;
     bool edit_mode = false;
@@ -297,7 +297,6 @@ class rznaService : public rznaData {
     float render_tempo = 0.0f;
     int32_t render_beat_clock = 0;
     int32_t render_beat_num = 0;
-    int64_t* group_sums = nullptr; // 64-bit within a frame: units add in any order
     const rznaEvent* current_event = nullptr;
     rznaPulse_Frequency* frequency = nullptr;
     rznaRenderWork* render_work = nullptr; // the block path's scratch

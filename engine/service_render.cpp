@@ -12,6 +12,7 @@
 #include "overdrive.h"
 #include "pulse_frequency.h"
 #include "service.h"
+#include "render_mix.h"
 #include "unit.h"
 #include "unit_render.h"
 #include "woice.h"
@@ -25,15 +26,17 @@ struct rznaRenderWork {
     // Events of one block; more in a block than this cut it short.
     static constexpr int k_schedule = 4096;
     rznaUnitRender units;
+    rznaRenderMix mix;
+    // What every block of the playback shares: quality, play state, the groups' slots.
+    rznaRenderBlock block;
     Scheduled* schedule = nullptr;
     Scheduled* by_unit = nullptr;
     int32_t first[rznaService::k_unit_max + 1] = {};
-    int64_t* group_sums = nullptr; // per channel and frame: 7 sums
 
     bool allocate() {
         schedule = rzna_new_array<Scheduled>(k_schedule);
         by_unit = rzna_new_array<Scheduled>(k_schedule);
-        return schedule && by_unit && units.allocate(rznaService::k_unit_max);
+        return schedule && by_unit && units.allocate(rznaService::k_unit_max) && mix.allocate(rznaUnitRender::k_block);
     }
     ~rznaRenderWork() {
         rzna_delete_array(schedule);
@@ -80,7 +83,6 @@ void rznaService::render_reset() {
     ring_index = 0;
     render_tempo = 0.0f;
     render_beat_clock = render_beat_num = 0;
-    group_sums = nullptr;
     current_event = nullptr;
     frequency = nullptr;
     sampled_callback = nullptr;
@@ -90,9 +92,8 @@ void rznaService::render_reset() {
 bool rznaService::render_init() {
     render_release();
     frequency = rzna_new<rznaPulse_Frequency>(cb_read, cb_write, cb_seek, cb_pos);
-    group_sums = rzna_new_array<int64_t>(k_group_num);
     render_work = rzna_new<rznaRenderWork>();
-    if (!frequency || !group_sums || !render_work || !frequency->init() || !render_work->allocate()) {
+    if (!frequency || !render_work || !frequency->init() || !render_work->allocate()) {
         render_release();
         return false;
     }
@@ -105,7 +106,6 @@ void rznaService::render_release() {
     frequency = nullptr;
     delete render_work;
     render_work = nullptr;
-    rzna_delete_array(group_sums);
     render_initialised = false;
     render_end = true;
     current_event = nullptr;
@@ -167,6 +167,21 @@ bool rznaService::prepare_render(const rznaRenderPreparation* prep) {
 
     tones_clear();
     render_work->units.forget_caches();
+    render_work->mix.reset_peaks();
+    // Groups effects act on keep their own sums; the others are only ever added together.
+    rznaRenderBlock& b = render_work->block;
+    b.channels = channels;
+    b.smooth_frames = smooth_frames;
+    b.rate_factor = rate_factor;
+    b.frequency = frequency;
+    b.slots = 1;
+    for (int g = 0; g < k_group_num; g++) b.slot_of_group[g] = 0;
+    auto own_slot = [&](int g) {
+        g = g >= 0 && g < k_group_num ? g : 0;
+        if (b.slot_of_group[g] == 0) b.slot_of_group[g] = b.slots++;
+    };
+    for (int i = 0; i < overdrive_count; i++) own_slot(overdrives[i]->get_group());
+    for (int i = 0; i < delay_count; i++) own_slot(delays[i]->get_group());
     current_event = evelist->get_first();
     render_reset_units();
     render_end = false;
@@ -368,29 +383,16 @@ bool rznaService::render_block(int16_t* out, int max_frames, int* done) {
         }
     }
 
-    rznaRenderBlock block;
+    rznaRenderBlock& block = w.block;
     block.frames = L;
-    block.channels = channels;
     block.unit_mute = unit_mute;
-    block.smooth_frames = smooth_frames;
-    block.rate_factor = rate_factor;
     block.ring_index = ring_index;
-    block.frequency = frequency;
-    // Groups effects act on keep their own sums; the others are only ever added together.
-    int slots = 1;
-    for (int g = 0; g < k_group_num; g++) block.slot_of_group[g] = 0;
-    auto own_slot = [&](int g) {
-        g = g >= 0 && g < k_group_num ? g : 0;
-        if (block.slot_of_group[g] == 0) block.slot_of_group[g] = slots++;
-    };
-    for (int i = 0; i < overdrive_count; i++) own_slot(overdrives[i]->get_group());
-    for (int i = 0; i < delay_count; i++) own_slot(delays[i]->get_group());
-    block.slots = slots;
     rznaUnitRender& ur = w.units;
     ur.begin_block(block);
 
     for (int u = 0; u < unit_count; u++) {
         rznaUnit* unit = units[u];
+        if (w.first[u] == w.first[u + 1] && ur.unit_skip(unit)) continue;
         ur.unit_begin(unit, u);
         int a = 0;
         bool envelope_done = false;
@@ -411,41 +413,26 @@ bool rznaService::render_block(int16_t* out, int max_frames, int* done) {
         ur.unit_end();
     }
 
-    // Effects, fade, volume and clip frame by frame.
-    for (int f = 0; f < L; f++) {
-        for (int c = 0; c < channels; c++) {
-            int64_t s = ur.sums32(0, c)[f];
-            if (const int64_t* wide = ur.sums64(0, c)) s += wide[f];
-            if (slots > 1) {
-                for (int g = 0; g < k_group_num; g++) {
-                    const int slot = block.slot_of_group[g];
-                    if (slot == 0) continue;
-                    int64_t v = ur.sums32(slot, c)[f];
-                    if (const int64_t* wide = ur.sums64(slot, c)) v += wide[f];
-                    group_sums[g] = v;
-                }
-                for (int i = 0; i < overdrive_count; i++) overdrives[i]->tone_supple64(group_sums);
-                for (int i = 0; i < delay_count; i++) delays[i]->tone_supple64(c, group_sums);
-                for (int g = 0; g < k_group_num; g++)
-                    if (block.slot_of_group[g] != 0) s += group_sums[g];
-            }
-            out[static_cast<size_t>(f) * channels + c] = render_output(s);
-        }
-        for (int i = 0; i < delay_count; i++) delays[i]->tone_increment();
-        if (fade_direction < 0) {
-            if (fade_count <= 0) {
-                // Only the block's last frame can end the fade.
-                *done = f + 1;
-                return render_block_end(f + 1, false);
-            }
-            fade_count--;
-        } else if (fade_direction > 0) {
-            if (fade_count < (fade_max << 8)) fade_count++;
-            if (fade_count >= (fade_max << 8)) fade_direction = 0;
-        }
-    }
+    const bool going = render_mix(out, L);
     *done = L;
-    return render_block_end(L, true);
+    return render_block_end(L, going);
+}
+
+bool rznaService::render_mix(int16_t* out, int frames) {
+    rznaRenderWork& w = *render_work;
+    w.block.frames = frames;
+    rznaRenderMix::Input in;
+    in.block = &w.block;
+    in.units = &w.units;
+    in.unit_count = unit_count;
+    in.delays = delays;
+    in.delay_count = delay_count;
+    in.overdrives = overdrives;
+    in.overdrive_count = overdrive_count;
+    in.master_volume = master_volume;
+    in.clip_top = clip_top;
+    in.out = out;
+    return w.mix.mix(in, &fade_direction, &fade_count, fade_max);
 }
 
 bool rznaService::render_block_end(int frames, bool going) {
@@ -471,61 +458,27 @@ bool rznaService::render_sample(int16_t* frame) {
 
     for (int u = 0; u < unit_count; u++) units[u]->tone_sample(unit_mute, channels, ring_index, smooth_frames);
 
-    for (int c = 0; c < channels; c++) {
-        for (int g = 0; g < k_group_num; g++) group_sums[g] = 0;
-        for (int u = 0; u < unit_count; u++) {
-            const rznaUnit* unit = units[u];
-            const int32_t at = (ring_index - unit->get_pan_time(c)) & k_ring_mask;
-            const int g = unit->get_group();
-            group_sums[g >= 0 && g < k_group_num ? g : 0] += unit->get_ring(c, at);
-        }
-        for (int i = 0; i < overdrive_count; i++) overdrives[i]->tone_supple64(group_sums);
-        for (int i = 0; i < delay_count; i++) delays[i]->tone_supple64(c, group_sums);
-        int64_t s = 0;
-        for (int g = 0; g < k_group_num; g++) s += group_sums[g];
-        frame[c] = render_output(s);
+    // The group sums of this one frame, then effects, fade, volume and clip as for a block.
+    rznaRenderWork& w = *render_work;
+    rznaRenderBlock& block = w.block;
+    block.frames = 1;
+    block.unit_mute = unit_mute;
+    block.ring_index = ring_index;
+    w.units.begin_block(block);
+    for (int u = 0; u < unit_count; u++) {
+        const rznaUnit* unit = units[u];
+        const int g = unit->get_group();
+        const int slot = block.slot_of_group[g >= 0 && g < k_group_num ? g : 0];
+        for (int c = 0; c < channels; c++)
+            w.units.add_wide(slot, c, 0, unit->get_ring(c, (ring_index - unit->get_pan_time(c)) & k_ring_mask));
     }
-    return render_step_end();
-}
-
-int16_t rznaService::render_output(int64_t s) const {
-    if (fade_direction != 0) {
-        // A fade-out shorter than one gain step is silence.
-        s = fade_max > 0 ? static_cast<int64_t>(static_cast<__int128>(s) * (fade_count >> 8) / fade_max) : 0;
-    }
-    float v = static_cast<float>(s) * master_volume;
-    const float top = static_cast<float>(clip_top);
-    if (v > top) v = top;
-    if (v < -top) v = -top;
-    return static_cast<int16_t>(rzna_f2i(v));
-}
-
-bool rznaService::render_step_end() {
-    if (now_sample < INT32_MAX) now_sample++;
-    ring_index = (ring_index + 1) & k_ring_mask;
     for (int u = 0; u < unit_count; u++) {
         rznaUnit* unit = units[u];
         const int key = unit->tone_increment_key();
         unit->tone_increment_sample(frequency->get(key) * rate_factor);
     }
-    for (int i = 0; i < delay_count; i++) delays[i]->tone_increment();
-
-    if (fade_direction < 0) {
-        if (fade_count <= 0) return false;
-        fade_count--;
-    } else if (fade_direction > 0) {
-        if (fade_count < (fade_max << 8)) fade_count++;
-        if (fade_count >= (fade_max << 8)) fade_direction = 0;
-    }
-
-    if (now_sample < end_sample) return true;
-    // A song that ends before it begins has nothing to loop.
-    if (!loop || end_sample <= 0) return false;
-    // A repeat point at or past the end would re-process every event on every frame.
-    now_sample = repeat_sample < end_sample ? repeat_sample : 0;
-    current_event = evelist->get_first();
-    render_reset_units();
-    return true;
+    const bool going = render_mix(frame, 1);
+    return render_block_end(1, going);
 }
 
 void rznaService::render_event(const rznaEvent* e, int32_t now_clock) {

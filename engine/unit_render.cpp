@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "numeric.h"
 #include "pulse_frequency.h"
@@ -48,10 +49,14 @@ struct Stretch {
     bool mono;           // left only: the mean of both channels
     bool wrap;           // positions pass the body end and come back by its length
     double pos, advance, body;
+    const int32_t* index; // when not null, the frame index of every frame (16 readable past n)
     int n;
+    int32_t life, smooth; // smooth > 0: frame k has life - k and fades below smooth
     int env_mode; // 0 none, 1 const, 2 array
     int32_t env_const;
-    const int32_t* env;
+    const int32_t* env;      // levels by frame; with env_table, only the first 16 and the
+    const uint8_t* env_table; // last partial group: the others read env_table[env_offset + k]
+    int32_t env_offset;
     int32_t velocity, volume, pan_left, pan_right;
     int32_t* out_l;
     int32_t* out_r;
@@ -69,7 +74,7 @@ inline int32_t env_scale(int32_t v, int32_t e) { return v * e / k_full; }
 void stretch_portable(const Stretch& s) {
     double p = s.pos;
     for (int k = 0; k < s.n; k++) {
-        const uint32_t w = load_pair(s.src, static_cast<int32_t>(p));
+        const uint32_t w = load_pair(s.src, s.index ? s.index[k] : static_cast<int32_t>(p));
         p += s.advance;
         if (s.wrap && p >= s.body) p -= s.body;
         int32_t l = static_cast<int16_t>(w & 0xFFFF);
@@ -83,8 +88,13 @@ void stretch_portable(const Stretch& s) {
             l = env_scale(l, s.env_const);
             r = env_scale(r, s.env_const);
         } else if (s.env_mode == 2) {
-            l = env_scale(l, s.env[k]);
-            r = env_scale(r, s.env[k]);
+            const int32_t e = s.env_table && k > 0 ? s.env_table[s.env_offset + k] : s.env[k];
+            l = env_scale(l, e);
+            r = env_scale(r, e);
+        }
+        if (s.smooth > 0 && s.life - k < s.smooth) {
+            l = l * (s.life - k) / s.smooth;
+            r = r * (s.life - k) / s.smooth;
         }
         s.out_l[k] += l;
         if (!s.mono) s.out_r[k] += r;
@@ -97,7 +107,9 @@ void stretch_portable(const Stretch& s) {
 typedef int32_t v16si __attribute__((vector_size(64)));
 typedef uint32_t v16su __attribute__((vector_size(64)));
 typedef int32_t v8si __attribute__((vector_size(32)));
+typedef char v16qi __attribute__((vector_size(16)));
 typedef double v8df __attribute__((vector_size(64)));
+typedef float v16sf __attribute__((vector_size(64)));
 
 #define RZNA_AVX512_FN __attribute__((target("avx512f")))
 
@@ -115,19 +127,35 @@ RZNA_AVX512_FN void stretch_avx512(const Stretch& s) {
     const double step16 = 16.0 * s.advance;
     const double body = s.body;
     double p = s.pos;
+    const v16sf no_float = {};
+    const v16sf smooth = no_float + static_cast<float>(s.smooth);
     for (int k = 0; k < s.n; k += 16) {
-        v8df a = p + lane_lo, b = p + lane_hi;
-        if (s.wrap) {
-            a = a >= body ? a - body : a;
-            b = b >= body ? b - body : b;
-        }
-        v16si idx = __builtin_shufflevector(__builtin_convertvector(a, v8si), __builtin_convertvector(b, v8si), 0, 1, 2, 3,
-                                            4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-        p += step16;
-        if (s.wrap && p >= body) p -= body;
         const int rem = s.n - k;
-        const int32_t base = idx[0];
-        const int32_t span = idx[rem < 16 ? rem - 1 : 15] - base;
+        const int last_lane = rem < 16 ? rem - 1 : 15;
+        v16si idx;
+        int32_t base, last;
+        // The first and last lanes' frames come from scalars: reading them back out of the
+        // vector would wait on a store that cannot be forwarded.
+        if (s.index) {
+            std::memcpy(&idx, s.index + k, 64);
+            base = s.index[k];
+            last = s.index[k + last_lane];
+        } else {
+            v8df a = p + lane_lo, b = p + lane_hi;
+            if (s.wrap) {
+                a = a >= body ? a - body : a;
+                b = b >= body ? b - body : b;
+            }
+            idx = __builtin_shufflevector(__builtin_convertvector(a, v8si), __builtin_convertvector(b, v8si), 0, 1, 2, 3, 4,
+                                          5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+            double q = p + lanes[last_lane];
+            if (s.wrap && q >= body) q -= body;
+            base = static_cast<int32_t>(p);
+            last = static_cast<int32_t>(q);
+            p += step16;
+            if (s.wrap && p >= body) p -= body;
+        }
+        const int32_t span = last - base;
         const v16si keep = iota < rem;
         // Lanes past the stretch read the first lane's pair and add nothing.
         if (rem < 16) idx = keep ? idx : zero + base;
@@ -160,14 +188,30 @@ RZNA_AVX512_FN void stretch_avx512(const Stretch& s) {
         }
         if (s.env_mode != 0) {
             v16si e;
-            if (s.env_mode == 1)
+            if (s.env_mode == 1) {
                 e = zero + s.env_const;
-            else
+            } else if (s.env_table && k != 0 && k + 16 <= s.n) {
+                // Whole groups read the table's bytes themselves.
+                v16qi bytes;
+                std::memcpy(&bytes, s.env_table + s.env_offset + k, 16);
+                e = __builtin_ia32_pmovzxbd512_mask(bytes, zero, 0xFFFF);
+            } else {
                 std::memcpy(&e, s.env + k, 64);
+            }
             l *= e;
             r *= e;
             l = (l + ((l >> 31) & 127)) >> 7;
             r = (r + ((r >> 31) & 127)) >> 7;
+        }
+        if (s.smooth > 0 && s.life - (k + 15) < s.smooth) {
+            // v x life / smooth: the product stays below 2^24, where a single-precision
+            // quotient truncates to the integer quotient.
+            const v16si life = (zero + (s.life - k)) - iota;
+            const v16si fading = life < s.smooth;
+            const v16sf ql = __builtin_convertvector(l * life, v16sf) / smooth;
+            const v16sf qr = __builtin_convertvector(r * life, v16sf) / smooth;
+            l = fading ? __builtin_convertvector(ql, v16si) : l;
+            r = fading ? __builtin_convertvector(qr, v16si) : r;
         }
         if (rem < 16) {
             l = keep ? l : zero;
@@ -193,6 +237,32 @@ bool cpu_has_avx512() {
 #endif
 
 bool g_avx512 = false;
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+#define RZNA_UNIT_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
+#else
+#define RZNA_UNIT_CLONES
+#endif
+
+RZNA_UNIT_CLONES void add_narrow(int32_t* __restrict acc, const int32_t* __restrict src, int n) {
+    for (int k = 0; k < n; k++) acc[k] += src[k];
+}
+
+// The first three scaling steps of a gated unit for frames [from, to) of a prepared voice.
+RZNA_UNIT_CLONES void scale_frames(const uint8_t* __restrict src, uint32_t* __restrict dst, int from, int to,
+                                   int32_t velocity, int32_t volume, int32_t pan_left, int32_t pan_right, bool mono) {
+    for (int k = from; k < to; k++) {
+        int32_t l = ld16(src + 4 * k), r = ld16(src + 4 * k + 2);
+        if (mono) l = r = (l + r) / 2;
+        l = scale3(l, velocity, volume, pan_left);
+        r = scale3(r, velocity, volume, pan_right);
+        dst[k] = static_cast<uint16_t>(l) | static_cast<uint32_t>(static_cast<uint16_t>(r)) << 16;
+    }
+}
+
+RZNA_UNIT_CLONES void add_to_wide(int64_t* __restrict acc, const int32_t* __restrict src, int n) {
+    for (int k = 0; k < n; k++) acc[k] += src[k];
+}
 
 void run_stretch(const Stretch& s) {
 #ifdef RZNA_UNIT_AVX512
@@ -228,14 +298,13 @@ bool rznaUnitRender::allocate(int unit_max) {
         }
     }
     factors = rzna_new_array<float>(k_block);
+    positions = rzna_new_array<int32_t>(k_block + 16);
     envelope = rzna_new_array<int32_t>(k_block + 16);
     cache_count = unit_max * rznaUnit::k_tone_num;
     caches = rzna_new_array<Cache>(cache_count);
-    ok = ok && factors && envelope && caches;
-    for (int i = 0; ok && i < cache_count; i++) {
-        caches[i].frames = rzna_new_array<uint32_t>(k_cache_frames + k_cache_pad);
-        ok = caches[i].frames != nullptr;
-    }
+    // Left uninitialised: only what a playback caches is ever touched.
+    pool = new (std::nothrow) uint32_t[k_pool_frames];
+    ok = ok && factors && positions && envelope && caches && pool;
     if (!ok) release();
     return ok;
 }
@@ -249,14 +318,21 @@ void rznaUnitRender::release() {
         }
     }
     rzna_delete_array(factors);
+    rzna_delete_array(positions);
     rzna_delete_array(envelope);
-    for (int i = 0; caches && i < cache_count; i++) rzna_delete_array(caches[i].frames);
     rzna_delete_array(caches);
+    delete[] pool;
+    pool = nullptr;
     cache_count = 0;
 }
 
 void rznaUnitRender::forget_caches() {
-    for (int i = 0; i < cache_count; i++) caches[i].valid = false;
+    for (int i = 0; i < cache_count; i++) {
+        caches[i].valid = false;
+        caches[i].frames = nullptr;
+        caches[i].capacity = 0;
+    }
+    pool_used = 0;
 }
 
 void rznaUnitRender::begin_block(const rznaRenderBlock& b) {
@@ -268,30 +344,65 @@ void rznaUnitRender::begin_block(const rznaRenderBlock& b) {
     }
 }
 
+void rznaUnitRender::add_wide(int slot, int channel, int frame, int64_t value) {
+    if (!used64[slot]) {
+        used64[slot] = true;
+        for (int c = 0; c < block.channels; c++)
+            std::memset(acc64[slot][c], 0, sizeof(int64_t) * static_cast<size_t>(block.frames));
+    }
+    acc64[slot][channel][frame] += value;
+}
+
 // ---------------------------------------------------------------------------------------------
 // One unit
+
+bool rznaUnitRender::unit_skip(rznaUnit* u) {
+    const int tones = u->played_voice_num();
+    for (int i = 0; i < tones; i++)
+        if (u->tones[i].life_count > 0) return false;
+    for (int c = 0; c < block.channels; c++)
+        for (int k = 0; k < k_ring; k++)
+            if (u->rings[c][k] != 0) return false;
+    // Silent all through the block: its rings stay zero and only its key moves.
+    for (int j = 0; j < block.frames; j++) {
+        const bool sliding = u->portament_num > 0 && u->key_margin != 0;
+        u->tone_increment_key();
+        if (!sliding) break;
+    }
+    return true;
+}
 
 void rznaUnitRender::unit_begin(rznaUnit* u, int index) {
     unit = u;
     unit_index = index;
     mute = block.unit_mute && !u->is_played();
     big_until = 0;
+    const int r0 = block.ring_index;
+    const size_t tail = sizeof(int32_t) * static_cast<size_t>(k_ring - r0);
     for (int c = 0; c < block.channels; c++) {
+        // The ring from its oldest entry on.
         int32_t* h = history[c];
-        last_nonzero[c] = -1;
+        std::memcpy(h, u->rings[c] + r0, tail);
+        std::memcpy(h + (k_ring - r0), u->rings[c], sizeof(int32_t) * static_cast<size_t>(r0));
+        int32_t any = 0;
+        bool big = false;
         for (int k = 0; k < k_ring; k++) {
-            const int32_t v = u->rings[c][(block.ring_index + k) & k_ring_mask];
-            h[k] = v;
-            if (v != 0) last_nonzero[c] = k;
-            if (v > k_small || v < -k_small) big_until = k_ring;
+            any |= h[k];
+            big |= h[k] > k_small || h[k] < -k_small;
         }
+        last_nonzero[c] = any ? k_ring - 1 : -1;
+        if (big) big_until = k_ring;
     }
 }
 
 void rznaUnitRender::unit_end() {
-    const int frames = block.frames;
-    for (int c = 0; c < block.channels; c++)
-        for (int k = 0; k < k_ring; k++) unit->rings[c][(block.ring_index + frames + k) & k_ring_mask] = history[c][frames + k];
+    const int r = (block.ring_index + block.frames) & k_ring_mask;
+    const size_t tail = sizeof(int32_t) * static_cast<size_t>(k_ring - r);
+    for (int c = 0; c < block.channels; c++) {
+        const int32_t* h = history[c] + block.frames;
+        std::memcpy(unit->rings[c] + r, h, tail);
+        std::memcpy(unit->rings[c], h + (k_ring - r), sizeof(int32_t) * static_cast<size_t>(r));
+    }
 }
 
 void rznaUnitRender::unit_run(int a, int b, bool envelope_done) {
@@ -335,16 +446,14 @@ void rznaUnitRender::unit_run(int a, int b, bool envelope_done) {
         if (last_nonzero[c] < first) continue; // everything read is 0
         const int32_t* src = h + first;
         if (first >= big_until) {
-            int32_t* acc = acc32[slot][c] + a;
-            for (int k = 0; k < n; k++) acc[k] += src[k];
+            add_narrow(acc32[slot][c] + a, src, n);
         } else {
             if (!used64[slot]) {
                 used64[slot] = true;
                 for (int cc = 0; cc < block.channels; cc++)
                     std::memset(acc64[slot][cc], 0, sizeof(int64_t) * static_cast<size_t>(block.frames));
             }
-            int64_t* acc = acc64[slot][c] + a;
-            for (int k = 0; k < n; k++) acc[k] += src[k];
+            add_to_wide(acc64[slot][c] + a, src, n);
         }
     }
 }
@@ -375,42 +484,38 @@ void rznaUnitRender::tone_run(int i, int a, int b, bool envelope_done, bool samp
     if (t.life_count <= 0) return;
     const rznaVoiceInstance* in = u.woice->get_instance(i);
     const rznaVoiceUnit* voice = u.woice->get_voice(i);
-    const bool smooth = (voice->voice_flags & rznaVOICE_FLAG_SMOOTH) != 0;
     const bool loop = (voice->voice_flags & rznaVOICE_FLAG_LOOP) != 0;
     const bool enveloped = has_envelope(in);
     bool step = !envelope_done;
     for (int j = a; j < b && t.life_count > 0;) {
         if (step) envelope_step(t, in);
         step = true;
-        int n = 0;
-        EnvelopeMode mode = k_env_none;
-        int env_const = 0;
-        bool wrap = false;
-        float advance = 0.0f;
-        if (const_factor && (gated || !sampling)) {
-            advance = t.step * u.tuning * factor;
-            n = plan(t, in, smooth, loop, j, b, sampling, advance, &mode, &env_const, &wrap);
-        }
+        Plan pl;
+        const int n = gated || !sampling ? plan(t, in, voice->voice_flags, j, b, sampling, factor, &pl) : 0;
         if (n < 2) {
             frame_one(t, in, voice, j, sampling, const_factor ? factor : factors[j]);
             j++;
             continue;
         }
-        const double adv = advance;
         if (sampling) {
             Stretch s;
-            const uint32_t* cache = cache_for(i, in);
+            const uint32_t* cache = cache_for(i, in, t.life_count, pl.reach);
             s.cached = cache != nullptr;
             s.src = cache ? cache : reinterpret_cast<const uint32_t*>(in->samples);
             s.mono = block.channels == 1;
-            s.wrap = wrap;
+            s.wrap = pl.wrap;
             s.pos = t.sample_pos;
-            s.advance = adv;
+            s.advance = pl.advance;
             s.body = in->body_samples;
+            s.index = pl.closed ? nullptr : positions;
             s.n = n;
-            s.env_mode = mode;
-            s.env_const = env_const;
+            s.life = t.life_count;
+            s.smooth = pl.smooth;
+            s.env_mode = pl.mode;
+            s.env_const = pl.env_const;
             s.env = envelope;
+            s.env_table = pl.env_table;
+            s.env_offset = pl.env_offset;
             s.velocity = u.velocity;
             s.volume = u.volume;
             s.pan_left = u.pan_vols[0];
@@ -423,20 +528,13 @@ void rznaUnitRender::tone_run(int i, int a, int b, bool envelope_done, bool samp
         // The state after n frames, as the frames one by one leave it.
         t.life_count -= n;
         t.on_count = static_cast<int32_t>(rzna_clamp64(static_cast<int64_t>(t.on_count) - n, INT32_MIN, INT32_MAX));
-        if (mode == k_env_array) {
+        if (pl.mode == k_env_array) {
             t.env_pos += n - 1;
-            t.env_volume = envelope[n - 1];
+            t.env_volume = pl.env_last;
         }
-        double pos = t.sample_pos + static_cast<double>(n) * adv;
+        double pos = pl.end_pos;
         const double body = in->body_samples;
-        if (wrap) {
-            // Each frame's advance is shorter than the body: every pass of its end took one
-            // body length off, so the position is the exact sum modulo the body.
-            int64_t laps = static_cast<int64_t>(pos / body);
-            while (laps > 0 && pos - static_cast<double>(laps) * body < 0.0) laps--;
-            while (pos - static_cast<double>(laps) * body >= body) laps++;
-            pos -= static_cast<double>(laps) * body;
-        } else if (pos >= body) {
+        if (pos >= body) {
             if (loop) {
                 pos -= body;
                 if (!(pos < body)) pos = 0.0;
@@ -453,100 +551,186 @@ void rznaUnitRender::tone_run(int i, int a, int b, bool envelope_done, bool samp
     }
 }
 
-int rznaUnitRender::plan(const rznaUnitTone& t, const rznaVoiceInstance* in, bool smooth, bool loop, int j, int b,
-                         bool sampling, double adv, EnvelopeMode* mode, int* env_const, bool* wrap) {
+int rznaUnitRender::plan(const rznaUnitTone& t, const rznaVoiceInstance* in, uint32_t flags, int j, int b,
+                         bool sampling, float factor, Plan* pl) {
     const int32_t body = in->body_samples;
     if (!in->samples || body <= 0) return 0;
     // Uncached voices are read as packed pairs, which is their layout only on little-endian hosts.
     if constexpr (std::endian::native != std::endian::little) {
         if (sampling && body > k_cache_frames) return 0;
     }
-    if (!(adv > 0.0) || !std::isfinite(adv)) return 0;
     const double p0 = t.sample_pos;
     if (!(p0 >= 0.0) || !(p0 < body)) return 0;
 
-    int64_t n = b - j;
-    // The stretch's last frame must leave the tone alive, and no sampled frame may smooth.
-    n = std::min<int64_t>(n, static_cast<int64_t>(t.life_count) - 1);
-    if (sampling && smooth) n = std::min<int64_t>(n, static_cast<int64_t>(t.life_count) - block.smooth_frames + 1);
+    // The stretch's last frame must leave the tone alive (a note's very last frame goes alone).
+    int64_t n = std::min<int64_t>(b - j, static_cast<int64_t>(t.life_count) - 1);
+    const int32_t sm = block.smooth_frames;
+    if (sampling && (flags & rznaVOICE_FLAG_SMOOTH) && sm > 0 && t.life_count - (n - 1) < sm) {
+        // Frames near the end fade by life / smooth_frames; the vector form needs the products
+        // of a 16-bit level and the life below 2^24.
+        if (sm < 512)
+            pl->smooth = sm;
+        else
+            n = std::min<int64_t>(n, static_cast<int64_t>(t.life_count) - sm + 1);
+    }
     if (n < 2) return 0;
 
-    *mode = k_env_none;
+    // Envelope: held until the frame whose end releases the note, from the table or at the
+    // level the table ended on; released frames follow the release line.
     bool release = false;
     if (has_envelope(in)) {
         if (t.on_count > 0) {
-            // Held until the frame whose end releases the note.
             n = std::min<int64_t>(n, t.on_count);
             if (t.env_pos >= 0 && t.env_pos < in->envelope_len) {
-                *mode = k_env_array;
+                pl->mode = k_env_array;
                 n = std::min<int64_t>(n, static_cast<int64_t>(in->envelope_len) - t.env_pos + 1);
             } else {
-                *mode = k_env_const;
+                pl->mode = k_env_const;
             }
         } else {
-            *mode = k_env_array;
+            pl->mode = k_env_array;
             release = true;
             n = std::min<int64_t>(n, static_cast<int64_t>(INT32_MAX) - 1 - t.env_pos);
         }
         if (n < 2) return 0;
     }
-
-    // A looping voice whose sixteen-frame step is shorter than its body wraps inside the
-    // stretch; otherwise the stretch ends with the frame after which the position passes the
-    // body.
-    *wrap = loop && 16.0 * adv < body;
-    const double top = p0 + static_cast<double>(n) * adv;
-    if (!*wrap && top >= body) {
-        int64_t m = static_cast<int64_t>((body - p0) / adv);
-        if (m < 1) m = 1;
-        while (m > 1 && p0 + static_cast<double>(m - 1) * adv >= body) m--;
-        while (m < n && p0 + static_cast<double>(m) * adv < body) m++;
-        n = m;
-    }
-    if (n < 2) return 0;
-    // Every position reached, wrapped or not, must be exact for sums of whole advances to
-    // equal the running sum.
-    int g = low_bit(adv);
-    if (p0 > 0.0) g = std::min(g, low_bit(p0));
-    const double highest = std::max(p0 + static_cast<double>(n) * adv, body + 16.0 * adv);
-    if (g + 53 < 1000 && !(highest < std::ldexp(1.0, g + 53))) return 0;
-
-    if (!sampling) {
-        if (*mode == k_env_array) {
-            // The levels are still needed for the state after the stretch.
-        } else {
-            return static_cast<int>(n);
-        }
-    }
-    if (*mode == k_env_const) {
+    if (pl->mode == k_env_const) {
         const int32_t e = t.env_volume;
         if (e < 0 || e > k_full) return 0;
         if (e == k_full)
-            *mode = k_env_none;
+            pl->mode = k_env_none;
         else
-            *env_const = e;
-    } else if (*mode == k_env_array) {
+            pl->env_const = e;
+    } else if (pl->mode == k_env_array) {
+        // The first frame's level is the one its own step left.
         const int32_t e0 = t.env_volume;
         if (e0 < 0 || e0 > k_full) return 0;
         envelope[0] = e0;
-        if (!release) {
-            const uint8_t* table = in->envelope + t.env_pos;
-            for (int64_t k = 1; k < n; k++) envelope[k] = table[k - 1];
-        } else {
+        if (release) {
+            // es - es x p / release for p = env_pos, env_pos + 1, ...: the quotient carried
+            // from frame to frame instead of divided anew.
             const int64_t es = t.env_start;
             const int32_t r = in->release_samples;
-            for (int64_t k = 1; k < n; k++) {
-                const int32_t e = r > 0 ? rzna_sat32(es - es * (t.env_pos + k - 1) / r) : 0;
-                if (e < 0 || e > k_full) {
-                    n = k;
-                    break;
+            if (r > 0 && es >= 0) {
+                const int64_t num = es * t.env_pos;
+                int64_t q = num / r, rem = num % r;
+                const int64_t step_q = es / r, step_r = es % r;
+                for (int64_t k = 1; k < n; k++) {
+                    const int64_t e = es - q;
+                    if (e < 0 || e > k_full) {
+                        n = k;
+                        break;
+                    }
+                    envelope[k] = static_cast<int32_t>(e);
+                    q += step_q;
+                    rem += step_r;
+                    if (rem >= r) {
+                        rem -= r;
+                        q++;
+                    }
                 }
-                envelope[k] = e;
+            } else {
+                for (int64_t k = 1; k < n; k++) {
+                    const int32_t e = r > 0 ? rzna_sat32(es - es * (t.env_pos + k - 1) / r) : 0;
+                    if (e < 0 || e > k_full) {
+                        n = k;
+                        break;
+                    }
+                    envelope[k] = e;
+                }
             }
             if (n < 2) return 0;
         }
     }
+
+    const rznaUnit& u = *unit;
+    const bool loop = (flags & rznaVOICE_FLAG_LOOP) != 0;
+    if (const_factor) {
+        const float adv = t.step * u.tuning * factor;
+        const double d = adv;
+        if (adv > 0.0f && std::isfinite(adv)) {
+            // A looping voice whose sixteen-frame step is shorter than its body wraps inside
+            // the stretch; otherwise the stretch ends with the frame after which the position
+            // passes the body.
+            const bool wrap = loop && 16.0 * d < body;
+            int64_t m = n;
+            if (!wrap && p0 + static_cast<double>(n) * d >= body) {
+                m = static_cast<int64_t>((body - p0) / d);
+                if (m < 1) m = 1;
+                while (m > 1 && p0 + static_cast<double>(m - 1) * d >= body) m--;
+                while (m < n && p0 + static_cast<double>(m) * d < body) m++;
+            }
+            // Every position reached, wrapped or not, must be exact for sums of whole
+            // advances to equal the running sum.
+            int g = low_bit(d);
+            if (p0 > 0.0) g = std::min(g, low_bit(p0));
+            const double highest = std::max(p0 + static_cast<double>(m) * d, body + 16.0 * d);
+            if (m >= 2 && (g + 53 >= 1000 || highest < std::ldexp(1.0, g + 53))) {
+                double end = p0 + static_cast<double>(m) * d;
+                if (wrap) {
+                    // Each advance is shorter than the body: every pass of its end took one
+                    // body length off, so the position is the exact sum modulo the body.
+                    int64_t laps = static_cast<int64_t>(end / body);
+                    while (laps > 0 && end - static_cast<double>(laps) * body < 0.0) laps--;
+                    while (end - static_cast<double>(laps) * body >= body) laps++;
+                    end -= static_cast<double>(laps) * body;
+                }
+                pl->closed = true;
+                pl->wrap = wrap;
+                pl->advance = d;
+                pl->end_pos = end;
+                pl->reach = wrap ? body : std::min<int32_t>(body, static_cast<int32_t>(p0 + static_cast<double>(m - 1) * d) + 1);
+                finish_levels(t, in, static_cast<int>(m), release, pl);
+                return static_cast<int>(m);
+            }
+        }
+    }
+    // The positions one by one, as the frames make them; a step that is not a positive
+    // number ends the stretch before its frame.
+    double p = p0;
+    int32_t reach = 0;
+    for (int64_t k = 0; k < n; k++) {
+        const float adv = t.step * u.tuning * (const_factor ? factor : factors[j + k]);
+        if (!(adv > 0.0f) || !std::isfinite(adv)) {
+            n = k;
+            break;
+        }
+        positions[k] = static_cast<int32_t>(p);
+        reach = std::max(reach, positions[k] + 1);
+        p += static_cast<double>(adv);
+        if (p >= body) {
+            if (!loop) {
+                n = k + 1;
+                break;
+            }
+            p -= body;
+            if (!(p < body)) p = 0.0;
+        }
+    }
+    pl->end_pos = p;
+    pl->reach = reach;
+    if (n < 2) return 0;
+    finish_levels(t, in, static_cast<int>(n), release, pl);
     return static_cast<int>(n);
+}
+
+void rznaUnitRender::finish_levels(const rznaUnitTone& t, const rznaVoiceInstance* in, int n, bool release,
+                                   Plan* pl) {
+    if (pl->mode != k_env_array) return;
+    if (release) {
+        pl->env_last = envelope[n - 1];
+        return;
+    }
+    // Held inside the table: frame k >= 1 reads table[env_pos + k - 1]. The vector kernel takes
+    // whole groups of 16 from the table; the first group and a last partial one come from the
+    // levels listed here.
+    const uint8_t* table = in->envelope + t.env_pos;
+    const int head = n < 16 ? n : 16;
+    for (int k = 1; k < head; k++) envelope[k] = table[k - 1];
+    for (int k = std::max(head, n - n % 16); k < n; k++) envelope[k] = table[k - 1];
+    pl->env_table = in->envelope;
+    pl->env_offset = t.env_pos - 1;
+    pl->env_last = n >= 2 ? table[n - 2] : t.env_volume;
 }
 
 void rznaUnitRender::frame_one(rznaUnitTone& t, const rznaVoiceInstance* in, const rznaVoiceUnit* voice, int j,
@@ -596,32 +780,40 @@ void rznaUnitRender::frame_one(rznaUnitTone& t, const rznaVoiceInstance* in, con
     }
 }
 
-const uint32_t* rznaUnitRender::cache_for(int tone, const rznaVoiceInstance* in) {
+const uint32_t* rznaUnitRender::cache_for(int tone, const rznaVoiceInstance* in, int32_t life, int32_t reach) {
     const int32_t body = in->body_samples;
     const int index = unit_index * rznaUnit::k_tone_num + tone;
     if (body > k_cache_frames || index < 0 || index >= cache_count) return nullptr;
     const rznaUnit& u = *unit;
     const bool mono = block.channels == 1;
     Cache& c = caches[index];
-    if (c.valid && c.samples == in->samples && c.body == body && c.velocity == u.velocity && c.volume == u.volume &&
-        c.pan_left == u.pan_vols[0] && c.pan_right == u.pan_vols[1] && c.mono == mono)
-        return c.frames;
-    const uint8_t* f = in->samples;
-    for (int32_t k = 0; k < body; k++) {
-        int32_t l = ld16(f + 4 * k), r = ld16(f + 4 * k + 2);
-        if (mono) l = r = (l + r) / 2;
-        l = scale3(l, u.velocity, u.volume, u.pan_vols[0]);
-        r = scale3(r, u.velocity, u.volume, u.pan_vols[1]);
-        c.frames[k] = static_cast<uint16_t>(l) | static_cast<uint32_t>(static_cast<uint16_t>(r)) << 16;
+    if (!c.valid || c.samples != in->samples || c.body != body || c.velocity != u.velocity || c.volume != u.volume ||
+        c.pan_left != u.pan_vols[0] || c.pan_right != u.pan_vols[1] || c.mono != mono) {
+        // Scaling a long voice for a short note costs more than it saves.
+        if (body > 4096 && body > 2 * static_cast<int64_t>(life)) return nullptr;
+        if (c.capacity < body + k_cache_pad) {
+            if (pool_used + body + k_cache_pad > k_pool_frames) return nullptr;
+            c.frames = pool + pool_used;
+            c.capacity = body + k_cache_pad;
+            pool_used += c.capacity;
+        }
+        c.samples = in->samples;
+        c.body = body;
+        c.velocity = u.velocity;
+        c.volume = u.volume;
+        c.pan_left = u.pan_vols[0];
+        c.pan_right = u.pan_vols[1];
+        c.mono = mono;
+        c.valid = true;
+        c.built = 0;
     }
-    std::memset(c.frames + body, 0, sizeof(uint32_t) * k_cache_pad);
-    c.samples = in->samples;
-    c.body = body;
-    c.velocity = u.velocity;
-    c.volume = u.volume;
-    c.pan_left = u.pan_vols[0];
-    c.pan_right = u.pan_vols[1];
-    c.mono = mono;
-    c.valid = true;
+    // Windows of 32 pairs start at any frame read.
+    const int32_t need = std::min<int64_t>(body, static_cast<int64_t>(reach) + k_cache_pad);
+    if (c.built < need) {
+        const int32_t to = std::max<int32_t>(need, std::min<int32_t>(body, c.built + 1024));
+        scale_frames(in->samples, c.frames, c.built, to, u.velocity, u.volume, u.pan_vols[0], u.pan_vols[1], mono);
+        c.built = to;
+        if (to == body) std::memset(c.frames + body, 0, sizeof(uint32_t) * k_cache_pad);
+    }
     return c.frames;
 }

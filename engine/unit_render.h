@@ -42,10 +42,13 @@ struct rznaRenderBlock {
 class rznaUnitRender {
   public:
     // Frames of the longest block.
-    static constexpr int k_block = 1024;
+    static constexpr int k_block = 2048;
     static constexpr int k_slots = 8;
-    // Voices of at most this many frames get a cache of their scaled frames.
-    static constexpr int k_cache_frames = 2048;
+    // Voices of at most this many frames get a cache of their scaled frames, taken from one
+    // pool per playback; a longer voice, or one the pool has no room left for, is scaled
+    // frame by frame as it is read.
+    static constexpr int k_cache_frames = 65536;
+    static constexpr int k_pool_frames = 1 << 20;
     // Readable frames past a cache's end, so that 32-frame windows never leave it.
     static constexpr int k_cache_pad = 32;
 
@@ -63,11 +66,16 @@ class rznaUnitRender {
     // Zeroes the accumulators of the block's slots.
     void begin_block(const rznaRenderBlock& block);
     const int32_t* sums32(int slot, int channel) const { return acc32[slot][channel]; }
+    // A value into a slot's 64-bit sums (the frame-by-frame path's way in).
+    void add_wide(int slot, int channel, int frame, int64_t value);
     // null when no unit of the block needed 64 bits in that slot.
     const int64_t* sums64(int slot, int channel) const { return used64[slot] ? acc64[slot][channel] : nullptr; }
 
     // One unit through the block: begin, runs from event to event, end. Between runs the
     // caller steps the unit's envelope and applies its events through rznaUnit's operations.
+    // true when the unit is silent through the block (no tone sounding, its rings all zero):
+    // its key steps are taken and nothing else is needed, unless it has events in the block.
+    bool unit_skip(rznaUnit* unit);
     void unit_begin(rznaUnit* unit, int unit_index);
     // Frames [a, b) of the block; envelope_done: frame a's envelope step has been taken.
     void unit_run(int a, int b, bool envelope_done);
@@ -81,17 +89,36 @@ class rznaUnitRender {
         bool mono;
         bool valid;
         uint32_t* frames; // body + pad packed pairs: left in the low 16 bits
+        int32_t capacity;
+        int32_t built; // frames scaled so far (a note may never read far into a long voice)
     };
     enum EnvelopeMode { k_env_none, k_env_const, k_env_array };
+    // How a stretch of frames is taken.
+    struct Plan {
+        EnvelopeMode mode = k_env_none;
+        int32_t env_const = 0;
+        int32_t smooth = 0;   // smooth_frames when the stretch reaches the smoothed end of a note
+        bool closed = false;  // positions pos + k x advance (else listed in positions)
+        bool wrap = false;    // closed positions pass the body end and come back
+        double advance = 0.0;
+        double end_pos = 0.0; // after the last frame's advance, before the end-of-body test
+        int32_t reach = 0;    // one past the highest frame read
+        int32_t env_last = 0; // the level of the stretch's last frame (array mode)
+        const uint8_t* env_table = nullptr; // array mode from the table: frame k's level at
+        int32_t env_offset = 0;             // env_table[env_offset + k] for k >= 1
+    };
 
     void tone_run(int tone, int a, int b, bool envelope_done, bool sampling, bool gated, float factor);
-    // Frames from j that one vector stretch can take (0: take one frame alone). Fills the
-    // envelope of those frames when it varies.
-    int plan(const rznaUnitTone& t, const rznaVoiceInstance* in, bool smooth, bool loop, int j, int b,
-             bool sampling, double advance, EnvelopeMode* mode, int* env_const, bool* wrap);
+    // Frames from j that one stretch can take (below 2: take one frame alone). Fills the
+    // envelope levels and, when the step varies, the positions of those frames.
+    int plan(const rznaUnitTone& t, const rznaVoiceInstance* in, uint32_t flags, int j, int b, bool sampling,
+             float factor, Plan* p);
+    // The levels of an array-mode stretch of n frames, once its length is known.
+    void finish_levels(const rznaUnitTone& t, const rznaVoiceInstance* in, int n, bool release, Plan* pl);
     void frame_one(rznaUnitTone& t, const rznaVoiceInstance* in, const rznaVoiceUnit* voice, int j, bool sampling,
                    float factor);
-    const uint32_t* cache_for(int tone, const rznaVoiceInstance* in);
+    // reach: one past the highest frame the stretch reads.
+    const uint32_t* cache_for(int tone, const rznaVoiceInstance* in, int32_t life, int32_t reach);
 
     // Block state.
     rznaRenderBlock block;
@@ -109,7 +136,10 @@ class rznaUnitRender {
     int64_t* acc64[k_slots][2] = {};
     bool used64[k_slots] = {};
     float* factors = nullptr;
+    int32_t* positions = nullptr; // frame indexes of a stretch whose step varies
     int32_t* envelope = nullptr; // levels of a stretch's frames
     Cache* caches = nullptr;
     int cache_count = 0;
+    uint32_t* pool = nullptr;
+    int64_t pool_used = 0;
 };

@@ -2,11 +2,16 @@
 // write again byte for byte; then the output quality and the preparation of every voice and
 // effect. A refused file must leave the empty song.
 //
+// Then the prepared song is rendered: the service's block path must give what the step-by-step
+// reference gives on the same song, frame for frame, in any buffer sizes.
+//
 // The first input byte picks the service and the output: bits 0-1 the service (made by init,
 // or in edit mode with a fixed pool of 500000 or of 64 records), bits 2-3 the rate (11025,
-// 22050, 44100, 48000), bit 4 mono or stereo. The rest is the file.
+// 22050, 44100, 48000), bit 4 mono or stereo, bit 5 loop, bits 6-7 the buffer sizes of the
+// rendering. The rest is the file.
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "engine/delay.h"
 #include "engine/evelist.h"
@@ -16,6 +21,7 @@
 #include "engine/text.h"
 #include "engine/woice.h"
 #include "woice_fuzz.h"
+#include "../tests/support/render_reference.h"
 
 namespace {
 
@@ -99,9 +105,47 @@ void prepare(rznaService& s, int sps) {
     if (all) s.tones_ready();
 }
 
-// Rendering the prepared song (loop on and off, at most two seconds in mixed buffer sizes)
-// joins here once the service renders.
-void render_stage(rznaService&) {}
+// Half a second of the song from its start, in buffers of the given sizes (repeated); the
+// service's play state must agree with the reference's after every buffer.
+template <typename Renderer>
+std::vector<int16_t> render_with(Renderer&& render, int frames, int channels, const int* sizes) {
+    std::vector<int16_t> out(static_cast<size_t>(frames) * static_cast<size_t>(channels));
+    for (int at = 0, k = 0; at < frames; k = (k + 1) & 3) {
+        const int n = sizes[k] < frames - at ? sizes[k] : frames - at;
+        render(out.data() + static_cast<size_t>(at) * static_cast<size_t>(channels), n * 2 * channels);
+        at += n;
+    }
+    return out;
+}
+
+void render_stage(rznaService& s, uint8_t control) {
+    int channels = 0, sps = 0;
+    if (!s.get_quality(&channels, &sps)) std::abort();
+    rznaRenderPreparation p;
+    p.flags = (control & 0x20) ? uint32_t{rznaRENDER_FLAG_LOOP} : 0u;
+    if (!s.prepare_render(&p)) {
+        if (s.is_valid_data()) std::abort();
+        return;
+    }
+    static const int patterns[4][4] = {{4096, 4096, 4096, 4096}, {1, 441, 7, 3000}, {17, 1024, 2, 513}, {2, 1, 3, 1}};
+    const int frames = sps / 2;
+    const int* sizes = patterns[control >> 6];
+    const std::vector<int16_t> fast =
+        render_with([&](int16_t* b, int bytes) { s.render(b, bytes); }, frames, channels, sizes);
+    const int fast_now = s.get_now_sample();
+
+    rztest::RenderReference ref(s);
+    if (!ref.prepare(&p)) std::abort();
+    const std::vector<int16_t> literal =
+        render_with([&](int16_t* b, int bytes) { ref.render(b, bytes); }, frames, channels, patterns[0]);
+    if (fast != literal || fast_now != ref.get_now_sample()) std::abort();
+
+    // Once more from the start: preparing again gives the same song.
+    if (!s.prepare_render(&p)) std::abort();
+    const std::vector<int16_t> again =
+        render_with([&](int16_t* b, int bytes) { s.render(b, bytes); }, frames, channels, patterns[(control >> 6) ^ 1]);
+    if (again != fast) std::abort();
+}
 
 } // namespace
 
@@ -124,6 +168,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     round_trip(s);
     if (!s.set_quality(channels, sps)) std::abort();
     prepare(s, sps);
-    render_stage(s);
+    render_stage(s, data[0]);
     return 0;
 }

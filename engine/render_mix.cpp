@@ -1,0 +1,288 @@
+#include "render_mix.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "delay.h"
+#include "numeric.h"
+#include "overdrive.h"
+#include "unit_render.h"
+
+namespace {
+
+constexpr int k_groups = 7;
+// Sums of the 32-bit path stay below this, so seven groups and the rest add up inside 2^30.
+constexpr int64_t k_limit32 = int64_t{1} << 27;
+// A unit of the 32-bit path adds at most this per channel and frame.
+constexpr int64_t k_unit_most = 65536;
+
+inline int group_of(int g) { return g >= 0 && g < k_groups ? g : 0; }
+
+// Plain per-lane loops: wider vectors give the same bits with fewer instructions. Not under
+// ThreadSanitizer, whose runtime is not up when the loader runs the clones' resolvers.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+#define RZNA_MIX_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
+#else
+#define RZNA_MIX_CLONES
+#endif
+
+RZNA_MIX_CLONES void overdrive_32(int32_t* __restrict x, int n, int32_t top, float amp) {
+    for (int j = 0; j < n; j++) {
+        int32_t v = x[j];
+        v = v > top ? top : v;
+        v = v < -top ? -top : v;
+        x[j] = static_cast<int32_t>(static_cast<float>(v) * amp);
+    }
+}
+
+// One delay over n frames of one channel whose ring entries are ring[0..n): each is read
+// before it is written, and none twice. Answers the largest magnitude written.
+RZNA_MIX_CLONES int32_t delay_32(int32_t* __restrict x, int32_t* __restrict ring, int n, int32_t rate, bool played) {
+    int32_t most = 0;
+    if (played) {
+        for (int j = 0; j < n; j++) {
+            const int32_t v = x[j] + ring[j] * rate / 100;
+            ring[j] = v;
+            x[j] = v;
+            const int32_t m = v < 0 ? -v : v;
+            most = m > most ? m : most;
+        }
+    } else {
+        for (int j = 0; j < n; j++) {
+            const int32_t v = x[j];
+            ring[j] = v;
+            const int32_t m = v < 0 ? -v : v;
+            most = m > most ? m : most;
+        }
+    }
+    return most;
+}
+
+RZNA_MIX_CLONES void add_32(int32_t* __restrict s, const int32_t* __restrict x, int n) {
+    for (int j = 0; j < n; j++) s[j] += x[j];
+}
+
+// Volume and clip in single precision, then truncation: the clip comes first, so the
+// conversion never leaves the 16-bit range (the volume is finite here).
+RZNA_MIX_CLONES void output_32(const int32_t* __restrict l, const int32_t* __restrict r, int16_t* __restrict out,
+                               int n, bool stereo, float volume, float top) {
+    if (stereo) {
+        for (int j = 0; j < n; j++) {
+            float a = static_cast<float>(l[j]) * volume, b = static_cast<float>(r[j]) * volume;
+            a = a > top ? top : a;
+            a = a < -top ? -top : a;
+            b = b > top ? top : b;
+            b = b < -top ? -top : b;
+            out[2 * j] = static_cast<int16_t>(static_cast<int32_t>(a));
+            out[2 * j + 1] = static_cast<int16_t>(static_cast<int32_t>(b));
+        }
+    } else {
+        for (int j = 0; j < n; j++) {
+            float a = static_cast<float>(l[j]) * volume;
+            a = a > top ? top : a;
+            a = a < -top ? -top : a;
+            out[j] = static_cast<int16_t>(static_cast<int32_t>(a));
+        }
+    }
+}
+
+int16_t output_64(int64_t s, float volume, int32_t clip_top) {
+    float v = static_cast<float>(s) * volume;
+    const float top = static_cast<float>(clip_top);
+    if (v > top) v = top;
+    if (v < -top) v = -top;
+    return static_cast<int16_t>(rzna_f2i(v));
+}
+
+} // namespace
+
+rznaRenderMix::~rznaRenderMix() { release(); }
+
+bool rznaRenderMix::allocate(int block_frames) {
+    release();
+    bool ok = true;
+    for (int g = 0; g < k_groups; g++) {
+        group32[g] = rzna_new_array<int32_t>(block_frames);
+        group64[g] = rzna_new_array<int64_t>(block_frames);
+        ok = ok && group32[g] && group64[g];
+    }
+    for (int c = 0; c < 2; c++) {
+        sum32[c] = rzna_new_array<int32_t>(block_frames);
+        sum64[c] = rzna_new_array<int64_t>(block_frames);
+        ok = ok && sum32[c] && sum64[c];
+    }
+    if (!ok) release();
+    return ok;
+}
+
+void rznaRenderMix::release() {
+    for (int g = 0; g < k_groups; g++) {
+        rzna_delete_array(group32[g]);
+        rzna_delete_array(group64[g]);
+    }
+    for (int c = 0; c < 2; c++) {
+        rzna_delete_array(sum32[c]);
+        rzna_delete_array(sum64[c]);
+    }
+}
+
+void rznaRenderMix::reset_peaks() {
+    for (int32_t& p : peak) p = 0;
+}
+
+bool rznaRenderMix::fits_32(const Input& in) const {
+    const rznaRenderBlock& b = *in.block;
+    if (!std::isfinite(in.master_volume)) return false;
+    for (int s = 0; s < b.slots; s++)
+        for (int c = 0; c < b.channels; c++)
+            if (in.units->sums64(s, c)) return false;
+    const int64_t units = static_cast<int64_t>(in.unit_count) * k_unit_most;
+    if (units >= k_limit32) return false;
+    int64_t bound[k_groups];
+    for (int64_t& v : bound) v = units;
+    for (int i = 0; i < in.overdrive_count; i++) {
+        const rznaOverDrive& o = *in.overdrives[i];
+        if (!o.played) continue;
+        if (o.top < 0 || o.top > (1 << 24) || !std::isfinite(o.amp) || std::fabs(o.amp) > 64.0f) return false;
+        int64_t& v = bound[group_of(o.group)];
+        v = static_cast<int64_t>(static_cast<double>(std::min<int64_t>(v, o.top)) * std::fabs(o.amp)) + 1;
+    }
+    for (int i = 0; i < in.delay_count && i < k_delays; i++) {
+        const rznaDelay& d = *in.delays[i];
+        if (d.ring_len <= 0) continue;
+        int64_t& v = bound[group_of(d.group)];
+        const int64_t rate = d.rate_int < 0 ? -static_cast<int64_t>(d.rate_int) : d.rate_int;
+        // A ring shorter than the block brings back values of the block itself.
+        const int64_t rounds = (b.frames + d.ring_len - 1) / d.ring_len;
+        if (rounds > 64) return false;
+        int64_t held = peak[i], out = v;
+        for (int64_t r = 0; r < rounds; r++) {
+            out = d.played ? v + held * rate / 100 + 1 : v;
+            held = std::max(held, out);
+            if (held * rate >= (int64_t{1} << 31) || out >= k_limit32) return false;
+        }
+        v = out;
+    }
+    for (int64_t v : bound)
+        if (v >= k_limit32) return false;
+    return true;
+}
+
+bool rznaRenderMix::mix(const Input& in, int32_t* fade_direction, int32_t* fade_count, int32_t fade_max) {
+    const rznaRenderBlock& b = *in.block;
+    bool ended = false;
+    if (*fade_direction == 0 && fits_32(in))
+        mix_32(in);
+    else
+        mix_64(in, fade_direction, fade_count, fade_max, &ended);
+    for (int i = 0; i < in.delay_count; i++) {
+        rznaDelay& d = *in.delays[i];
+        if (d.ring_len > 0) d.ring_pos = static_cast<int>((d.ring_pos + static_cast<int64_t>(b.frames)) % d.ring_len);
+    }
+    return !ended;
+}
+
+void rznaRenderMix::mix_32(const Input& in) {
+    const rznaRenderBlock& b = *in.block;
+    const int n = b.frames;
+    const size_t bytes = sizeof(int32_t) * static_cast<size_t>(n);
+    for (int c = 0; c < b.channels; c++) {
+        int32_t* s = sum32[c];
+        std::memcpy(s, in.units->sums32(0, c), bytes);
+        for (int g = 0; g < k_groups; g++)
+            if (b.slot_of_group[g]) std::memcpy(group32[g], in.units->sums32(b.slot_of_group[g], c), bytes);
+        for (int i = 0; i < in.overdrive_count; i++) {
+            const rznaOverDrive& o = *in.overdrives[i];
+            if (o.played) overdrive_32(group32[group_of(o.group)], n, o.top, o.amp);
+        }
+        for (int i = 0; i < in.delay_count; i++) {
+            rznaDelay& d = *in.delays[i];
+            if (d.ring_len <= 0) continue;
+            int32_t* x = group32[group_of(d.group)];
+            int p = d.ring_pos;
+            for (int j = 0; j < n;) {
+                const int chunk = std::min(n - j, d.ring_len - p);
+                const int32_t most = delay_32(x + j, d.rings[c] + p, chunk, d.rate_int, d.played != 0);
+                peak[i] = std::max(peak[i], most);
+                j += chunk;
+                p += chunk;
+                if (p == d.ring_len) p = 0;
+            }
+        }
+        for (int g = 0; g < k_groups; g++)
+            if (b.slot_of_group[g]) add_32(s, group32[g], n);
+    }
+    output_32(sum32[0], sum32[1], in.out, n, b.channels == 2, in.master_volume, static_cast<float>(in.clip_top));
+}
+
+void rznaRenderMix::mix_64(const Input& in, int32_t* fade_direction, int32_t* fade_count, int32_t fade_max,
+                           bool* ended) {
+    const rznaRenderBlock& b = *in.block;
+    const int n = b.frames;
+    for (int c = 0; c < b.channels; c++) {
+        auto sums = [&](int slot, int64_t* to) {
+            const int32_t* narrow = in.units->sums32(slot, c);
+            const int64_t* wide = in.units->sums64(slot, c);
+            for (int j = 0; j < n; j++) to[j] = narrow[j] + (wide ? wide[j] : 0);
+        };
+        int64_t* s = sum64[c];
+        sums(0, s);
+        for (int g = 0; g < k_groups; g++)
+            if (b.slot_of_group[g]) sums(b.slot_of_group[g], group64[g]);
+        for (int i = 0; i < in.overdrive_count; i++) {
+            const rznaOverDrive& o = *in.overdrives[i];
+            if (!o.played) continue;
+            int64_t* x = group64[group_of(o.group)];
+            const int64_t hi = o.top, lo = -static_cast<int64_t>(o.top);
+            for (int j = 0; j < n; j++) {
+                int64_t v = x[j];
+                if (v > hi) v = hi;
+                if (v < lo) v = lo;
+                x[j] = rzna_f2i(static_cast<float>(v) * o.amp);
+            }
+        }
+        for (int i = 0; i < in.delay_count; i++) {
+            rznaDelay& d = *in.delays[i];
+            if (d.ring_len <= 0) continue;
+            int64_t* x = group64[group_of(d.group)];
+            int32_t* ring = d.rings[c];
+            int p = d.ring_pos;
+            int32_t most = 0;
+            for (int j = 0; j < n; j++) {
+                if (d.played) x[j] += static_cast<int64_t>(ring[p]) * d.rate_int / 100;
+                const int32_t v = rzna_sat32(x[j]);
+                ring[p] = v;
+                const int32_t m = v == INT32_MIN ? INT32_MAX : (v < 0 ? -v : v);
+                most = std::max(most, m);
+                if (++p == d.ring_len) p = 0;
+            }
+            if (i < k_delays) peak[i] = std::max(peak[i], most);
+        }
+        for (int g = 0; g < k_groups; g++)
+            if (b.slot_of_group[g])
+                for (int j = 0; j < n; j++) s[j] += group64[g][j];
+    }
+    // The fade steps once per frame, after both channels.
+    for (int j = 0; j < n; j++) {
+        for (int c = 0; c < b.channels; c++) {
+            int64_t v = sum64[c][j];
+            if (*fade_direction != 0) {
+                // A fade-out shorter than one gain step is silence.
+                v = fade_max > 0 ? static_cast<int64_t>(static_cast<__int128>(v) * (*fade_count >> 8) / fade_max) : 0;
+            }
+            in.out[static_cast<size_t>(j) * static_cast<size_t>(b.channels) + static_cast<size_t>(c)] =
+                output_64(v, in.master_volume, in.clip_top);
+        }
+        if (*fade_direction < 0) {
+            if (*fade_count <= 0) {
+                *ended = true;
+                return;
+            }
+            (*fade_count)--;
+        } else if (*fade_direction > 0) {
+            if (*fade_count < (fade_max << 8)) (*fade_count)++;
+            if (*fade_count >= (fade_max << 8)) *fade_direction = 0;
+        }
+    }
+}

@@ -1,0 +1,59 @@
+// The renderer's last steps over a block of frames: overdrives and delays on the group sums,
+// the fade, the master volume and the clip, and the delays' ring positions. Each effect runs
+// over all the block's frames before the next one does; that is the frame-by-frame order,
+// since an effect reads only its own group and a delay's ring comes back no sooner than one
+// ring later (blocks are cut at ring ends).
+//
+// When every value stays well inside 32 bits (the units' levels in their normal ranges,
+// overdrive gains and delay rates that cannot carry the sums past 2^27) the block is worked in
+// 32-bit lanes; otherwise in 64 bits with saturated ring entries. Both give the same samples.
+// The largest magnitude each delay's rings have held since the playback began is kept to tell.
+#pragma once
+
+#include <cstdint>
+
+class rznaDelay;
+class rznaOverDrive;
+class rznaUnitRender;
+struct rznaRenderBlock;
+
+class rznaRenderMix {
+  public:
+    static constexpr int k_delays = 4;
+
+    rznaRenderMix() = default;
+    ~rznaRenderMix();
+    rznaRenderMix(const rznaRenderMix&) = delete;
+    rznaRenderMix& operator=(const rznaRenderMix&) = delete;
+
+    bool allocate(int block_frames);
+    void release();
+    // The rings were just cleared.
+    void reset_peaks();
+
+    struct Input {
+        const rznaRenderBlock* block;
+        const rznaUnitRender* units; // the group sums
+        int unit_count;
+        rznaDelay* const* delays;
+        int delay_count;
+        const rznaOverDrive* const* overdrives;
+        int overdrive_count;
+        float master_volume;
+        int32_t clip_top;
+        int16_t* out; // block.frames x channels samples
+    };
+    // false when the fade-out ended the song on the block's last frame.
+    bool mix(const Input& in, int32_t* fade_direction, int32_t* fade_count, int32_t fade_max);
+
+  private:
+    bool fits_32(const Input& in) const;
+    void mix_32(const Input& in);
+    void mix_64(const Input& in, int32_t* fade_direction, int32_t* fade_count, int32_t fade_max, bool* ended);
+
+    int32_t peak[k_delays] = {};
+    int32_t* group32[7] = {};
+    int64_t* group64[7] = {};
+    int32_t* sum32[2] = {};
+    int64_t* sum64[2] = {};
+};
