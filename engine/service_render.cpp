@@ -393,7 +393,15 @@ bool rznaService::render_block(int16_t* out, int max_frames, int* done) {
     for (int u = 0; u < unit_count; u++) {
         rznaUnit* unit = units[u];
         if (w.first[u] == w.first[u + 1] && ur.unit_skip(unit)) continue;
-        ur.unit_begin(unit, u);
+        // A unit whose frames are heard later (pan time) must keep its delay and its group
+        // through the block for its frames to go straight to the sums they are heard in.
+        bool pan_time = false, group = false;
+        for (int i = w.first[u]; i < w.first[u + 1]; i++) {
+            pan_time |= w.by_unit[i].event->kind == rznaEVENTKIND_PAN_TIME;
+            group |= w.by_unit[i].event->kind == rznaEVENTKIND_GROUP_NO;
+        }
+        const bool delayed = (unit->get_pan_time(0) & 63) != 0 || (channels == 2 && (unit->get_pan_time(1) & 63) != 0);
+        ur.unit_begin(unit, u, !pan_time && !(group && delayed));
         int a = 0;
         bool envelope_done = false;
         for (int i = w.first[u]; i < w.first[u + 1]; i++) {

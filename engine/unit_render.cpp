@@ -26,11 +26,16 @@ inline bool has_envelope(const rznaVoiceInstance* in) { return in->envelope && i
 
 // Exponent of the lowest set bit of a positive finite double.
 int low_bit(double x) {
-    int e = 0;
-    const double m = std::frexp(x, &e);
-    const uint64_t mantissa = static_cast<uint64_t>(std::ldexp(m, 53));
-    return e - 53 + std::countr_zero(mantissa);
+    const uint64_t bits = std::bit_cast<uint64_t>(x);
+    const int biased = static_cast<int>(bits >> 52);
+    const uint64_t fraction = bits & ((uint64_t{1} << 52) - 1);
+    // Normal: 1.fraction x 2^(biased - 1023); subnormal: 0.fraction x 2^-1022.
+    const uint64_t mantissa = biased ? fraction | (uint64_t{1} << 52) : fraction;
+    return (biased ? biased : 1) - 1075 + std::countr_zero(mantissa);
 }
+
+// 2^e for e in -1022..1023.
+double power_of_two(int e) { return std::bit_cast<double>(static_cast<uint64_t>(e + 1023) << 52); }
 
 // The first three scaling steps of a gated unit (every factor 0..128, pan 0..64): products fit
 // 32 bits and each division truncates toward zero, as the 64-bit steps do on these values.
@@ -126,49 +131,11 @@ RZNA_AVX512_FN void stretch_avx512(const Stretch& s) {
     const v16si zero = {};
     const double step16 = 16.0 * s.advance;
     const double body = s.body;
-    double p = s.pos;
     const v16sf no_float = {};
     const v16sf smooth = no_float + static_cast<float>(s.smooth);
-    for (int k = 0; k < s.n; k += 16) {
-        const int rem = s.n - k;
-        const int last_lane = rem < 16 ? rem - 1 : 15;
-        v16si idx;
-        int32_t base, last;
-        // The first and last lanes' frames come from scalars: reading them back out of the
-        // vector would wait on a store that cannot be forwarded.
-        if (s.index) {
-            std::memcpy(&idx, s.index + k, 64);
-            base = s.index[k];
-            last = s.index[k + last_lane];
-        } else {
-            v8df a = p + lane_lo, b = p + lane_hi;
-            if (s.wrap) {
-                a = a >= body ? a - body : a;
-                b = b >= body ? b - body : b;
-            }
-            idx = __builtin_shufflevector(__builtin_convertvector(a, v8si), __builtin_convertvector(b, v8si), 0, 1, 2, 3, 4,
-                                          5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-            double q = p + lanes[last_lane];
-            if (s.wrap && q >= body) q -= body;
-            base = static_cast<int32_t>(p);
-            last = static_cast<int32_t>(q);
-            p += step16;
-            if (s.wrap && p >= body) p -= body;
-        }
-        const int32_t span = last - base;
-        const v16si keep = iota < rem;
-        // Lanes past the stretch read the first lane's pair and add nothing.
-        if (rem < 16) idx = keep ? idx : zero + base;
-        v16si w;
-        if (s.cached && span >= 0 && span <= 31) {
-            // Slow enough to stay inside a 32-pair window: two loads and a permute.
-            v16si lo, hi;
-            std::memcpy(&lo, s.src + base, 64);
-            std::memcpy(&hi, s.src + base + 16, 64);
-            w = __builtin_shuffle(lo, hi, idx - base);
-        } else {
-            w = __builtin_ia32_gathersiv16si(zero, s.src, idx, 0xFFFF, 4);
-        }
+
+    // Levels, smoothing and the sums for the group of frames k.. whose pairs are w.
+    auto finish = [&](v16si w, int k, int rem) __attribute__((always_inline, target("avx512f"))) {
         v16si l = (w << 16) >> 16;
         v16si r = w >> 16;
         if (!s.cached) {
@@ -214,6 +181,7 @@ RZNA_AVX512_FN void stretch_avx512(const Stretch& s) {
             r = fading ? __builtin_convertvector(qr, v16si) : r;
         }
         if (rem < 16) {
+            const v16si keep = iota < rem;
             l = keep ? l : zero;
             r = keep ? r : zero;
         }
@@ -226,6 +194,69 @@ RZNA_AVX512_FN void stretch_avx512(const Stretch& s) {
             o += r;
             std::memcpy(s.out_r + k, &o, 64);
         }
+    };
+
+    double p = s.pos;
+    if (s.cached && !s.index && 15.0 * s.advance <= 30.0) {
+        // Sixteen frames never span more than 32 pairs: two loads and a permute. Lanes past
+        // the body end read the cache's pad, which repeats the body's start, so positions
+        // need not be wrapped lane by lane.
+        for (int k = 0; k < s.n; k += 16) {
+            const int rem = s.n - k;
+            const v8df a = p + lane_lo, b = p + lane_hi;
+            const int32_t base = static_cast<int32_t>(p);
+            v16si rel = __builtin_shufflevector(__builtin_convertvector(a, v8si), __builtin_convertvector(b, v8si), 0, 1,
+                                                2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15) -
+                        base;
+            if (rem < 16) rel = iota < rem ? rel : zero;
+            v16si lo, hi;
+            std::memcpy(&lo, s.src + base, 64);
+            std::memcpy(&hi, s.src + base + 16, 64);
+            p += step16;
+            if (s.wrap && p >= body) p -= body;
+            finish(__builtin_shuffle(lo, hi, rel), k, rem);
+        }
+        return;
+    }
+    for (int k = 0; k < s.n; k += 16) {
+        const int rem = s.n - k;
+        const int last_lane = rem < 16 ? rem - 1 : 15;
+        v16si idx;
+        int32_t base, last;
+        // The first and last lanes' frames come from scalars: reading them back out of the
+        // vector would wait on a store that cannot be forwarded.
+        if (s.index) {
+            std::memcpy(&idx, s.index + k, 64);
+            base = s.index[k];
+            last = s.index[k + last_lane];
+        } else {
+            v8df a = p + lane_lo, b = p + lane_hi;
+            if (s.wrap) {
+                a = a >= body ? a - body : a;
+                b = b >= body ? b - body : b;
+            }
+            idx = __builtin_shufflevector(__builtin_convertvector(a, v8si), __builtin_convertvector(b, v8si), 0, 1, 2, 3, 4,
+                                          5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+            double q = p + lanes[last_lane];
+            if (s.wrap && q >= body) q -= body;
+            base = static_cast<int32_t>(p);
+            last = static_cast<int32_t>(q);
+            p += step16;
+            if (s.wrap && p >= body) p -= body;
+        }
+        const int32_t span = last - base;
+        // Lanes past the stretch read the first lane's pair and add nothing.
+        if (rem < 16) idx = iota < rem ? idx : zero + base;
+        v16si w;
+        if (s.cached && span >= 0 && span <= 31) {
+            v16si lo, hi;
+            std::memcpy(&lo, s.src + base, 64);
+            std::memcpy(&hi, s.src + base + 16, 64);
+            w = __builtin_shuffle(lo, hi, idx - base);
+        } else {
+            w = __builtin_ia32_gathersiv16si(zero, s.src, idx, 0xFFFF, 4);
+        }
+        finish(w, k, rem);
     }
 }
 
@@ -372,18 +403,37 @@ bool rznaUnitRender::unit_skip(rznaUnit* u) {
     return true;
 }
 
-void rznaUnitRender::unit_begin(rznaUnit* u, int index) {
+void rznaUnitRender::unit_begin(rznaUnit* u, int index, bool steady) {
     unit = u;
     unit_index = index;
     mute = block.unit_mute && !u->is_played();
     big_until = 0;
     const int r0 = block.ring_index;
-    const size_t tail = sizeof(int32_t) * static_cast<size_t>(k_ring - r0);
+    direct = steady && block.frames >= 2 * k_ring;
+    if (direct) {
+        // Frames 0..d-1 hear the rings' last d entries, in the group the unit has now.
+        const int g = u->group >= 0 && u->group < 7 ? u->group : 0;
+        const int slot = block.slot_of_group[g];
+        for (int c = 0; c < block.channels; c++) {
+            const int d = u->pan_times[c] & k_ring_mask;
+            delay[c] = d;
+            for (int k = 0; k < d; k++) {
+                const int32_t v = u->rings[c][(r0 - d + k) & k_ring_mask];
+                if (v == 0) continue;
+                if (v > k_small || v < -k_small)
+                    wide_sums(slot)[c][k] += v;
+                else
+                    acc32[slot][c][k] += v;
+            }
+        }
+        return;
+    }
     for (int c = 0; c < block.channels; c++) {
         // The ring from its oldest entry on.
         int32_t* h = history[c];
-        std::memcpy(h, u->rings[c] + r0, tail);
-        std::memcpy(h + (k_ring - r0), u->rings[c], sizeof(int32_t) * static_cast<size_t>(r0));
+        const int32_t* ring = u->rings[c];
+        for (int k = 0; k < k_ring - r0; k++) h[k] = ring[r0 + k];
+        for (int k = 0; k < r0; k++) h[k_ring - r0 + k] = ring[k];
         int32_t any = 0;
         bool big = false;
         for (int k = 0; k < k_ring; k++) {
@@ -395,13 +445,23 @@ void rznaUnitRender::unit_begin(rznaUnit* u, int index) {
     }
 }
 
+int64_t* const* rznaUnitRender::wide_sums(int slot) {
+    if (!used64[slot]) {
+        used64[slot] = true;
+        for (int c = 0; c < block.channels; c++)
+            std::memset(acc64[slot][c], 0, sizeof(int64_t) * static_cast<size_t>(block.frames));
+    }
+    return acc64[slot];
+}
+
 void rznaUnitRender::unit_end() {
+    // Plain loops: a string move's start-up costs more than these 64 entries.
     const int r = (block.ring_index + block.frames) & k_ring_mask;
-    const size_t tail = sizeof(int32_t) * static_cast<size_t>(k_ring - r);
     for (int c = 0; c < block.channels; c++) {
         const int32_t* h = history[c] + block.frames;
-        std::memcpy(unit->rings[c] + r, h, tail);
-        std::memcpy(unit->rings[c], h + (k_ring - r), sizeof(int32_t) * static_cast<size_t>(r));
+        int32_t* ring = unit->rings[c];
+        for (int k = 0; k < k_ring - r; k++) ring[r + k] = h[k];
+        for (int k = 0; k < r; k++) ring[k] = h[k_ring - r + k];
     }
 }
 
@@ -417,23 +477,44 @@ void rznaUnitRender::unit_run(int a, int b, bool envelope_done) {
         factor = block.frequency->get(u.tone_increment_key()) * block.rate_factor;
     }
 
-    const int n = b - a;
-    for (int c = 0; c < block.channels; c++) std::memset(history[c] + k_ring + a, 0, sizeof(int32_t) * static_cast<size_t>(n));
     const bool gated = u.velocity >= 0 && u.velocity <= k_full && u.volume >= 0 && u.volume <= k_full &&
                        u.pan_vols[0] >= 0 && u.pan_vols[0] <= k_pan_unity && u.pan_vols[1] >= 0 &&
                        u.pan_vols[1] <= k_pan_unity;
     const bool sampling = !mute;
-    sounded = false;
-    const int tones = u.played_voice_num();
-    for (int i = 0; i < tones; i++) tone_run(i, a, b, envelope_done, sampling, gated, factor);
-    if (sounded && !gated) big_until = k_ring + b;
-
     const int g = u.group >= 0 && u.group < 7 ? u.group : 0;
     const int slot = block.slot_of_group[g];
+    // Frames below direct_end go straight to the slot's sums; the rest through the history.
+    const int direct_end = direct && gated && sampling ? block.frames - k_ring : 0;
+    const int from = std::max(a, direct_end);
+    for (int c = 0; c < block.channels; c++) {
+        direct_out[c] = acc32[slot][c] + (direct ? delay[c] : 0);
+        if (from < b) std::memset(history[c] + k_ring + from, 0, sizeof(int32_t) * static_cast<size_t>(b - from));
+    }
+    sounded = false;
+    const int tones = u.played_voice_num();
+    for (int i = 0; i < tones; i++) tone_run(i, a, b, envelope_done, sampling, gated, factor, direct_end);
+    if (from >= b) return;
+    if (direct) {
+        // Each frame of the history to the frame it is heard on, when that lies in the block.
+        if (!sounded) return;
+        for (int c = 0; c < block.channels; c++) {
+            const int to = std::min(b, block.frames - delay[c]);
+            if (to <= from) continue;
+            const int32_t* src = history[c] + k_ring + from;
+            if (gated)
+                add_narrow(acc32[slot][c] + from + delay[c], src, to - from);
+            else
+                add_to_wide(wide_sums(slot)[c] + from + delay[c], src, to - from);
+        }
+        return;
+    }
+    if (sounded && !gated) big_until = k_ring + b;
+
+    const int n = b - from;
     for (int c = 0; c < block.channels; c++) {
         const int32_t* h = history[c];
         if (sounded) {
-            for (int k = k_ring + b - 1; k >= k_ring + a; k--) {
+            for (int k = k_ring + b - 1; k >= k_ring + from; k--) {
                 if (h[k] != 0) {
                     last_nonzero[c] = k;
                     break;
@@ -442,19 +523,13 @@ void rznaUnitRender::unit_run(int a, int b, bool envelope_done) {
         }
         // A pan-time delay reads d frames back (the ring is 64 entries: d is taken modulo 64).
         const int d = u.pan_times[c] & k_ring_mask;
-        const int first = k_ring + a - d;
+        const int first = k_ring + from - d;
         if (last_nonzero[c] < first) continue; // everything read is 0
         const int32_t* src = h + first;
-        if (first >= big_until) {
-            add_narrow(acc32[slot][c] + a, src, n);
-        } else {
-            if (!used64[slot]) {
-                used64[slot] = true;
-                for (int cc = 0; cc < block.channels; cc++)
-                    std::memset(acc64[slot][cc], 0, sizeof(int64_t) * static_cast<size_t>(block.frames));
-            }
-            add_to_wide(acc64[slot][c] + a, src, n);
-        }
+        if (first >= big_until)
+            add_narrow(acc32[slot][c] + from, src, n);
+        else
+            add_to_wide(wide_sums(slot)[c] + from, src, n);
     }
 }
 
@@ -478,7 +553,8 @@ void envelope_step(rznaUnitTone& t, const rznaVoiceInstance* in) {
 
 } // namespace
 
-void rznaUnitRender::tone_run(int i, int a, int b, bool envelope_done, bool sampling, bool gated, float factor) {
+void rznaUnitRender::tone_run(int i, int a, int b, bool envelope_done, bool sampling, bool gated, float factor,
+                              int direct_end) {
     rznaUnit& u = *unit;
     rznaUnitTone& t = u.tones[i];
     if (t.life_count <= 0) return;
@@ -491,9 +567,11 @@ void rznaUnitRender::tone_run(int i, int a, int b, bool envelope_done, bool samp
         if (step) envelope_step(t, in);
         step = true;
         Plan pl;
-        const int n = gated || !sampling ? plan(t, in, voice->voice_flags, j, b, sampling, factor, &pl) : 0;
+        const bool to_sums = j < direct_end;
+        const int limit = to_sums ? std::min(b, direct_end) : b;
+        const int n = gated || !sampling ? plan(t, in, voice->voice_flags, j, limit, sampling, factor, &pl) : 0;
         if (n < 2) {
-            frame_one(t, in, voice, j, sampling, const_factor ? factor : factors[j]);
+            frame_one(t, in, voice, j, sampling, const_factor ? factor : factors[j], to_sums);
             j++;
             continue;
         }
@@ -520,8 +598,8 @@ void rznaUnitRender::tone_run(int i, int a, int b, bool envelope_done, bool samp
             s.volume = u.volume;
             s.pan_left = u.pan_vols[0];
             s.pan_right = u.pan_vols[1];
-            s.out_l = history[0] + k_ring + j;
-            s.out_r = history[1] + k_ring + j;
+            s.out_l = to_sums ? direct_out[0] + j : history[0] + k_ring + j;
+            s.out_r = to_sums ? direct_out[1] + j : history[1] + k_ring + j;
             run_stretch(s);
             sounded = true;
         }
@@ -665,7 +743,7 @@ int rznaUnitRender::plan(const rznaUnitTone& t, const rznaVoiceInstance* in, uin
             int g = low_bit(d);
             if (p0 > 0.0) g = std::min(g, low_bit(p0));
             const double highest = std::max(p0 + static_cast<double>(m) * d, body + 16.0 * d);
-            if (m >= 2 && (g + 53 >= 1000 || highest < std::ldexp(1.0, g + 53))) {
+            if (m >= 2 && (g + 53 >= 1000 || highest < power_of_two(g + 53))) {
                 double end = p0 + static_cast<double>(m) * d;
                 if (wrap) {
                     // Each advance is shorter than the body: every pass of its end took one
@@ -734,7 +812,7 @@ void rznaUnitRender::finish_levels(const rznaUnitTone& t, const rznaVoiceInstanc
 }
 
 void rznaUnitRender::frame_one(rznaUnitTone& t, const rznaVoiceInstance* in, const rznaVoiceUnit* voice, int j,
-                               bool sampling, float factor) {
+                               bool sampling, float factor, bool to_sums) {
     rznaUnit& u = *unit;
     const bool enveloped = has_envelope(in);
     const int32_t body = in->body_samples;
@@ -750,7 +828,8 @@ void rznaUnitRender::frame_one(rznaUnitTone& t, const rznaVoiceInstance* in, con
             v = mul_div(v, u.pan_vols[c], k_pan_unity);
             if (enveloped) v = mul_div(v, t.env_volume, k_full);
             if (fading) v = mul_div(v, t.life_count, block.smooth_frames);
-            int32_t& h = history[c][k_ring + j];
+            // Straight to the sums only for gated units, whose values are small.
+            int32_t& h = to_sums ? direct_out[c][j] : history[c][k_ring + j];
             h = rzna_sat32(static_cast<int64_t>(h) + v);
         }
         sounded = true;
@@ -813,7 +892,9 @@ const uint32_t* rznaUnitRender::cache_for(int tone, const rznaVoiceInstance* in,
         const int32_t to = std::max<int32_t>(need, std::min<int32_t>(body, c.built + 1024));
         scale_frames(in->samples, c.frames, c.built, to, u.velocity, u.volume, u.pan_vols[0], u.pan_vols[1], mono);
         c.built = to;
-        if (to == body) std::memset(c.frames + body, 0, sizeof(uint32_t) * k_cache_pad);
+        // The pad repeats the body from its start, as a looping voice reads on past its end.
+        if (to == body)
+            for (int k = 0; k < k_cache_pad; k++) c.frames[body + k] = c.frames[k % body];
     }
     return c.frames;
 }

@@ -76,7 +76,9 @@ class rznaUnitRender {
     // true when the unit is silent through the block (no tone sounding, its rings all zero):
     // its key steps are taken and nothing else is needed, unless it has events in the block.
     bool unit_skip(rznaUnit* unit);
-    void unit_begin(rznaUnit* unit, int unit_index);
+    // steady: no event of the unit in the block changes its pan-time delay, nor its group
+    // while that delay is not zero.
+    void unit_begin(rznaUnit* unit, int unit_index, bool steady);
     // Frames [a, b) of the block; envelope_done: frame a's envelope step has been taken.
     void unit_run(int a, int b, bool envelope_done);
     void unit_end();
@@ -93,6 +95,8 @@ class rznaUnitRender {
         int32_t built; // frames scaled so far (a note may never read far into a long voice)
     };
     enum EnvelopeMode { k_env_none, k_env_const, k_env_array };
+    // A slot's 64-bit sums, zeroed at their first use in the block.
+    int64_t* const* wide_sums(int slot);
     // How a stretch of frames is taken.
     struct Plan {
         EnvelopeMode mode = k_env_none;
@@ -108,7 +112,7 @@ class rznaUnitRender {
         int32_t env_offset = 0;             // env_table[env_offset + k] for k >= 1
     };
 
-    void tone_run(int tone, int a, int b, bool envelope_done, bool sampling, bool gated, float factor);
+    void tone_run(int tone, int a, int b, bool envelope_done, bool sampling, bool gated, float factor, int direct_end);
     // Frames from j that one stretch can take (below 2: take one frame alone). Fills the
     // envelope levels and, when the step varies, the positions of those frames.
     int plan(const rznaUnitTone& t, const rznaVoiceInstance* in, uint32_t flags, int j, int b, bool sampling,
@@ -116,7 +120,7 @@ class rznaUnitRender {
     // The levels of an array-mode stretch of n frames, once its length is known.
     void finish_levels(const rznaUnitTone& t, const rznaVoiceInstance* in, int n, bool release, Plan* pl);
     void frame_one(rznaUnitTone& t, const rznaVoiceInstance* in, const rznaVoiceUnit* voice, int j, bool sampling,
-                   float factor);
+                   float factor, bool direct);
     // reach: one past the highest frame the stretch reads.
     const uint32_t* cache_for(int tone, const rznaVoiceInstance* in, int32_t life, int32_t reach);
 
@@ -129,6 +133,12 @@ class rznaUnitRender {
     bool sounded = false; // some tone of the run was sampled
     int last_nonzero[2] = {-1, -1}; // history index of the latest value that may not be 0
     int big_until = 0;              // history before this index may exceed 32-bit accumulation
+    // A unit whose delay and group hold through the block sends each frame's output straight
+    // to the sums of the frame it is heard on (d frames later), all but the last 64 frames,
+    // which its rings keep; what the rings held is added to the block's first d frames.
+    bool direct = false;
+    int delay[2] = {0, 0};
+    int32_t* direct_out[2] = {nullptr, nullptr};
 
     // Scratch.
     int32_t* history[2] = {nullptr, nullptr}; // 64 ring entries, then the block's frames
