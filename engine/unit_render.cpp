@@ -227,8 +227,7 @@ RZNA_AVX512_FN void stretch_avx512(const Stretch& s) {
         // vector would wait on a store that cannot be forwarded.
         if (s.index) {
             std::memcpy(&idx, s.index + k, 64);
-            base = s.index[k];
-            last = s.index[k + last_lane];
+            base = last = s.index[k];
         } else {
             v8df a = p + lane_lo, b = p + lane_hi;
             if (s.wrap) {
@@ -248,7 +247,9 @@ RZNA_AVX512_FN void stretch_avx512(const Stretch& s) {
         // Lanes past the stretch read the first lane's pair and add nothing.
         if (rem < 16) idx = iota < rem ? idx : zero + base;
         v16si w;
-        if (s.cached && span >= 0 && span <= 31) {
+        // Listed positions may wrap more than once in a group, so only closed ones, which
+        // rise until their one wrap, can tell a window from their first and last lanes.
+        if (s.cached && !s.index && span >= 0 && span <= 31) {
             v16si lo, hi;
             std::memcpy(&lo, s.src + base, 64);
             std::memcpy(&hi, s.src + base + 16, 64);
@@ -323,7 +324,8 @@ bool rznaUnitRender::allocate(int unit_max) {
         history[c] = rzna_new_array<int32_t>(k_ring + k_block + 16);
         ok = ok && history[c];
         for (int s = 0; s < k_slots; s++) {
-            acc32[s][c] = rzna_new_array<int32_t>(k_block);
+            // A stretch going straight to the sums writes d + 16 entries past its frames.
+            acc32[s][c] = rzna_new_array<int32_t>(k_block + k_ring + 16);
             acc64[s][c] = rzna_new_array<int64_t>(k_block);
             ok = ok && acc32[s][c] && acc64[s][c];
         }

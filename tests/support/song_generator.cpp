@@ -103,7 +103,7 @@ std::vector<uint8_t> generated_wav(SongRng& r, int* frames_out) {
     static const int rates[4] = {11025, 22050, 44100, 48000};
     const int sps = rates[r.range(0, 3)];
     const int channels = r.range(1, 2);
-    const int frames = r.chance(50) ? r.range(64, 600) : r.range(2000, 12000);
+    const int frames = r.chance(15) ? r.range(3, 40) : (r.chance(50) ? r.range(64, 600) : r.range(2000, 12000));
     const int period = r.range(20, 200);
     const int shape = r.range(0, 3);
     const int amp = r.range(4000, 30000);
