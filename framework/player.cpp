@@ -32,6 +32,8 @@ bool has_release(const PreviewVoiceData& d) { return d.release_frames > 0 && has
 
 int32_t sat_add(int32_t a, int64_t b) { return rzna_sat32(static_cast<int64_t>(a) + b); }
 
+int32_t clamp_level(int64_t v) { return static_cast<int32_t>(rzna_clamp64(v, -32768, 32768)); }
+
 } // namespace
 
 rezonawinPlayer::rezonawinPlayer() = default;
@@ -521,14 +523,17 @@ void rezonawinPlayer::start_order_voice(const VoiceOrder& order) {
     v->frequency = order.frequency;
     v->release_frames = static_cast<int32_t>(static_cast<int64_t>(mixer_sps_) * 100 / 1000);
     v->voice_count = w->get_voice_num();
-    for (int i = 0; i < 2; i++) v->velocities[i] = order.velocities[i] == -1 ? k_default_velocity : order.velocities[i];
+    // Levels far outside 0..128 are held within ±32768, which changes nothing heard and keeps
+    // every product of a sample and its levels inside 64 bits.
+    for (int i = 0; i < 2; i++)
+        v->velocities[i] = clamp_level(order.velocities[i] == -1 ? k_default_velocity : order.velocities[i]);
 
     v->pan_levels[0] = v->pan_levels[1] = k_pan_unity;
     v->pan_delays[0] = v->pan_delays[1] = 0;
     if (mixer_channels_ == 2) {
         const int64_t p = order.pan == -1 ? k_pan_unity : order.pan;
-        if (p < k_pan_unity) v->pan_levels[1] = rzna_sat32(p);
-        else v->pan_levels[0] = rzna_sat32(2 * k_pan_unity - p);
+        if (p < k_pan_unity) v->pan_levels[1] = clamp_level(p);
+        else v->pan_levels[0] = clamp_level(2 * k_pan_unity - p);
         const int64_t t = order.pan_time == -1 ? k_pan_unity : order.pan_time;
         int side;
         int64_t d;
@@ -600,57 +605,78 @@ void rezonawinPlayer::run_tone(const PreviewVoice& v, int k, int frames, int64_t
     const double body = d.body_frames;
     const int64_t last = d.body_frames - 1;
     const int16_t* samples = reinterpret_cast<const int16_t*>(d.frames);
+    const uint8_t* table_levels = d.envelope;
+    const int32_t table_len = d.envelope_len;
     const int64_t velocity = v.velocities[k];
     const int64_t pan0 = v.pan_levels[0], pan1 = v.pan_levels[1];
     const int32_t release = d.release_frames;
-    for (int f = 0; f < frames && t.life > 0; f++) {
+    const int32_t release_frames = v.release_frames;
+    const int32_t smoothing = smoothing_frames_;
+    const bool shifts = velocity >= 0 && pan0 >= 0 && pan1 >= 0;
+    const int64_t start = t.envelope_start;
+    // The tone's state in locals for the walk, stored back after it.
+    double position = t.position;
+    int32_t life = t.life;
+    int32_t env_pos = t.envelope_position;
+    int64_t envelope = t.envelope_level;
+    int32_t since = t.frames_since_release;
+    auto level = [&](int64_t s, int64_t pan, bool smooth) -> int64_t {
+        if (shifts) {
+            // Every factor at or above zero: each division truncating toward zero is a shift
+            // of the magnitude, the sign put back after.
+            const int64_t m = s < 0 ? -s : s;
+            int64_t r = ((m * velocity) >> 7) * pan >> 6;
+            if (enveloped) r = (r * envelope) >> 7;
+            else if (smooth) r = r * (release_frames - since) / smoothing;
+            return s < 0 ? -r : r;
+        }
+        int64_t r = s * velocity / k_full_level * pan / k_pan_unity;
+        if (enveloped) r = r * envelope / k_full_level;
+        else if (smooth) r = r * (release_frames - since) / smoothing;
+        return r;
+    };
+    for (int f = 0; f < frames && life > 0; f++) {
         if (table) {
             if (key_on) {
-                if (t.envelope_position < d.envelope_len) {
-                    t.envelope_level = d.envelope[t.envelope_position];
-                    t.envelope_position++;
+                if (env_pos < table_len) {
+                    envelope = table_levels[env_pos];
+                    env_pos++;
                 }
             } else {
-                if (t.envelope_position < release) {
-                    t.envelope_level =
-                        rzna_sat32(t.envelope_start - static_cast<int64_t>(t.envelope_position) * t.envelope_start / release);
+                if (env_pos < release) {
+                    envelope = rzna_sat32(start - static_cast<int64_t>(env_pos) * start / release);
                 } else {
-                    t.life = 0;
-                    t.envelope_level = 0;
+                    life = 0;
+                    envelope = 0;
                 }
-                if (t.envelope_position < INT32_MAX) t.envelope_position++;
+                if (env_pos < INT32_MAX) env_pos++;
             }
         }
-        if (t.life > 0) {
+        if (life > 0) {
             // A sounding tone stands inside its body: positions wrap or end the tone there.
-            const int64_t at = rzna_clamp64(static_cast<int64_t>(t.position), 0, last);
+            const int64_t at = rzna_clamp64(static_cast<int64_t>(position), 0, last);
             const int16_t* frame = samples + at * 2;
-            const bool smooth = may_smooth && t.frames_since_release > v.release_frames - smoothing_frames_;
-            int64_t s0 = CH == 1 ? (static_cast<int32_t>(frame[0]) + frame[1]) / 2 : frame[0];
-            s0 = s0 * velocity / k_full_level * pan0 / k_pan_unity;
-            if (enveloped) s0 = s0 * t.envelope_level / k_full_level;
-            else if (smooth) s0 = s0 * (v.release_frames - t.frames_since_release) / smoothing_frames_;
-            sums[f * CH] += s0;
-            if (CH == 2) {
-                int64_t s1 = frame[1];
-                s1 = s1 * velocity / k_full_level * pan1 / k_pan_unity;
-                if (enveloped) s1 = s1 * t.envelope_level / k_full_level;
-                else if (smooth) s1 = s1 * (v.release_frames - t.frames_since_release) / smoothing_frames_;
-                sums[f * CH + 1] += s1;
-            }
+            const bool smooth = may_smooth && since > release_frames - smoothing;
+            sums[f * CH] += level(CH == 1 ? (static_cast<int32_t>(frame[0]) + frame[1]) / 2 : frame[0], pan0, smooth);
+            if (CH == 2) sums[f * CH + 1] += level(frame[1], pan1, smooth);
         }
-        t.position += step;
-        if (t.position >= body) {
+        position += step;
+        if (position >= body) {
             if (loop) {
-                t.position -= body;
-                if (t.position >= body) t.position = 0.0;
+                position -= body;
+                if (position >= body) position = 0.0;
             } else {
-                t.life = 0;
+                life = 0;
             }
         }
-        if (counts_release) t.frames_since_release = sat_add(t.frames_since_release, 1);
-        if (t.frames_since_release >= v.release_frames) t.life = 0;
+        if (counts_release) since = sat_add(since, 1);
+        if (since >= release_frames) life = 0;
     }
+    t.position = position;
+    t.life = life;
+    t.envelope_position = env_pos;
+    t.envelope_level = static_cast<int32_t>(envelope);
+    t.frames_since_release = since;
 }
 
 template <int CH>

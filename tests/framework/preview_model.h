@@ -7,7 +7,8 @@
 // is not a positive finite number, starts silent; such frequency orders and non-finite volumes
 // are ignored; a release counts only with an envelope table; stop-all drops the new,
 // frequency and stop orders queued before it (volume orders stay); forget silences the voices
-// of a woice and drops its queued new orders.
+// of a woice and drops its queued new orders. Levels far outside 0..128 are held within
+// ±32768.
 #pragma once
 
 #include <cmath>
@@ -227,13 +228,14 @@ class PreviewModel {
         v->freq = o.req.freq;
         v->release_frames = sps_ * 100 / 1000;
         v->count = w->get_voice_num();
-        for (int i = 0; i < 2; i++) v->vel[i] = o.req.vel[i] == -1 ? 104 : o.req.vel[i];
+        auto held = [](int64_t x) { return static_cast<int32_t>(x < -32768 ? -32768 : (x > 32768 ? 32768 : x)); };
+        for (int i = 0; i < 2; i++) v->vel[i] = held(o.req.vel[i] == -1 ? 104 : o.req.vel[i]);
         v->level[0] = v->level[1] = 64;
         v->delay[0] = v->delay[1] = 0;
         if (ch_ == 2) {
             const int p = o.req.pan == -1 ? 64 : o.req.pan;
-            if (p < 64) v->level[1] = p;
-            else v->level[0] = 128 - p;
+            if (p < 64) v->level[1] = held(p);
+            else v->level[0] = held(int64_t{128} - p);
             const int t = o.req.pan_time == -1 ? 64 : o.req.pan_time;
             int side, d;
             if (t < 64) side = 1, d = std::min(64 - t, 63);
