@@ -198,6 +198,8 @@ TEST(PlayerPreview, PanTimeDelaysTheFarChannelThroughTheRing) {
         {22050, 0, 0, 62},    // 126 frames wrap in the 64-frame ring
         {11025, 0, 0, 60},    // 252 likewise
         {44100, -1, 0, 0},
+        {44100, INT32_MIN, 0, 63}, // far outside: the longest delay
+        {44100, INT32_MAX, 63, 0},
     };
     for (const Case& c : cases) {
         Offline o(4, 4, 2, c.sps);
@@ -218,6 +220,18 @@ TEST(PlayerPreview, TheSumClipsOneStepInsideTheSampleRange) {
     o.player.order_new(&n);
     o.player.order_new(&n);
     const std::vector<int16_t> out = o.fill(3);
+    EXPECT_EQ(out[0], 32766);
+    EXPECT_EQ(out[1], -32766);
+}
+
+TEST(PlayerPreview, LevelsFarOutsideTheirRangeNeitherOverflowNorWrap) {
+    Offline o(4, 4);
+    auto w = make_preview_woice({{constant_frames(100, 1000, 1000)}}, 44100);
+    VoiceOrder n = note(w.get());
+    n.velocities[0] = INT32_MAX;
+    n.pan = INT32_MIN; // the right level becomes very negative
+    o.player.order_new(&n);
+    const std::vector<int16_t> out = o.fill(2);
     EXPECT_EQ(out[0], 32766);
     EXPECT_EQ(out[1], -32766);
 }
