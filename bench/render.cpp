@@ -49,12 +49,19 @@ void render_song(benchmark::State& state, bool dense, int buffer_frames) {
         frames += buffer_frames;
     }
     state.SetItemsProcessed(frames);
-    state.counters["x_real_time"] = benchmark::Counter(static_cast<double>(frames) / 44100.0, benchmark::Counter::kIsRate);
+    state.counters["x_real_time"] =
+        benchmark::Counter(static_cast<double>(frames) / 44100.0, benchmark::Counter::kIsRate);
 }
 
-void BM_DenseSong(benchmark::State& state) { render_song(state, true, 4410); }
-void BM_LightSong(benchmark::State& state) { render_song(state, false, 4410); }
-void BM_DenseSongOneFramePerCall(benchmark::State& state) { render_song(state, true, 1); }
+void BM_DenseSong(benchmark::State& state) {
+    render_song(state, true, 4410);
+}
+void BM_LightSong(benchmark::State& state) {
+    render_song(state, false, 4410);
+}
+void BM_DenseSongOneFramePerCall(benchmark::State& state) {
+    render_song(state, true, 1);
+}
 
 void BM_DenseSongReference(benchmark::State& state) {
     auto s = song(true);
@@ -70,7 +77,8 @@ void BM_DenseSongReference(benchmark::State& state) {
         frames += 4410;
     }
     state.SetItemsProcessed(frames);
-    state.counters["x_real_time"] = benchmark::Counter(static_cast<double>(frames) / 44100.0, benchmark::Counter::kIsRate);
+    state.counters["x_real_time"] =
+        benchmark::Counter(static_cast<double>(frames) / 44100.0, benchmark::Counter::kIsRate);
 }
 
 BENCHMARK(BM_DenseSong)->Unit(benchmark::kMillisecond);

@@ -17,7 +17,9 @@ constexpr int64_t k_limit32 = int64_t{1} << 27;
 // A unit of the 32-bit path adds at most this per channel and frame.
 constexpr int64_t k_unit_most = 65536;
 
-inline int group_of(int g) { return g >= 0 && g < k_groups ? g : 0; }
+inline int group_of(int g) {
+    return g >= 0 && g < k_groups ? g : 0;
+}
 
 // Plain per-lane loops: wider vectors give the same bits with fewer instructions. Not under
 // ThreadSanitizer, whose runtime is not up when the loader runs the clones' resolvers.
@@ -38,7 +40,8 @@ RZNA_MIX_CLONES void overdrive_32(int32_t* __restrict x, int n, int32_t top, flo
 
 // One delay over n frames of one channel whose ring entries are ring[0..n): each is read
 // before it is written, and none twice. Answers the largest magnitude written.
-RZNA_MIX_CLONES int32_t delay_32(int32_t* __restrict x, int32_t* __restrict ring, int n, int32_t rate, bool played) {
+RZNA_MIX_CLONES int32_t delay_32(int32_t* __restrict x, int32_t* __restrict ring, int n, int32_t rate,
+                                 bool played) {
     int32_t most = 0;
     if (played) {
         for (int j = 0; j < n; j++) {
@@ -60,13 +63,14 @@ RZNA_MIX_CLONES int32_t delay_32(int32_t* __restrict x, int32_t* __restrict ring
 }
 
 RZNA_MIX_CLONES void add_32(int32_t* __restrict s, const int32_t* __restrict x, int n) {
-    for (int j = 0; j < n; j++) s[j] += x[j];
+    for (int j = 0; j < n; j++)
+        s[j] += x[j];
 }
 
 // Volume and clip in single precision, then truncation: the clip comes first, so the
 // conversion never leaves the 16-bit range (the volume is finite here).
-RZNA_MIX_CLONES void output_32(const int32_t* __restrict l, const int32_t* __restrict r, int16_t* __restrict out,
-                               int n, bool stereo, float volume, float top) {
+RZNA_MIX_CLONES void output_32(const int32_t* __restrict l, const int32_t* __restrict r,
+                               int16_t* __restrict out, int n, bool stereo, float volume, float top) {
     if (stereo) {
         for (int j = 0; j < n; j++) {
             float a = static_cast<float>(l[j]) * volume, b = static_cast<float>(r[j]) * volume;
@@ -97,7 +101,9 @@ int16_t output_64(int64_t s, float volume, int32_t clip_top) {
 
 } // namespace
 
-rznaRenderMix::~rznaRenderMix() { release(); }
+rznaRenderMix::~rznaRenderMix() {
+    release();
+}
 
 bool rznaRenderMix::allocate(int block_frames) {
     release();
@@ -128,7 +134,8 @@ void rznaRenderMix::release() {
 }
 
 void rznaRenderMix::reset_peaks() {
-    for (int32_t& p : peak) p = 0;
+    for (int32_t& p : peak)
+        p = 0;
 }
 
 bool rznaRenderMix::fits_32(const Input& in) const {
@@ -140,7 +147,8 @@ bool rznaRenderMix::fits_32(const Input& in) const {
     const int64_t units = static_cast<int64_t>(in.unit_count) * k_unit_most;
     if (units >= k_limit32) return false;
     int64_t bound[k_groups];
-    for (int64_t& v : bound) v = units;
+    for (int64_t& v : bound)
+        v = units;
     for (int i = 0; i < in.overdrive_count; i++) {
         const rznaOverDrive& o = *in.overdrives[i];
         if (!o.played) continue;
@@ -178,7 +186,8 @@ bool rznaRenderMix::mix(const Input& in, int32_t* fade_direction, int32_t* fade_
         mix_64(in, fade_direction, fade_count, fade_max, &ended);
     for (int i = 0; i < in.delay_count; i++) {
         rznaDelay& d = *in.delays[i];
-        if (d.ring_len > 0) d.ring_pos = static_cast<int>((d.ring_pos + static_cast<int64_t>(b.frames)) % d.ring_len);
+        if (d.ring_len > 0)
+            d.ring_pos = static_cast<int>((d.ring_pos + static_cast<int64_t>(b.frames)) % d.ring_len);
     }
     return !ended;
 }
@@ -213,7 +222,8 @@ void rznaRenderMix::mix_32(const Input& in) {
         for (int g = 0; g < k_groups; g++)
             if (b.slot_of_group[g]) add_32(s, group32[g], n);
     }
-    output_32(sum32[0], sum32[1], in.out, n, b.channels == 2, in.master_volume, static_cast<float>(in.clip_top));
+    output_32(sum32[0], sum32[1], in.out, n, b.channels == 2, in.master_volume,
+              static_cast<float>(in.clip_top));
 }
 
 void rznaRenderMix::mix_64(const Input& in, int32_t* fade_direction, int32_t* fade_count, int32_t fade_max,
@@ -224,7 +234,8 @@ void rznaRenderMix::mix_64(const Input& in, int32_t* fade_direction, int32_t* fa
         auto sums = [&](int slot, int64_t* to) {
             const int32_t* narrow = in.units->sums32(slot, c);
             const int64_t* wide = in.units->sums64(slot, c);
-            for (int j = 0; j < n; j++) to[j] = narrow[j] + (wide ? wide[j] : 0);
+            for (int j = 0; j < n; j++)
+                to[j] = narrow[j] + (wide ? wide[j] : 0);
         };
         int64_t* s = sum64[c];
         sums(0, s);
@@ -261,7 +272,8 @@ void rznaRenderMix::mix_64(const Input& in, int32_t* fade_direction, int32_t* fa
         }
         for (int g = 0; g < k_groups; g++)
             if (b.slot_of_group[g])
-                for (int j = 0; j < n; j++) s[j] += group64[g][j];
+                for (int j = 0; j < n; j++)
+                    s[j] += group64[g][j];
     }
     // The fade steps once per frame, after both channels.
     for (int j = 0; j < n; j++) {
@@ -269,7 +281,9 @@ void rznaRenderMix::mix_64(const Input& in, int32_t* fade_direction, int32_t* fa
             int64_t v = sum64[c][j];
             if (*fade_direction != 0) {
                 // A fade-out shorter than one gain step is silence.
-                v = fade_max > 0 ? static_cast<int64_t>(static_cast<__int128>(v) * (*fade_count >> 8) / fade_max) : 0;
+                v = fade_max > 0
+                        ? static_cast<int64_t>(static_cast<__int128>(v) * (*fade_count >> 8) / fade_max)
+                        : 0;
             }
             in.out[static_cast<size_t>(j) * static_cast<size_t>(b.channels) + static_cast<size_t>(c)] =
                 output_64(v, in.master_volume, in.clip_top);

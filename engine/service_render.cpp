@@ -36,7 +36,8 @@ struct rznaRenderWork {
     bool allocate() {
         schedule = rzna_new_array<Scheduled>(k_schedule);
         by_unit = rzna_new_array<Scheduled>(k_schedule);
-        return schedule && by_unit && units.allocate(rznaService::k_unit_max) && mix.allocate(rznaUnitRender::k_block);
+        return schedule && by_unit && units.allocate(rznaService::k_unit_max) &&
+               mix.allocate(rznaUnitRender::k_block);
     }
     ~rznaRenderWork() {
         rzna_delete_array(schedule);
@@ -54,14 +55,17 @@ constexpr int k_prepared_sps = 44100;
 // The key a voice's step is taken relative to.
 constexpr int32_t k_step_key = 0x4500;
 
-bool voice_has_samples(const rznaVoiceInstance* inst) { return inst && inst->samples && inst->body_samples > 0; }
+bool voice_has_samples(const rznaVoiceInstance* inst) {
+    return inst && inst->samples && inst->body_samples > 0;
+}
 
 } // namespace
 
 int calc_sample_num(int meas_num, int beat_num, int sps, float tempo) {
     if (tempo == 0.0f) return 0;
     const uint32_t beats = static_cast<uint32_t>(beat_num) * static_cast<uint32_t>(meas_num);
-    return rzna_f2i(static_cast<double>(beats) * (static_cast<double>(sps) * 60.0) / static_cast<double>(tempo));
+    return rzna_f2i(static_cast<double>(beats) * (static_cast<double>(sps) * 60.0) /
+                    static_cast<double>(tempo));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -175,13 +179,16 @@ bool rznaService::prepare_render(const rznaRenderPreparation* prep) {
     b.rate_factor = rate_factor;
     b.frequency = frequency;
     b.slots = 1;
-    for (int g = 0; g < k_group_num; g++) b.slot_of_group[g] = 0;
+    for (int g = 0; g < k_group_num; g++)
+        b.slot_of_group[g] = 0;
     auto own_slot = [&](int g) {
         g = g >= 0 && g < k_group_num ? g : 0;
         if (b.slot_of_group[g] == 0) b.slot_of_group[g] = b.slots++;
     };
-    for (int i = 0; i < overdrive_count; i++) own_slot(overdrives[i]->get_group());
-    for (int i = 0; i < delay_count; i++) own_slot(delays[i]->get_group());
+    for (int i = 0; i < overdrive_count; i++)
+        own_slot(overdrives[i]->get_group());
+    for (int i = 0; i < delay_count; i++)
+        own_slot(delays[i]->get_group());
     current_event = evelist->get_first();
     render_reset_units();
     render_end = false;
@@ -212,7 +219,8 @@ void rznaService::render_set_woice(int unit_index, int woice_index) {
         if (voice->voice_flags & rznaVOICE_FLAG_BEAT_FIT)
             step = static_cast<float>(inst->body_samples) * render_tempo / (voice->tuning * 2646000.0f);
         else
-            step = frequency->get_relative(rzna_sat32(int64_t{k_step_key} - voice->basic_key)) * voice->tuning;
+            step =
+                frequency->get_relative(rzna_sat32(int64_t{k_step_key} - voice->basic_key)) * voice->tuning;
         u->tone_reset(i, release_clocks, step);
     }
 }
@@ -253,9 +261,13 @@ bool rznaService::set_master_volume(float volume) {
     return true;
 }
 
-int rznaService::get_now_sample() const { return render_initialised && !render_end ? now_sample : 0; }
+int rznaService::get_now_sample() const {
+    return render_initialised && !render_end ? now_sample : 0;
+}
 
-int rznaService::get_end_sample() const { return render_initialised && !render_end ? end_sample : 0; }
+int rznaService::get_end_sample() const {
+    return render_initialised && !render_end ? end_sample : 0;
+}
 
 int rznaService::get_now_clock() const {
     if (!render_initialised || samples_per_clock == 0.0f) return 0;
@@ -311,7 +323,8 @@ bool rznaService::render_block(int16_t* out, int max_frames, int* done) {
     int64_t frames = max_frames < rznaUnitRender::k_block ? max_frames : rznaUnitRender::k_block;
     const int64_t to_end = static_cast<int64_t>(end_sample) - now_sample;
     frames = std::min<int64_t>(frames, to_end > 1 ? to_end : 1);
-    if (fade_direction < 0) frames = std::min<int64_t>(frames, (fade_count > 0 ? int64_t{fade_count} : 0) + 1);
+    if (fade_direction < 0)
+        frames = std::min<int64_t>(frames, (fade_count > 0 ? int64_t{fade_count} : 0) + 1);
     int L = static_cast<int>(frames);
 
     // Which frame each event comes on: the first whose clock, in single precision as frame by
@@ -370,13 +383,16 @@ bool rznaService::render_block(int16_t* out, int max_frames, int* done) {
     current_event = e;
 
     // Events by unit, in list order; those of units the song lacks are passed over.
-    for (int u = 0; u <= unit_count; u++) w.first[u] = 0;
+    for (int u = 0; u <= unit_count; u++)
+        w.first[u] = 0;
     for (int i = 0; i < count; i++)
         if (w.schedule[i].event->unit < unit_count) w.first[w.schedule[i].event->unit + 1]++;
-    for (int u = 0; u < unit_count; u++) w.first[u + 1] += w.first[u];
+    for (int u = 0; u < unit_count; u++)
+        w.first[u + 1] += w.first[u];
     {
         int32_t fill[k_unit_max];
-        for (int u = 0; u < unit_count; u++) fill[u] = w.first[u];
+        for (int u = 0; u < unit_count; u++)
+            fill[u] = w.first[u];
         for (int i = 0; i < count; i++) {
             const int u = w.schedule[i].event->unit;
             if (u < unit_count) w.by_unit[fill[u]++] = w.schedule[i];
@@ -400,7 +416,8 @@ bool rznaService::render_block(int16_t* out, int max_frames, int* done) {
             pan_time |= w.by_unit[i].event->kind == rznaEVENTKIND_PAN_TIME;
             group |= w.by_unit[i].event->kind == rznaEVENTKIND_GROUP_NO;
         }
-        const bool delayed = (unit->get_pan_time(0) & 63) != 0 || (channels == 2 && (unit->get_pan_time(1) & 63) != 0);
+        const bool delayed =
+            (unit->get_pan_time(0) & 63) != 0 || (channels == 2 && (unit->get_pan_time(1) & 63) != 0);
         ur.unit_begin(unit, u, !pan_time && !(group && delayed));
         int a = 0;
         bool envelope_done = false;
@@ -444,7 +461,8 @@ bool rznaService::render_mix(int16_t* out, int frames) {
 }
 
 bool rznaService::render_block_end(int frames, bool going) {
-    now_sample = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(now_sample) + frames, INT32_MAX));
+    now_sample =
+        static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(now_sample) + frames, INT32_MAX));
     ring_index = (ring_index + frames) & k_ring_mask;
     if (!going) return false;
     if (now_sample < end_sample) return true;
@@ -456,7 +474,8 @@ bool rznaService::render_block_end(int frames, bool going) {
 }
 
 bool rznaService::render_sample(int16_t* frame) {
-    for (int u = 0; u < unit_count; u++) units[u]->tone_envelope();
+    for (int u = 0; u < unit_count; u++)
+        units[u]->tone_envelope();
 
     const int32_t now_clock = rzna_f2i(static_cast<float>(now_sample) / samples_per_clock);
     while (current_event && current_event->clock <= now_clock) {
@@ -464,7 +483,8 @@ bool rznaService::render_sample(int16_t* frame) {
         current_event = current_event->next;
     }
 
-    for (int u = 0; u < unit_count; u++) units[u]->tone_sample(unit_mute, channels, ring_index, smooth_frames);
+    for (int u = 0; u < unit_count; u++)
+        units[u]->tone_sample(unit_mute, channels, ring_index, smooth_frames);
 
     // The group sums of this one frame, then effects, fade, volume and clip as for a block.
     rznaRenderWork& w = *render_work;
@@ -478,7 +498,8 @@ bool rznaService::render_sample(int16_t* frame) {
         const int g = unit->get_group();
         const int slot = block.slot_of_group[g >= 0 && g < k_group_num ? g : 0];
         for (int c = 0; c < channels; c++)
-            w.units.add_wide(slot, c, 0, unit->get_ring(c, (ring_index - unit->get_pan_time(c)) & k_ring_mask));
+            w.units.add_wide(slot, c, 0,
+                             unit->get_ring(c, (ring_index - unit->get_pan_time(c)) & k_ring_mask));
     }
     for (int u = 0; u < unit_count; u++) {
         rznaUnit* unit = units[u];
@@ -494,17 +515,38 @@ void rznaService::render_event(const rznaEvent* e, int32_t now_clock) {
     if (e->unit >= unit_count) return;
     rznaUnit* u = units[e->unit];
     switch (e->kind) {
-    case rznaEVENTKIND_ON: render_note_on(e, u, now_clock); break;
-    case rznaEVENTKIND_KEY: u->set_key(e->value); break;
-    case rznaEVENTKIND_PAN_VOLUME: u->set_pan_volume(channels, e->value); break;
-    case rznaEVENTKIND_VELOCITY: u->set_velocity(e->value); break;
-    case rznaEVENTKIND_VOLUME: u->set_volume(e->value); break;
-    case rznaEVENTKIND_PORTAMENT: u->set_portament(rzna_f2i(static_cast<float>(e->value) * samples_per_clock)); break;
-    case rznaEVENTKIND_VOICE_NO: render_set_woice(e->unit, e->value); break;
-    case rznaEVENTKIND_GROUP_NO: u->set_group(e->value >= 0 && e->value < k_group_num ? e->value : 0); break;
-    case rznaEVENTKIND_TUNING: u->set_tuning(rzna_bits_float(static_cast<uint32_t>(e->value))); break;
-    case rznaEVENTKIND_PAN_TIME: u->set_pan_time(channels, e->value, sps); break;
-    default: break;
+    case rznaEVENTKIND_ON:
+        render_note_on(e, u, now_clock);
+        break;
+    case rznaEVENTKIND_KEY:
+        u->set_key(e->value);
+        break;
+    case rznaEVENTKIND_PAN_VOLUME:
+        u->set_pan_volume(channels, e->value);
+        break;
+    case rznaEVENTKIND_VELOCITY:
+        u->set_velocity(e->value);
+        break;
+    case rznaEVENTKIND_VOLUME:
+        u->set_volume(e->value);
+        break;
+    case rznaEVENTKIND_PORTAMENT:
+        u->set_portament(rzna_f2i(static_cast<float>(e->value) * samples_per_clock));
+        break;
+    case rznaEVENTKIND_VOICE_NO:
+        render_set_woice(e->unit, e->value);
+        break;
+    case rznaEVENTKIND_GROUP_NO:
+        u->set_group(e->value >= 0 && e->value < k_group_num ? e->value : 0);
+        break;
+    case rznaEVENTKIND_TUNING:
+        u->set_tuning(rzna_bits_float(static_cast<uint32_t>(e->value)));
+        break;
+    case rznaEVENTKIND_PAN_TIME:
+        u->set_pan_time(channels, e->value, sps);
+        break;
+    default:
+        break;
     }
 }
 
@@ -532,7 +574,8 @@ void rznaService::render_note_on(const rznaEvent* e, rznaUnit* u, int32_t now_cl
                 next = next->next;
             int32_t limit;
             if (next && next->clock <= reach)
-                limit = rzna_f2i(static_cast<float>(static_cast<int64_t>(next->clock) - now_clock) * samples_per_clock);
+                limit = rzna_f2i(static_cast<float>(static_cast<int64_t>(next->clock) - now_clock) *
+                                 samples_per_clock);
             else
                 limit = rzna_f2i(static_cast<float>(end_sample) -
                                  static_cast<float>(now_clock) * samples_per_clock);

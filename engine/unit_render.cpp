@@ -20,9 +20,15 @@ constexpr int k_pan_unity = 64;
 // A gated unit's voice is at most 2^15 in size, two voices 2^16.
 constexpr int32_t k_small = 65536;
 
-inline int16_t ld16(const uint8_t* p) { return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8))); }
-inline int32_t mul_div(int32_t a, int64_t b, int64_t c) { return rzna_sat32(static_cast<int64_t>(a) * b / c); }
-inline bool has_envelope(const rznaVoiceInstance* in) { return in->envelope && in->envelope_len > 0; }
+inline int16_t ld16(const uint8_t* p) {
+    return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
+}
+inline int32_t mul_div(int32_t a, int64_t b, int64_t c) {
+    return rzna_sat32(static_cast<int64_t>(a) * b / c);
+}
+inline bool has_envelope(const rznaVoiceInstance* in) {
+    return in->envelope && in->envelope_len > 0;
+}
 
 // Exponent of the lowest set bit of a positive finite double.
 int low_bit(double x) {
@@ -35,7 +41,9 @@ int low_bit(double x) {
 }
 
 // 2^e for e in -1022..1023.
-double power_of_two(int e) { return std::bit_cast<double>(static_cast<uint64_t>(e + 1023) << 52); }
+double power_of_two(int e) {
+    return std::bit_cast<double>(static_cast<uint64_t>(e + 1023) << 52);
+}
 
 // The first three scaling steps of a gated unit (every factor 0..128, pan 0..64): products fit
 // 32 bits and each division truncates toward zero, as the 64-bit steps do on these values.
@@ -57,9 +65,9 @@ struct Stretch {
     const int32_t* index; // when not null, the frame index of every frame (16 readable past n)
     int n;
     int32_t life, smooth; // smooth > 0: frame k has life - k and fades below smooth
-    int env_mode; // 0 none, 1 const, 2 array
+    int env_mode;         // 0 none, 1 const, 2 array
     int32_t env_const;
-    const int32_t* env;      // levels by frame; with env_table, only the first 16 and the
+    const int32_t* env;       // levels by frame; with env_table, only the first 16 and the
     const uint8_t* env_table; // last partial group: the others read env_table[env_offset + k]
     int32_t env_offset;
     int32_t velocity, volume, pan_left, pan_right;
@@ -73,7 +81,9 @@ inline uint32_t load_pair(const uint32_t* src, int32_t index) {
     return w;
 }
 
-inline int32_t env_scale(int32_t v, int32_t e) { return v * e / k_full; }
+inline int32_t env_scale(int32_t v, int32_t e) {
+    return v * e / k_full;
+}
 
 // Positions as the frames one by one make them.
 void stretch_portable(const Stretch& s) {
@@ -123,7 +133,8 @@ typedef float v16sf __attribute__((vector_size(64)));
 // with a step of sixteen frames shorter than the body, one subtraction brings a lane back.
 RZNA_AVX512_FN void stretch_avx512(const Stretch& s) {
     double lanes[16];
-    for (int i = 0; i < 16; i++) lanes[i] = static_cast<double>(i) * s.advance;
+    for (int i = 0; i < 16; i++)
+        lanes[i] = static_cast<double>(i) * s.advance;
     v8df lane_lo, lane_hi;
     std::memcpy(&lane_lo, lanes, 64);
     std::memcpy(&lane_hi, lanes + 8, 64);
@@ -205,9 +216,10 @@ RZNA_AVX512_FN void stretch_avx512(const Stretch& s) {
             const int rem = s.n - k;
             const v8df a = p + lane_lo, b = p + lane_hi;
             const int32_t base = static_cast<int32_t>(p);
-            v16si rel = __builtin_shufflevector(__builtin_convertvector(a, v8si), __builtin_convertvector(b, v8si), 0, 1,
-                                                2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15) -
-                        base;
+            v16si rel =
+                __builtin_shufflevector(__builtin_convertvector(a, v8si), __builtin_convertvector(b, v8si), 0,
+                                        1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15) -
+                base;
             if (rem < 16) rel = iota < rem ? rel : zero;
             v16si lo, hi;
             std::memcpy(&lo, s.src + base, 64);
@@ -234,8 +246,8 @@ RZNA_AVX512_FN void stretch_avx512(const Stretch& s) {
                 a = a >= body ? a - body : a;
                 b = b >= body ? b - body : b;
             }
-            idx = __builtin_shufflevector(__builtin_convertvector(a, v8si), __builtin_convertvector(b, v8si), 0, 1, 2, 3, 4,
-                                          5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+            idx = __builtin_shufflevector(__builtin_convertvector(a, v8si), __builtin_convertvector(b, v8si),
+                                          0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
             double q = p + lanes[last_lane];
             if (s.wrap && q >= body) q -= body;
             base = static_cast<int32_t>(p);
@@ -277,12 +289,14 @@ bool g_avx512 = false;
 #endif
 
 RZNA_UNIT_CLONES void add_narrow(int32_t* __restrict acc, const int32_t* __restrict src, int n) {
-    for (int k = 0; k < n; k++) acc[k] += src[k];
+    for (int k = 0; k < n; k++)
+        acc[k] += src[k];
 }
 
 // The first three scaling steps of a gated unit for frames [from, to) of a prepared voice.
 RZNA_UNIT_CLONES void scale_frames(const uint8_t* __restrict src, uint32_t* __restrict dst, int from, int to,
-                                   int32_t velocity, int32_t volume, int32_t pan_left, int32_t pan_right, bool mono) {
+                                   int32_t velocity, int32_t volume, int32_t pan_left, int32_t pan_right,
+                                   bool mono) {
     for (int k = from; k < to; k++) {
         int32_t l = ld16(src + 4 * k), r = ld16(src + 4 * k + 2);
         if (mono) l = r = (l + r) / 2;
@@ -293,7 +307,8 @@ RZNA_UNIT_CLONES void scale_frames(const uint8_t* __restrict src, uint32_t* __re
 }
 
 RZNA_UNIT_CLONES void add_to_wide(int64_t* __restrict acc, const int32_t* __restrict src, int n) {
-    for (int k = 0; k < n; k++) acc[k] += src[k];
+    for (int k = 0; k < n; k++)
+        acc[k] += src[k];
 }
 
 void run_stretch(const Stretch& s) {
@@ -311,7 +326,9 @@ void run_stretch(const Stretch& s) {
 // ---------------------------------------------------------------------------------------------
 // Scratch
 
-rznaUnitRender::~rznaUnitRender() { release(); }
+rznaUnitRender::~rznaUnitRender() {
+    release();
+}
 
 bool rznaUnitRender::allocate(int unit_max) {
     release();
@@ -373,7 +390,8 @@ void rznaUnitRender::begin_block(const rznaRenderBlock& b) {
     const size_t bytes = sizeof(int32_t) * static_cast<size_t>(b.frames);
     for (int s = 0; s < b.slots; s++) {
         used64[s] = false;
-        for (int c = 0; c < b.channels; c++) std::memset(acc32[s][c], 0, bytes);
+        for (int c = 0; c < b.channels; c++)
+            std::memset(acc32[s][c], 0, bytes);
     }
 }
 
@@ -434,8 +452,10 @@ void rznaUnitRender::unit_begin(rznaUnit* u, int index, bool steady) {
         // The ring from its oldest entry on.
         int32_t* h = history[c];
         const int32_t* ring = u->rings[c];
-        for (int k = 0; k < k_ring - r0; k++) h[k] = ring[r0 + k];
-        for (int k = 0; k < r0; k++) h[k_ring - r0 + k] = ring[k];
+        for (int k = 0; k < k_ring - r0; k++)
+            h[k] = ring[r0 + k];
+        for (int k = 0; k < r0; k++)
+            h[k_ring - r0 + k] = ring[k];
         int32_t any = 0;
         bool big = false;
         for (int k = 0; k < k_ring; k++) {
@@ -462,8 +482,10 @@ void rznaUnitRender::unit_end() {
     for (int c = 0; c < block.channels; c++) {
         const int32_t* h = history[c] + block.frames;
         int32_t* ring = unit->rings[c];
-        for (int k = 0; k < k_ring - r; k++) ring[r + k] = h[k];
-        for (int k = 0; k < r; k++) ring[k] = h[k_ring - r + k];
+        for (int k = 0; k < k_ring - r; k++)
+            ring[r + k] = h[k];
+        for (int k = 0; k < r; k++)
+            ring[k] = h[k_ring - r + k];
     }
 }
 
@@ -473,7 +495,8 @@ void rznaUnitRender::unit_run(int a, int b, bool envelope_done) {
     float factor = 0.0f;
     if (u.portament_num > 0 && u.key_margin != 0) {
         const_factor = false;
-        for (int j = a; j < b; j++) factors[j] = block.frequency->get(u.tone_increment_key()) * block.rate_factor;
+        for (int j = a; j < b; j++)
+            factors[j] = block.frequency->get(u.tone_increment_key()) * block.rate_factor;
     } else {
         const_factor = true;
         factor = block.frequency->get(u.tone_increment_key()) * block.rate_factor;
@@ -490,11 +513,13 @@ void rznaUnitRender::unit_run(int a, int b, bool envelope_done) {
     const int from = std::max(a, direct_end);
     for (int c = 0; c < block.channels; c++) {
         direct_out[c] = acc32[slot][c] + (direct ? delay[c] : 0);
-        if (from < b) std::memset(history[c] + k_ring + from, 0, sizeof(int32_t) * static_cast<size_t>(b - from));
+        if (from < b)
+            std::memset(history[c] + k_ring + from, 0, sizeof(int32_t) * static_cast<size_t>(b - from));
     }
     sounded = false;
     const int tones = u.played_voice_num();
-    for (int i = 0; i < tones; i++) tone_run(i, a, b, envelope_done, sampling, gated, factor, direct_end);
+    for (int i = 0; i < tones; i++)
+        tone_run(i, a, b, envelope_done, sampling, gated, factor, direct_end);
     if (from >= b) return;
     if (direct) {
         // Each frame of the history to the frame it is heard on, when that lies in the block.
@@ -545,7 +570,9 @@ void envelope_step(rznaUnitTone& t, const rznaVoiceInstance* in) {
     if (t.life_count <= 0 || !has_envelope(in)) return;
     if (t.on_count <= 0) {
         const int32_t release = in->release_samples;
-        t.env_volume = release > 0 ? rzna_sat32(t.env_start - static_cast<int64_t>(t.env_start) * t.env_pos / release) : 0;
+        t.env_volume = release > 0
+                           ? rzna_sat32(t.env_start - static_cast<int64_t>(t.env_start) * t.env_pos / release)
+                           : 0;
         if (t.env_pos < INT32_MAX) t.env_pos++;
     } else if (t.env_pos >= 0 && t.env_pos < in->envelope_len) {
         t.env_volume = in->envelope[t.env_pos];
@@ -555,8 +582,8 @@ void envelope_step(rznaUnitTone& t, const rznaVoiceInstance* in) {
 
 } // namespace
 
-void rznaUnitRender::tone_run(int i, int a, int b, bool envelope_done, bool sampling, bool gated, float factor,
-                              int direct_end) {
+void rznaUnitRender::tone_run(int i, int a, int b, bool envelope_done, bool sampling, bool gated,
+                              float factor, int direct_end) {
     rznaUnit& u = *unit;
     rznaUnitTone& t = u.tones[i];
     if (t.life_count <= 0) return;
@@ -571,7 +598,8 @@ void rznaUnitRender::tone_run(int i, int a, int b, bool envelope_done, bool samp
         Plan pl;
         const bool to_sums = j < direct_end;
         const int limit = to_sums ? std::min(b, direct_end) : b;
-        const int n = gated || !sampling ? plan(t, in, voice->voice_flags, j, limit, sampling, factor, &pl) : 0;
+        const int n =
+            gated || !sampling ? plan(t, in, voice->voice_flags, j, limit, sampling, factor, &pl) : 0;
         if (n < 2) {
             frame_one(t, in, voice, j, sampling, const_factor ? factor : factors[j], to_sums);
             j++;
@@ -607,7 +635,8 @@ void rznaUnitRender::tone_run(int i, int a, int b, bool envelope_done, bool samp
         }
         // The state after n frames, as the frames one by one leave it.
         t.life_count -= n;
-        t.on_count = static_cast<int32_t>(rzna_clamp64(static_cast<int64_t>(t.on_count) - n, INT32_MIN, INT32_MAX));
+        t.on_count =
+            static_cast<int32_t>(rzna_clamp64(static_cast<int64_t>(t.on_count) - n, INT32_MIN, INT32_MAX));
         if (pl.mode == k_env_array) {
             t.env_pos += n - 1;
             t.env_volume = pl.env_last;
@@ -737,8 +766,10 @@ int rznaUnitRender::plan(const rznaUnitTone& t, const rznaVoiceInstance* in, uin
             if (!wrap && p0 + static_cast<double>(n) * d >= body) {
                 m = static_cast<int64_t>((body - p0) / d);
                 if (m < 1) m = 1;
-                while (m > 1 && p0 + static_cast<double>(m - 1) * d >= body) m--;
-                while (m < n && p0 + static_cast<double>(m) * d < body) m++;
+                while (m > 1 && p0 + static_cast<double>(m - 1) * d >= body)
+                    m--;
+                while (m < n && p0 + static_cast<double>(m) * d < body)
+                    m++;
             }
             // Every position reached, wrapped or not, must be exact for sums of whole
             // advances to equal the running sum.
@@ -751,15 +782,19 @@ int rznaUnitRender::plan(const rznaUnitTone& t, const rznaVoiceInstance* in, uin
                     // Each advance is shorter than the body: every pass of its end took one
                     // body length off, so the position is the exact sum modulo the body.
                     int64_t laps = static_cast<int64_t>(end / body);
-                    while (laps > 0 && end - static_cast<double>(laps) * body < 0.0) laps--;
-                    while (end - static_cast<double>(laps) * body >= body) laps++;
+                    while (laps > 0 && end - static_cast<double>(laps) * body < 0.0)
+                        laps--;
+                    while (end - static_cast<double>(laps) * body >= body)
+                        laps++;
                     end -= static_cast<double>(laps) * body;
                 }
                 pl->closed = true;
                 pl->wrap = wrap;
                 pl->advance = d;
                 pl->end_pos = end;
-                pl->reach = wrap ? body : std::min<int32_t>(body, static_cast<int32_t>(p0 + static_cast<double>(m - 1) * d) + 1);
+                pl->reach = wrap ? body
+                                 : std::min<int32_t>(
+                                       body, static_cast<int32_t>(p0 + static_cast<double>(m - 1) * d) + 1);
                 finish_levels(t, in, static_cast<int>(m), release, pl);
                 return static_cast<int>(m);
             }
@@ -806,15 +841,17 @@ void rznaUnitRender::finish_levels(const rznaUnitTone& t, const rznaVoiceInstanc
     // levels listed here.
     const uint8_t* table = in->envelope + t.env_pos;
     const int head = n < 16 ? n : 16;
-    for (int k = 1; k < head; k++) envelope[k] = table[k - 1];
-    for (int k = std::max(head, n - n % 16); k < n; k++) envelope[k] = table[k - 1];
+    for (int k = 1; k < head; k++)
+        envelope[k] = table[k - 1];
+    for (int k = std::max(head, n - n % 16); k < n; k++)
+        envelope[k] = table[k - 1];
     pl->env_table = in->envelope;
     pl->env_offset = t.env_pos - 1;
     pl->env_last = n >= 2 ? table[n - 2] : t.env_volume;
 }
 
-void rznaUnitRender::frame_one(rznaUnitTone& t, const rznaVoiceInstance* in, const rznaVoiceUnit* voice, int j,
-                               bool sampling, float factor, bool to_sums) {
+void rznaUnitRender::frame_one(rznaUnitTone& t, const rznaVoiceInstance* in, const rznaVoiceUnit* voice,
+                               int j, bool sampling, float factor, bool to_sums) {
     rznaUnit& u = *unit;
     const bool enveloped = has_envelope(in);
     const int32_t body = in->body_samples;
@@ -823,7 +860,8 @@ void rznaUnitRender::frame_one(rznaUnitTone& t, const rznaVoiceInstance* in, con
         const uint8_t* f = in->samples + frame * 4;
         int32_t s[2] = {ld16(f), ld16(f + 2)};
         if (block.channels == 1) s[0] = s[1] = (s[0] + s[1]) / 2;
-        const bool fading = (voice->voice_flags & rznaVOICE_FLAG_SMOOTH) && t.life_count < block.smooth_frames;
+        const bool fading =
+            (voice->voice_flags & rznaVOICE_FLAG_SMOOTH) && t.life_count < block.smooth_frames;
         for (int c = 0; c < block.channels; c++) {
             int32_t v = mul_div(s[c], u.velocity, k_full);
             v = mul_div(v, u.volume, k_full);
@@ -861,15 +899,17 @@ void rznaUnitRender::frame_one(rznaUnitTone& t, const rznaVoiceInstance* in, con
     }
 }
 
-const uint32_t* rznaUnitRender::cache_for(int tone, const rznaVoiceInstance* in, int32_t life, int32_t reach) {
+const uint32_t* rznaUnitRender::cache_for(int tone, const rznaVoiceInstance* in, int32_t life,
+                                          int32_t reach) {
     const int32_t body = in->body_samples;
     const int index = unit_index * rznaUnit::k_tone_num + tone;
     if (body > k_cache_frames || index < 0 || index >= cache_count) return nullptr;
     const rznaUnit& u = *unit;
     const bool mono = block.channels == 1;
     Cache& c = caches[index];
-    if (!c.valid || c.samples != in->samples || c.body != body || c.velocity != u.velocity || c.volume != u.volume ||
-        c.pan_left != u.pan_vols[0] || c.pan_right != u.pan_vols[1] || c.mono != mono) {
+    if (!c.valid || c.samples != in->samples || c.body != body || c.velocity != u.velocity ||
+        c.volume != u.volume || c.pan_left != u.pan_vols[0] || c.pan_right != u.pan_vols[1] ||
+        c.mono != mono) {
         // Scaling a long voice for a short note costs more than it saves.
         if (body > 4096 && body > 2 * static_cast<int64_t>(life)) return nullptr;
         if (c.capacity < body + k_cache_pad) {
@@ -892,11 +932,13 @@ const uint32_t* rznaUnitRender::cache_for(int tone, const rznaVoiceInstance* in,
     const int32_t need = std::min<int64_t>(body, static_cast<int64_t>(reach) + k_cache_pad);
     if (c.built < need) {
         const int32_t to = std::max<int32_t>(need, std::min<int32_t>(body, c.built + 1024));
-        scale_frames(in->samples, c.frames, c.built, to, u.velocity, u.volume, u.pan_vols[0], u.pan_vols[1], mono);
+        scale_frames(in->samples, c.frames, c.built, to, u.velocity, u.volume, u.pan_vols[0], u.pan_vols[1],
+                     mono);
         c.built = to;
         // The pad repeats the body from its start, as a looping voice reads on past its end.
         if (to == body)
-            for (int k = 0; k < k_cache_pad; k++) c.frames[body + k] = c.frames[k % body];
+            for (int k = 0; k < k_cache_pad; k++)
+                c.frames[body + k] = c.frames[k % body];
     }
     return c.frames;
 }

@@ -69,7 +69,9 @@ class rznaUnitRender {
     // A value into a slot's 64-bit sums (the frame-by-frame path's way in).
     void add_wide(int slot, int channel, int frame, int64_t value);
     // null when no unit of the block needed 64 bits in that slot.
-    const int64_t* sums64(int slot, int channel) const { return used64[slot] ? acc64[slot][channel] : nullptr; }
+    const int64_t* sums64(int slot, int channel) const {
+        return used64[slot] ? acc64[slot][channel] : nullptr;
+    }
 
     // One unit through the block: begin, runs from event to event, end. Between runs the
     // caller steps the unit's envelope and applies its events through rznaUnit's operations.
@@ -101,26 +103,27 @@ class rznaUnitRender {
     struct Plan {
         EnvelopeMode mode = k_env_none;
         int32_t env_const = 0;
-        int32_t smooth = 0;   // smooth_frames when the stretch reaches the smoothed end of a note
-        bool closed = false;  // positions pos + k x advance (else listed in positions)
-        bool wrap = false;    // closed positions pass the body end and come back
+        int32_t smooth = 0;  // smooth_frames when the stretch reaches the smoothed end of a note
+        bool closed = false; // positions pos + k x advance (else listed in positions)
+        bool wrap = false;   // closed positions pass the body end and come back
         double advance = 0.0;
-        double end_pos = 0.0; // after the last frame's advance, before the end-of-body test
-        int32_t reach = 0;    // one past the highest frame read
-        int32_t env_last = 0; // the level of the stretch's last frame (array mode)
+        double end_pos = 0.0;               // after the last frame's advance, before the end-of-body test
+        int32_t reach = 0;                  // one past the highest frame read
+        int32_t env_last = 0;               // the level of the stretch's last frame (array mode)
         const uint8_t* env_table = nullptr; // array mode from the table: frame k's level at
         int32_t env_offset = 0;             // env_table[env_offset + k] for k >= 1
     };
 
-    void tone_run(int tone, int a, int b, bool envelope_done, bool sampling, bool gated, float factor, int direct_end);
+    void tone_run(int tone, int a, int b, bool envelope_done, bool sampling, bool gated, float factor,
+                  int direct_end);
     // Frames from j that one stretch can take (below 2: take one frame alone). Fills the
     // envelope levels and, when the step varies, the positions of those frames.
     int plan(const rznaUnitTone& t, const rznaVoiceInstance* in, uint32_t flags, int j, int b, bool sampling,
              float factor, Plan* p);
     // The levels of an array-mode stretch of n frames, once its length is known.
     void finish_levels(const rznaUnitTone& t, const rznaVoiceInstance* in, int n, bool release, Plan* pl);
-    void frame_one(rznaUnitTone& t, const rznaVoiceInstance* in, const rznaVoiceUnit* voice, int j, bool sampling,
-                   float factor, bool direct);
+    void frame_one(rznaUnitTone& t, const rznaVoiceInstance* in, const rznaVoiceUnit* voice, int j,
+                   bool sampling, float factor, bool direct);
     // reach: one past the highest frame the stretch reads.
     const uint32_t* cache_for(int tone, const rznaVoiceInstance* in, int32_t life, int32_t reach);
 
@@ -130,7 +133,7 @@ class rznaUnitRender {
     int unit_index = 0;
     bool mute = false;
     bool const_factor = true;
-    bool sounded = false; // some tone of the run was sampled
+    bool sounded = false;           // some tone of the run was sampled
     int last_nonzero[2] = {-1, -1}; // history index of the latest value that may not be 0
     int big_until = 0;              // history before this index may exceed 32-bit accumulation
     // A unit whose delay and group hold through the block sends each frame's output straight
@@ -147,7 +150,7 @@ class rznaUnitRender {
     bool used64[k_slots] = {};
     float* factors = nullptr;
     int32_t* positions = nullptr; // frame indexes of a stretch whose step varies
-    int32_t* envelope = nullptr; // levels of a stretch's frames
+    int32_t* envelope = nullptr;  // levels of a stretch's frames
     Cache* caches = nullptr;
     int cache_count = 0;
     uint32_t* pool = nullptr;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <new>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -16,10 +18,69 @@
 #include "engine/unit.h"
 #include "engine/woice.h"
 #include "memstream.h"
+#include "project_builder.h"
 #include "render_reference.h"
+#include "sha256.h"
 #include "song_generator.h"
 
 using rztest::PcmVoice;
+
+// Counting replacements of the allocation functions, for the test that rendering allocates
+// nothing. Release builds only: the sanitizers keep their own.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#define RZ_COUNT_ALLOCATIONS 1
+extern "C" void* __libc_malloc(size_t);
+extern "C" void* __libc_calloc(size_t, size_t);
+extern "C" void* __libc_realloc(void*, size_t);
+extern "C" void __libc_free(void*);
+
+namespace {
+thread_local bool g_counting = false;
+thread_local long g_allocations = 0;
+inline void count_one() {
+    if (g_counting) g_allocations++;
+}
+} // namespace
+
+extern "C" void* malloc(size_t n) {
+    count_one();
+    return __libc_malloc(n);
+}
+extern "C" void* calloc(size_t n, size_t size) {
+    count_one();
+    return __libc_calloc(n, size);
+}
+extern "C" void* realloc(void* p, size_t n) {
+    count_one();
+    return __libc_realloc(p, n);
+}
+extern "C" void free(void* p) {
+    __libc_free(p);
+}
+
+void* operator new(size_t n) {
+    count_one();
+    if (void* p = __libc_malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](size_t n) {
+    count_one();
+    if (void* p = __libc_malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    __libc_free(p);
+}
+void operator delete[](void* p) noexcept {
+    __libc_free(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    __libc_free(p);
+}
+void operator delete[](void* p, size_t) noexcept {
+    __libc_free(p);
+}
+#endif
 
 namespace {
 
@@ -41,7 +102,8 @@ struct Song {
         return *this;
     }
     Song& units(int n) {
-        for (int i = 0; i < n; i++) EXPECT_TRUE(s->unit_add());
+        for (int i = 0; i < n; i++)
+            EXPECT_TRUE(s->unit_add());
         return *this;
     }
     Song& ev(int clock, int unit, int kind, int32_t value) {
@@ -53,7 +115,9 @@ struct Song {
         return *this;
     }
     // Velocity and volume 128: a voice's frames reach the output unscaled.
-    Song& full_level(int unit) { return ev(0, unit, rznaEVENTKIND_VELOCITY, 128).ev(0, unit, rznaEVENTKIND_VOLUME, 128); }
+    Song& full_level(int unit) {
+        return ev(0, unit, rznaEVENTKIND_VELOCITY, 128).ev(0, unit, rznaEVENTKIND_VOLUME, 128);
+    }
     void ready() { EXPECT_EQ(s->tones_ready(), rznaOK); }
     int channels() const {
         int c = 0;
@@ -83,8 +147,12 @@ struct Song {
 };
 
 // Left channel of stereo output.
-int16_t L(const std::vector<int16_t>& v, int frame) { return v[static_cast<size_t>(frame * 2)]; }
-int16_t R(const std::vector<int16_t>& v, int frame) { return v[static_cast<size_t>(frame * 2 + 1)]; }
+int16_t L(const std::vector<int16_t>& v, int frame) {
+    return v[static_cast<size_t>(frame * 2)];
+}
+int16_t R(const std::vector<int16_t>& v, int frame) {
+    return v[static_cast<size_t>(frame * 2 + 1)];
+}
 
 // "" when equal, else where the first sample differs.
 std::string difference(const std::vector<int16_t>& a, const std::vector<int16_t>& b, int channels = 2) {
@@ -92,8 +160,8 @@ std::string difference(const std::vector<int16_t>& a, const std::vector<int16_t>
     for (size_t i = 0; i < a.size(); i++)
         if (a[i] != b[i])
             return "frame " + std::to_string(i / static_cast<size_t>(channels)) + " channel " +
-                   std::to_string(i % static_cast<size_t>(channels)) + ": " + std::to_string(a[i]) + " against " +
-                   std::to_string(b[i]);
+                   std::to_string(i % static_cast<size_t>(channels)) + ": " + std::to_string(a[i]) +
+                   " against " + std::to_string(b[i]);
     return "";
 }
 
@@ -117,10 +185,8 @@ TEST(ServiceRender, TimingFollowsRateTempoAndClocks) {
         int end_sample;
         int total;
     } rows[] = {
-        {44100, 120.0f, 45.9375f, 88200, 88200},
-        {22050, 120.0f, 22.96875f, 44100, 44100},
-        {11025, 120.0f, 11.484375f, 22050, 22050},
-        {48000, 120.0f, 50.0f, 96000, 96000},
+        {44100, 120.0f, 45.9375f, 88200, 88200},   {22050, 120.0f, 22.96875f, 44100, 44100},
+        {11025, 120.0f, 11.484375f, 22050, 22050}, {48000, 120.0f, 50.0f, 96000, 96000},
         {44100, 90.0f, 61.25f, 117600, 117600},
     };
     for (const Row& r : rows) {
@@ -143,11 +209,14 @@ TEST(ServiceRender, TemposThatGiveNoTimingRenderWithoutUndefinedArithmetic) {
     struct Row {
         float tempo;
         int total;
-    } rows[] = {{0.0f, 0}, {std::numeric_limits<float>::quiet_NaN(), 0}, {-120.0f, -88200}, {1e-30f, INT32_MAX}};
+    } rows[] = {
+        {0.0f, 0}, {std::numeric_limits<float>::quiet_NaN(), 0}, {-120.0f, -88200}, {1e-30f, INT32_MAX}};
     for (const Row& r : rows) {
         Song song;
         song.woice({constant_voice(1000, 100, k_loop)}).units(1);
-        song.ev(0, 0, rznaEVENTKIND_ON, 480).ev(10, 0, rznaEVENTKIND_KEY, 0x6100).ev(20, 0, rznaEVENTKIND_PORTAMENT, 40);
+        song.ev(0, 0, rznaEVENTKIND_ON, 480)
+            .ev(10, 0, rznaEVENTKIND_KEY, 0x6100)
+            .ev(20, 0, rznaEVENTKIND_PORTAMENT, 40);
         song.s->master->set_beat(4, r.tempo, 480);
         song.play(3000, Song::plain(), 700);
         EXPECT_EQ(song.s->get_total_samples(), r.total) << r.tempo;
@@ -193,13 +262,16 @@ TEST(ServiceRender, HalfRateOutputStepsTwoVoiceFramesPerFrame) {
     ramp.left = rztest::ramp_frames(4000, 0, 3999);
     song.woice({ramp}).units(1).full_level(0).ev(0, 0, rznaEVENTKIND_ON, 480);
     const std::vector<int16_t> out = song.play(1500);
-    for (int k = 0; k < 1500; k++) ASSERT_EQ(L(out, k), 2 * k) << k;
+    for (int k = 0; k < 1500; k++)
+        ASSERT_EQ(L(out, k), 2 * k) << k;
 }
 
 TEST(ServiceRender, PortamentoSlidesTheKeyOneStepPerFrameOverItsClocks) {
     Song song;
     song.woice({constant_voice(1000, 100, k_loop)}).units(1);
-    song.ev(0, 0, rznaEVENTKIND_PORTAMENT, 480).ev(0, 0, rznaEVENTKIND_ON, 1920).ev(0, 0, rznaEVENTKIND_KEY, 0x6000);
+    song.ev(0, 0, rznaEVENTKIND_PORTAMENT, 480)
+        .ev(0, 0, rznaEVENTKIND_ON, 1920)
+        .ev(0, 0, rznaEVENTKIND_KEY, 0x6000);
     song.ev(480, 0, rznaEVENTKIND_KEY, 0x6C00);
     // The key event is processed on frame 22050; 480 clocks of slide are 22050 frames.
     song.play(22050 + 11025);
@@ -216,7 +288,8 @@ TEST(ServiceRender, PortamentoSlidesTheKeyOneStepPerFrameOverItsClocks) {
 TEST(ServiceRender, PanTimeDelaysOneChannelByItsFrames) {
     struct Row {
         int sps, pan_time, delayed_channel, frames;
-    } rows[] = {{44100, 0, 1, 63}, {44100, 128, 0, 63}, {44100, 60, 1, 4 * 44100 / 44100}, {22050, 70, 0, 6 * 2}};
+    } rows[] = {
+        {44100, 0, 1, 63}, {44100, 128, 0, 63}, {44100, 60, 1, 4 * 44100 / 44100}, {22050, 70, 0, 6 * 2}};
     for (const Row& r : rows) {
         Song song(2, r.sps);
         song.woice({constant_voice(1000, 100, k_loop)}).units(1).full_level(0);
@@ -226,7 +299,8 @@ TEST(ServiceRender, PanTimeDelaysOneChannelByItsFrames) {
         EXPECT_EQ(out[static_cast<size_t>(other)], 1000) << r.pan_time;
         for (int k = 0; k < 150; k++) {
             const int expect = k < r.frames ? 0 : 1000;
-            ASSERT_EQ(out[static_cast<size_t>(k * 2 + r.delayed_channel)], expect) << r.pan_time << " frame " << k;
+            ASSERT_EQ(out[static_cast<size_t>(k * 2 + r.delayed_channel)], expect)
+                << r.pan_time << " frame " << k;
         }
     }
 }
@@ -241,7 +315,8 @@ TEST(ServiceRender, EnvelopedVoiceStartsSilentAndFollowsItsTable) {
     ASSERT_EQ(in->envelope_len, 192);
     // The note starts after the frame's envelope step: its first frame has level 0.
     EXPECT_EQ(L(out, 0), 0);
-    for (int k = 1; k <= 192; k++) ASSERT_EQ(L(out, k), 12800 * in->envelope[k - 1] / 128) << k;
+    for (int k = 1; k <= 192; k++)
+        ASSERT_EQ(L(out, k), 12800 * in->envelope[k - 1] / 128) << k;
     // Past the table the last level holds.
     EXPECT_EQ(L(out, 300), 12800 * in->envelope[191] / 128);
     EXPECT_GT(L(out, 100), L(out, 190));
@@ -261,7 +336,8 @@ TEST(ServiceRender, ReleaseFadesAfterTheNoteAndTheNextNoteCutsIt) {
         EXPECT_EQ(song.s->unit_get(0)->get_tone(0)->release_clocks, 9);
         // 48 clocks are 2205 frames; the release follows for 441 frames.
         EXPECT_EQ(L(out, 2204), 12800);
-        for (int p = 0; p < 441; p++) ASSERT_EQ(L(out, 2205 + p), released(p)) << p;
+        for (int p = 0; p < 441; p++)
+            ASSERT_EQ(L(out, 2205 + p), released(p)) << p;
         EXPECT_EQ(L(out, 2205 + 441), 0);
     }
     {
@@ -290,7 +366,12 @@ TEST(ServiceRender, DelayEchoesHalveOneRingApart) {
     const std::vector<int16_t> out = song.play(500);
     EXPECT_EQ(song.s->delay_get(0)->get_ring_len(), 100);
     for (int k = 0; k < 500; k++) {
-        const int expect = k == 0 ? 1000 : k == 100 ? 500 : k == 200 ? 250 : k == 300 ? 125 : k == 400 ? 62 : 0;
+        const int expect = k == 0     ? 1000
+                           : k == 100 ? 500
+                           : k == 200 ? 250
+                           : k == 300 ? 125
+                           : k == 400 ? 62
+                                      : 0;
         ASSERT_EQ(L(out, k), expect) << k;
     }
 }
@@ -310,10 +391,39 @@ TEST(ServiceRender, MonoOutputTakesTheMeanOfBothChannels) {
     v.left = rztest::constant_frames(100, 1000);
     v.right = rztest::constant_frames(100, 3001);
     v.flags = k_loop;
-    song.woice({v}).units(1).full_level(0).ev(0, 0, rznaEVENTKIND_PAN_VOLUME, 0).ev(0, 0, rznaEVENTKIND_ON, 480);
+    song.woice({v})
+        .units(1)
+        .full_level(0)
+        .ev(0, 0, rznaEVENTKIND_PAN_VOLUME, 0)
+        .ev(0, 0, rznaEVENTKIND_ON, 480);
     const std::vector<int16_t> out = song.play(10);
     // Pan has no effect in mono.
     EXPECT_EQ(out[5], 2000);
+}
+
+TEST(ServiceRender, SineVoicePlaysItsKeysPitchAtEveryRate) {
+    // One cycle of a drawn voice is 400 frames at 44100 Hz: 110.25 Hz at its basic key, here
+    // raised by one octave by the key, at every output rate.
+    rztest::VoiceFileVoice sine;
+    sine.basic_key = 0x4500;
+    sine.voice_flags = k_loop;
+    sine.data_flags = rznaDATA_FLAG_WAVE;
+    sine.wave_type = 1;
+    sine.wave = {{1, 128}};
+    sine.envelope_fps = 0;
+    sine.has_tail = false;
+    const std::vector<uint8_t> file = rztest::voice_file({sine});
+    for (int sps : {11025, 22050, 44100, 48000}) {
+        Song song(1, sps);
+        rztest::MemStream st(file);
+        ASSERT_EQ(song.s->woice_read(0, &st, rznaWOICE_VOICE), rznaOK);
+        song.units(1).ev(0, 0, rznaEVENTKIND_KEY, 0x6C00).ev(0, 0, rznaEVENTKIND_ON, 1920);
+        const std::vector<int16_t> out = song.play(sps);
+        int rises = 0;
+        for (int k = 1; k < sps; k++)
+            if (out[static_cast<size_t>(k - 1)] < 0 && out[static_cast<size_t>(k)] >= 0) rises++;
+        EXPECT_NEAR(rises, 220, 1) << sps;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -366,9 +476,13 @@ TEST(ServiceRender, FadesShorterThanOneStepAreSilenceOrNone) {
         int direction;
         float seconds;
         bool ends;
-    } rows[] = {{-1, 200.0f / 44100.0f, true}, {-1, 0.0f, true}, {-1, -1.0f, true},
-                {-1, std::numeric_limits<float>::quiet_NaN(), true}, {1, 200.0f / 44100.0f, false},
-                {1, 0.0f, false}, {0, 1.0f, false}};
+    } rows[] = {{-1, 200.0f / 44100.0f, true},
+                {-1, 0.0f, true},
+                {-1, -1.0f, true},
+                {-1, std::numeric_limits<float>::quiet_NaN(), true},
+                {1, 200.0f / 44100.0f, false},
+                {1, 0.0f, false},
+                {0, 1.0f, false}};
     for (const Row& r : rows) {
         Song song;
         held_note(song);
@@ -418,12 +532,14 @@ TEST(ServiceRender, EndWithoutLoopReturnsTheLastBufferWholeThenFalse) {
     std::vector<int16_t> out(100000 * 2, 0x5555);
     EXPECT_TRUE(song.s->render(out.data(), 100000 * 4));
     EXPECT_EQ(L(out, 88199), 10816);
-    for (int k = 88200; k < 100000; k++) ASSERT_EQ(L(out, k) | R(out, k), 0) << k;
+    for (int k = 88200; k < 100000; k++)
+        ASSERT_EQ(L(out, k) | R(out, k), 0) << k;
     EXPECT_TRUE(song.s->is_render_end());
     EXPECT_EQ(song.s->get_now_sample(), 0);
     std::fill(out.begin(), out.end(), 0x5555);
     EXPECT_FALSE(song.s->render(out.data(), 4000));
-    for (int k = 0; k < 1000; k++) ASSERT_EQ(L(out, k) | R(out, k), 0);
+    for (int k = 0; k < 1000; k++)
+        ASSERT_EQ(L(out, k) | R(out, k), 0);
     EXPECT_EQ(L(out, 1000), 0x5555);
 }
 
@@ -436,7 +552,9 @@ Song& two_measures(Song& song) {
     ramp.left = rztest::ramp_frames(30000, 0, 29999);
     song.woice({ramp}).woice({constant_voice(777, 100, k_loop)}).units(1).full_level(0);
     song.s->master->set_meas_num(2);
-    song.ev(0, 0, rznaEVENTKIND_ON, 600).ev(1920, 0, rznaEVENTKIND_VOICE_NO, 1).ev(1920, 0, rznaEVENTKIND_ON, 600);
+    song.ev(0, 0, rznaEVENTKIND_ON, 600)
+        .ev(1920, 0, rznaEVENTKIND_VOICE_NO, 1)
+        .ev(1920, 0, rznaEVENTKIND_ON, 600);
     song.ev(2400, 0, rznaEVENTKIND_VOICE_NO, 0).ev(2400, 0, rznaEVENTKIND_ON, 300);
     return song;
 }
@@ -470,7 +588,8 @@ TEST(ServiceRender, LoopGoesBackToTheRepeatPoint) {
         const std::vector<int16_t> out = song.play(r.end + 30000, p, 4410);
         EXPECT_FALSE(song.s->is_render_end());
         EXPECT_EQ(song.s->get_now_sample(), r.back_to + 30000);
-        EXPECT_EQ(slice(out, r.end, 30000), slice(out, r.back_to, 30000)) << r.master_repeat << r.prep_repeat << r.prep_end;
+        EXPECT_EQ(slice(out, r.end, 30000), slice(out, r.back_to, 30000))
+            << r.master_repeat << r.prep_repeat << r.prep_end;
     }
 }
 
@@ -512,7 +631,8 @@ TEST(ServiceRender, SampledCallbackSeesEveryBufferAndCanEndTheSong) {
     EXPECT_EQ(seen.service, song.s.get());
     EXPECT_FALSE(song.s->render(out.data(), 400));
     EXPECT_EQ(seen.calls, 3);
-    for (int16_t v : out) ASSERT_EQ(v, 0);
+    for (int16_t v : out)
+        ASSERT_EQ(v, 0);
     EXPECT_TRUE(song.s->is_render_end());
     EXPECT_FALSE(song.s->render(out.data(), 400));
     EXPECT_EQ(seen.calls, 3);
@@ -523,7 +643,7 @@ TEST(ServiceRender, SampledCallbackSeesEveryBufferAndCanEndTheSong) {
 
 TEST(ServiceRender, MasterVolumeScalesBeforeTheClip) {
     struct Row {
-        int level;      // of each of two units
+        int level; // of each of two units
         float volume;
         bool by_setter; // else by the preparation, not limited
         int expected;
@@ -542,7 +662,10 @@ TEST(ServiceRender, MasterVolumeScalesBeforeTheClip) {
     };
     for (const Row& r : rows) {
         Song song;
-        song.woice({constant_voice(static_cast<int16_t>(r.level), 100, k_loop)}).units(2).full_level(0).full_level(1);
+        song.woice({constant_voice(static_cast<int16_t>(r.level), 100, k_loop)})
+            .units(2)
+            .full_level(0)
+            .full_level(1);
         song.ev(0, 0, rznaEVENTKIND_ON, 480).ev(0, 1, rznaEVENTKIND_ON, 480);
         rznaRenderPreparation p = Song::plain();
         if (!r.by_setter) p.master_volume = r.volume;
@@ -578,7 +701,8 @@ TEST(ServiceRender, BadBuffersAreRefusedAndLeftAlone) {
     EXPECT_FALSE(song.s->render(out.data(), -4));
     EXPECT_FALSE(song.s->render(out.data(), 6));
     EXPECT_FALSE(song.s->render(out.data(), 1));
-    for (int16_t v : out) EXPECT_EQ(v, 0x5555);
+    for (int16_t v : out)
+        EXPECT_EQ(v, 0x5555);
     EXPECT_EQ(song.s->get_now_sample(), 0);
     EXPECT_TRUE(song.s->render(out.data(), 0));
     EXPECT_TRUE(song.s->render(out.data(), 16));
@@ -592,7 +716,8 @@ TEST(ServiceRender, NothingRendersBeforePreparationOrWithoutSong) {
         std::vector<int16_t> out(8, 0x5555);
         EXPECT_TRUE(song.s->is_render_end());
         EXPECT_FALSE(song.s->render(out.data(), 16));
-        for (int16_t v : out) EXPECT_EQ(v, 0);
+        for (int16_t v : out)
+            EXPECT_EQ(v, 0);
     }
     {
         // A service without a song read has no valid data.
@@ -642,7 +767,10 @@ TEST(ServiceRender, StartPointsComeFromRatioSampleOrMeasure) {
         int meas, sample;
         float ratio;
         int expected;
-    } rows[] = {{1, 0, 0.0f, 88200}, {1, 1000, 0.0f, 1000}, {1, 1000, 0.5f, 88200}, {0, -5, 0.0f, -5},
+    } rows[] = {{1, 0, 0.0f, 88200},
+                {1, 1000, 0.0f, 1000},
+                {1, 1000, 0.5f, 88200},
+                {0, -5, 0.0f, -5},
                 {0, 0, 0.25f, 44100}};
     for (const Row& r : rows) {
         Song song;
@@ -683,13 +811,22 @@ TEST(ServiceRender, UnitMuteSilencesUnitsNotPlayedAndTheirEffects) {
 
 TEST(ServiceRender, EventsOutsideTheSongAreSkippedOrTakenAsGroupZero) {
     Song song;
-    song.woice({constant_voice(1000, 100, k_loop)}).woice({constant_voice(3000, 100, k_loop)}).units(1).full_level(0);
+    song.woice({constant_voice(1000, 100, k_loop)})
+        .woice({constant_voice(3000, 100, k_loop)})
+        .units(1)
+        .full_level(0);
     ASSERT_TRUE(song.s->overdrive_add(90.0f, 2.0f, 0));
-    song.ev(0, 60, rznaEVENTKIND_ON, 480).ev(0, 60, rznaEVENTKIND_VOICE_NO, 1).ev(0, 60, rznaEVENTKIND_GROUP_NO, 2);
-    song.ev(0, 0, rznaEVENTKIND_VOICE_NO, 5).ev(0, 0, rznaEVENTKIND_GROUP_NO, 7).ev(0, 0, rznaEVENTKIND_ON, 480);
+    song.ev(0, 60, rznaEVENTKIND_ON, 480)
+        .ev(0, 60, rznaEVENTKIND_VOICE_NO, 1)
+        .ev(0, 60, rznaEVENTKIND_GROUP_NO, 2);
+    song.ev(0, 0, rznaEVENTKIND_VOICE_NO, 5)
+        .ev(0, 0, rznaEVENTKIND_GROUP_NO, 7)
+        .ev(0, 0, rznaEVENTKIND_ON, 480);
     song.ev(100, 0, rznaEVENTKIND_GROUP_NO, -1).ev(200, 0, rznaEVENTKIND_GROUP_NO, 2);
     song.evf(300, 0, rznaEVENTKIND_TUNING, std::numeric_limits<float>::quiet_NaN());
-    song.evf(400, 0, rznaEVENTKIND_TUNING, 1.0f).ev(400, 0, rznaEVENTKIND_VOICE_NO, 1).ev(400, 0, rznaEVENTKIND_ON, 480);
+    song.evf(400, 0, rznaEVENTKIND_TUNING, 1.0f)
+        .ev(400, 0, rznaEVENTKIND_VOICE_NO, 1)
+        .ev(400, 0, rznaEVENTKIND_ON, 480);
     const std::vector<int16_t> out = song.play(88200, Song::plain(), 10000);
     auto at_clock = [&](int clock) { return L(out, static_cast<int>(clock * 45.9375f) + 2); };
     // Voice 5 of 2 kept woice 0; groups 7 and -1 sound in group 0, through its overdrive.
@@ -705,7 +842,8 @@ TEST(ServiceRender, EventsOutsideTheSongAreSkippedOrTakenAsGroupZero) {
 
 TEST(ServiceRender, ThirdVoiceOfAWoiceIsNotPlayed) {
     Song song;
-    song.woice({constant_voice(1000, 100, k_loop), constant_voice(200, 100, k_loop), constant_voice(30, 100, k_loop)});
+    song.woice({constant_voice(1000, 100, k_loop), constant_voice(200, 100, k_loop),
+                constant_voice(30, 100, k_loop)});
     song.units(1).full_level(0).ev(0, 0, rznaEVENTKIND_ON, 480);
     EXPECT_EQ(L(song.play(10), 5), 1200);
 }
@@ -724,7 +862,9 @@ TEST(ServiceRender, VoiceWithoutSamplesGetsNoLife) {
 TEST(ServiceRender, WoiceRemovedAfterAPlayLeavesUnitsSafe) {
     Song song;
     song.woice({constant_voice(1000, 100, k_loop)}).woice({constant_voice(3000, 100, k_loop)}).units(2);
-    song.ev(0, 0, rznaEVENTKIND_VOICE_NO, 1).ev(0, 0, rznaEVENTKIND_ON, 1920).ev(0, 1, rznaEVENTKIND_ON, 1920);
+    song.ev(0, 0, rznaEVENTKIND_VOICE_NO, 1)
+        .ev(0, 0, rznaEVENTKIND_ON, 1920)
+        .ev(0, 1, rznaEVENTKIND_ON, 1920);
     song.play(1000);
     ASSERT_TRUE(song.s->woice_remove(1));
     EXPECT_EQ(song.s->unit_get(0)->get_woice(), nullptr);
@@ -732,7 +872,8 @@ TEST(ServiceRender, WoiceRemovedAfterAPlayLeavesUnitsSafe) {
     ASSERT_TRUE(song.s->woice_remove(0));
     // No woice at all: units keep none and the song plays silence.
     const std::vector<int16_t> out = song.play(1000);
-    for (int16_t v : out) ASSERT_EQ(v, 0);
+    for (int16_t v : out)
+        ASSERT_EQ(v, 0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -780,7 +921,8 @@ TEST(ServiceRender, BufferSizesDoNotChangeTheSound) {
         const std::vector<int16_t> whole = render_all(*s, frames, {44100}, p);
         EXPECT_EQ(difference(render_all(*s, frames, {1}, p), whole, channels), "");
         EXPECT_EQ(difference(render_all(*s, frames, {4096 / (2 * channels)}, p), whole, channels), "");
-        EXPECT_EQ(difference(render_all(*s, frames, {1, 441, 7, 450, 4096, 13, 3, 2000}, p), whole, channels), "");
+        EXPECT_EQ(difference(render_all(*s, frames, {1, 441, 7, 450, 4096, 13, 3, 2000}, p), whole, channels),
+                  "");
     }
 }
 
@@ -790,7 +932,8 @@ TEST(ServiceRender, MatchesTheStepByStepReferenceOnGeneratedSongs) {
     // buffers; samples and play state must agree after every buffer.
     struct Quality {
         int channels, sps;
-    } qualities[] = {{2, 44100}, {1, 22050}, {2, 48000}, {1, 11025}, {1, 44100}, {2, 22050}, {2, 11025}, {1, 48000}};
+    } qualities[] = {{2, 44100}, {1, 22050}, {2, 48000}, {1, 11025},
+                     {1, 44100}, {2, 22050}, {2, 11025}, {1, 48000}};
     for (uint64_t seed = 1; seed <= 120; seed++) {
         rztest::SongRng r(seed * 7919);
         rztest::SongOptions o;
@@ -812,7 +955,8 @@ TEST(ServiceRender, MatchesTheStepByStepReferenceOnGeneratedSongs) {
         auto literal = read_song(bytes, q.channels, q.sps);
         rztest::RenderReference ref(*literal);
         rznaRenderPreparation p;
-        p.flags = (r.chance(50) ? uint32_t{rznaRENDER_FLAG_LOOP} : 0u) | (r.chance(20) ? uint32_t{rznaRENDER_FLAG_UNIT_MUTE} : 0u);
+        p.flags = (r.chance(50) ? uint32_t{rznaRENDER_FLAG_LOOP} : 0u) |
+                  (r.chance(20) ? uint32_t{rznaRENDER_FLAG_UNIT_MUTE} : 0u);
         p.fade_in_seconds = r.chance(30) ? 0.05f * static_cast<float>(r.range(0, 10)) : 0.0f;
         p.start_meas = r.chance(20) ? r.range(0, o.measures) : 0;
         p.master_volume = r.chance(80) ? 1.0f : r.unit();
@@ -867,4 +1011,204 @@ TEST(ServiceRender, MatchesTheStepByStepReferenceOnGeneratedSongs) {
             }
         }
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Golden renders
+
+namespace {
+
+// The ten golden songs: every voice kind but Ogg Vorbis (whose decoded frames belong to the
+// library), effects of both kinds, loop points, a dense one.
+rztest::SongOptions golden_song(int i) {
+    rztest::SongOptions o;
+    o.seed = 9000 + static_cast<uint64_t>(i);
+    o.units = 2 + i % 6;
+    o.measures = 2;
+    o.delays = i % 3;
+    o.overdrives = i % 2;
+    o.dense = i == 9;
+    if (o.dense) o.units = 12;
+    o.grid = i % 3 == 0 ? 60 : 120;
+    return o;
+}
+
+// The whole song without loop, in 0.1 s buffers, as little-endian bytes' digest.
+std::string golden_digest(const std::vector<uint8_t>& bytes, int channels, int sps) {
+    auto s = read_song(bytes, channels, sps);
+    rznaRenderPreparation p;
+    p.flags = 0;
+    EXPECT_TRUE(s->prepare_render(&p));
+    const int frames = s->get_end_sample() + sps / 10;
+    std::vector<int16_t> out = render_all(*s, frames, {sps / 10}, p);
+    return rztest::pcm_sha256(out);
+}
+
+} // namespace
+
+TEST(ServiceRender, GeneratedSongsRenderToTheirPinnedDigests) {
+    ASSERT_EQ(rztest::sha256_hex("abc", 3),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    static const char* const pinned[10][8] = {
+        // 11025 mono, stereo; 22050 mono, stereo; 44100 mono, stereo; 48000 mono, stereo
+        {
+            "6899acaccb16d8bdd94107e0c67c14a523330400eaa8fdfcb81464c7c732e565",
+            "4b78bbdc3d4a6fd2774a7d3aa541bdee0e5b23900b38a96b620e35d9e69631be",
+            "873d57b5f20da40c7dac7f7fed26e455bc8eed053f9cea8effdafed4c5ef8255",
+            "75e28a685a0589436734034987872905f19591b53bae3cd0d2af2a1db3246cc7",
+            "aefe0514f43b6f939a1ae53cba4f51d39106728e72a024b2f26ac52f0b6707db",
+            "41a2e2c43353fd83746823f4426c0d5f3bc1d0584661339e13401e1d10e74bbd",
+            "7634a422e213cbe658cdc99aab27133555bd6c6013611a04c9306e2c4d00fdcb",
+            "1182adc8344600c5490fad4c68788b37874f6496c2c467ae1a4fc2f775c832ec",
+        },
+        {
+            "13f39ecacf1aeb24160786b242cf7ea62c02938edf439697cbbd1ac0f4fbc6e3",
+            "c7c5b7cca4cb94e6069e599000db731a337787cb2cdeed930c7f5a417bd76bda",
+            "ff0255d05cee1988d6041c1548504c64ee55436aa13b905b374d66724efcd074",
+            "a4015ec49319e3efe4beefe95347315e218caffefaf06f5d0f70cdaa36e7e551",
+            "b793446e0054eb4b0e7082a912da3d7d7981e5bb77ab92dd1986255f6595479a",
+            "12baa209b7ee51145fa8c7a754c3f64a03b3e4f8bec15140826cc3ff391c5535",
+            "41af5dce52a566b72f87bce9b1a97f63b27bf008abac000cfb6098201a466335",
+            "9c7e17e21d8a6ad15c200a5669a8950894ee618345517a261ff640d7b770f5f1",
+        },
+        {
+            "5d4e5701e2811985bc0d2f473d24822213b188726b9945139ceaac350485b26f",
+            "4fe1d89699fa43bb967ae3a2452de5a4e151edc9bfe5c80f0f45c2a40a2ed03e",
+            "e6ff129cc0e1cb44bdaccf3ed1ec68f859f5aa8042844856f8afb569781e646a",
+            "d58841e7fa17213ca23f8560c742f200d9c74b16a9e5715c47c9c9fd9c9f2029",
+            "c35cf63384a6ba7bf8ec25bdf0eb26a937edd96a9f63f7f5b8373f1b099d0add",
+            "71570023069f33641d562f33f3cf22468a8ce7407c47653461f6b83c64ff4e0a",
+            "2c990b497e25510f8f08bd5147febb0d1f0d9143eda4a36b74f07002ec20ddde",
+            "fba632274a1c30738e924f4d3e3113ebf9f14bdd25577955204bedfe23f2d265",
+        },
+        {
+            "553edf2f3f8c0b94e43104fb6e575e033d4ced04d0bf01fc6f35951ae9625308",
+            "3a1e0e1b1226864076828cb76b037d9e4d6ffb84147301a4f8250813150f86fd",
+            "c2b353d44b8067728e0996377e748bf48a6b5ee4ef60cc6b779db4162a1726ae",
+            "2d21da6dd7b1fb99b9626c5700038edfe45a721cb65f29c98936114f9490dac6",
+            "b4d0246d0630e09011c76052ba1d3c6a6555e70f5aede0da7103a35c3d28e635",
+            "7f00307dbcc52f98446844c99dd898a6f50d447651eea64d6315f7a7844278e2",
+            "07cfdf0956613d387f18c3f49d519b35ad7e347549c70f6bc143135c30b07b23",
+            "54bf1cdb7e834da42a35853807b3fbcec53240609ffb7e95330b907978e584e8",
+        },
+        {
+            "28d534c76562461c3e409452c0213845cec9052173c6c7f66bd9eed135e44882",
+            "91292d031603c5159e570a59ac65e2c970c0ef0ce7e3c3e74790b7ca97dc0cd8",
+            "bfa1f148f70de5389231167274a215b6b8d8707a8062fde6c75a0eed0a882e27",
+            "6a29b75028bd989956e104cfd6d9a3ff073b494e7add4f88a3c7b64aa2f14c81",
+            "21a9f08fab0c56447e369d309f972f12312036bbb177de5daa810a9aed6dccea",
+            "7a0a8b2d2b1b7ee74a85c426162d1a21feb8324a961c86e8c6f009ee55af3643",
+            "ee82a57214c52a4f5495a6950194c088724ee86052b46d9a3118777550bd7adb",
+            "f607100e24a664a84275213f81dfaa0050c6990d2e271f2a30caec06d016faff",
+        },
+        {
+            "9e87308cf4c824e399f692c261d874bcc6f8e91e72b7138f213848e55f465a4b",
+            "c86aba4666912e3a9c351cda117065c99ee46f43619a7cdf28e5d4e57b3b46f0",
+            "d48afc53a7cdd957323702a7cb33ff5e1b75953117cbb1ba1c4436e6f02dd6cb",
+            "92c88e3a18188e392858895757df0568e442a018d07b3d15a3439195e2bdf7b1",
+            "d1e50014ca944baa37cf287cc8bbed4c3e64c39a2073e20b9d9518426be1ce91",
+            "19fa6717284e95880f60e60487c076d6b21fcd09bd971a18fd5b7501b51c57ec",
+            "2526d7ed0cd03712ba5aaa7fee8672ee983d8ac0d102e069432bbf94aeb8fdb8",
+            "dbcf597a6183134fe73a1ca265a681a9121aac8a7a25cac304609b79beef7554",
+        },
+        {
+            "9e9e95c5732f21cc33d60a19b9a67ac500f741b9ab4f1add993ceb1583931dfd",
+            "bcd42a5cae0d006b31bcf9acea0b5c332b07d966e5a64fab5eb825539bc66b1d",
+            "91d9a9bf17a24b50448eb31c5016e09e0cd3147ac039960653de6dd41c7a9b90",
+            "39c4af3855f2bea81b4e5d7e9671cb10b06ad57b5fc69b06575a5423123d5ae1",
+            "215b9b5060f1806bfcb499b4963f4ef000f38bf50356da8b76f3e67ba36218ee",
+            "088de5b57801e5cc9a9d7be6a9e60323c7c357d323d1a1502af08ab9223bd244",
+            "ea4ccb6cd54f05606b7d5cbc9c9b94dc7d618867a238173fd3f2d659ca274741",
+            "eac984e9fd80d5352a8f21ada3bce7bbe4bc59ad83493309c22f45b10ec03d97",
+        },
+        {
+            "57d0b0604b47196585903dc0ed2340d8cb3e0827d26562587f880bd47e4a256d",
+            "0801bbca6f9b5c8763753126ba8c083f31f8062d50c3734e33a931cab93057d1",
+            "679fc569472f3c855e22e10a2341772f24fb5ffdb8f78753cbf43f1cde4e327b",
+            "4fdfadd749e6b309a606caf978a751e70bc729b11b8a963d9f1211e7e1b635da",
+            "dac727bda053d6e7cc5c65baf76621e186a94a2b4513ccfeeeb0927be79f7770",
+            "2d9502d2222271b5eb9b60a5be788d67db05e7ed5b2b4ef5dcce2ff6e3ae0b7e",
+            "748b5da02a8150f547b94aec5a94bcddf35b169c75f7a83607d7148e202dc98c",
+            "e6b4d02ddc72effc0186c1c42a480fcfa7db75aabbf3863b67839b588ccf806b",
+        },
+        {
+            "9f335d6b4f6e70ec25b5c380e30948a8e5cb925599dc77879249fc32edc4bb5e",
+            "ec58de0a2b5ef7d50e04efadf0056727df1ee0405985b016903e6af49fc3a457",
+            "903fcefd97762e8a671c261f175eaccf3164b81d129916ff295a164525cd4b28",
+            "c473797a8543790263de1a29a11f60c2b84485c7dcee5c50af48757f6ab7ae68",
+            "edb9d18aee2da8a618b8bcd6f59a9878e0d292601d2506c6dc329eb383e420eb",
+            "686b944b59f2c59931145edd8b253793d07e0851644cd99de3b5e81f3c4ef769",
+            "9bebdc8ab958647248bda3f6cc0d9324f0ece735933d10dbd13e71130accaaaa",
+            "984c840f022b7d7e25d3010093a1e51b04d08425e1bf9c0777989cede9d13373",
+        },
+        {
+            "1d28c9bd8651de946012e402a635e596332c4a926b9e4a0a3d865b74ed9c7d39",
+            "d7f7b6190857601daf50c46e927f4451b78a8ca43a8f2edaaf65a7f71252d38c",
+            "7170c0c08da456f5551ee5628fa4424eedd4a2651867657fe42167aa69adcb53",
+            "3fbde721f1379b64fed53e4f2ff2c6b1140103b39181c52e8a3debadbc294de6",
+            "160fed4964e5927bf7c7a7f0b74fd27b3f313e9cbb24e141e787eb6d1341e206",
+            "42ed4393138dced921ca1e55d4b2bdc51d167e09a6ead3dec84a8ef55e162a89",
+            "dd9331da16bbcf0da63dd1edbc02be2edac3823a2e0e5a34f5d5dcc4f7c7c24d",
+            "7f35517ed203eb6ffb851c23b49f8868015dcbda6149669bd0d2db7a4e7784a2",
+        },
+    };
+    static const int rates[4] = {11025, 22050, 44100, 48000};
+    for (int i = 0; i < 10; i++) {
+        const std::vector<uint8_t> bytes = rztest::generate_song(golden_song(i));
+        ASSERT_FALSE(bytes.empty());
+        for (int q = 0; q < 8; q++) {
+            EXPECT_EQ(golden_digest(bytes, q % 2 + 1, rates[q / 2]), pinned[i][q])
+                << "song " << i << " quality " << q;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The audio thread's calls
+
+TEST(ServiceRender, RenderingAndItsSettersAllocateNothing) {
+#ifndef RZ_COUNT_ALLOCATIONS
+    GTEST_SKIP() << "counted in release builds only";
+#else
+    rztest::SongOptions dense;
+    dense.seed = 77;
+    dense.dense = true;
+    dense.units = 20;
+    dense.delays = 4;
+    dense.overdrives = 2;
+    rztest::SongOptions light;
+    light.seed = 78;
+    light.units = 8;
+    light.measures = 3;
+    // The counters see what they should.
+    void* (*volatile allocate)(size_t) = std::malloc;
+    g_allocations = 0;
+    g_counting = true;
+    void* probe = allocate(8);
+    g_counting = false;
+    std::free(probe);
+    ASSERT_EQ(g_allocations, 1);
+    for (const rztest::SongOptions& o : {dense, light}) {
+        const std::vector<uint8_t> bytes = rztest::generate_song(o);
+        auto s = read_song(bytes, 2, 44100);
+        std::vector<int16_t> buffer(48000 * 2);
+        rznaRenderPreparation p;
+        p.flags = rznaRENDER_FLAG_LOOP;
+        p.fade_in_seconds = 0.5f;
+        g_allocations = 0;
+        g_counting = true;
+        bool ok = s->set_quality(1, 22050) && s->set_quality(2, 44100) && s->prepare_render(&p);
+        const int sizes[] = {4410, 1, 441, 7, 48000, 2, 4096};
+        for (int round = 0; round < 40; round++) {
+            s->render(buffer.data(), sizes[round % 7] * 4);
+            if (round == 10)
+                ok = ok && s->set_master_volume(0.5f) && s->set_unit_mute(true) && s->set_loop(false);
+            if (round == 20) ok = ok && s->start_fade(-1, 0.3f);
+            if (round == 25) ok = ok && s->prepare_render(nullptr) && s->start_fade(1, 0.2f);
+        }
+        g_counting = false;
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(g_allocations, 0) << "song of " << o.units << " units";
+    }
+#endif
 }

@@ -19,7 +19,9 @@ RenderReference::RenderReference(rznaService& song) : s(song) {
     frequency->init();
 }
 
-RenderReference::~RenderReference() { delete frequency; }
+RenderReference::~RenderReference() {
+    delete frequency;
+}
 
 bool RenderReference::prepare(const rznaRenderPreparation* p) {
     s.get_quality(&channels, &sps);
@@ -49,16 +51,17 @@ bool RenderReference::prepare(const rznaRenderPreparation* p) {
     ring_index = 0;
     samples_per_clock = static_cast<float>(sps * 60.0 / (static_cast<double>(tempo) * beat_clock));
     rate_factor = static_cast<float>(44100.0 / sps);
-    end_sample = rzna_f2i(static_cast<double>(end_meas) * beat_num * beat_clock * static_cast<double>(samples_per_clock));
-    repeat_sample =
-        rzna_f2i(static_cast<double>(repeat_meas) * beat_num * beat_clock * static_cast<double>(samples_per_clock));
+    end_sample = rzna_f2i(static_cast<double>(end_meas) * beat_num * beat_clock *
+                          static_cast<double>(samples_per_clock));
+    repeat_sample = rzna_f2i(static_cast<double>(repeat_meas) * beat_num * beat_clock *
+                             static_cast<double>(samples_per_clock));
     if (start_ratio != 0.0f)
         start_sample = rzna_f2i(static_cast<float>(get_total_samples()) * start_ratio);
     else if (start_at != 0)
         start_sample = start_at;
     else
-        start_sample =
-            rzna_f2i(static_cast<double>(start_meas) * beat_num * beat_clock * static_cast<double>(samples_per_clock));
+        start_sample = rzna_f2i(static_cast<double>(start_meas) * beat_num * beat_clock *
+                                static_cast<double>(samples_per_clock));
     now_sample = start_sample;
     smooth_frames = sps / 250;
     fade_direction = fade_in > 0.0f ? 1 : 0;
@@ -92,7 +95,8 @@ void RenderReference::set_woice(int unit, int woice_index) {
         if (v->voice_flags & rznaVOICE_FLAG_BEAT_FIT)
             step = static_cast<float>(in->body_samples) * tempo / (v->tuning * 2646000.0f);
         else
-            step = frequency->get_relative(rzna_sat32(0x4500 - static_cast<int64_t>(v->basic_key))) * v->tuning;
+            step =
+                frequency->get_relative(rzna_sat32(0x4500 - static_cast<int64_t>(v->basic_key))) * v->tuning;
         u->tone_reset(i, release_clocks, step);
     }
 }
@@ -139,7 +143,8 @@ int RenderReference::get_end_clock() const {
 int RenderReference::get_total_samples() const {
     const float t = s.master->get_tempo();
     if (!s.is_valid_data() || t == 0.0f) return 0;
-    const uint32_t beats = static_cast<uint32_t>(s.master->get_beat_num()) * static_cast<uint32_t>(s.master->get_meas_num());
+    const uint32_t beats =
+        static_cast<uint32_t>(s.master->get_beat_num()) * static_cast<uint32_t>(s.master->get_meas_num());
     int sp = 0;
     s.get_quality(nullptr, &sp);
     return rzna_f2i(beats * (sp * 60.0) / t);
@@ -172,7 +177,8 @@ bool RenderReference::render(void* buffer, int byte_size) {
 bool RenderReference::frame(int16_t* out) {
     const int units = s.unit_num();
     // 1. envelopes
-    for (int u = 0; u < units; u++) s.unit_get_writable(u)->tone_envelope();
+    for (int u = 0; u < units; u++)
+        s.unit_get_writable(u)->tone_envelope();
     // 2. events
     const int now_clock = rzna_f2i(static_cast<float>(now_sample) / samples_per_clock);
     while (current && current->clock <= now_clock) {
@@ -180,7 +186,8 @@ bool RenderReference::frame(int16_t* out) {
         current = current->next;
     }
     // 3. unit output into the rings
-    for (int u = 0; u < units; u++) s.unit_get_writable(u)->tone_sample(unit_mute, channels, ring_index, smooth_frames);
+    for (int u = 0; u < units; u++)
+        s.unit_get_writable(u)->tone_sample(unit_mute, channels, ring_index, smooth_frames);
     // 4. groups, effects, fade, volume, clip
     for (int c = 0; c < channels; c++) {
         int64_t sums[7] = {0, 0, 0, 0, 0, 0, 0};
@@ -189,10 +196,13 @@ bool RenderReference::frame(int16_t* out) {
             const int g = unit->get_group() >= 0 && unit->get_group() < 7 ? unit->get_group() : 0;
             sums[g] += unit->get_ring(c, (ring_index - unit->get_pan_time(c)) & 63);
         }
-        for (int i = 0; i < s.overdrive_num(); i++) s.overdrive_get(i)->tone_supple64(sums);
-        for (int i = 0; i < s.delay_num(); i++) s.delay_get(i)->tone_supple64(c, sums);
+        for (int i = 0; i < s.overdrive_num(); i++)
+            s.overdrive_get(i)->tone_supple64(sums);
+        for (int i = 0; i < s.delay_num(); i++)
+            s.delay_get(i)->tone_supple64(c, sums);
         int64_t v = 0;
-        for (int64_t g : sums) v += g;
+        for (int64_t g : sums)
+            v += g;
         if (fade_direction != 0) {
             if (fade_max == 0)
                 v = 0;
@@ -214,7 +224,8 @@ bool RenderReference::frame(int16_t* out) {
         unit->tone_increment_sample(frequency->get(key) * rate_factor);
     }
     // 7. delays
-    for (int i = 0; i < s.delay_num(); i++) s.delay_get(i)->tone_increment();
+    for (int i = 0; i < s.delay_num(); i++)
+        s.delay_get(i)->tone_increment();
     // 8. fade
     if (fade_direction == -1) {
         if (fade_count <= 0) return false;
@@ -251,13 +262,16 @@ void RenderReference::event(const rznaEvent* e, int now_clock) {
             if (!in->samples || in->body_samples <= 0) {
                 life = 0;
             } else if (in->release_samples > 0) {
-                life = rzna_sat32(static_cast<int64_t>(rzna_f2i(static_cast<float>(end_clock - now_clock) * samples_per_clock)) +
+                life = rzna_sat32(static_cast<int64_t>(rzna_f2i(static_cast<float>(end_clock - now_clock) *
+                                                                samples_per_clock)) +
                                   in->release_samples);
                 const int64_t reach = end_clock + u->get_tone(i)->release_clocks;
-                int limit = rzna_f2i(static_cast<float>(end_sample) - static_cast<float>(now_clock) * samples_per_clock);
+                int limit = rzna_f2i(static_cast<float>(end_sample) -
+                                     static_cast<float>(now_clock) * samples_per_clock);
                 for (const rznaEvent* n = e->next; n && n->clock <= reach; n = n->next) {
                     if (n->kind == 1 && n->unit == e->unit) {
-                        limit = rzna_f2i(static_cast<float>(static_cast<int64_t>(n->clock) - now_clock) * samples_per_clock);
+                        limit = rzna_f2i(static_cast<float>(static_cast<int64_t>(n->clock) - now_clock) *
+                                         samples_per_clock);
                         break;
                     }
                 }
@@ -269,16 +283,35 @@ void RenderReference::event(const rznaEvent* e, int now_clock) {
         }
         break;
     }
-    case 2: u->set_key(e->value); break;
-    case 3: u->set_pan_volume(channels, e->value); break;
-    case 4: u->set_velocity(e->value); break;
-    case 5: u->set_volume(e->value); break;
-    case 6: u->set_portament(rzna_f2i(static_cast<float>(e->value) * samples_per_clock)); break;
-    case 12: set_woice(e->unit, e->value); break;
-    case 13: u->set_group(e->value >= 0 && e->value <= 6 ? e->value : 0); break;
-    case 14: u->set_tuning(rzna_bits_float(static_cast<uint32_t>(e->value))); break;
-    case 15: u->set_pan_time(channels, e->value, sps); break;
-    default: break;
+    case 2:
+        u->set_key(e->value);
+        break;
+    case 3:
+        u->set_pan_volume(channels, e->value);
+        break;
+    case 4:
+        u->set_velocity(e->value);
+        break;
+    case 5:
+        u->set_volume(e->value);
+        break;
+    case 6:
+        u->set_portament(rzna_f2i(static_cast<float>(e->value) * samples_per_clock));
+        break;
+    case 12:
+        set_woice(e->unit, e->value);
+        break;
+    case 13:
+        u->set_group(e->value >= 0 && e->value <= 6 ? e->value : 0);
+        break;
+    case 14:
+        u->set_tuning(rzna_bits_float(static_cast<uint32_t>(e->value)));
+        break;
+    case 15:
+        u->set_pan_time(channels, e->value, sps);
+        break;
+    default:
+        break;
     }
 }
 

@@ -42,7 +42,8 @@ std::vector<uint8_t> wav_file(const std::vector<int16_t>& interleaved, int chann
     b.tag("fmt ").u32(16).u16(1).u16(static_cast<uint32_t>(channels)).u32(static_cast<uint32_t>(sps));
     b.u32(static_cast<uint32_t>(sps * channels * 2)).u16(static_cast<uint32_t>(channels * 2)).u16(16);
     b.tag("data").u32(data);
-    for (int16_t s : interleaved) b.i16(s);
+    for (int16_t s : interleaved)
+        b.i16(s);
     return b.b;
 }
 
@@ -76,8 +77,9 @@ bool add_pcm_woice(rznaService& s, const std::vector<PcmVoice>& voices) {
         if (head + tail > 0) {
             v->envelope_points = rzna_new_array<rznaPoint>(head + tail);
             if (!v->envelope_points) return false;
-            for (int k = 0; k < head; k++) v->envelope_points[k] = {pv.envelope[static_cast<size_t>(k)].first,
-                                                                    pv.envelope[static_cast<size_t>(k)].second};
+            for (int k = 0; k < head; k++)
+                v->envelope_points[k] = {pv.envelope[static_cast<size_t>(k)].first,
+                                         pv.envelope[static_cast<size_t>(k)].second};
             if (tail) v->envelope_points[head] = {pv.release_x, 0};
             v->envelope_fps = pv.envelope_fps;
             v->envelope_head_num = head;
@@ -95,7 +97,9 @@ namespace {
 
 constexpr int k_clocks = 480;
 
-int16_t clip16(int v) { return static_cast<int16_t>(v > 32767 ? 32767 : (v < -32768 ? -32768 : v)); }
+int16_t clip16(int v) {
+    return static_cast<int16_t>(v > 32767 ? 32767 : (v < -32768 ? -32768 : v));
+}
 
 // A PCM sound from integer shapes and the generator's noise: square, saw, triangle or noise,
 // with a decay, at one of the four rates, mono or stereo, 8 or 16 bits.
@@ -103,7 +107,8 @@ std::vector<uint8_t> generated_wav(SongRng& r, int* frames_out) {
     static const int rates[4] = {11025, 22050, 44100, 48000};
     const int sps = rates[r.range(0, 3)];
     const int channels = r.range(1, 2);
-    const int frames = r.chance(15) ? r.range(3, 40) : (r.chance(50) ? r.range(64, 600) : r.range(2000, 12000));
+    const int frames =
+        r.chance(15) ? r.range(3, 40) : (r.chance(50) ? r.range(64, 600) : r.range(2000, 12000));
     const int period = r.range(20, 200);
     const int shape = r.range(0, 3);
     const int amp = r.range(4000, 30000);
@@ -113,13 +118,22 @@ std::vector<uint8_t> generated_wav(SongRng& r, int* frames_out) {
         const int phase = f % period;
         int v;
         switch (shape) {
-        case 0: v = phase < period / 2 ? amp : -amp; break;
-        case 1: v = -amp + 2 * amp * phase / period; break;
-        case 2: v = phase < period / 2 ? -amp + 4 * amp * phase / period : 3 * amp - 4 * amp * phase / period; break;
-        default: v = r.range(-amp, amp); break;
+        case 0:
+            v = phase < period / 2 ? amp : -amp;
+            break;
+        case 1:
+            v = -amp + 2 * amp * phase / period;
+            break;
+        case 2:
+            v = phase < period / 2 ? -amp + 4 * amp * phase / period : 3 * amp - 4 * amp * phase / period;
+            break;
+        default:
+            v = r.range(-amp, amp);
+            break;
         }
         if (frames > 1000) v = static_cast<int>(static_cast<int64_t>(v) * (frames - f) / frames);
-        for (int c = 0; c < channels; c++) pcm.push_back(clip16(c ? v / 2 + r.range(-64, 64) : v));
+        for (int c = 0; c < channels; c++)
+            pcm.push_back(clip16(c ? v / 2 + r.range(-64, 64) : v));
     }
     *frames_out = frames;
     return wav_file(pcm, channels, sps);
@@ -137,11 +151,13 @@ VoiceFileVoice generated_voice(SongRng& r, bool enveloped) {
         v.wave_type = 0;
         v.wave_reso = r.range(16, 256);
         const int n = r.range(2, 8);
-        for (int i = 0; i < n; i++) v.wave.push_back({v.wave_reso * i / n, r.range(-128, 127)});
+        for (int i = 0; i < n; i++)
+            v.wave.push_back({v.wave_reso * i / n, r.range(-128, 127)});
     } else {
         v.wave_type = 1;
         const int n = r.range(1, 6);
-        for (int i = 0; i < n; i++) v.wave.push_back({i * 2 + 1, r.range(8, 128)});
+        for (int i = 0; i < n; i++)
+            v.wave.push_back({i * 2 + 1, r.range(8, 128)});
     }
     if (enveloped) {
         v.envelope_fps = 1000;
@@ -194,7 +210,9 @@ void set_voice_fields(rznaService& s, SongRng& r, bool beat_fit_allowed) {
     v->voice_flags = flags;
 }
 
-void add(rznaService& s, int clock, int unit, int kind, int32_t value) { s.evelist->add_event(clock, unit, kind, value); }
+void add(rznaService& s, int clock, int unit, int kind, int32_t value) {
+    s.evelist->add_event(clock, unit, kind, value);
+}
 
 } // namespace
 
@@ -202,15 +220,17 @@ bool generate_song_into(rznaService& s, const SongOptions& o) {
     if (!s.clear()) return false;
     SongRng r(o.seed * 0x2545F4914F6CDD1Dull + 12345);
     static const float tempos[6] = {120.0f, 90.0f, 135.5f, 150.0f, 100.0f, 171.25f};
-    const int beat_num = o.dense ? 4 : r.range(3, 4);
-    const float tempo = tempos[r.range(0, 5)];
+    const int drawn_beats = r.range(3, 4);
+    const float drawn_tempo = tempos[r.range(0, 5)];
+    const int beat_num = o.beat_num > 0 ? o.beat_num : (o.dense ? 4 : drawn_beats);
+    const float tempo = o.tempo > 0.0f ? o.tempo : drawn_tempo;
     s.master->set_beat(beat_num, tempo, k_clocks);
     s.master->set_meas_num(o.measures);
     if (o.loop_points && o.measures > 1) {
         s.master->set_repeat_meas(r.range(0, o.measures - 1));
         if (r.chance(30)) s.master->set_last_meas(r.range(s.master->get_repeat_meas() + 1, o.measures));
     }
-    s.text->set_name("generated", 9);
+    s.text->set_name(o.name.c_str(), static_cast<int>(o.name.size()));
 
     // Woices: at least one of every kind asked for.
     std::vector<int> kinds;
@@ -223,7 +243,8 @@ bool generate_song_into(rznaService& s, const SongOptions& o) {
         if (o.ogg) kinds.push_back(rznaWOICE_OGGV);
         const size_t base = kinds.size();
         const int extra = r.range(0, 3);
-        for (int i = 0; i < extra && base; i++) kinds.push_back(kinds[static_cast<size_t>(r.range(0, static_cast<int>(base) - 1))]);
+        for (int i = 0; i < extra && base; i++)
+            kinds.push_back(kinds[static_cast<size_t>(r.range(0, static_cast<int>(base) - 1))]);
     }
     for (int kind : kinds) {
         switch (kind) {
@@ -255,10 +276,11 @@ bool generate_song_into(rznaService& s, const SongOptions& o) {
     const int woices = s.woice_num();
 
     for (int i = 0; i < o.delays; i++)
-        s.delay_add(r.range(0, 2), static_cast<float>(r.range(1, 8)), static_cast<float>(r.range(10, 60)), r.range(0, 6));
+        s.delay_add(r.range(0, 2), static_cast<float>(r.range(1, 8)), static_cast<float>(r.range(10, 60)),
+                    r.range(0, 6));
     for (int i = 0; i < o.overdrives; i++)
-        s.overdrive_add(static_cast<float>(r.range(500, 999)) / 10.0f, static_cast<float>(r.range(5, 30)) / 10.0f,
-                        r.range(0, 6));
+        s.overdrive_add(static_cast<float>(r.range(500, 999)) / 10.0f,
+                        static_cast<float>(r.range(5, 30)) / 10.0f, r.range(0, 6));
 
     const int song_clocks = o.measures * beat_num * k_clocks;
     for (int u = 0; u < o.units; u++) {
@@ -276,24 +298,43 @@ bool generate_song_into(rznaService& s, const SongOptions& o) {
         // Notes on the grid, a few running past the end of the song.
         int clock = o.dense ? 0 : r.range(0, 3) * o.grid;
         while (clock < song_clocks + (o.dense ? 0 : o.grid)) {
-            const int length = o.dense ? o.grid * r.range(1, 4) : o.grid * r.range(1, 8) - (r.chance(20) ? o.grid / 2 : 0);
-            add(s, clock, u, rznaEVENTKIND_KEY, 0x6000 + r.range(-24, 12) * 0x100 + (r.chance(10) ? r.range(0, 255) : 0));
+            const int length =
+                o.dense ? o.grid * r.range(1, 4) : o.grid * r.range(1, 8) - (r.chance(20) ? o.grid / 2 : 0);
+            add(s, clock, u, rznaEVENTKIND_KEY,
+                0x6000 + r.range(-24, 12) * 0x100 + (r.chance(10) ? r.range(0, 255) : 0));
             if (r.chance(30)) add(s, clock, u, rznaEVENTKIND_VELOCITY, r.range(30, 128));
             if (o.events_all_kinds) {
-                if (r.chance(10)) add(s, clock, u, rznaEVENTKIND_PORTAMENT, r.chance(50) ? 0 : r.range(10, 480));
+                if (r.chance(10))
+                    add(s, clock, u, rznaEVENTKIND_PORTAMENT, r.chance(50) ? 0 : r.range(10, 480));
                 if (r.chance(5)) add(s, clock, u, rznaEVENTKIND_PAN_TIME, r.range(0, 128));
                 if (r.chance(5)) add(s, clock, u, rznaEVENTKIND_VOLUME, r.range(20, 128));
                 if (r.chance(5)) add(s, clock, u, rznaEVENTKIND_PAN_VOLUME, r.range(0, 128));
                 if (r.chance(4))
-                    s.evelist->add_event_float(clock, u, rznaEVENTKIND_TUNING, r.chance(50) ? 1.0f : 0.5f + r.unit());
+                    s.evelist->add_event_float(clock, u, rznaEVENTKIND_TUNING,
+                                               r.chance(50) ? 1.0f : 0.5f + r.unit());
                 if (r.chance(3)) add(s, clock, u, rznaEVENTKIND_GROUP_NO, r.range(0, 6));
-                if (woices && !o.dense && r.chance(4)) add(s, clock, u, rznaEVENTKIND_VOICE_NO, r.range(0, woices - 1));
+                if (woices && !o.dense && r.chance(4))
+                    add(s, clock, u, rznaEVENTKIND_VOICE_NO, r.range(0, woices - 1));
             }
             add(s, clock, u, rznaEVENTKIND_ON, length);
             clock += o.dense ? length : length + o.grid * r.range(0, 2);
         }
     }
     return true;
+}
+
+SongOptions demo_song_options() {
+    SongOptions o;
+    o.seed = 2026;
+    o.name = "rezona demo";
+    o.units = 6;
+    o.measures = 15;
+    o.tempo = 120.0f;
+    o.beat_num = 4;
+    o.delays = 2;
+    o.overdrives = 1;
+    o.ogg = true;
+    return o;
 }
 
 std::vector<uint8_t> generate_song(const SongOptions& options) {

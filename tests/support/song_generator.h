@@ -67,17 +67,24 @@ struct SongOptions {
     int measures = 4;
     int delays = 1;
     int overdrives = 1;
-    bool pcm = true;     // PCM woices (one voice each)
-    bool voice = true;   // designed voices (two voices each, drawn and overtone waves)
-    bool noise = true;   // noise designs
-    bool ogg = false;    // Ogg Vorbis sounds (decoder output belongs to the library)
+    bool pcm = true;              // PCM woices (one voice each)
+    bool voice = true;            // designed voices (two voices each, drawn and overtone waves)
+    bool noise = true;            // noise designs
+    bool ogg = false;             // Ogg Vorbis sounds (decoder output belongs to the library)
     bool events_all_kinds = true; // portamento, pan by time, tuning, groups and voice changes
     // Every unit sounds all the time with a two-voice woice (the dense benchmark song).
     bool dense = false;
     // Note grid in clocks; notes start on it.
     int grid = 120;
     bool loop_points = true; // a repeat measure and sometimes a last measure
+    float tempo = 0.0f;      // 0: one of a few, by the seed
+    int beat_num = 0;        // 0: 3 or 4, by the seed
+    std::string name = "generated";
 };
+
+// The demo song's options: every voice kind (Ogg Vorbis too), a few units, delays and an
+// overdrive, about half a minute.
+SongOptions demo_song_options();
 
 // The song as a project file.
 std::vector<uint8_t> generate_song(const SongOptions& options);

@@ -1,0 +1,61 @@
+// Writes a song of the seeded generator as a project file.
+//
+//   rzsonggen OUT.rzkop [--seed N] [--units N] [--measures N] [--delays N] [--overdrives N]
+//             [--grid CLOCKS] [--dense] [--ogg] [--demo]
+//
+// --demo: the song committed as the demo: every voice kind, a few units, delays and an
+// overdrive, about half a minute.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "song_generator.h"
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fputs(
+            "usage: rzsonggen OUT.rzkop [--seed N] [--units N] [--measures N] [--delays N] [--overdrives N] "
+            "[--grid CLOCKS] [--dense] [--ogg] [--demo]\n",
+            stderr);
+        return 2;
+    }
+    rztest::SongOptions o;
+    for (int i = 2; i < argc; i++) {
+        const bool v = i + 1 < argc;
+        if (!std::strcmp(argv[i], "--seed") && v)
+            o.seed = std::strtoull(argv[++i], nullptr, 10);
+        else if (!std::strcmp(argv[i], "--units") && v)
+            o.units = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--measures") && v)
+            o.measures = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--delays") && v)
+            o.delays = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--overdrives") && v)
+            o.overdrives = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--grid") && v)
+            o.grid = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--dense"))
+            o.dense = true;
+        else if (!std::strcmp(argv[i], "--ogg"))
+            o.ogg = true;
+        else if (!std::strcmp(argv[i], "--demo"))
+            o = rztest::demo_song_options();
+        else {
+            std::fprintf(stderr, "rzsonggen: unknown option %s\n", argv[i]);
+            return 2;
+        }
+    }
+    const std::vector<uint8_t> bytes = rztest::generate_song(o);
+    if (bytes.empty()) {
+        std::fputs("rzsonggen: the song could not be made\n", stderr);
+        return 1;
+    }
+    FILE* f = std::fopen(argv[1], "wb");
+    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0) {
+        std::fprintf(stderr, "rzsonggen: cannot write %s\n", argv[1]);
+        return 1;
+    }
+    std::printf("%s: %zu bytes\n", argv[1], bytes.size());
+    return 0;
+}

@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/evelist.h"
+#include "engine/master.h"
+#include "engine/service.h"
+#include "engine/woice.h"
+#include "memstream.h"
+#include "rzrender.h"
+#include "sha256.h"
+#include "song_generator.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A folder of the test's own, removed at the end.
+struct Folder {
+    fs::path path;
+    Folder() {
+        static int serial = 0;
+        path = fs::temp_directory_path() /
+               ("rzrender_test_" + std::to_string(::getpid()) + "_" + std::to_string(serial++));
+        fs::create_directories(path);
+    }
+    ~Folder() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+    std::string file(const std::string& name, const std::vector<uint8_t>& bytes) const {
+        const fs::path p = path / name;
+        std::ofstream f(p, std::ios::binary);
+        f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return p.string();
+    }
+    std::string at(const std::string& name) const { return (path / name).string(); }
+};
+
+std::vector<uint8_t> read_file(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+struct ToolRun {
+    int status;
+    std::string out, err;
+};
+
+ToolRun run(const std::vector<std::string>& args) {
+    std::vector<const char*> argv = {"rzrender"};
+    for (const std::string& a : args)
+        argv.push_back(a.c_str());
+    ToolRun r;
+    r.status = rzrender_run(static_cast<int>(argv.size()), argv.data(), &r.out, &r.err);
+    return r;
+}
+
+// Four measures of four beats at tempo 120: a looping PCM note on every beat.
+std::vector<uint8_t> four_measure_song() {
+    rznaService s(RZ_MEM_CALLBACKS);
+    EXPECT_EQ(s.init_for_edit(1000), rznaOK);
+    s.master->set_beat(4, 120.0f, 480);
+    s.master->set_meas_num(4);
+    rztest::PcmVoice v;
+    v.left = rztest::ramp_frames(300, -12000, 12000);
+    v.flags = rznaVOICE_FLAG_LOOP | rznaVOICE_FLAG_SMOOTH;
+    EXPECT_TRUE(rztest::add_pcm_woice(s, {v}));
+    EXPECT_TRUE(s.unit_add());
+    for (int beat = 0; beat < 16; beat++) {
+        s.evelist->add_event(beat * 480, 0, rznaEVENTKIND_KEY, 0x6000 + (beat % 5) * 0x200);
+        s.evelist->add_event(beat * 480, 0, rznaEVENTKIND_ON, 360);
+    }
+    rztest::MemStream out;
+    EXPECT_EQ(s.write_project(&out, false, 1), rznaOK);
+    return out.bytes;
+}
+
+std::unique_ptr<rznaService> read_service(const std::vector<uint8_t>& bytes) {
+    auto s = std::make_unique<rznaService>(RZ_MEM_CALLBACKS);
+    EXPECT_EQ(s->init(), rznaOK);
+    rztest::MemStream st(bytes);
+    EXPECT_EQ(s->read_project(&st), rznaOK);
+    return s;
+}
+
+uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
+    return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 |
+           static_cast<uint32_t>(b[at + 2]) << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+}
+
+std::vector<int16_t> wav_samples(const std::vector<uint8_t>& file) {
+    std::vector<int16_t> out;
+    for (size_t i = 44; i + 1 < file.size(); i += 2)
+        out.push_back(static_cast<int16_t>(static_cast<uint16_t>(file[i] | file[i + 1] << 8)));
+    return out;
+}
+
+} // namespace
+
+TEST(Rzrender, BuildsAsManyFramesAsTheWavBuild) {
+    Folder dir;
+    const std::string song = dir.file("four.rzkop", four_measure_song());
+    struct Row {
+        std::vector<std::string> options;
+        int sps, channels;
+        int64_t frames;
+    } rows[] = {
+        {{"--fade-out", "1.0"}, 44100, 2, 9 * 44100},               // 8 s of song and 1 s of fade
+        {{}, 44100, 2, 8 * 44100},                                  //
+        {{"--seconds", "2.5", "--rate", "22050"}, 22050, 2, 55125}, // the play time, no fade
+        {{"--seconds", "1", "--loop", "--fade-out", "0.5", "--channels", "1", "--rate", "11025"},
+         11025,
+         1,
+         11025 + 5512},
+        {{"--rate", "48000", "--buffer", "1"}, 48000, 2, 8 * 48000},
+    };
+    for (const Row& r : rows) {
+        std::vector<std::string> args = {song, "-o", dir.at("out.wav")};
+        args.insert(args.end(), r.options.begin(), r.options.end());
+        const ToolRun result = run(args);
+        ASSERT_EQ(result.status, 0) << result.err;
+        const std::vector<uint8_t> wav = read_file(dir.at("out.wav"));
+        ASSERT_EQ(wav.size(), 44 + static_cast<size_t>(r.frames) * 2 * static_cast<size_t>(r.channels));
+        EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
+        EXPECT_EQ(le32(wav, 24), static_cast<uint32_t>(r.sps));
+        EXPECT_EQ(le32(wav, 40), static_cast<uint32_t>(r.frames) * 2u * static_cast<uint32_t>(r.channels));
+        EXPECT_NE(result.out.find(std::to_string(r.frames) + " frames"), std::string::npos) << result.out;
+    }
+}
+
+TEST(Rzrender, FileHoldsTheInProcessRenderAndItsGolden) {
+    Folder dir;
+    rztest::SongOptions o;
+    o.seed = 4242;
+    o.units = 5;
+    o.measures = 2;
+    o.delays = 2;
+    o.overdrives = 1;
+    const std::vector<uint8_t> song = rztest::generate_song(o);
+    const std::string in = dir.file("gen.rzkop", song);
+    ASSERT_EQ(run({in, "-o", dir.at("a.wav"), "--fade-out", "0.75", "--volume", "0.8"}).status, 0);
+    ASSERT_EQ(
+        run({in, "-o", dir.at("b.wav"), "--fade-out", "0.75", "--volume", "0.8", "--buffer", "1"}).status, 0);
+    const std::vector<int16_t> file = wav_samples(read_file(dir.at("a.wav")));
+    // One frame per call, as the build renders, gives the same file.
+    EXPECT_EQ(read_file(dir.at("a.wav")), read_file(dir.at("b.wav")));
+
+    auto s = read_service(song);
+    RzRenderOptions opt;
+    opt.fade_out = 0.75f;
+    opt.volume = 0.8f;
+    std::vector<int16_t> pcm;
+    std::string error;
+    ASSERT_TRUE(rzrender_song(*s, opt, &pcm, &error)) << error;
+    EXPECT_EQ(pcm, file);
+    EXPECT_EQ(static_cast<int64_t>(pcm.size()), 2 * rzrender_frames(*s, opt));
+    // The fade-out ends the song: its last 256 frames and what follows are silent.
+    for (size_t i = pcm.size() - 512; i < pcm.size(); i++)
+        ASSERT_EQ(pcm[i], 0) << i;
+    EXPECT_EQ(rztest::pcm_sha256(pcm), "d4f13f20c374ca5984218e2908aa90530ec53c10101726dad37aa9e381b81673");
+}
+
+TEST(Rzrender, RefusesBadArgumentsAndLeavesTheTargetOnFailure) {
+    Folder dir;
+    const std::string song = dir.file("four.rzkop", four_measure_song());
+    const std::string target = dir.file("keep.wav", {'k', 'e', 'e', 'p'});
+    struct Row {
+        std::vector<std::string> args;
+        int status;
+    } rows[] = {
+        {{}, 2},
+        {{song}, 2},
+        {{song, "-o"}, 2},
+        {{song, "-o", target, "--loop"}, 2},
+        {{song, "-o", target, "--rate", "12345"}, 2},
+        {{song, "-o", target, "--channels", "3"}, 2},
+        {{song, "-o", target, "--volume", "1.5"}, 2},
+        {{song, "-o", target, "--volume", "0"}, 2},
+        {{song, "-o", target, "--fade-out", "-1"}, 2},
+        {{song, "-o", target, "--seconds", "0"}, 2},
+        {{song, "-o", target, "--buffer", "0"}, 2},
+        {{song, "-o", target, "--seconds", "x"}, 2},
+        {{song, "-o", target, "--unknown"}, 2},
+        {{song, song, "-o", target}, 2},
+        {{dir.at("missing.rzkop"), "-o", target}, 1},
+        {{dir.file("junk.rzkop", {'n', 'o', 't', ' ', 'a', ' ', 's', 'o', 'n', 'g'}), "-o", target}, 1},
+        {{song, "-o", dir.at("no/such/folder/out.wav")}, 1},
+    };
+    for (const Row& r : rows) {
+        const ToolRun result = run(r.args);
+        EXPECT_EQ(result.status, r.status) << (r.args.empty() ? "" : r.args.back()) << result.err;
+        EXPECT_FALSE(result.err.empty());
+        EXPECT_EQ(read_file(target), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
+    }
+    // Nothing half written is left beside the target.
+    int files = 0;
+    for (const auto& e : fs::directory_iterator(dir.path))
+        files += e.path().filename().string()[0] == '.';
+    EXPECT_EQ(files, 0);
+}
+
+TEST(Rzrender, DemoSongHoldsEveryVoiceKindAndHalfAMinuteOfSound) {
+    const fs::path demo =
+        fs::path(__FILE__).parent_path().parent_path().parent_path() / "resources/demo/demo.rzkop";
+    const std::vector<uint8_t> bytes = read_file(demo.string());
+    ASSERT_FALSE(bytes.empty()) << demo;
+    auto s = read_service(bytes);
+    bool kinds[5] = {};
+    for (int i = 0; i < s->woice_num(); i++)
+        kinds[s->woice_get(i)->get_type()] = true;
+    EXPECT_TRUE(kinds[rznaWOICE_PCM] && kinds[rznaWOICE_VOICE] && kinds[rznaWOICE_NOISE] &&
+                kinds[rznaWOICE_OGGV]);
+    EXPECT_GE(s->unit_num(), 3);
+    EXPECT_GE(s->delay_num(), 1);
+    EXPECT_GE(s->overdrive_num(), 1);
+    RzRenderOptions o;
+    o.channels = 1;
+    o.sps = 22050;
+    const int64_t frames = rzrender_frames(*s, o);
+    EXPECT_GE(frames, 25 * 22050);
+    EXPECT_LE(frames, 40 * 22050);
+    std::vector<int16_t> pcm;
+    std::string error;
+    ASSERT_TRUE(rzrender_song(*s, o, &pcm, &error)) << error;
+    // Sound all through: every second holds some.
+    for (int64_t second = 0; second + 1 < frames / 22050; second++) {
+        int64_t energy = 0;
+        for (int64_t k = second * 22050; k < (second + 1) * 22050; k++)
+            energy += std::abs(pcm[static_cast<size_t>(k)]);
+        EXPECT_GT(energy, 0) << "second " << second;
+    }
+}

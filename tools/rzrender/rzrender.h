@@ -1,0 +1,46 @@
+// rzrender: a project or tune file rendered to a 16-bit WAV file the way the composer's WAV
+// build renders it.
+//
+//   rzrender IN -o OUT.wav [--rate HZ] [--channels 1|2] [--seconds S [--loop]] [--fade-out S]
+//            [--volume V] [--buffer FRAMES]
+//
+// The build's arithmetic: the song's play measures (or --seconds of it) plus the fade-out's
+// frames, the fade-out begun when the remaining frames equal its length. The song loops only
+// when a length is given. --buffer sets the frames per render call (the build renders one at
+// a time; the sound does not depend on it). The file is written to a temporary file beside
+// OUT and renamed over it. Exit status: 0 written, 1 the song or the file failed, 2 usage.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class rznaService;
+
+struct RzRenderOptions {
+    int sps = 44100;
+    int channels = 2;
+    float seconds = 0.0f; // > 0: the play time instead of the play measures
+    bool loop = false;    // only with seconds
+    float fade_out = 0.0f;
+    float volume = 1.0f;
+    bool units_mute = false;
+    int buffer_frames = 4096;
+};
+
+// Frames the build writes: the play measures' frames (or the play time's) plus the fade-out's.
+int64_t rzrender_frames(const rznaService& s, const RzRenderOptions& o);
+
+// Sets the quality, prepares the voices and renders the build, handing over the samples
+// (interleaved) as they come. false, with a reason, when the song cannot be rendered.
+bool rzrender_song(rznaService& s, const RzRenderOptions& o,
+                   const std::function<bool(const int16_t* samples, int frames)>& sink, std::string* error);
+
+// The build into memory.
+bool rzrender_song(rznaService& s, const RzRenderOptions& o, std::vector<int16_t>* pcm, std::string* error);
+
+// The header of a 16-bit PCM WAV file of the given frames.
+std::vector<uint8_t> rzrender_wav_header(int64_t frames, int channels, int sps);
+
+int rzrender_run(int argc, const char* const* argv, std::string* out, std::string* err);
