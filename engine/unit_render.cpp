@@ -131,7 +131,19 @@ typedef float v16sf __attribute__((vector_size(64)));
 // Sixteen frames at a time. Positions are p + lane x advance from the group's first position
 // p: every such value is exact (the caller checked), so they equal the frame-by-frame sums;
 // with a step of sixteen frames shorter than the body, one subtraction brings a lane back.
-RZNA_AVX512_FN void stretch_avx512(const Stretch& s) {
+// One form per kind of stretch, so that no test is made per group of frames; the stretch's
+// fields are read into locals first (stores to the sums could otherwise alias them).
+template <int Env, bool Cached, bool Mono> RZNA_AVX512_FN void stretch_avx512_of(const Stretch& s) {
+    const int n = s.n;
+    const uint32_t* const src = s.src;
+    const int32_t* const index = s.index;
+    int32_t* const out_l = s.out_l;
+    int32_t* const out_r = s.out_r;
+    const int32_t* const env = s.env;
+    const uint8_t* const env_table = s.env_table ? s.env_table + s.env_offset : nullptr;
+    const int32_t life = s.life, smooth_frames = s.smooth;
+    const int32_t velocity = s.velocity, volume = s.volume, pan_left = s.pan_left, pan_right = s.pan_right;
+    const bool wrap = s.wrap;
     double lanes[16];
     for (int i = 0; i < 16; i++)
         lanes[i] = static_cast<double>(i) * s.advance;
@@ -140,17 +152,18 @@ RZNA_AVX512_FN void stretch_avx512(const Stretch& s) {
     std::memcpy(&lane_hi, lanes + 8, 64);
     const v16si iota = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
     const v16si zero = {};
+    const v16si env_const = zero + s.env_const;
     const double step16 = 16.0 * s.advance;
     const double body = s.body;
     const v16sf no_float = {};
-    const v16sf smooth = no_float + static_cast<float>(s.smooth);
+    const v16sf smooth = no_float + static_cast<float>(smooth_frames);
 
     // Levels, smoothing and the sums for the group of frames k.. whose pairs are w.
     auto finish = [&](v16si w, int k, int rem) __attribute__((always_inline, target("avx512f"))) {
         v16si l = (w << 16) >> 16;
         v16si r = w >> 16;
-        if (!s.cached) {
-            if (s.mono) {
+        if constexpr (!Cached) {
+            if constexpr (Mono) {
                 v16si m = l + r;
                 m = (m + (v16si)((v16su)m >> 31)) >> 1;
                 l = r = m;
@@ -159,37 +172,43 @@ RZNA_AVX512_FN void stretch_avx512(const Stretch& s) {
             // the magnitudes with shifts.
             const v16si sl = l >> 31, sr = r >> 31;
             v16si ml = (l ^ sl) - sl, mr = (r ^ sr) - sr;
-            ml = (((((ml * s.velocity) >> 7) * s.volume) >> 7) * s.pan_left) >> 6;
-            mr = (((((mr * s.velocity) >> 7) * s.volume) >> 7) * s.pan_right) >> 6;
+            ml = (((((ml * velocity) >> 7) * volume) >> 7) * pan_left) >> 6;
+            mr = (((((mr * velocity) >> 7) * volume) >> 7) * pan_right) >> 6;
             l = (ml ^ sl) - sl;
             r = (mr ^ sr) - sr;
         }
-        if (s.env_mode != 0) {
+        if constexpr (Env != 0) {
             v16si e;
-            if (s.env_mode == 1) {
-                e = zero + s.env_const;
-            } else if (s.env_table && k != 0 && k + 16 <= s.n) {
-                // Whole groups read the table's bytes themselves.
-                v16qi bytes;
-                std::memcpy(&bytes, s.env_table + s.env_offset + k, 16);
-                e = __builtin_ia32_pmovzxbd512_mask(bytes, zero, 0xFFFF);
+            if constexpr (Env == 1) {
+                e = env_const;
             } else {
-                std::memcpy(&e, s.env + k, 64);
+                if (env_table && k != 0 && k + 16 <= n) {
+                    // Whole groups read the table's bytes themselves.
+                    v16qi bytes;
+                    std::memcpy(&bytes, env_table + k, 16);
+                    e = __builtin_ia32_pmovzxbd512_mask(bytes, zero, 0xFFFF);
+                } else {
+                    std::memcpy(&e, env + k, 64);
+                }
             }
             l *= e;
-            r *= e;
             l = (l + ((l >> 31) & 127)) >> 7;
-            r = (r + ((r >> 31) & 127)) >> 7;
+            if constexpr (!Mono) {
+                r *= e;
+                r = (r + ((r >> 31) & 127)) >> 7;
+            }
         }
-        if (s.smooth > 0 && s.life - (k + 15) < s.smooth) {
+        if (smooth_frames > 0 && life - (k + 15) < smooth_frames) {
             // v x life / smooth: the product stays below 2^24, where a single-precision
             // quotient truncates to the integer quotient.
-            const v16si life = (zero + (s.life - k)) - iota;
-            const v16si fading = life < s.smooth;
-            const v16sf ql = __builtin_convertvector(l * life, v16sf) / smooth;
-            const v16sf qr = __builtin_convertvector(r * life, v16sf) / smooth;
+            const v16si left = (zero + (life - k)) - iota;
+            const v16si fading = left < smooth_frames;
+            const v16sf ql = __builtin_convertvector(l * left, v16sf) / smooth;
             l = fading ? __builtin_convertvector(ql, v16si) : l;
-            r = fading ? __builtin_convertvector(qr, v16si) : r;
+            if constexpr (!Mono) {
+                const v16sf qr = __builtin_convertvector(r * left, v16sf) / smooth;
+                r = fading ? __builtin_convertvector(qr, v16si) : r;
+            }
         }
         if (rem < 16) {
             const v16si keep = iota < rem;
@@ -197,23 +216,23 @@ RZNA_AVX512_FN void stretch_avx512(const Stretch& s) {
             r = keep ? r : zero;
         }
         v16si o;
-        std::memcpy(&o, s.out_l + k, 64);
+        std::memcpy(&o, out_l + k, 64);
         o += l;
-        std::memcpy(s.out_l + k, &o, 64);
-        if (!s.mono) {
-            std::memcpy(&o, s.out_r + k, 64);
+        std::memcpy(out_l + k, &o, 64);
+        if constexpr (!Mono) {
+            std::memcpy(&o, out_r + k, 64);
             o += r;
-            std::memcpy(s.out_r + k, &o, 64);
+            std::memcpy(out_r + k, &o, 64);
         }
     };
 
     double p = s.pos;
-    if (s.cached && !s.index && 15.0 * s.advance <= 30.0) {
+    if (Cached && !index && 15.0 * s.advance <= 30.0) {
         // Sixteen frames never span more than 32 pairs: two loads and a permute. Lanes past
         // the body end read the cache's pad, which repeats the body's start, so positions
         // need not be wrapped lane by lane.
-        for (int k = 0; k < s.n; k += 16) {
-            const int rem = s.n - k;
+        for (int k = 0; k < n; k += 16) {
+            const int rem = n - k;
             const v8df a = p + lane_lo, b = p + lane_hi;
             const int32_t base = static_cast<int32_t>(p);
             v16si rel =
@@ -222,38 +241,38 @@ RZNA_AVX512_FN void stretch_avx512(const Stretch& s) {
                 base;
             if (rem < 16) rel = iota < rem ? rel : zero;
             v16si lo, hi;
-            std::memcpy(&lo, s.src + base, 64);
-            std::memcpy(&hi, s.src + base + 16, 64);
+            std::memcpy(&lo, src + base, 64);
+            std::memcpy(&hi, src + base + 16, 64);
             p += step16;
-            if (s.wrap && p >= body) p -= body;
+            if (wrap && p >= body) p -= body;
             finish(__builtin_shuffle(lo, hi, rel), k, rem);
         }
         return;
     }
-    for (int k = 0; k < s.n; k += 16) {
-        const int rem = s.n - k;
+    for (int k = 0; k < n; k += 16) {
+        const int rem = n - k;
         const int last_lane = rem < 16 ? rem - 1 : 15;
         v16si idx;
         int32_t base, last;
         // The first and last lanes' frames come from scalars: reading them back out of the
         // vector would wait on a store that cannot be forwarded.
-        if (s.index) {
-            std::memcpy(&idx, s.index + k, 64);
-            base = last = s.index[k];
+        if (index) {
+            std::memcpy(&idx, index + k, 64);
+            base = last = index[k];
         } else {
             v8df a = p + lane_lo, b = p + lane_hi;
-            if (s.wrap) {
+            if (wrap) {
                 a = a >= body ? a - body : a;
                 b = b >= body ? b - body : b;
             }
             idx = __builtin_shufflevector(__builtin_convertvector(a, v8si), __builtin_convertvector(b, v8si),
                                           0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
             double q = p + lanes[last_lane];
-            if (s.wrap && q >= body) q -= body;
+            if (wrap && q >= body) q -= body;
             base = static_cast<int32_t>(p);
             last = static_cast<int32_t>(q);
             p += step16;
-            if (s.wrap && p >= body) p -= body;
+            if (wrap && p >= body) p -= body;
         }
         const int32_t span = last - base;
         // Lanes past the stretch read the first lane's pair and add nothing.
@@ -261,15 +280,43 @@ RZNA_AVX512_FN void stretch_avx512(const Stretch& s) {
         v16si w;
         // Listed positions may wrap more than once in a group, so only closed ones, which
         // rise until their one wrap, can tell a window from their first and last lanes.
-        if (s.cached && !s.index && span >= 0 && span <= 31) {
+        if (Cached && !index && span >= 0 && span <= 31) {
             v16si lo, hi;
-            std::memcpy(&lo, s.src + base, 64);
-            std::memcpy(&hi, s.src + base + 16, 64);
+            std::memcpy(&lo, src + base, 64);
+            std::memcpy(&hi, src + base + 16, 64);
             w = __builtin_shuffle(lo, hi, idx - base);
         } else {
-            w = __builtin_ia32_gathersiv16si(zero, s.src, idx, 0xFFFF, 4);
+            w = __builtin_ia32_gathersiv16si(zero, src, idx, 0xFFFF, 4);
         }
         finish(w, k, rem);
+    }
+}
+
+template <int Env> RZNA_AVX512_FN void stretch_avx512_env(const Stretch& s) {
+    if (s.cached) {
+        if (s.mono)
+            stretch_avx512_of<Env, true, true>(s);
+        else
+            stretch_avx512_of<Env, true, false>(s);
+    } else {
+        if (s.mono)
+            stretch_avx512_of<Env, false, true>(s);
+        else
+            stretch_avx512_of<Env, false, false>(s);
+    }
+}
+
+RZNA_AVX512_FN void stretch_avx512(const Stretch& s) {
+    switch (s.env_mode) {
+    case 0:
+        stretch_avx512_env<0>(s);
+        break;
+    case 1:
+        stretch_avx512_env<1>(s);
+        break;
+    default:
+        stretch_avx512_env<2>(s);
+        break;
     }
 }
 
