@@ -362,7 +362,11 @@ bool rznaService::render_block(int16_t* out, int max_frames, int* done) {
                 f = found;
             }
             if (count == rznaRenderWork::k_schedule) {
+                // Full: the block ends before this event's frame, and the events already
+                // listed for that frame wait for the next block with it.
                 L = f;
+                while (count > 0 && w.schedule[count - 1].frame >= L)
+                    e = w.schedule[--count].event;
                 break;
             }
             w.schedule[count++] = {f, e};

@@ -762,6 +762,83 @@ TEST(ServiceRender, PreparationWithoutRecordKeepsLoopMuteAndVolume) {
     EXPECT_EQ(song.s->get_now_sample(), 0);
 }
 
+TEST(ServiceRender, UnstatedPrecisionsAreSingle) {
+    // Products of an integer and samples_per_clock are taken in single precision, as C's
+    // usual conversions do; each row checks a value where double would differ.
+    const float tempo = 133.7f;
+    const float spc = static_cast<float>(44100 * 60.0 / (static_cast<double>(tempo) * 480));
+    auto make = [&](int meas, uint32_t flags, bool release) {
+        auto song = std::make_unique<Song>();
+        PcmVoice v = constant_voice(1000, 1000, flags);
+        if (release) {
+            v.envelope = {{0, 128}};
+            v.envelope_fps = 1000;
+            v.release_x = 10;
+        }
+        song->woice({v}).units(1);
+        song->s->master->set_beat(4, tempo, 480);
+        song->s->master->set_meas_num(meas);
+        return song;
+    };
+    {
+        // A note's frames: (clock + length - now) x samples_per_clock.
+        const int length = 7777777;
+        const int32_t single = rzna_f2i(static_cast<float>(length) * spc);
+        ASSERT_NE(single, rzna_f2i(static_cast<double>(length) * spc));
+        auto song = make(5000, k_loop, false);
+        song->ev(0, 0, rznaEVENTKIND_ON, length);
+        song->play(1);
+        EXPECT_EQ(song->s->unit_get(0)->get_tone(0)->life_count, single - 1);
+        EXPECT_EQ(song->s->unit_get(0)->get_tone(0)->on_count, single - 1);
+    }
+    {
+        // Portamento frames: value x samples_per_clock.
+        const int value = 7777777;
+        const int32_t single = rzna_f2i(static_cast<float>(value) * spc);
+        ASSERT_NE(single, rzna_f2i(static_cast<double>(value) * spc));
+        auto song = make(4, k_loop, false);
+        song->ev(0, 0, rznaEVENTKIND_PORTAMENT, value);
+        song->play(1);
+        EXPECT_EQ(song->s->unit_get(0)->get_portament_num(), single);
+    }
+    {
+        // A released note's limit at the end of the song: end - now x samples_per_clock.
+        auto song = make(1000, k_loop, true);
+        song->ev(0, 0, rznaEVENTKIND_ON, 10000000);
+        song->play(1);
+        const int32_t end = song->s->get_end_sample();
+        ASSERT_GT(end, 1 << 24);
+        const int32_t single = rzna_f2i(static_cast<float>(end) - 0.0f * spc);
+        ASSERT_NE(single, end);
+        EXPECT_EQ(song->s->unit_get(0)->get_tone(0)->life_count, single - 1);
+    }
+    {
+        // A start by ratio: the song's frames x the ratio.
+        auto song = make(5000, k_loop, false);
+        song->ready();
+        rznaRenderPreparation p = Song::plain();
+        p.start_ratio = 0.3f;
+        ASSERT_TRUE(song->s->prepare_render(&p));
+        const int total = song->s->get_total_samples();
+        const int32_t single = rzna_f2i(static_cast<float>(total) * 0.3f);
+        ASSERT_NE(single, rzna_f2i(static_cast<double>(total) * 0.3f));
+        EXPECT_EQ(song->s->get_start_sample(), single);
+    }
+    {
+        // A beat-fit voice's step: (float)body x tempo / (tuning x 2646000.0f).
+        const float tuning = 0.7f;
+        const float single = static_cast<float>(402) * tempo / (tuning * 2646000.0f);
+        ASSERT_NE(single, static_cast<float>(402.0 * tempo / (static_cast<double>(tuning) * 2646000.0)));
+        auto song = std::make_unique<Song>();
+        PcmVoice v = constant_voice(1000, 402, k_loop | rznaVOICE_FLAG_BEAT_FIT);
+        v.tuning = tuning;
+        song->woice({v}).units(1);
+        song->s->master->set_beat(4, tempo, 480);
+        song->play(1);
+        EXPECT_EQ(song->s->unit_get(0)->get_tone(0)->step, single);
+    }
+}
+
 TEST(ServiceRender, StartPointsComeFromRatioSampleOrMeasure) {
     struct Row {
         int meas, sample;
@@ -907,6 +984,48 @@ std::vector<int16_t> render_all(rznaService& s, int frames, const std::vector<in
 }
 
 } // namespace
+
+TEST(ServiceRender, CrowdsOfEventsComeOnTheirFrames) {
+    // More events in a few frames than a block lists at once (a clock is two frames here):
+    // ten units change velocity, volume, pan and key on every clock and start enveloped notes;
+    // the step-by-step reference must agree.
+    auto build = [] {
+        auto s = std::make_unique<rznaService>(RZ_MEM_CALLBACKS);
+        EXPECT_EQ(s->init_for_edit(100000), rznaOK);
+        s->master->set_beat(4, 600.0f, 480);
+        s->master->set_meas_num(2);
+        rztest::PcmVoice v;
+        v.left = rztest::ramp_frames(500, -20000, 20000);
+        v.flags = k_loop;
+        v.envelope = {{0, 0}, {20000, 128}};
+        EXPECT_TRUE(rztest::add_pcm_woice(*s, {v}));
+        for (int u = 0; u < 10; u++) {
+            EXPECT_TRUE(s->unit_add());
+            for (int clock = 0; clock < 2000; clock++) {
+                s->evelist->add_event(clock, u, rznaEVENTKIND_VELOCITY, 20 + (clock * 7 + u) % 100);
+                s->evelist->add_event(clock, u, rznaEVENTKIND_VOLUME, 40 + (clock * 3 + u) % 80);
+                s->evelist->add_event(clock, u, rznaEVENTKIND_PAN_VOLUME, (clock * 5 + u) % 129);
+                s->evelist->add_event(clock, u, rznaEVENTKIND_KEY, 0x5800 + ((clock + u) % 24) * 0x100);
+                if (clock % 100 == u) s->evelist->add_event(clock, u, rznaEVENTKIND_ON, 90);
+            }
+        }
+        EXPECT_TRUE(s->set_quality(2, 11025));
+        EXPECT_EQ(s->tones_ready(), rznaOK);
+        return s;
+    };
+    auto engine = build();
+    auto literal = build();
+    ASSERT_GT(engine->evelist->count_all(), 80000);
+    rztest::RenderReference ref(*literal);
+    rznaRenderPreparation p = Song::plain();
+    ASSERT_TRUE(engine->prepare_render(&p));
+    ASSERT_TRUE(ref.prepare(&p));
+    std::vector<int16_t> a(5000 * 2), c(5000 * 2);
+    engine->render(a.data(), 5000 * 4);
+    ref.render(c.data(), 5000 * 4);
+    EXPECT_EQ(difference(a, c), "");
+    EXPECT_EQ(engine->get_now_sample(), ref.get_now_sample());
+}
 
 TEST(ServiceRender, BufferSizesDoNotChangeTheSound) {
     rztest::SongOptions o;
