@@ -341,14 +341,19 @@ RZNA_UNIT_CLONES void add_narrow(int32_t* __restrict acc, const int32_t* __restr
 }
 
 // The first three scaling steps of a gated unit for frames [from, to) of a prepared voice.
+// A held envelope level other than 128 is applied too, as the fourth step.
 RZNA_UNIT_CLONES void scale_frames(const uint8_t* __restrict src, uint32_t* __restrict dst, int from, int to,
                                    int32_t velocity, int32_t volume, int32_t pan_left, int32_t pan_right,
-                                   bool mono) {
+                                   int32_t level, bool mono) {
     for (int k = from; k < to; k++) {
         int32_t l = ld16(src + 4 * k), r = ld16(src + 4 * k + 2);
         if (mono) l = r = (l + r) / 2;
         l = scale3(l, velocity, volume, pan_left);
         r = scale3(r, velocity, volume, pan_right);
+        if (level != k_full) {
+            l = l * level / k_full;
+            r = r * level / k_full;
+        }
         dst[k] = static_cast<uint16_t>(l) | static_cast<uint32_t>(static_cast<uint16_t>(r)) << 16;
     }
 }
@@ -397,7 +402,8 @@ bool rznaUnitRender::allocate(int unit_max) {
     factors = rzna_new_array<float>(k_block);
     positions = rzna_new_array<int32_t>(k_block + 16);
     envelope = rzna_new_array<int32_t>(k_block + 16);
-    cache_count = unit_max * rznaUnit::k_tone_num;
+    // Two per tone: without an envelope level, and with the level it holds.
+    cache_count = unit_max * rznaUnit::k_tone_num * 2;
     caches = rzna_new_array<Cache>(cache_count);
     // Left uninitialised: only what a playback caches is ever touched.
     pool = new (std::nothrow) uint32_t[k_pool_frames];
@@ -654,7 +660,9 @@ void rznaUnitRender::tone_run(int i, int a, int b, bool envelope_done, bool samp
         }
         if (sampling) {
             Stretch s;
-            const uint32_t* cache = cache_for(i, in, t.life_count, pl.reach);
+            // A held level goes into the cache with the other steps.
+            const int32_t level = pl.mode == k_env_const ? pl.env_const : k_full;
+            const uint32_t* cache = cache_for(i, in, t.life_count, pl.reach, level);
             s.cached = cache != nullptr;
             s.src = cache ? cache : reinterpret_cast<const uint32_t*>(in->samples);
             s.mono = block.channels == 1;
@@ -666,7 +674,7 @@ void rznaUnitRender::tone_run(int i, int a, int b, bool envelope_done, bool samp
             s.n = n;
             s.life = t.life_count;
             s.smooth = pl.smooth;
-            s.env_mode = pl.mode;
+            s.env_mode = cache && pl.mode == k_env_const ? k_env_none : pl.mode;
             s.env_const = pl.env_const;
             s.env = envelope;
             s.env_table = pl.env_table;
@@ -946,17 +954,17 @@ void rznaUnitRender::frame_one(rznaUnitTone& t, const rznaVoiceInstance* in, con
     }
 }
 
-const uint32_t* rznaUnitRender::cache_for(int tone, const rznaVoiceInstance* in, int32_t life,
-                                          int32_t reach) {
+const uint32_t* rznaUnitRender::cache_for(int tone, const rznaVoiceInstance* in, int32_t life, int32_t reach,
+                                          int32_t level) {
     const int32_t body = in->body_samples;
-    const int index = unit_index * rznaUnit::k_tone_num + tone;
+    const int index = (unit_index * rznaUnit::k_tone_num + tone) * 2 + (level != k_full ? 1 : 0);
     if (body > k_cache_frames || index < 0 || index >= cache_count) return nullptr;
     const rznaUnit& u = *unit;
     const bool mono = block.channels == 1;
     Cache& c = caches[index];
     if (!c.valid || c.samples != in->samples || c.body != body || c.velocity != u.velocity ||
         c.volume != u.volume || c.pan_left != u.pan_vols[0] || c.pan_right != u.pan_vols[1] ||
-        c.mono != mono) {
+        c.level != level || c.mono != mono) {
         // Scaling a long voice for a short note costs more than it saves.
         if (body > 4096 && body > 2 * static_cast<int64_t>(life)) return nullptr;
         if (c.capacity < body + k_cache_pad) {
@@ -971,6 +979,7 @@ const uint32_t* rznaUnitRender::cache_for(int tone, const rznaVoiceInstance* in,
         c.volume = u.volume;
         c.pan_left = u.pan_vols[0];
         c.pan_right = u.pan_vols[1];
+        c.level = level;
         c.mono = mono;
         c.valid = true;
         c.built = 0;
@@ -980,7 +989,7 @@ const uint32_t* rznaUnitRender::cache_for(int tone, const rznaVoiceInstance* in,
     if (c.built < need) {
         const int32_t to = std::max<int32_t>(need, std::min<int32_t>(body, c.built + 1024));
         scale_frames(in->samples, c.frames, c.built, to, u.velocity, u.volume, u.pan_vols[0], u.pan_vols[1],
-                     mono);
+                     level, mono);
         c.built = to;
         // The pad repeats the body from its start, as a looping voice reads on past its end.
         if (to == body)

@@ -90,6 +90,7 @@ class rznaUnitRender {
         const uint8_t* samples;
         int32_t body;
         int32_t velocity, volume, pan_left, pan_right;
+        int32_t level; // a held envelope level applied as well; 128: none
         bool mono;
         bool valid;
         uint32_t* frames; // body + pad packed pairs: left in the low 16 bits
@@ -124,8 +125,10 @@ class rznaUnitRender {
     void finish_levels(const rznaUnitTone& t, const rznaVoiceInstance* in, int n, bool release, Plan* pl);
     void frame_one(rznaUnitTone& t, const rznaVoiceInstance* in, const rznaVoiceUnit* voice, int j,
                    bool sampling, float factor, bool direct);
-    // reach: one past the highest frame the stretch reads.
-    const uint32_t* cache_for(int tone, const rznaVoiceInstance* in, int32_t life, int32_t reach);
+    // reach: one past the highest frame the stretch reads; level: a held envelope level to
+    // apply too (128: none).
+    const uint32_t* cache_for(int tone, const rznaVoiceInstance* in, int32_t life, int32_t reach,
+                              int32_t level);
 
     // Block state.
     rznaRenderBlock block;

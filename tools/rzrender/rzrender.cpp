@@ -1,6 +1,7 @@
 #include "rzrender.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -100,6 +101,10 @@ class WavOut {
             return false;
         }
         temp = name.data();
+        // mkstemp makes the file private; the WAV gets the permissions a new file would.
+        const mode_t mask = umask(0);
+        umask(mask);
+        fchmod(fd, 0666 & ~mask);
         file = fdopen(fd, "wb");
         if (!file) {
             ::close(fd);
