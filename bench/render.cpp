@@ -1,13 +1,15 @@
 // Rendering whole songs: a dense generated song (50 units all sounding two-voice woices, 4
 // delays, 2 overdrives) and a light one (8 units), 44100 Hz stereo in 0.1 s buffers, through
-// the service and through the step-by-step reference; and one frame per call, as the WAV build
-// renders. Items are output frames: items_per_second / 44100 is the speed against real time.
+// the service (with and without the wide vector kernels) and through the step-by-step
+// reference; and one frame per call, as the WAV build renders. Items are output frames: items_per_second /
+// 44100 is the speed against real time.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <vector>
 
 #include "engine/service.h"
+#include "engine/unit_render.h"
 #include "memstream.h"
 #include "render_reference.h"
 #include "song_generator.h"
@@ -56,6 +58,12 @@ void render_song(benchmark::State& state, bool dense, int buffer_frames) {
 void BM_DenseSong(benchmark::State& state) {
     render_song(state, true, 4410);
 }
+// The same without the wide vector kernels, as on processors that lack them.
+void BM_DenseSongPlainLoops(benchmark::State& state) {
+    const bool was = rznaUnitRender::use_vector_kernels(false);
+    render_song(state, true, 4410);
+    rznaUnitRender::use_vector_kernels(was);
+}
 void BM_LightSong(benchmark::State& state) {
     render_song(state, false, 4410);
 }
@@ -82,6 +90,7 @@ void BM_DenseSongReference(benchmark::State& state) {
 }
 
 BENCHMARK(BM_DenseSong)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DenseSongPlainLoops)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LightSong)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DenseSongOneFramePerCall)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DenseSongReference)->Unit(benchmark::kMillisecond);

@@ -328,6 +328,7 @@ bool cpu_has_avx512() {
 #endif
 
 bool g_avx512 = false;
+bool g_vectors_wanted = true;
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define RZNA_UNIT_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
@@ -378,6 +379,15 @@ void run_stretch(const Stretch& s) {
 // ---------------------------------------------------------------------------------------------
 // Scratch
 
+bool rznaUnitRender::use_vector_kernels(bool on) {
+    const bool was = g_vectors_wanted;
+    g_vectors_wanted = on;
+#ifdef RZNA_UNIT_AVX512
+    g_avx512 = on && cpu_has_avx512();
+#endif
+    return was;
+}
+
 rznaUnitRender::~rznaUnitRender() {
     release();
 }
@@ -385,7 +395,7 @@ rznaUnitRender::~rznaUnitRender() {
 bool rznaUnitRender::allocate(int unit_max) {
     release();
 #ifdef RZNA_UNIT_AVX512
-    g_avx512 = cpu_has_avx512();
+    g_avx512 = g_vectors_wanted && cpu_has_avx512();
 #endif
     bool ok = true;
     for (int c = 0; c < 2; c++) {

@@ -57,6 +57,10 @@ class rznaUnitRender {
     rznaUnitRender(const rznaUnitRender&) = delete;
     rznaUnitRender& operator=(const rznaUnitRender&) = delete;
 
+    // Whether the wide vector kernels run where the processor has them (the default); off, the
+    // plain loops run everywhere. Answers the former setting. For tests and benchmarks.
+    static bool use_vector_kernels(bool on);
+
     bool allocate(int unit_max);
     void release();
     // Caches name the prepared data they were made from; prepared data may be remade (at a new

@@ -16,6 +16,7 @@
 #include "engine/overdrive.h"
 #include "engine/service.h"
 #include "engine/unit.h"
+#include "engine/unit_render.h"
 #include "engine/woice.h"
 #include "memstream.h"
 #include "project_builder.h"
@@ -1042,6 +1043,28 @@ TEST(ServiceRender, BufferSizesDoNotChangeTheSound) {
         EXPECT_EQ(difference(render_all(*s, frames, {4096 / (2 * channels)}, p), whole, channels), "");
         EXPECT_EQ(difference(render_all(*s, frames, {1, 441, 7, 450, 4096, 13, 3, 2000}, p), whole, channels),
                   "");
+    }
+}
+
+TEST(ServiceRender, PlainLoopsGiveWhatTheVectorKernelsGive) {
+    // Processors without the wide vectors run the plain loops: the same samples.
+    for (uint64_t seed = 40; seed < 52; seed++) {
+        rztest::SongOptions o;
+        o.seed = seed;
+        o.dense = seed % 3 == 0;
+        o.units = o.dense ? 16 : 6;
+        o.delays = static_cast<int>(seed % 4);
+        o.overdrives = static_cast<int>(seed % 3);
+        const std::vector<uint8_t> bytes = rztest::generate_song(o);
+        const int channels = seed % 2 ? 1 : 2, sps = seed % 4 < 2 ? 44100 : 22050;
+        rznaRenderPreparation p;
+        p.flags = rznaRENDER_FLAG_LOOP;
+        auto s = read_song(bytes, channels, sps);
+        const std::vector<int16_t> vectors = render_all(*s, 3 * sps, {4410, 333}, p);
+        const bool was = rznaUnitRender::use_vector_kernels(false);
+        const std::vector<int16_t> plain = render_all(*s, 3 * sps, {4410, 333}, p);
+        rznaUnitRender::use_vector_kernels(was);
+        EXPECT_EQ(difference(plain, vectors, channels), "") << "seed " << seed;
     }
 }
 
