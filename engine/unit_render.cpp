@@ -327,7 +327,7 @@ bool cpu_has_avx512() {
 
 #endif
 
-bool g_avx512 = false;
+[[maybe_unused]] bool g_avx512 = false;
 bool g_vectors_wanted = true;
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
