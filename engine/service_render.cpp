@@ -405,6 +405,8 @@ bool rznaService::render_block(int16_t* out, int max_frames, int* done) {
 
     rznaRenderBlock& block = w.block;
     block.frames = L;
+    // The buffer is laid out at the quality set now, whatever it was at the preparation.
+    block.channels = channels;
     block.unit_mute = unit_mute;
     block.ring_index = ring_index;
     rznaUnitRender& ur = w.units;
@@ -494,6 +496,7 @@ bool rznaService::render_sample(int16_t* frame) {
     rznaRenderWork& w = *render_work;
     rznaRenderBlock& block = w.block;
     block.frames = 1;
+    block.channels = channels;
     block.unit_mute = unit_mute;
     block.ring_index = ring_index;
     w.units.begin_block(block);

@@ -746,6 +746,22 @@ TEST(ServiceRender, NothingRendersBeforePreparationOrWithoutSong) {
     }
 }
 
+TEST(ServiceRender, QualityChangedWithoutPreparationStaysInsideTheBuffer) {
+    Song song;
+    held_note(song);
+    song.ready();
+    rznaRenderPreparation p = Song::plain();
+    ASSERT_TRUE(song.s->prepare_render(&p));
+    song.more(3000);
+    ASSERT_TRUE(song.s->set_quality(1, 44100));
+    // Exactly the mono buffer and a guard after it.
+    std::vector<int16_t> out(3000 + 8, 0x5555);
+    EXPECT_TRUE(song.s->render(out.data(), 3000 * 2));
+    for (int k = 3000; k < 3008; k++)
+        EXPECT_EQ(out[static_cast<size_t>(k)], 0x5555);
+    EXPECT_EQ(out[1000], 10816);
+}
+
 TEST(ServiceRender, PreparationWithoutRecordKeepsLoopMuteAndVolume) {
     Song song;
     held_note(song);
