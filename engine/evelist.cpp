@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "bytes_le.h"
 #include "numeric.h"
 
 namespace {
@@ -38,17 +39,6 @@ bool unit_storable(int unit) { return unit >= 0 && unit <= 255; }
 
 int64_t event_end(const rznaEvent* e) {
     return is_length_kind(e->kind) ? static_cast<int64_t>(e->clock) + e->value : e->clock;
-}
-
-uint32_t le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-
-uint32_t le16(const uint8_t* p) { return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8; }
-
-void put_le32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; i++) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
 // Appends a varint to buf, answers the byte count.

@@ -1,26 +1,7 @@
 #include "overdrive.h"
 
+#include "bytes_le.h"
 #include "numeric.h"
-
-namespace {
-
-uint32_t le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-
-uint32_t le16(const uint8_t* p) { return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8; }
-
-void put_le16(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-void put_le32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; i++) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-} // namespace
 
 rznaOverDrive::rznaOverDrive(rznaIORead read, rznaIOWrite write, rznaIOSeek seek, rznaIOPos pos) {
     set_callbacks(read, write, seek, pos);

@@ -9,6 +9,7 @@
 #include "delay.h"
 #include "evelist.h"
 #include "master.h"
+#include "bytes_le.h"
 #include "numeric.h"
 #include "overdrive.h"
 #include "service.h"
@@ -52,22 +53,6 @@ constexpr int32_t k_default_key = 0x6000;
 
 // Name bodies: size 20, index, reserved, 16 name bytes.
 constexpr uint32_t k_name_body = 20;
-
-uint32_t le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-
-uint32_t le16(const uint8_t* p) { return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8; }
-
-void put_le32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; i++) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-void put_le16(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
 
 } // namespace
 
