@@ -19,6 +19,11 @@ endif()
 # Warnings for our own targets only; third-party headers come in as system headers.
 add_library(rz_warnings INTERFACE)
 target_compile_options(rz_warnings INTERFACE -Wall -Wextra $<$<BOOL:${RZ_WERROR}>:-Werror>)
+# GCC's object-size warnings misfire on the standard library's vector copies once ThreadSanitizer
+# instruments them at -O2; they stay on in every other build.
+if(RZ_SANITIZE MATCHES "thread" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(rz_warnings INTERFACE -Wno-stringop-overflow -Wno-stringop-overread)
+endif()
 
 set(RZ_SAN_ENV
   "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"

@@ -1092,7 +1092,10 @@ TEST(ServiceRender, MatchesTheStepByStepReferenceOnGeneratedSongs) {
         int channels, sps;
     } qualities[] = {{2, 44100}, {1, 22050}, {2, 48000}, {1, 11025},
                      {1, 44100}, {2, 22050}, {2, 11025}, {1, 48000}};
-    for (uint64_t seed = 1; seed <= 120; seed++) {
+    // RZ_RENDER_SONGS=N runs N songs instead of the usual 120 for a deeper search.
+    uint64_t songs = 120;
+    if (const char* env = std::getenv("RZ_RENDER_SONGS")) songs = std::strtoull(env, nullptr, 10);
+    for (uint64_t seed = 1; seed <= songs; seed++) {
         rztest::SongRng r(seed * 7919);
         rztest::SongOptions o;
         o.seed = seed;

@@ -1,6 +1,5 @@
 #include "rzinfo.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -14,45 +13,14 @@
 #include "engine/text.h"
 #include "engine/unit.h"
 #include "engine/woice.h"
+#include "tool_common.h"
 
 namespace {
 
 constexpr int k_edit_pool = 500000;
 
-bool f_read(void* stream, void* destination, int size, int count) {
-    if (size < 0 || count < 0) return false;
-    if (size == 0 || count == 0) return true;
-    return std::fread(destination, static_cast<size_t>(size), static_cast<size_t>(count), static_cast<FILE*>(stream)) ==
-           static_cast<size_t>(count);
-}
-
-bool f_write(void*, const void*, int, int) { return false; } // this tool writes no song
-
-bool f_seek(void* stream, int origin, int offset) {
-    const int whence = origin == 0 ? SEEK_SET : (origin == 1 ? SEEK_CUR : (origin == 2 ? SEEK_END : -1));
-    return whence >= 0 && std::fseek(static_cast<FILE*>(stream), offset, whence) == 0;
-}
-
-bool f_pos(void* stream, int* position) {
-    const long p = std::ftell(static_cast<FILE*>(stream));
-    if (p < 0 || p > INT32_MAX) return false;
-    *position = static_cast<int>(p);
-    return true;
-}
-
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
-
-void put(std::string* out, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void put(std::string* out, const char* format, ...) {
-    char line[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof(line), format, args);
-    va_end(args);
-    *out += line;
-}
+using rztool::FileCloser;
+using rztool::put;
 
 // Names and texts are bytes in the composer's code page: printable ASCII as it is, the rest
 // as \xNN, so the output is plain text whatever the file holds.
@@ -191,7 +159,7 @@ int rzinfo_run(int argc, const char* const* argv, std::string* out, std::string*
         put(err, "rzinfo: cannot open %s\n", path);
         return 1;
     }
-    auto service = std::make_unique<rznaService>(f_read, f_write, f_seek, f_pos);
+    auto service = std::make_unique<rznaService>(rztool::file_read, rztool::file_write, rztool::file_seek, rztool::file_pos);
     const rznaErrorCode init = edit ? service->init_for_edit(k_edit_pool) : service->init();
     if (init != rznaOK) {
         put(err, "rzinfo: the service could not start: %d %s\n", init, error_text_safe(init));

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,45 +13,12 @@
 #include "engine/master.h"
 #include "engine/numeric.h"
 #include "engine/service.h"
+#include "tool_common.h"
 
 namespace {
 
-bool f_read(void* stream, void* destination, int size, int count) {
-    if (size < 0 || count < 0) return false;
-    if (size == 0 || count == 0) return true;
-    return std::fread(destination, static_cast<size_t>(size), static_cast<size_t>(count),
-                      static_cast<FILE*>(stream)) == static_cast<size_t>(count);
-}
-
-bool f_write(void*, const void*, int, int) {
-    return false;
-} // songs are only read here
-
-bool f_seek(void* stream, int origin, int offset) {
-    const int whence = origin == 0 ? SEEK_SET : (origin == 1 ? SEEK_CUR : (origin == 2 ? SEEK_END : -1));
-    return whence >= 0 && std::fseek(static_cast<FILE*>(stream), offset, whence) == 0;
-}
-
-bool f_pos(void* stream, int* position) {
-    const long p = std::ftell(static_cast<FILE*>(stream));
-    if (p < 0 || p > INT32_MAX) return false;
-    *position = static_cast<int>(p);
-    return true;
-}
-
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
-
-void put(std::string* out, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void put(std::string* out, const char* format, ...) {
-    char line[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof(line), format, args);
-    va_end(args);
-    *out += line;
-}
+using rztool::FileCloser;
+using rztool::put;
 
 void usage(std::string* err) {
     *err += "usage: rzrender IN -o OUT.wav [--rate 11025|22050|44100|48000] [--channels 1|2]\n"
@@ -266,7 +232,7 @@ int rzrender_run(int argc, const char* const* argv, std::string* out, std::strin
         put(err, "rzrender: cannot open %s\n", in_path);
         return 1;
     }
-    auto service = std::make_unique<rznaService>(f_read, f_write, f_seek, f_pos);
+    auto service = std::make_unique<rznaService>(rztool::file_read, rztool::file_write, rztool::file_seek, rztool::file_pos);
     rznaErrorCode code = service->init();
     if (code == rznaOK) code = service->read_project(file.get());
     if (code != rznaOK) {
