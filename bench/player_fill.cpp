@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_woice.h"
 #include "engine/numeric.h"
 #include "engine/pulse_pcm.h"
 #include "engine/render_preparation.h"
@@ -25,31 +26,8 @@ namespace {
 constexpr int k_sps = 44100;
 constexpr int k_frames = 441;
 
-// Two looping voices of a sampled sound with an attack and a release.
-std::unique_ptr<rznaWoice> preview_woice() {
-    auto w = std::make_unique<rznaWoice>(RZ_MEM_CALLBACKS);
-    w->allocate(2);
-    for (int v = 0; v < 2; v++) {
-        rznaVoiceUnit* voice = w->get_voice_writable(v);
-        voice->wave_type = rznaWAVE_PCM;
-        voice->pcm->create(2, k_sps, 16, 4410);
-        uint8_t* b = voice->pcm->get_buffer_writable();
-        uint32_t x = 11 + v;
-        for (int i = 0; i < voice->pcm->get_buffer_size(); i++) {
-            x = x * 1664525u + 1013904223u;
-            b[i] = static_cast<uint8_t>(x >> 24);
-        }
-        voice->envelope_points = rzna_new_array<rznaPoint>(3);
-        voice->envelope_points[0] = {0, 0};
-        voice->envelope_points[1] = {20, 128};
-        voice->envelope_points[2] = {200, 0};
-        voice->envelope_fps = 1000;
-        voice->envelope_head_num = 2;
-        voice->envelope_tail_num = 1;
-    }
-    w->tone_ready(nullptr, k_sps);
-    return w;
-}
+// Two voices of a sampled sound with an attack and a release.
+std::unique_ptr<rznaWoice> preview_woice() { return rzbench::noise_woice(11, 0); }
 
 struct Rig {
     rzpNullAudioDevice device{true};

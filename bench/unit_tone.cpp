@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_woice.h"
 #include "engine/numeric.h"
 #include "engine/pulse_pcm.h"
 #include "engine/unit.h"
@@ -18,29 +19,7 @@ namespace {
 constexpr int k_sps = 44100;
 
 std::unique_ptr<rznaWoice> looping_woice() {
-    auto w = std::make_unique<rznaWoice>(nullptr, nullptr, nullptr, nullptr);
-    w->allocate(2);
-    for (int v = 0; v < 2; v++) {
-        rznaVoiceUnit* voice = w->get_voice_writable(v);
-        voice->wave_type = rznaWAVE_PCM;
-        voice->voice_flags = rznaVOICE_FLAG_LOOP | rznaVOICE_FLAG_SMOOTH;
-        voice->pcm->create(2, k_sps, 16, 4410);
-        uint8_t* b = voice->pcm->get_buffer_writable();
-        uint32_t x = 7 + v;
-        for (int i = 0; i < voice->pcm->get_buffer_size(); i++) {
-            x = x * 1664525u + 1013904223u;
-            b[i] = static_cast<uint8_t>(x >> 24);
-        }
-        voice->envelope_points = rzna_new_array<rznaPoint>(3);
-        voice->envelope_points[0] = {0, 0};
-        voice->envelope_points[1] = {20, 128};
-        voice->envelope_points[2] = {200, 0};
-        voice->envelope_fps = 1000;
-        voice->envelope_head_num = 2;
-        voice->envelope_tail_num = 1;
-    }
-    w->tone_ready(nullptr, k_sps);
-    return w;
+    return rzbench::noise_woice(7, rznaVOICE_FLAG_LOOP | rznaVOICE_FLAG_SMOOTH);
 }
 
 void BM_FiftyUnitsOneSecond(benchmark::State& state) {

@@ -41,23 +41,18 @@ rezonawinPlayer::rezonawinPlayer() = default;
 rezonawinPlayer::~rezonawinPlayer() { release(); }
 
 bool rezonawinPlayer::init(rznaService* service, int voice_num, int order_num) {
-    if (ready_ || !service) return false;
-    xa_ = new (std::nothrow) qowXAudio2();
-    if (!xa_ || !xa_->init(1) || !init_mixer(voice_num, order_num)) {
-        release_mixer();
-        delete xa_;
-        xa_ = nullptr;
-        return false;
-    }
-    service_ = service;
-    ready_ = true;
-    return true;
+    return init_on(service, voice_num, order_num, nullptr);
 }
 
 bool rezonawinPlayer::init(rznaService* service, int voice_num, int order_num, rzpAudioDevice* device) {
-    if (ready_ || !service || !device) return false;
+    return device && init_on(service, voice_num, order_num, device);
+}
+
+bool rezonawinPlayer::init_on(rznaService* service, int voice_num, int order_num, rzpAudioDevice* device) {
+    if (ready_ || !service) return false;
     xa_ = new (std::nothrow) qowXAudio2();
-    if (!xa_ || !xa_->init(1, device) || !init_mixer(voice_num, order_num)) {
+    const bool opened = xa_ && (device ? xa_->init(1, device) : xa_->init(1));
+    if (!opened || !init_mixer(voice_num, order_num)) {
         release_mixer();
         delete xa_;
         xa_ = nullptr;

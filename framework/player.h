@@ -181,6 +181,8 @@ class rezonawinPlayer {
     int count_active_voices() const;
 
   private:
+    // Opens the given device, or the one RZ_AUDIO names when it is null.
+    bool init_on(rznaService* service, int voice_num, int order_num, rzpAudioDevice* device);
     friend bool player_stream_callback(void* player, void* buffer, int* written, const int* bytes);
 
     // The song half's own state (the pending play preparation).

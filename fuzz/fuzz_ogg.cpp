@@ -10,6 +10,7 @@
 #include "engine/pulse_oggv.h"
 #include "engine/pulse_pcm.h"
 #include "fuzz/support/fuzz_stream.h"
+#include "fuzz/support/fuzz_check.h"
 
 namespace {
 
@@ -18,11 +19,6 @@ using rzfuzz::s_pos;
 using rzfuzz::s_read;
 using rzfuzz::s_seek;
 using rzfuzz::s_write;
-
-#define CHECK(x)                                                                                                  \
-    do {                                                                                                          \
-        if (!(x)) std::abort();                                                                                   \
-    } while (0)
 
 bool same_pcm(const rznaPulse_PCM& a, const rznaPulse_PCM& b) {
     if (a.get_channels() != b.get_channels() || a.get_sps() != b.get_sps() ||

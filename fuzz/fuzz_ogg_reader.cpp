@@ -12,21 +12,12 @@
 
 #include "framework/desc.h"
 #include "framework/play_pcm.h"
+#include "fuzz/support/fuzz_player_file.h"
 
 namespace {
 
-#define CHECK(x)                                                                                                  \
-    do {                                                                                                          \
-        if (!(x)) std::abort();                                                                                   \
-    } while (0)
-
 // Longer announced sounds are opened but not decoded whole, to keep each run short.
 constexpr int k_max_decoded_frames = 1 << 20;
-
-std::string g_path;
-std::u16string g_path16;
-
-void remove_file() { unlink(g_path.c_str()); }
 
 struct Decoded {
     bool ok = false;
@@ -56,16 +47,6 @@ Decoded decode(qoDesc& d, int block) {
     return o;
 }
 
-std::vector<int16_t> render(qoPlayPCM& p, int frames, int block, int out_channels) {
-    std::vector<int16_t> out(static_cast<size_t>(frames) * out_channels, 0x5A5A);
-    for (int done = 0; done < frames;) {
-        const int k = block < frames - done ? block : frames - done;
-        if (p.render(out.data() + static_cast<size_t>(done) * out_channels, k) == 0)
-            std::memset(out.data() + static_cast<size_t>(done) * out_channels, 0, static_cast<size_t>(k) * out_channels * 2);
-        done += k;
-    }
-    return out;
-}
 
 } // namespace
 
@@ -74,12 +55,7 @@ std::vector<int16_t> render(qoPlayPCM& p, int frames, int block, int out_channel
 extern "C" const char* __lsan_default_suppressions() { return "leak:libvorbisfile.so\nleak:libvorbis.so\n"; }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char tmpl[] = "/tmp/rz_fuzz_ogg_XXXXXX";
-    const int fd = mkstemp(tmpl);
-    if (fd >= 0) close(fd);
-    g_path = tmpl;
-    for (unsigned char c : g_path) g_path16.push_back(c);
-    std::atexit(remove_file);
+    rzfuzz::make_temp_file("/tmp/rz_fuzz_ogg_XXXXXX");
     return 0;
 }
 
@@ -103,15 +79,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!a.ok) return 0;
     CHECK(a.channels == b.channels && a.rate == b.rate && a.frames == b.frames);
     CHECK(a.delivered == b.delivered && a.samples == b.samples);
-    if (a.frames > k_max_decoded_frames || g_path.empty()) return 0;
+    if (a.frames > k_max_decoded_frames || rzfuzz::temp_file().path.empty()) return 0;
 
-    FILE* out = std::fopen(g_path.c_str(), "wb");
+    FILE* out = std::fopen(rzfuzz::temp_file().path.c_str(), "wb");
     CHECK(out);
     CHECK(std::fwrite(ogg, 1, n, out) == n);
     std::fclose(out);
     qoPlayPCM p;
     CHECK(p.init() && p.enable_ogg());
-    const bool loaded = p.load(g_path16.c_str(), qoPlayPCM::KIND_OGG);
+    const bool loaded = p.load(rzfuzz::temp_file().path16.c_str(), qoPlayPCM::KIND_OGG);
     CHECK(!p.has_source_open());
     if (a.channels > 2) {
         CHECK(!loaded && !p.get_buffer());
@@ -127,9 +103,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int out_channels = 1 + ((steer >> 6) & 1);
     CHECK(p.set_output_format(out_channels, (steer & 0x80) ? 48000 : 22050));
     CHECK(p.start(0, false));
-    const auto whole = render(p, 2000, 2000, out_channels);
+    const auto whole = rzfuzz::render_blocks(p, 2000, 2000, out_channels);
     CHECK(p.start(0, false));
-    const auto pieces = render(p, 2000, block, out_channels);
+    const auto pieces = rzfuzz::render_blocks(p, 2000, block, out_channels);
     CHECK(whole == pieces);
     return 0;
 }

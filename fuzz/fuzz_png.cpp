@@ -10,13 +10,9 @@
 
 #include "framework/desc.h"
 #include "framework/image.h"
+#include "fuzz/support/fuzz_check.h"
 
 namespace {
-
-#define CHECK(x)                                                                                                  \
-    do {                                                                                                          \
-        if (!(x)) std::abort();                                                                                   \
-    } while (0)
 
 bool read_png(qoImage& img, const uint8_t* p, size_t n, int x, int y) {
     qoDesc d;

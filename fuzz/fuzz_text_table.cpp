@@ -13,13 +13,9 @@
 #include "framework/desc.h"
 #include "framework/text.h"
 #include "framework/text_table.h"
+#include "fuzz/support/fuzz_check.h"
 
 namespace {
-
-#define CHECK(x)                                                                                                  \
-    do {                                                                                                          \
-        if (!(x)) std::abort();                                                                                   \
-    } while (0)
 
 struct Marks {
     char sep, open, close, escape;

@@ -10,6 +10,7 @@
 
 #include "engine/pulse_pcm.h"
 #include "fuzz/support/fuzz_stream.h"
+#include "fuzz/support/fuzz_check.h"
 
 namespace {
 
@@ -18,11 +19,6 @@ using rzfuzz::s_pos;
 using rzfuzz::s_read;
 using rzfuzz::s_seek;
 using rzfuzz::s_write;
-
-#define CHECK(x)                                                                                                  \
-    do {                                                                                                          \
-        if (!(x)) std::abort();                                                                                   \
-    } while (0)
 
 int64_t frames_of(const rznaPulse_PCM& p) {
     return static_cast<int64_t>(p.get_head_samples()) + p.get_body_samples() + p.get_tail_samples();

@@ -13,18 +13,9 @@
 #include "framework/desc.h"
 #include "framework/play_pcm.h"
 #include "framework/wav_io.h"
+#include "fuzz/support/fuzz_player_file.h"
 
 namespace {
-
-#define CHECK(x)                                                                                                  \
-    do {                                                                                                          \
-        if (!(x)) std::abort();                                                                                   \
-    } while (0)
-
-std::string g_path;
-std::u16string g_path16;
-
-void remove_file() { unlink(g_path.c_str()); }
 
 struct Opened {
     bool ok = false;
@@ -54,27 +45,11 @@ Opened read_all(qoDesc& d, int block) {
     return o;
 }
 
-std::vector<int16_t> render(qoPlayPCM& p, int frames, int block, int out_channels) {
-    std::vector<int16_t> out(static_cast<size_t>(frames) * out_channels, 0x5A5A);
-    for (int done = 0; done < frames;) {
-        const int k = block < frames - done ? block : frames - done;
-        const int got = p.render(out.data() + static_cast<size_t>(done) * out_channels, k);
-        CHECK(got == k || got == 0);
-        if (got == 0) std::memset(out.data() + static_cast<size_t>(done) * out_channels, 0, static_cast<size_t>(k) * out_channels * 2);
-        done += k;
-    }
-    return out;
-}
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char tmpl[] = "/tmp/rz_fuzz_wav_XXXXXX";
-    const int fd = mkstemp(tmpl);
-    if (fd >= 0) close(fd);
-    g_path = tmpl;
-    for (unsigned char c : g_path) g_path16.push_back(c);
-    std::atexit(remove_file);
+    rzfuzz::make_temp_file("/tmp/rz_fuzz_wav_XXXXXX");
     return 0;
 }
 
@@ -102,14 +77,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CHECK(a.bytes.size() <= n);
 
     // The sampler loads the same frames from a file.
-    if (g_path.empty()) return 0;
-    FILE* out = std::fopen(g_path.c_str(), "wb");
+    if (rzfuzz::temp_file().path.empty()) return 0;
+    FILE* out = std::fopen(rzfuzz::temp_file().path.c_str(), "wb");
     CHECK(out);
     CHECK(std::fwrite(wav, 1, n, out) == n);
     std::fclose(out);
     qoPlayPCM p;
     CHECK(p.init());
-    const bool loaded = p.load(g_path16.c_str(), qoPlayPCM::KIND_WAV);
+    const bool loaded = p.load(rzfuzz::temp_file().path16.c_str(), qoPlayPCM::KIND_WAV);
     CHECK(loaded == (a.bits == 16 && a.frames > 0));
     CHECK(!p.has_source_open());
     if (!loaded) return 0;
@@ -129,9 +104,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const int want = 3000;
     CHECK(p.start(steer & 3, loop));
-    const auto whole = render(p, want, want, out_channels);
+    const auto whole = rzfuzz::render_blocks(p, want, want, out_channels);
     CHECK(p.start(steer & 3, loop));
-    const auto pieces = render(p, want, block, out_channels);
+    const auto pieces = rzfuzz::render_blocks(p, want, block, out_channels);
     CHECK(whole == pieces);
     return 0;
 }

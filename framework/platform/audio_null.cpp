@@ -269,26 +269,23 @@ rzpAudioCounters rzpNullAudioDevice::get_counters() const {
     return sum;
 }
 
-bool rzpNullAudioDevice::wait_submits(uint64_t count, int timeout_ms) const {
+bool rzpNullAudioDevice::wait_count(uint64_t rzpAudioCounters::*field, uint64_t count, int timeout_ms) const {
     std::unique_lock<std::mutex> l(lock_);
     auto total = [&] {
-        uint64_t s = retired_.submits;
+        uint64_t s = retired_.*field;
         for (const rzpNullAudioVoice* v : voices_)
-            if (v) s += v->get_counters().submits;
+            if (v) s += v->get_counters().*field;
         return s;
     };
     return watch_cv_.wait_for(l, std::chrono::milliseconds(timeout_ms), [&] { return total() >= count; });
 }
 
+bool rzpNullAudioDevice::wait_submits(uint64_t count, int timeout_ms) const {
+    return wait_count(&rzpAudioCounters::submits, count, timeout_ms);
+}
+
 bool rzpNullAudioDevice::wait_buffers_ended(uint64_t count, int timeout_ms) const {
-    std::unique_lock<std::mutex> l(lock_);
-    auto total = [&] {
-        uint64_t s = retired_.buffers_ended;
-        for (const rzpNullAudioVoice* v : voices_)
-            if (v) s += v->get_counters().buffers_ended;
-        return s;
-    };
-    return watch_cv_.wait_for(l, std::chrono::milliseconds(timeout_ms), [&] { return total() >= count; });
+    return wait_count(&rzpAudioCounters::buffers_ended, count, timeout_ms);
 }
 
 int rzpNullAudioDevice::get_voice_count() const {

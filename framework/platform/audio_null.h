@@ -67,6 +67,8 @@ class rzpNullAudioDevice : public rzpAudioDevice {
     void notify_watchers();
     bool take_fault(Fault fault);
     void retire(const rzpAudioCounters& c);
+    // Waits until the retired voices' and the live voices' sum of one counter reaches count.
+    bool wait_count(uint64_t rzpAudioCounters::*field, uint64_t count, int timeout_ms) const;
 
     const bool manual_;
     mutable std::mutex lock_; // voices, tap, faults, retired counters
