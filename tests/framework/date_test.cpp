@@ -4,19 +4,11 @@
 
 #include "framework/clock.h"
 #include "framework/date.h"
+#include "local_time.h"
 
 namespace {
 
-qoLocalTime lt(int y, int mo, int d, int h, int mi, int s) {
-    qoLocalTime t;
-    t.year = y;
-    t.month = mo;
-    t.day = d;
-    t.hour = h;
-    t.minute = mi;
-    t.second = s;
-    return t;
-}
+qoLocalTime lt(int y, int mo, int d, int h, int mi, int s) { return rztest::local_time(y, mo, d, h, mi, s); }
 
 qoDate date(int y, int mo, int d, int h, int mi, int s) {
     qoDate r;

@@ -16,17 +16,14 @@
 #include "framework/debug_output.h"
 #include "framework/desc.h"
 #include "framework/text.h"
+#include "local_time.h"
+#include "temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using rztest::read_file;
 
 std::vector<std::string> lines_of(const std::string& s) {
     std::vector<std::string> out;
@@ -85,13 +82,7 @@ class DebugLog : public ::testing::Test {
         fs::remove_all(root_);
     }
     void set_local(int y, int mo, int d, int h, int mi, int s) {
-        qoLocalTime t;
-        t.year = y;
-        t.month = mo;
-        t.day = d;
-        t.hour = h;
-        t.minute = mi;
-        t.second = s;
+        const qoLocalTime t = rztest::local_time(y, mo, d, h, mi, s);
         int64_t w = 0;
         ASSERT_TRUE(qoClock_from_local(t, &w));
         clock_.set_wall(w);

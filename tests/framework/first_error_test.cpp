@@ -8,6 +8,7 @@
 
 #include "framework/clock.h"
 #include "framework/first_error.h"
+#include "local_time.h"
 
 namespace {
 
@@ -24,13 +25,7 @@ std::string time_text() {
 }
 
 int64_t local_wall(int y, int mo, int d, int h, int mi, int s) {
-    qoLocalTime t;
-    t.year = y;
-    t.month = mo;
-    t.day = d;
-    t.hour = h;
-    t.minute = mi;
-    t.second = s;
+    const qoLocalTime t = rztest::local_time(y, mo, d, h, mi, s);
     int64_t w = 0;
     EXPECT_TRUE(qoClock_from_local(t, &w));
     return w;

@@ -14,6 +14,7 @@
 #include "framework/folders.h"
 #include "framework/platform/folders.h"
 #include "framework/text.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -35,14 +36,8 @@ std::string u8(const char16_t* w) {
     return r;
 }
 
-void write_file(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
-
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using rztest::read_file;
+using rztest::write_file;
 
 // Every entry under a folder, links not followed, as relative paths ("sub/", "a.txt", "l@").
 std::set<std::string> listing(const fs::path& root) {
