@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/bytes_le.h"
 #include "engine/evelist.h"
 #include "engine/numeric.h"
 #include "fuzz/support/fuzz_stream.h"
@@ -81,11 +82,6 @@ void same_chain(const rznaEvelist& a, const rznaEvelist& b) {
     for (; x && y; x = x->next, y = y->next)
         check(x->clock == y->clock && x->unit == y->unit && x->kind == y->kind && x->value == y->value);
     check(!x && !y);
-}
-
-uint32_t le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
 }
 
 // Reads one chunk into both lists at the stream's position; answers the code.

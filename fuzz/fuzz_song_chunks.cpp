@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/bytes_le.h"
 #include "engine/delay.h"
 #include "engine/master.h"
 #include "engine/numeric.h"
@@ -31,11 +32,6 @@ using rzfuzz::s_seek;
 using rzfuzz::s_write;
 
 #define CALLBACKS s_read, s_write, s_seek, s_pos
-
-uint32_t le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
 
 bool same_master(const rznaMaster& a, const rznaMaster& b) {
     return a.get_beat_num() == b.get_beat_num() && a.get_beat_clock() == b.get_beat_clock() &&
