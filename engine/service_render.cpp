@@ -149,17 +149,21 @@ bool rznaService::prepare_render(const rznaRenderPreparation* prep) {
                                            (static_cast<double>(render_tempo) * render_beat_clock));
     rate_factor = static_cast<float>(static_cast<double>(k_prepared_sps) / sps);
 
-    // Positions in double, so that no measure count overflows before the truncation.
-    const double frames_per_meas =
-        static_cast<double>(render_beat_num) * render_beat_clock * static_cast<double>(samples_per_clock);
-    end_sample = rzna_f2i(static_cast<double>(end_meas) * frames_per_meas);
-    repeat_sample = rzna_f2i(static_cast<double>(repeat_meas) * frames_per_meas);
+    // Positions in double, so that no measure count overflows before the truncation, and
+    // multiplied left to right: with the large beat fields old files may hold, grouping the
+    // factors otherwise can round differently.
+    const auto meas_frames = [this](int32_t meas) {
+        return rzna_f2i(static_cast<double>(meas) * render_beat_num * render_beat_clock *
+                        static_cast<double>(samples_per_clock));
+    };
+    end_sample = meas_frames(end_meas);
+    repeat_sample = meas_frames(repeat_meas);
     if (start_ratio != 0.0f)
         start_sample = rzna_f2i(static_cast<float>(get_total_samples()) * start_ratio);
     else if (start_at != 0)
         start_sample = start_at;
     else
-        start_sample = rzna_f2i(static_cast<double>(start_meas) * frames_per_meas);
+        start_sample = meas_frames(start_meas);
     now_sample = start_sample;
 
     smooth_frames = sps / 250;
