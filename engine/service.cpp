@@ -130,6 +130,10 @@ bool rznaService::release() {
 
 bool rznaService::clear() {
     if (!initialised) return false;
+    // A playback belongs to the song it was prepared from: it ends with it, and keeps no
+    // pointer into events that are about to be freed. A new song plays once prepared.
+    render_end = true;
+    current_event = nullptr;
     if (!edit_mode) data_valid = false;
     if (!text->set_name("", 0) || !text->set_comment("", 0)) return false;
     evelist->clear_events();

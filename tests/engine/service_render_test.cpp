@@ -119,6 +119,14 @@ struct Song {
     Song& full_level(int unit) {
         return ev(0, unit, rznaEVENTKIND_VELOCITY, 128).ev(0, unit, rznaEVENTKIND_VOLUME, 128);
     }
+    // Events read from a song file of one measure at tempo 120 and `n` units, as it holds them:
+    // an edit would shorten a note the next one of its unit overlaps. Woices come after.
+    Song& file(const std::vector<rztest::SongEvent>& events, int n) {
+        rztest::MemStream st(
+            rztest::ProjectBuilder::project(5).master_v5(480, 4, 120.0f).event_v5(events).num_unit(n).end().bytes());
+        EXPECT_EQ(s->read_project(&st), rznaOK);
+        return *this;
+    }
     void ready() { EXPECT_EQ(s->tones_ready(), rznaOK); }
     int channels() const {
         int c = 0;
@@ -341,49 +349,96 @@ TEST(ServiceRender, ReleaseFadesAfterTheNoteAndTheNextNoteCutsIt) {
             ASSERT_EQ(L(out, 2205 + p), released(p)) << p;
         EXPECT_EQ(L(out, 2205 + 441), 0);
     }
-    {
-        // The next note of the unit lies inside the release: the first stops at its clock
-        // (2388.75 frames), and the second begins on the first frame whose clock reaches 52
-        // (2389, in single precision).
+    // The next note of the unit lies inside the release: the first stops at its clock
+    // (2388.75 frames), and the second begins on the first frame whose clock reaches 52
+    // (2389, in single precision). The same when a file holds a first note overlapping the
+    // next and lasting past the largest clock: its end, and that end plus the release, are
+    // taken in 64 bits.
+    struct Row {
+        int clock, length, at_2387;
+    } rows[] = {{0, 48, released(2387 - 2205)}, {0, INT32_MAX - 5, 12800}, {1, INT32_MAX, 12800}};
+    for (const Row& r : rows) {
         Song song;
-        song.woice({v}).units(1).full_level(0).ev(0, 0, rznaEVENTKIND_ON, 48).ev(52, 0, rznaEVENTKIND_ON, 48);
+        song.file({{0, 0, rznaEVENTKIND_VELOCITY, 128},
+                   {0, 0, rznaEVENTKIND_VOLUME, 128},
+                   {r.clock, 0, rznaEVENTKIND_ON, r.length},
+                   {52, 0, rznaEVENTKIND_ON, 48}},
+                  1)
+            .woice({v});
         const std::vector<int16_t> out = song.play(4000);
-        EXPECT_EQ(L(out, 2387), released(2387 - 2205));
-        EXPECT_EQ(L(out, 2388), 0);
+        EXPECT_EQ(L(out, 2387), r.at_2387) << r.clock << " + " << r.length;
+        EXPECT_EQ(L(out, 2388), 0) << r.clock << " + " << r.length;
         // An enveloped note's first frame is silent.
         EXPECT_EQ(L(out, 2389), 0);
         EXPECT_EQ(L(out, 2390), 12800);
     }
+    {
+        // An envelope whose release is 0 frames has no release: a note is not cut before the
+        // next one comes, and ends at its length.
+        PcmVoice none = v;
+        none.release_x = 0;
+        Song song;
+        song.file({{0, 0, rznaEVENTKIND_VELOCITY, 128},
+                   {0, 0, rznaEVENTKIND_VOLUME, 128},
+                   {0, 0, rznaEVENTKIND_ON, 100},
+                   {52, 0, rznaEVENTKIND_ON, 48}},
+                  1)
+            .woice({none});
+        const std::vector<int16_t> out = song.play(5000);
+        EXPECT_EQ(song.s->woice_get(0)->get_instance(0)->release_samples, 0);
+        EXPECT_EQ(L(out, 2388), 12800);
+        EXPECT_EQ(L(out, 2389), 0);
+        EXPECT_EQ(L(out, 2390), 12800);
+        EXPECT_EQ(L(out, 2389 + 2204), 12800);
+        EXPECT_EQ(L(out, 2389 + 2205), 0);
+    }
 }
 
+namespace {
+
+// Effects whose group lies outside 0..6 (only a program can give them one) act on group 0.
+// A velocity above 128 takes the unit's sums, and so the mix, to 64 bits.
+struct EffectGroupRow {
+    int group, velocity;
+};
+constexpr EffectGroupRow k_effect_group_rows[] = {{0, 128}, {7, 128}, {-1, 128}, {7, 256}, {-1, 256}};
+
+} // namespace
+
 TEST(ServiceRender, DelayEchoesHalveOneRingApart) {
-    Song song;
-    PcmVoice impulse;
-    impulse.left = rztest::constant_frames(2000, 0);
-    impulse.left[0] = 1000;
-    song.woice({impulse}).units(1).full_level(0).ev(0, 0, rznaEVENTKIND_ON, 480);
-    // A second-based delay of 441 per second: a ring of 100 frames, echo at 50 %.
-    ASSERT_TRUE(song.s->delay_add(rznaDELAYUNIT_SECOND, 441.0f, 50.0f, 0));
-    const std::vector<int16_t> out = song.play(500);
-    EXPECT_EQ(song.s->delay_get(0)->get_ring_len(), 100);
-    for (int k = 0; k < 500; k++) {
-        const int expect = k == 0     ? 1000
-                           : k == 100 ? 500
-                           : k == 200 ? 250
-                           : k == 300 ? 125
-                           : k == 400 ? 62
-                                      : 0;
-        ASSERT_EQ(L(out, k), expect) << k;
+    for (const EffectGroupRow& r : k_effect_group_rows) {
+        Song song;
+        PcmVoice impulse;
+        impulse.left = rztest::constant_frames(2000, 0);
+        impulse.left[0] = 1000;
+        song.woice({impulse}).units(1);
+        song.ev(0, 0, rznaEVENTKIND_VELOCITY, r.velocity)
+            .ev(0, 0, rznaEVENTKIND_VOLUME, 128)
+            .ev(0, 0, rznaEVENTKIND_ON, 480);
+        // A second-based delay of 441 per second: a ring of 100 frames, echo at 50 %.
+        ASSERT_TRUE(song.s->delay_add(rznaDELAYUNIT_SECOND, 441.0f, 50.0f, r.group));
+        const std::vector<int16_t> out = song.play(500);
+        EXPECT_EQ(song.s->delay_get(0)->get_ring_len(), 100);
+        int echo = 1000 * r.velocity / 128;
+        for (int k = 0; k < 500; k++) {
+            ASSERT_EQ(L(out, k), k % 100 == 0 ? echo : 0) << "group " << r.group << " frame " << k;
+            if (k % 100 == 0) echo = echo * 50 / 100;
+        }
     }
 }
 
 TEST(ServiceRender, OverdriveClipsThenAmplifies) {
-    Song song;
-    song.woice({constant_voice(10000, 1000, k_loop)}).units(1).full_level(0).ev(0, 0, rznaEVENTKIND_ON, 480);
-    ASSERT_TRUE(song.s->overdrive_add(90.0f, 2.0f, 0));
-    const std::vector<int16_t> out = song.play(10);
-    EXPECT_EQ(L(out, 5), 6552);
-    EXPECT_EQ(R(out, 5), 6552);
+    for (const EffectGroupRow& r : k_effect_group_rows) {
+        Song song;
+        song.woice({constant_voice(10000, 1000, k_loop)}).units(1);
+        song.ev(0, 0, rznaEVENTKIND_VELOCITY, r.velocity)
+            .ev(0, 0, rznaEVENTKIND_VOLUME, 128)
+            .ev(0, 0, rznaEVENTKIND_ON, 480);
+        ASSERT_TRUE(song.s->overdrive_add(90.0f, 2.0f, r.group));
+        const std::vector<int16_t> out = song.play(100);
+        EXPECT_EQ(L(out, 50), 6552) << r.group << " " << r.velocity;
+        EXPECT_EQ(R(out, 50), 6552) << r.group << " " << r.velocity;
+    }
 }
 
 TEST(ServiceRender, MonoOutputTakesTheMeanOfBothChannels) {
@@ -521,6 +576,35 @@ TEST(ServiceRender, FadeOutBegunInsideABufferCountsFromItsOwnFrame) {
     EXPECT_EQ(L(head, 999), 10816);
 }
 
+TEST(ServiceRender, FadeOfSumsBeyondThirtyTwoBitsIsExact) {
+    // A delay feeding back 10^9 per cent carries the group sum to 10000 + (2^31 - 1) x 10^7
+    // from its second echo on; times the fade's 17226 steps that leaves 64 bits.
+    auto build = [] {
+        auto song = std::make_unique<Song>();
+        song->woice({constant_voice(10000, 1000, k_loop)}).units(1).full_level(0);
+        song->ev(0, 0, rznaEVENTKIND_ON, 1920);
+        EXPECT_TRUE(song->s->delay_add(rznaDELAYUNIT_SECOND, 441.0f, 1e9f, 0));
+        song->ready();
+        return song;
+    };
+    auto engine = build();
+    auto twin = build();
+    rztest::RenderReference ref(*twin->s);
+    rznaRenderPreparation p = Song::plain();
+    p.master_volume = std::ldexp(1.0f, -40);
+    ASSERT_TRUE(engine->s->prepare_render(&p));
+    ASSERT_TRUE(ref.prepare(&p));
+    ASSERT_TRUE(engine->s->start_fade(-1, 100.0f));
+    ASSERT_TRUE(ref.start_fade(-1, 100.0f));
+    ASSERT_EQ(engine->s->get_fade_max(), 17226);
+    std::vector<int16_t> a(1000 * 2), c(1000 * 2);
+    EXPECT_TRUE(engine->s->render(a.data(), 1000 * 4));
+    EXPECT_TRUE(ref.render(c.data(), 1000 * 4));
+    EXPECT_EQ(difference(a, c), "");
+    // Frame 500: 21474836470010000 x 17224 / 17226 = 21472343164951366, x 2^-40.
+    EXPECT_EQ(L(a, 500), 19528);
+}
+
 // ---------------------------------------------------------------------------------------------
 // End and loop
 
@@ -606,6 +690,33 @@ TEST(ServiceRender, SongEndingAtItsStartEndsEvenWithLoop) {
     EXPECT_EQ(L(out, 1), 0);
 }
 
+TEST(ServiceRender, PositionNeverStepsPastTheLargestFrame) {
+    // 30000 measures end past 2^31 frames: the end is the largest frame, and so is the start.
+    for (bool loop : {false, true}) {
+        Song song;
+        song.woice({constant_voice(16384, 1000, k_loop)}).units(1).ev(0, 0, rznaEVENTKIND_ON, INT32_MAX);
+        song.s->master->set_meas_num(30000);
+        song.ready();
+        rznaRenderPreparation p = Song::plain();
+        p.flags = loop ? uint32_t{rznaRENDER_FLAG_LOOP} : 0u;
+        p.start_sample = INT32_MAX;
+        ASSERT_TRUE(song.s->prepare_render(&p));
+        EXPECT_EQ(song.s->get_end_sample(), INT32_MAX);
+        EXPECT_EQ(song.s->get_now_sample(), INT32_MAX);
+        std::vector<int16_t> out(10 * 2, 0x5555);
+        EXPECT_TRUE(song.s->render(out.data(), 10 * 4));
+        // The frame there is played; the next ends the song, or loops to its start.
+        EXPECT_EQ(L(out, 0), 10816);
+        EXPECT_EQ(song.s->is_render_end(), !loop);
+        EXPECT_EQ(L(out, 1), loop ? 10816 : 0);
+        EXPECT_EQ(L(out, 9), loop ? 10816 : 0);
+        EXPECT_EQ(song.s->get_now_sample(), loop ? 9 : 0);
+        if (loop) {
+            EXPECT_EQ(song.s->get_now_clock(), 0);
+        }
+    }
+}
+
 TEST(ServiceRender, SampledCallbackSeesEveryBufferAndCanEndTheSong) {
     Song song;
     held_note(song);
@@ -660,6 +771,11 @@ TEST(ServiceRender, MasterVolumeScalesBeforeTheClip) {
         {-32768, 1.0f, true, -32767},
         {501, 0.5f, true, 501},
         {1001, std::numeric_limits<float>::quiet_NaN(), false, 0},
+        // Products far outside 32 bits: clipped before they are made integers.
+        {1001, 1e7f, false, 32767},
+        {-1001, 1e7f, false, -32767},
+        {1001, std::numeric_limits<float>::infinity(), false, 32767},
+        {-1001, std::numeric_limits<float>::infinity(), false, -32767},
     };
     for (const Row& r : rows) {
         Song song;
@@ -784,13 +900,13 @@ TEST(ServiceRender, UnstatedPrecisionsAreSingle) {
     // usual conversions do; each row checks a value where double would differ.
     const float tempo = 133.7f;
     const float spc = static_cast<float>(44100 * 60.0 / (static_cast<double>(tempo) * 480));
-    auto make = [&](int meas, uint32_t flags, bool release) {
+    // release: frames of release (at 44100 envelope points per second), 0 for none.
+    auto make = [&](int meas, uint32_t flags, int release) {
         auto song = std::make_unique<Song>();
         PcmVoice v = constant_voice(1000, 1000, flags);
-        if (release) {
+        if (release > 0) {
             v.envelope = {{0, 128}};
-            v.envelope_fps = 1000;
-            v.release_x = 10;
+            v.release_x = release;
         }
         song->woice({v}).units(1);
         song->s->master->set_beat(4, tempo, 480);
@@ -802,7 +918,7 @@ TEST(ServiceRender, UnstatedPrecisionsAreSingle) {
         const int length = 7777777;
         const int32_t single = rzna_f2i(static_cast<float>(length) * spc);
         ASSERT_NE(single, rzna_f2i(static_cast<double>(length) * spc));
-        auto song = make(5000, k_loop, false);
+        auto song = make(5000, k_loop, 0);
         song->ev(0, 0, rznaEVENTKIND_ON, length);
         song->play(1);
         EXPECT_EQ(song->s->unit_get(0)->get_tone(0)->life_count, single - 1);
@@ -813,14 +929,14 @@ TEST(ServiceRender, UnstatedPrecisionsAreSingle) {
         const int value = 7777777;
         const int32_t single = rzna_f2i(static_cast<float>(value) * spc);
         ASSERT_NE(single, rzna_f2i(static_cast<double>(value) * spc));
-        auto song = make(4, k_loop, false);
+        auto song = make(4, k_loop, 0);
         song->ev(0, 0, rznaEVENTKIND_PORTAMENT, value);
         song->play(1);
         EXPECT_EQ(song->s->unit_get(0)->get_portament_num(), single);
     }
     {
         // A released note's limit at the end of the song: end - now x samples_per_clock.
-        auto song = make(1000, k_loop, true);
+        auto song = make(1000, k_loop, 441);
         song->ev(0, 0, rznaEVENTKIND_ON, 10000000);
         song->play(1);
         const int32_t end = song->s->get_end_sample();
@@ -830,8 +946,18 @@ TEST(ServiceRender, UnstatedPrecisionsAreSingle) {
         EXPECT_EQ(song->s->unit_get(0)->get_tone(0)->life_count, single - 1);
     }
     {
+        // A voice's release in clocks: its frames / samples_per_clock.
+        const int frames = 86089;
+        const int32_t single = rzna_f2i(static_cast<float>(frames) / spc);
+        ASSERT_NE(single, rzna_f2i(static_cast<double>(frames) / static_cast<double>(spc)));
+        auto song = make(4, k_loop, frames);
+        song->play(1);
+        EXPECT_EQ(song->s->woice_get(0)->get_instance(0)->release_samples, frames);
+        EXPECT_EQ(song->s->unit_get(0)->get_tone(0)->release_clocks, single);
+    }
+    {
         // A start by ratio: the song's frames x the ratio.
-        auto song = make(5000, k_loop, false);
+        auto song = make(5000, k_loop, 0);
         song->ready();
         rznaRenderPreparation p = Song::plain();
         p.start_ratio = 0.3f;
@@ -857,25 +983,28 @@ TEST(ServiceRender, UnstatedPrecisionsAreSingle) {
 }
 
 TEST(ServiceRender, StartPointsComeFromRatioSampleOrMeasure) {
+    // A ratio is of the whole song's two measures, whatever part of it plays.
     struct Row {
         int meas, sample;
         float ratio;
+        int prep_end, last_meas;
         int expected;
-    } rows[] = {{1, 0, 0.0f, 88200},
-                {1, 1000, 0.0f, 1000},
-                {1, 1000, 0.5f, 88200},
-                {0, -5, 0.0f, -5},
-                {0, 0, 0.25f, 44100}};
+    } rows[] = {{1, 0, 0.0f, 0, 0, 88200},     {1, 1000, 0.0f, 0, 0, 1000}, {1, 1000, 0.5f, 0, 0, 88200},
+                {0, -5, 0.0f, 0, 0, -5},       {0, 0, 0.25f, 0, 0, 44100},  {0, 0, 0.25f, 1, 0, 44100},
+                {0, 0, 0.25f, 0, 1, 44100}};
     for (const Row& r : rows) {
         Song song;
         held_note(song);
         song.s->master->set_meas_num(2);
+        song.s->master->set_last_meas(r.last_meas);
         song.ready();
         rznaRenderPreparation p = Song::plain();
         p.start_meas = r.meas;
         p.start_sample = r.sample;
         p.start_ratio = r.ratio;
+        p.end_meas = r.prep_end;
         ASSERT_TRUE(song.s->prepare_render(&p));
+        EXPECT_EQ(song.s->get_end_sample(), r.prep_end || r.last_meas ? 88200 : 176400);
         EXPECT_EQ(song.s->get_start_sample(), r.expected);
         EXPECT_EQ(song.s->get_now_sample(), r.expected);
     }
@@ -935,11 +1064,24 @@ TEST(ServiceRender, EventsOutsideTheSongAreSkippedOrTakenAsGroupZero) {
 }
 
 TEST(ServiceRender, ThirdVoiceOfAWoiceIsNotPlayed) {
-    Song song;
-    song.woice({constant_voice(1000, 100, k_loop), constant_voice(200, 100, k_loop),
-                constant_voice(30, 100, k_loop)});
-    song.units(1).full_level(0).ev(0, 0, rznaEVENTKIND_ON, 480);
-    EXPECT_EQ(L(song.play(10), 5), 1200);
+    // Voices with a release, whose length a note-on looks up for each voice it starts.
+    const auto voice = [](int16_t level) {
+        PcmVoice v = constant_voice(level, 100, k_loop);
+        v.envelope = {{0, 128}};
+        v.envelope_fps = 1000;
+        v.release_x = 10;
+        return v;
+    };
+    // The woice a unit starts with, or one a voice event gives it.
+    for (bool by_event : {false, true}) {
+        Song song;
+        if (by_event) song.woice({voice(5)});
+        song.woice({voice(1000), voice(200), voice(30)});
+        song.units(1).full_level(0);
+        if (by_event) song.ev(0, 0, rznaEVENTKIND_VOICE_NO, 1);
+        song.ev(0, 0, rznaEVENTKIND_ON, 480);
+        EXPECT_EQ(L(song.play(10), 5), 1200) << by_event;
+    }
 }
 
 TEST(ServiceRender, VoiceWithoutSamplesGetsNoLife) {
@@ -1001,6 +1143,34 @@ std::vector<int16_t> render_all(rznaService& s, int frames, const std::vector<in
 }
 
 } // namespace
+
+TEST(ServiceRender, NothingRendersAfterAFailedReadNorFromASongNotPrepared) {
+    rztest::SongOptions o;
+    o.seed = 11;
+    const std::vector<uint8_t> bytes = rztest::generate_song(o);
+    auto s = read_song(bytes, 2, 44100);
+    const rznaRenderPreparation p = Song::plain();
+    const std::vector<int16_t> first = render_all(*s, 3000, {1000}, p);
+    ASSERT_NE(first, std::vector<int16_t>(first.size()));
+    std::vector<int16_t> out(1000 * 2);
+    auto expect_silence = [&](const char* when) {
+        std::fill(out.begin(), out.end(), 0x5555);
+        EXPECT_TRUE(s->is_render_end()) << when;
+        EXPECT_FALSE(s->render(out.data(), 1000 * 4)) << when;
+        EXPECT_EQ(out, std::vector<int16_t>(out.size())) << when;
+    };
+    // A read that fails leaves no song, and the playback of the one before ends.
+    rztest::MemStream cut(std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(bytes.size() / 2)));
+    EXPECT_NE(s->read_project(&cut), rznaOK);
+    EXPECT_FALSE(s->is_valid_data());
+    expect_silence("after a failed read");
+    // A song read in its place plays once prepared.
+    rztest::MemStream whole(bytes);
+    ASSERT_EQ(s->read_project(&whole), rznaOK);
+    ASSERT_EQ(s->tones_ready(), rznaOK);
+    expect_silence("before a preparation");
+    EXPECT_EQ(render_all(*s, 3000, {1000}, p), first);
+}
 
 TEST(ServiceRender, CrowdsOfEventsComeOnTheirFrames) {
     // More events in a few frames than a block lists at once (a clock is two frames here):
