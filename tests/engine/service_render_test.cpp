@@ -791,8 +791,11 @@ TEST(ServiceRender, MasterVolumeScalesBeforeTheClip) {
         if (r.by_setter) {
             ASSERT_TRUE(song.s->set_master_volume(r.volume));
         }
-        const std::vector<int16_t> out = song.more(4);
-        EXPECT_EQ(L(out, 2), r.expected) << r.level << " x " << r.volume;
+        // A few frames go one by one, a longer buffer in blocks: both mixes must agree.
+        const std::vector<int16_t> single = song.more(4);
+        const std::vector<int16_t> block = song.more(100);
+        EXPECT_EQ(L(single, 2), r.expected) << r.level << " x " << r.volume;
+        EXPECT_EQ(L(block, 50), r.expected) << r.level << " x " << r.volume << " in a block";
     }
 }
 
