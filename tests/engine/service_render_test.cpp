@@ -122,8 +122,12 @@ struct Song {
     // Events read from a song file of one measure at tempo 120 and `n` units, as it holds them:
     // an edit would shorten a note the next one of its unit overlaps. Woices come after.
     Song& file(const std::vector<rztest::SongEvent>& events, int n) {
-        rztest::MemStream st(
-            rztest::ProjectBuilder::project(5).master_v5(480, 4, 120.0f).event_v5(events).num_unit(n).end().bytes());
+        rztest::MemStream st(rztest::ProjectBuilder::project(5)
+                                 .master_v5(480, 4, 120.0f)
+                                 .event_v5(events)
+                                 .num_unit(n)
+                                 .end()
+                                 .bytes());
         EXPECT_EQ(s->read_project(&st), rznaOK);
         return *this;
     }
@@ -992,8 +996,8 @@ TEST(ServiceRender, StartPointsComeFromRatioSampleOrMeasure) {
         float ratio;
         int prep_end, last_meas;
         int expected;
-    } rows[] = {{1, 0, 0.0f, 0, 0, 88200},     {1, 1000, 0.0f, 0, 0, 1000}, {1, 1000, 0.5f, 0, 0, 88200},
-                {0, -5, 0.0f, 0, 0, -5},       {0, 0, 0.25f, 0, 0, 44100},  {0, 0, 0.25f, 1, 0, 44100},
+    } rows[] = {{1, 0, 0.0f, 0, 0, 88200}, {1, 1000, 0.0f, 0, 0, 1000}, {1, 1000, 0.5f, 0, 0, 88200},
+                {0, -5, 0.0f, 0, 0, -5},   {0, 0, 0.25f, 0, 0, 44100},  {0, 0, 0.25f, 1, 0, 44100},
                 {0, 0, 0.25f, 0, 1, 44100}};
     for (const Row& r : rows) {
         Song song;
@@ -1163,7 +1167,8 @@ TEST(ServiceRender, NothingRendersAfterAFailedReadNorFromASongNotPrepared) {
         EXPECT_EQ(out, std::vector<int16_t>(out.size())) << when;
     };
     // A read that fails leaves no song, and the playback of the one before ends.
-    rztest::MemStream cut(std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(bytes.size() / 2)));
+    rztest::MemStream cut(
+        std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(bytes.size() / 2)));
     EXPECT_NE(s->read_project(&cut), rznaOK);
     EXPECT_FALSE(s->is_valid_data());
     expect_silence("after a failed read");
