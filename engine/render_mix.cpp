@@ -168,7 +168,9 @@ bool rznaRenderMix::fits_32(const Input& in) const {
         for (int64_t r = 0; r < rounds; r++) {
             out = d.played ? v + held * rate / 100 + 1 : v;
             held = std::max(held, out);
-            if (held * rate >= (int64_t{1} << 31) || out >= k_limit32) return false;
+            // out first: with it below the limit, held stays within 32 bits and the product
+            // cannot overflow.
+            if (out >= k_limit32 || held * rate >= (int64_t{1} << 31)) return false;
         }
         v = out;
     }
