@@ -442,6 +442,7 @@ void rezonawinPlayer::take_orders() {
     }
     for (int i = 0; i < order_num_; i++) {
         VoiceOrder& o = orders_[i];
+        if (o.type == VoiceOrder::TYPE_FREE) continue;
         switch (o.type) {
         case VoiceOrder::TYPE_NEW:
             start_order_voice(o);

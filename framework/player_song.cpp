@@ -1,6 +1,6 @@
 // The song half of the player: requests from the main thread left as pending flags under the
-// render lock, applied by the stream thread before it renders the next buffer; the song itself
-// renders outside the lock.
+// render lock, taken by the stream thread before it renders the next buffer; they are applied,
+// and the song renders, outside the lock.
 #include <new>
 
 #include "engine/render_preparation.h"
@@ -82,7 +82,7 @@ bool rezonawinPlayer::set_volume(float volume) {
 
 bool rezonawinPlayer::is_playing() {
     if (!ready_ || !is_streaming()) return false;
-    // Busy: the stream thread is applying requests; count that as playing.
+    // Busy: the stream thread is taking requests; count that as playing.
     if (!render_lock_->try_lock()) return true;
     const bool p = playing_ != 0;
     render_lock_->unlock();
@@ -99,46 +99,37 @@ int rezonawinPlayer::get_position() {
 
 void rezonawinPlayer::render_step(void* buffer, int bytes) {
     if (!ready_ || !service_) return;
+    // The requests are taken under the lock and applied outside it, as the song renders: a
+    // play's preparation resets every unit, and the main thread may ask meanwhile.
+    rznaRenderPreparation preparation;
     render_lock_->lock();
-    bool skip = false;
-    if (pending_ & k_pending_play) {
-        pending_ &= ~k_pending_play;
-        service_->set_quality(mixer_channels_, mixer_sps_);
-        if (!service_->prepare_render(pending_preparation_)) {
-            playing_ = 0;
-            skip = true;
-        }
-    }
-    if (pending_ & k_pending_volume) {
-        pending_ &= ~k_pending_volume;
-        service_->set_master_volume(pending_master_volume_);
-    }
-    if (pending_ & k_pending_fade_out) {
-        pending_ &= ~k_pending_fade_out;
-        if (pending_fade_seconds_ == 0.0f) {
-            playing_ = 0;
-            skip = true;
-        } else {
-            service_->start_fade(-1, pending_fade_seconds_);
-        }
-    }
-    if (pending_ & k_pending_loop) {
-        pending_ &= ~k_pending_loop;
-        service_->set_loop(pending_loop_ != 0);
-    }
-    if (pending_ & k_pending_unit_mute) {
-        pending_ &= ~k_pending_unit_mute;
-        service_->set_unit_mute(pending_unit_mute_ != 0);
-    }
-    const bool render = !skip && playing_;
+    const uint32_t taken = pending_;
+    pending_ = 0;
+    if (taken & k_pending_play) preparation = *pending_preparation_;
+    const float master_volume = pending_master_volume_;
+    const float fade_seconds = pending_fade_seconds_;
+    const bool loop = pending_loop_ != 0;
+    const bool unit_mute = pending_unit_mute_ != 0;
+    // A fade-out of no length stops the song before this buffer.
+    const bool stop = (taken & k_pending_fade_out) && fade_seconds == 0.0f;
+    bool render = !stop && playing_;
     render_lock_->unlock();
 
-    // The song renders with no lock held: the main thread may ask meanwhile.
-    const bool rendered = render ? service_->render(buffer, bytes) : true;
+    if (taken & k_pending_play) {
+        service_->set_quality(mixer_channels_, mixer_sps_);
+        if (!service_->prepare_render(&preparation)) render = false;
+    }
+    if (taken & k_pending_volume) service_->set_master_volume(master_volume);
+    if ((taken & k_pending_fade_out) && !stop) service_->start_fade(-1, fade_seconds);
+    if (taken & k_pending_loop) service_->set_loop(loop);
+    if (taken & k_pending_unit_mute) service_->set_unit_mute(unit_mute);
+
+    const bool rendered = render ? service_->render(buffer, bytes) : false;
 
     render_lock_->lock();
-    // A play asked while this buffer rendered starts with the next one: the end of the song
-    // before it must not cancel it.
+    // The playing flag stays up until here, so that the main thread leaves the song alone
+    // while the requests are applied. A play asked meanwhile starts with the next buffer: the
+    // end of the song before it must not cancel it.
     if (!(pending_ & k_pending_play)) {
         if (!rendered) playing_ = 0;
         if (service_->is_render_end()) playing_ = 0;

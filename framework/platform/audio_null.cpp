@@ -9,6 +9,19 @@ namespace {
 constexpr int k_chunk_frames = 1024;
 // The clock thread looks at the time this often.
 constexpr int k_tick_us = 2000;
+
+// The device's counters are its voices' summed, the most queued being the largest of theirs.
+void add_counters(rzpAudioCounters& sum, const rzpAudioCounters& c) {
+    sum.submits += c.submits;
+    sum.end_of_stream_flags += c.end_of_stream_flags;
+    sum.resubmits_while_queued += c.resubmits_while_queued;
+    sum.buffers_ended += c.buffers_ended;
+    sum.frames_asked += c.frames_asked;
+    sum.frames_consumed += c.frames_consumed;
+    sum.underrun_frames += c.underrun_frames;
+    sum.device_underruns += c.device_underruns;
+    if (c.most_queued > sum.most_queued) sum.most_queued = c.most_queued;
+}
 } // namespace
 
 class rzpNullAudioVoice : public rzpAudioVoice {
@@ -152,7 +165,7 @@ void rzpNullAudioDevice::destroy_voice(rzpAudioVoice* voice) {
         for (rzpNullAudioVoice*& v : voices_) {
             if (v == nv) v = nullptr;
         }
-        retire(nv->get_counters());
+        add_counters(retired_, nv->get_counters());
     }
     delete nv;
 }
@@ -238,33 +251,12 @@ void rzpNullAudioDevice::inject_fault(Fault fault, int64_t after_frames) {
     fault_at_ = played_ + (after_frames < 0 ? 0 : after_frames);
 }
 
-void rzpNullAudioDevice::retire(const rzpAudioCounters& c) {
-    retired_.submits += c.submits;
-    retired_.end_of_stream_flags += c.end_of_stream_flags;
-    retired_.resubmits_while_queued += c.resubmits_while_queued;
-    retired_.buffers_ended += c.buffers_ended;
-    retired_.frames_asked += c.frames_asked;
-    retired_.frames_consumed += c.frames_consumed;
-    retired_.underrun_frames += c.underrun_frames;
-    retired_.device_underruns += c.device_underruns;
-    if (c.most_queued > retired_.most_queued) retired_.most_queued = c.most_queued;
-}
-
 rzpAudioCounters rzpNullAudioDevice::get_counters() const {
     std::lock_guard<std::mutex> hold(lock_);
     rzpAudioCounters sum = retired_;
     for (const rzpNullAudioVoice* v : voices_) {
         if (!v) continue;
-        const rzpAudioCounters c = v->get_counters();
-        sum.submits += c.submits;
-        sum.end_of_stream_flags += c.end_of_stream_flags;
-        sum.resubmits_while_queued += c.resubmits_while_queued;
-        sum.buffers_ended += c.buffers_ended;
-        sum.frames_asked += c.frames_asked;
-        sum.frames_consumed += c.frames_consumed;
-        sum.underrun_frames += c.underrun_frames;
-        sum.device_underruns += c.device_underruns;
-        if (c.most_queued > sum.most_queued) sum.most_queued = c.most_queued;
+        add_counters(sum, v->get_counters());
     }
     return sum;
 }

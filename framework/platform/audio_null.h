@@ -66,7 +66,6 @@ class rzpNullAudioDevice : public rzpAudioDevice {
     void play_through(rzpNullAudioVoice* voice, int16_t* scratch, int frames);
     void notify_watchers();
     bool take_fault(Fault fault);
-    void retire(const rzpAudioCounters& c);
     // Waits until the retired voices' and the live voices' sum of one counter reaches count.
     bool wait_count(uint64_t rzpAudioCounters::*field, uint64_t count, int timeout_ms) const;
 
