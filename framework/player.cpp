@@ -19,8 +19,10 @@
 namespace {
 
 constexpr int k_ring_mask = PreviewVoice::k_ring_size - 1;
-// The mixed output stays one step inside the 16-bit range.
+// The preview voices' sum is held within the 16-bit range; the mixed output one step inside it.
+constexpr int32_t k_preview_clip = 0x7FFF;
 constexpr int32_t k_out_clip = 32766;
+constexpr int k_stream_priority = 1;
 constexpr int32_t k_full_level = 128;
 constexpr int32_t k_pan_unity = 64;
 constexpr int32_t k_default_velocity = 104;
@@ -167,7 +169,7 @@ bool rezonawinPlayer::start_stream(int channels, int sps, float buffer_seconds) 
     clear_mixer_state();
     stream_channels_ = mixer_channels_ = channels;
     stream_sps_ = mixer_sps_ = sps;
-    stream_seconds_ = mixer_seconds_ = buffer_seconds;
+    stream_seconds_ = buffer_seconds;
     position_ = 0;
     if (service_) {
         if (!service_->set_quality(channels, sps)) return false;
@@ -175,12 +177,11 @@ bool rezonawinPlayer::start_stream(int channels, int sps, float buffer_seconds) 
     }
     set_mixer_quality();
     if (!xa_->stream_open(channels, sps, buffer_seconds)) return false;
-    return xa_->stream_start(player_stream_callback, this, priority_, "rzna-xa2");
+    return xa_->stream_start(player_stream_callback, this, k_stream_priority, "rzna-xa2");
 }
 
 bool rezonawinPlayer::set_mixer_quality() {
     if (!ready_) return false;
-    clip_ = 0x7FFF;
     smoothing_frames_ = mixer_sps_ / 100;
     resample_ratio_ = 44100.0 / mixer_sps_;
     return true;
@@ -728,7 +729,8 @@ void rezonawinPlayer::mix_orders(void* buffer, int bytes) {
         const int last = (done + n) * ch < samples ? (done + n) * ch : samples;
         for (int k = first; k < last; k++) {
             const int32_t mixed_raw = rzna_f2i(static_cast<float>(block_sums_[k - first]) * preview_volume_);
-            const int32_t mixed = mixed_raw < -clip_ ? -clip_ : (mixed_raw > clip_ ? clip_ : mixed_raw);
+            const int32_t mixed =
+                mixed_raw < -k_preview_clip ? -k_preview_clip : (mixed_raw > k_preview_clip ? k_preview_clip : mixed_raw);
             const int32_t v = static_cast<int32_t>(s[k]) + mixed;
             s[k] = static_cast<int16_t>(v < -k_out_clip ? -k_out_clip : (v > k_out_clip ? k_out_clip : v));
         }

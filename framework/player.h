@@ -214,15 +214,12 @@ class rezonawinPlayer {
     // The mixer's quality.
     int32_t mixer_channels_ = 2;
     int32_t mixer_sps_ = 44100;
-    float mixer_seconds_ = 0.1f;
-    int32_t priority_ = 1;
     float preview_volume_ = 1.0f;
 
     qowMutex* orders_lock_ = nullptr;
     PreviewVoice* voices_ = nullptr;
     int32_t voice_num_ = 0;
     uint32_t order_id_ = 1;
-    int32_t clip_ = 0x7FFF;
     int32_t smoothing_frames_ = 441;
     double resample_ratio_ = 1.0;
     int32_t ring_index_ = 0;

@@ -46,9 +46,8 @@ bool qowXA2strm::open(rzpAudioDevice* device, int channels, int rate, float seco
 
     fill_byte_ = 0;
     thread_ = new (std::nothrow) qowThread();
-    stop_lock_ = new (std::nothrow) qoLockCell();
     error_lock_ = new (std::nothrow) qoLockCell();
-    bool ok = thread_ && thread_->init() && stop_lock_ && stop_lock_->init() && error_lock_ && error_lock_->init();
+    bool ok = thread_ && thread_->init() && error_lock_ && error_lock_->init();
     if (ok) {
         voice_ = device->create_voice(channels, rate);
         ok = voice_ != nullptr;
@@ -68,7 +67,7 @@ bool qowXA2strm::open(rzpAudioDevice* device, int channels, int rate, float seco
         release();
         return false;
     }
-    stop_requested_ = false;
+    stop_requested_.store(false);
     started_ = false;
     error_[0] = '\0';
     ready_ = true;
@@ -85,8 +84,6 @@ void qowXA2strm::release() {
         delete thread_;
         thread_ = nullptr;
     }
-    delete stop_lock_;
-    stop_lock_ = nullptr;
     delete error_lock_;
     error_lock_ = nullptr;
     for (uint8_t*& b : buffers_) {
@@ -110,9 +107,7 @@ bool qowXA2strm::start(qowXA2strm_FillCallback callback, void* user, int priorit
 
 bool qowXA2strm::request_stop() {
     if (!ready_) return false;
-    stop_lock_->lock();
-    stop_requested_ = true;
-    stop_lock_->unlock();
+    stop_requested_.store(true);
     return true;
 }
 
@@ -189,9 +184,7 @@ bool qowXA2strm::thread_body() {
         while (voice_->queued() >= 2) {
             if (!wait_device()) return false;
         }
-        stop_lock_->lock();
-        const bool stop = stop_requested_;
-        stop_lock_->unlock();
+        const bool stop = stop_requested_.load();
 
         uint8_t* buffer = buffers_[index];
         int filled = 0;

@@ -8,6 +8,7 @@
 // answering false and the error text kept for the caller.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "framework/thread.h"
@@ -86,10 +87,9 @@ class qowXA2strm {
     void set_error(const char* text);
 
     bool ready_ = false;
-    bool stop_requested_ = false; // under stop_lock_
+    std::atomic<bool> stop_requested_{false};
     bool started_ = false;
     qowThread* thread_ = nullptr;
-    qoLockCell* stop_lock_ = nullptr;
     rzpAudioVoice* voice_ = nullptr;
     rzpAudioDevice* device_ = nullptr;
     uint8_t* buffers_[k_buffer_num] = {};
