@@ -6,6 +6,7 @@
 #include "framework/first_error.h"
 #include "framework/path.h"
 #include "framework/platform/folders.h"
+#include "framework/text.h"
 
 namespace {
 
@@ -20,14 +21,6 @@ bool entry_path(const char16_t* folder, const char* name, char16_t** out) {
     const bool same = std::strcmp(back, name) == 0;
     std::free(back);
     return same && qoPath_join(out, folder, wide);
-}
-
-char16_t ascii_lower(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c; }
-
-bool same_ascii_nocase(const char16_t* a, const char16_t* b) {
-    for (; *a && *b; a++, b++)
-        if (ascii_lower(*a) != ascii_lower(*b)) return false;
-    return *a == *b;
 }
 
 struct Search {
@@ -53,7 +46,7 @@ bool search_entry(void* user, const char* name, rzpEntry kind) {
         go = search(sub);
     } else {
         const char16_t* e = qoPath_find_extension(path);
-        if (e && same_ascii_nocase(e, s.ext)) go = s.fn(s.user, path);
+        if (qoWide_same_ascii_nocase(e, s.ext)) go = s.fn(s.user, path);
     }
     std::free(path);
     return go;

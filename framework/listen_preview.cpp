@@ -11,23 +11,13 @@
 #include "engine/woice.h"
 #include "framework/path.h"
 #include "framework/player.h"
+#include "framework/text.h"
 #include "framework/tool_io.h"
 
 namespace {
 
 // Sounds shorter than this loop, so that a click of a sample can be heard at all.
 constexpr float k_short_seconds = 0.005f;
-
-char16_t lower_ascii(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c; }
-
-bool extension_is(const char16_t* ext, const char* want) {
-    if (!ext) return false;
-    int i = 0;
-    for (; want[i]; i++) {
-        if (lower_ascii(ext[i]) != static_cast<char16_t>(want[i])) return false;
-    }
-    return ext[i] == 0;
-}
 
 } // namespace
 
@@ -82,10 +72,10 @@ void rezonawinWoice::release() {
 bool rezonawinWoice::play_file(const char16_t* path, bool loop, int key, bool* short_sound) {
     if (!ready_ || !path) return false;
     const char16_t* ext = qoPath_find_extension(path);
-    if (extension_is(ext, "wav")) play_wav(path, loop, key, short_sound);
-    else if (extension_is(ext, "rzvoice")) play_rzvoice(path, key, short_sound);
-    else if (extension_is(ext, "rznoise")) play_rznoise(path, loop, key, short_sound);
-    else if (extension_is(ext, "ogg")) play_ogg(path, loop, key, short_sound);
+    if (qoWide_same_ascii_nocase(ext, u"wav")) play_wav(path, loop, key, short_sound);
+    else if (qoWide_same_ascii_nocase(ext, u"rzvoice")) play_rzvoice(path, key, short_sound);
+    else if (qoWide_same_ascii_nocase(ext, u"rznoise")) play_rznoise(path, loop, key, short_sound);
+    else if (qoWide_same_ascii_nocase(ext, u"ogg")) play_ogg(path, loop, key, short_sound);
     else return false;
     return true;
 }

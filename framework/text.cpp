@@ -139,6 +139,14 @@ bool qoWide_differs(const char16_t* a, const char16_t* b) {
     }
 }
 
+bool qoWide_same_ascii_nocase(const char16_t* a, const char16_t* b) {
+    if (!a || !b) return false;
+    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; };
+    for (; *a && *b; a++, b++)
+        if (lower(*a) != lower(*b)) return false;
+    return *a == *b;
+}
+
 bool qoStr_copy_until_dot(char* dst, const char* src, int dst_size) {
     if (!dst || dst_size < 1) return false;
     dst[0] = 0;

@@ -53,6 +53,8 @@ int qoWide_get_length(const char16_t* text); // units before the terminator, 0 f
 int qoWide_get_byte_size(const char16_t* text);
 bool qoStr_differs(const char* a, const char* b);
 bool qoWide_differs(const char16_t* a, const char16_t* b);
+// Equal but for the case of A-Z (file extensions); false when either is null.
+bool qoWide_same_ascii_nocase(const char16_t* a, const char16_t* b);
 
 // Copies the bytes of src before its first '.' into dst, a buffer of dst_size bytes. True
 // when that part is not empty and fits with its terminator; otherwise dst holds an empty text

@@ -428,6 +428,17 @@ TEST(Copies, DiffersTreatsNullsAndSamePointers) {
     }
 }
 
+TEST(Copies, SameAsciiNocaseFoldsOnlyLatinCapitals) {
+    struct {
+        const char16_t* x;
+        const char16_t* y;
+        bool same;
+    } cases[] = {{u"wav", u"WAV", true},   {u"RzVoice", u"rzvoice", true}, {u"ogg", u"og", false},
+                 {u"og", u"ogg", false},   {u"", u"", true},               {u"\u00C9", u"\u00E9", false},
+                 {u"[", u"{", false},      {nullptr, u"wav", false},       {u"wav", nullptr, false}};
+    for (const auto& c : cases) EXPECT_EQ(qoWide_same_ascii_nocase(c.x, c.y), c.same);
+}
+
 TEST(Copies, CopyUntilDotCopiesTheStemAndTerminatesOnFailure) {
     struct {
         const char* src;
