@@ -11,15 +11,14 @@
 
 namespace {
 
-constexpr int k_groups = 7;
+constexpr int k_groups = rznaRenderBlock::k_groups;
 // Sums of the 32-bit path stay below this, so seven groups and the rest add up inside 2^30.
 constexpr int64_t k_limit32 = int64_t{1} << 27;
 // A unit of the 32-bit path adds at most this per channel and frame.
 constexpr int64_t k_unit_most = 65536;
 
-inline int group_of(int g) {
-    return g >= 0 && g < k_groups ? g : 0;
-}
+constexpr auto group_of = rznaRenderBlock::group_index;
+constexpr int32_t k_clip_top = 0x7FFF;
 
 // Plain per-lane loops: wider vectors give the same bits with fewer instructions. Not under
 // ThreadSanitizer, whose runtime is not up when the loader runs the clones' resolvers.
@@ -70,7 +69,8 @@ RZNA_MIX_CLONES void add_32(int32_t* __restrict s, const int32_t* __restrict x, 
 // Volume and clip in single precision, then truncation: the clip comes first, so the
 // conversion never leaves the 16-bit range (the volume is finite here).
 RZNA_MIX_CLONES void output_32(const int32_t* __restrict l, const int32_t* __restrict r,
-                               int16_t* __restrict out, int n, bool stereo, float volume, float top) {
+                               int16_t* __restrict out, int n, bool stereo, float volume) {
+    const float top = k_clip_top;
     if (stereo) {
         for (int j = 0; j < n; j++) {
             float a = static_cast<float>(l[j]) * volume, b = static_cast<float>(r[j]) * volume;
@@ -91,9 +91,9 @@ RZNA_MIX_CLONES void output_32(const int32_t* __restrict l, const int32_t* __res
     }
 }
 
-int16_t output_64(int64_t s, float volume, int32_t clip_top) {
+int16_t output_64(int64_t s, float volume) {
     float v = static_cast<float>(s) * volume;
-    const float top = static_cast<float>(clip_top);
+    const float top = static_cast<float>(k_clip_top);
     if (v > top) v = top;
     if (v < -top) v = -top;
     return static_cast<int16_t>(rzna_f2i(v));
@@ -224,8 +224,7 @@ void rznaRenderMix::mix_32(const Input& in) {
         for (int g = 0; g < k_groups; g++)
             if (b.slot_of_group[g]) add_32(s, group32[g], n);
     }
-    output_32(sum32[0], sum32[1], in.out, n, b.channels == 2, in.master_volume,
-              static_cast<float>(in.clip_top));
+    output_32(sum32[0], sum32[1], in.out, n, b.channels == 2, in.master_volume);
 }
 
 void rznaRenderMix::mix_64(const Input& in, int32_t* fade_direction, int32_t* fade_count, int32_t fade_max,
@@ -288,7 +287,7 @@ void rznaRenderMix::mix_64(const Input& in, int32_t* fade_direction, int32_t* fa
                         : 0;
             }
             in.out[static_cast<size_t>(j) * static_cast<size_t>(b.channels) + static_cast<size_t>(c)] =
-                output_64(v, in.master_volume, in.clip_top);
+                output_64(v, in.master_volume);
         }
         if (*fade_direction < 0) {
             if (*fade_count <= 0) {

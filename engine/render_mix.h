@@ -12,10 +12,10 @@
 
 #include <cstdint>
 
+#include "unit_render.h"
+
 class rznaDelay;
 class rznaOverDrive;
-class rznaUnitRender;
-struct rznaRenderBlock;
 
 class rznaRenderMix {
   public:
@@ -40,7 +40,6 @@ class rznaRenderMix {
         const rznaOverDrive* const* overdrives;
         int overdrive_count;
         float master_volume;
-        int32_t clip_top;
         int16_t* out; // block.frames x channels samples
     };
     // false when the fade-out ended the song on the block's last frame.
@@ -52,8 +51,8 @@ class rznaRenderMix {
     void mix_64(const Input& in, int32_t* fade_direction, int32_t* fade_count, int32_t fade_max, bool* ended);
 
     int32_t peak[k_delays] = {};
-    int32_t* group32[7] = {};
-    int64_t* group64[7] = {};
+    int32_t* group32[rznaRenderBlock::k_groups] = {};
+    int64_t* group64[rznaRenderBlock::k_groups] = {};
     int32_t* sum32[2] = {};
     int64_t* sum64[2] = {};
 };

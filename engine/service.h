@@ -249,8 +249,8 @@ class rznaService : public rznaData {
     // Up to max_frames frames, every unit over the block at once; *done frames were written.
     // false when the song ends with the last of them.
     bool render_block(int16_t* out, int max_frames, int* done);
-    // Effects, fade, volume and clip of a block whose group sums are made.
-    bool render_mix(int16_t* out, int frames);
+    // Effects, fade, volume and clip of the block whose group sums are made.
+    bool render_mix(int16_t* out);
     int32_t render_clock_at(int64_t frame) const;
     // Position, ring and end after a block of frames; going false: the fade ended the song.
     bool render_block_end(int frames, bool going);
@@ -291,12 +291,9 @@ class rznaService : public rznaData {
     int32_t fade_max = 0;
     int32_t fade_direction = 0;
     float master_volume = 1.0f;
-    int32_t clip_top = 0x7FFF;
     float rate_factor = 0.0f;
     int32_t ring_index = 0;
     float render_tempo = 0.0f;
-    int32_t render_beat_clock = 0;
-    int32_t render_beat_num = 0;
     const rznaEvent* current_event = nullptr;
     rznaPulse_Frequency* frequency = nullptr;
     rznaRenderWork* render_work = nullptr; // the block path's scratch

@@ -82,11 +82,9 @@ void rznaService::render_reset() {
     now_sample = start_sample = end_sample = repeat_sample = 0;
     fade_count = fade_max = fade_direction = 0;
     master_volume = 1.0f;
-    clip_top = 0x7FFF;
     rate_factor = 0.0f;
     ring_index = 0;
     render_tempo = 0.0f;
-    render_beat_clock = render_beat_num = 0;
     current_event = nullptr;
     frequency = nullptr;
     sampled_callback = nullptr;
@@ -139,21 +137,20 @@ bool rznaService::prepare_render(const rznaRenderPreparation* prep) {
         fade_in = prep->fade_in_seconds;
     }
 
-    render_beat_clock = master->get_beat_clock();
-    render_beat_num = master->get_beat_num();
+    const int32_t beat_clock = master->get_beat_clock();
+    const int32_t beat_num = master->get_beat_num();
     render_tempo = master->get_tempo();
-    clip_top = 0x7FFF;
     ring_index = 0;
 
     samples_per_clock = static_cast<float>(static_cast<double>(sps) * 60.0 /
-                                           (static_cast<double>(render_tempo) * render_beat_clock));
+                                           (static_cast<double>(render_tempo) * beat_clock));
     rate_factor = static_cast<float>(static_cast<double>(k_prepared_sps) / sps);
 
     // Positions in double, so that no measure count overflows before the truncation, and
     // multiplied left to right: with the large beat fields old files may hold, grouping the
     // factors otherwise can round differently.
-    const auto meas_frames = [this](int32_t meas) {
-        return rzna_f2i(static_cast<double>(meas) * render_beat_num * render_beat_clock *
+    const auto meas_frames = [&](int32_t meas) {
+        return rzna_f2i(static_cast<double>(meas) * beat_num * beat_clock *
                         static_cast<double>(samples_per_clock));
     };
     end_sample = meas_frames(end_meas);
@@ -186,7 +183,7 @@ bool rznaService::prepare_render(const rznaRenderPreparation* prep) {
     for (int g = 0; g < k_group_num; g++)
         b.slot_of_group[g] = 0;
     auto own_slot = [&](int g) {
-        g = g >= 0 && g < k_group_num ? g : 0;
+        g = rznaRenderBlock::group_index(g);
         if (b.slot_of_group[g] == 0) b.slot_of_group[g] = b.slots++;
     };
     for (int i = 0; i < overdrive_count; i++)
@@ -448,14 +445,13 @@ bool rznaService::render_block(int16_t* out, int max_frames, int* done) {
         ur.unit_end();
     }
 
-    const bool going = render_mix(out, L);
+    const bool going = render_mix(out);
     *done = L;
     return render_block_end(L, going);
 }
 
-bool rznaService::render_mix(int16_t* out, int frames) {
+bool rznaService::render_mix(int16_t* out) {
     rznaRenderWork& w = *render_work;
-    w.block.frames = frames;
     rznaRenderMix::Input in;
     in.block = &w.block;
     in.units = &w.units;
@@ -465,7 +461,6 @@ bool rznaService::render_mix(int16_t* out, int frames) {
     in.overdrives = overdrives;
     in.overdrive_count = overdrive_count;
     in.master_volume = master_volume;
-    in.clip_top = clip_top;
     in.out = out;
     return w.mix.mix(in, &fade_direction, &fade_count, fade_max);
 }
@@ -506,8 +501,7 @@ bool rznaService::render_sample(int16_t* frame) {
     w.units.begin_block(block);
     for (int u = 0; u < unit_count; u++) {
         const rznaUnit* unit = units[u];
-        const int g = unit->get_group();
-        const int slot = block.slot_of_group[g >= 0 && g < k_group_num ? g : 0];
+        const int slot = block.slot(unit->get_group());
         for (int c = 0; c < channels; c++)
             w.units.add_wide(slot, c, 0,
                              unit->get_ring(c, (ring_index - unit->get_pan_time(c)) & k_ring_mask));
@@ -517,7 +511,7 @@ bool rznaService::render_sample(int16_t* frame) {
         const int key = unit->tone_increment_key();
         unit->tone_increment_sample(frequency->get(key) * rate_factor);
     }
-    const bool going = render_mix(frame, 1);
+    const bool going = render_mix(frame);
     return render_block_end(1, going);
 }
 

@@ -13,6 +13,7 @@
 
 namespace {
 
+static_assert(rznaRenderBlock::k_groups == rznaUnit::k_group_num);
 constexpr int k_ring = rznaUnit::k_ring_size; // history entries before a block's frames
 constexpr int k_ring_mask = k_ring - 1;
 constexpr int k_full = 128;
@@ -458,15 +459,6 @@ void rznaUnitRender::begin_block(const rznaRenderBlock& b) {
     }
 }
 
-void rznaUnitRender::add_wide(int slot, int channel, int frame, int64_t value) {
-    if (!used64[slot]) {
-        used64[slot] = true;
-        for (int c = 0; c < block.channels; c++)
-            std::memset(acc64[slot][c], 0, sizeof(int64_t) * static_cast<size_t>(block.frames));
-    }
-    acc64[slot][channel][frame] += value;
-}
-
 // ---------------------------------------------------------------------------------------------
 // One unit
 
@@ -495,8 +487,7 @@ void rznaUnitRender::unit_begin(rznaUnit* u, int index, bool steady) {
     direct = steady && block.frames >= 2 * k_ring;
     if (direct) {
         // Frames 0..d-1 hear the rings' last d entries, in the group the unit has now.
-        const int g = u->group >= 0 && u->group < 7 ? u->group : 0;
-        const int slot = block.slot_of_group[g];
+        const int slot = block.slot(u->group);
         for (int c = 0; c < block.channels; c++) {
             const int d = u->pan_times[c] & k_ring_mask;
             delay[c] = d;
@@ -569,8 +560,7 @@ void rznaUnitRender::unit_run(int a, int b, bool envelope_done) {
                        u.pan_vols[0] >= 0 && u.pan_vols[0] <= k_pan_unity && u.pan_vols[1] >= 0 &&
                        u.pan_vols[1] <= k_pan_unity;
     const bool sampling = !mute;
-    const int g = u.group >= 0 && u.group < 7 ? u.group : 0;
-    const int slot = block.slot_of_group[g];
+    const int slot = block.slot(u.group);
     // Frames below direct_end go straight to the slot's sums; the rest through the history.
     const int direct_end = direct && gated && sampling ? block.frames - k_ring : 0;
     const int from = std::max(a, direct_end);

@@ -26,6 +26,11 @@ struct rznaVoiceUnit;
 
 // What a block of frames shares: quality, play state and where each group's sums go.
 struct rznaRenderBlock {
+    static constexpr int k_groups = 7;
+    // A group outside the seven sounds in group 0.
+    static int group_index(int g) { return g >= 0 && g < k_groups ? g : 0; }
+    int slot(int group) const { return slot_of_group[group_index(group)]; }
+
     int frames = 0;
     int channels = 2;
     bool unit_mute = false;
@@ -35,7 +40,7 @@ struct rznaRenderBlock {
     const rznaPulse_Frequency* frequency = nullptr;
     // Accumulator slot of each group: groups that effects act on have their own slot, the
     // others share one (their sums are only ever added together).
-    int slot_of_group[7] = {0, 0, 0, 0, 0, 0, 0};
+    int slot_of_group[k_groups] = {};
     int slots = 1;
 };
 
@@ -71,7 +76,9 @@ class rznaUnitRender {
     void begin_block(const rznaRenderBlock& block);
     const int32_t* sums32(int slot, int channel) const { return acc32[slot][channel]; }
     // A value into a slot's 64-bit sums (the frame-by-frame path's way in).
-    void add_wide(int slot, int channel, int frame, int64_t value);
+    void add_wide(int slot, int channel, int frame, int64_t value) {
+        wide_sums(slot)[channel][frame] += value;
+    }
     // null when no unit of the block needed 64 bits in that slot.
     const int64_t* sums64(int slot, int channel) const {
         return used64[slot] ? acc64[slot][channel] : nullptr;
