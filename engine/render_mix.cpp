@@ -20,15 +20,7 @@ constexpr int64_t k_unit_most = 65536;
 constexpr auto group_of = rznaRenderBlock::group_index;
 constexpr int32_t k_clip_top = 0x7FFF;
 
-// Plain per-lane loops: wider vectors give the same bits with fewer instructions. Not under
-// ThreadSanitizer, whose runtime is not up when the loader runs the clones' resolvers.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
-#define RZNA_MIX_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
-#else
-#define RZNA_MIX_CLONES
-#endif
-
-RZNA_MIX_CLONES void overdrive_32(int32_t* __restrict x, int n, int32_t top, float amp) {
+RZNA_RENDER_CLONES void overdrive_32(int32_t* __restrict x, int n, int32_t top, float amp) {
     for (int j = 0; j < n; j++) {
         int32_t v = x[j];
         v = v > top ? top : v;
@@ -39,8 +31,8 @@ RZNA_MIX_CLONES void overdrive_32(int32_t* __restrict x, int n, int32_t top, flo
 
 // One delay over n frames of one channel whose ring entries are ring[0..n): each is read
 // before it is written, and none twice. Answers the largest magnitude written.
-RZNA_MIX_CLONES int32_t delay_32(int32_t* __restrict x, int32_t* __restrict ring, int n, int32_t rate,
-                                 bool played) {
+RZNA_RENDER_CLONES int32_t delay_32(int32_t* __restrict x, int32_t* __restrict ring, int n, int32_t rate,
+                                    bool played) {
     int32_t most = 0;
     if (played) {
         for (int j = 0; j < n; j++) {
@@ -61,15 +53,10 @@ RZNA_MIX_CLONES int32_t delay_32(int32_t* __restrict x, int32_t* __restrict ring
     return most;
 }
 
-RZNA_MIX_CLONES void add_32(int32_t* __restrict s, const int32_t* __restrict x, int n) {
-    for (int j = 0; j < n; j++)
-        s[j] += x[j];
-}
-
 // Volume and clip in single precision, then truncation: the clip comes first, so the
 // conversion never leaves the 16-bit range (the volume is finite here).
-RZNA_MIX_CLONES void output_32(const int32_t* __restrict l, const int32_t* __restrict r,
-                               int16_t* __restrict out, int n, bool stereo, float volume) {
+RZNA_RENDER_CLONES void output_32(const int32_t* __restrict l, const int32_t* __restrict r,
+                                  int16_t* __restrict out, int n, bool stereo, float volume) {
     const float top = k_clip_top;
     if (stereo) {
         for (int j = 0; j < n; j++) {
@@ -222,7 +209,7 @@ void rznaRenderMix::mix_32(const Input& in) {
             }
         }
         for (int g = 0; g < k_groups; g++)
-            if (b.slot_of_group[g]) add_32(s, group32[g], n);
+            if (b.slot_of_group[g]) rzna_render_add(s, group32[g], n);
     }
     output_32(sum32[0], sum32[1], in.out, n, b.channels == 2, in.master_volume);
 }

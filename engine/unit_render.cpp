@@ -117,7 +117,7 @@ void stretch_portable(const Stretch& s) {
     }
 }
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+#ifdef RZNA_RENDER_X86
 #define RZNA_UNIT_AVX512 1
 
 typedef int32_t v16si __attribute__((vector_size(64)));
@@ -326,27 +326,18 @@ bool cpu_has_avx512() {
     return __builtin_cpu_supports("avx512f");
 }
 
+// Read by every renderer, on whatever thread it runs; changed only by use_vector_kernels.
+bool g_avx512 = cpu_has_avx512();
+
 #endif
 
-[[maybe_unused]] bool g_avx512 = false;
 bool g_vectors_wanted = true;
-
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
-#define RZNA_UNIT_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
-#else
-#define RZNA_UNIT_CLONES
-#endif
-
-RZNA_UNIT_CLONES void add_narrow(int32_t* __restrict acc, const int32_t* __restrict src, int n) {
-    for (int k = 0; k < n; k++)
-        acc[k] += src[k];
-}
 
 // The first three scaling steps of a gated unit for frames [from, to) of a prepared voice.
 // A held envelope level other than 128 is applied too, as the fourth step.
-RZNA_UNIT_CLONES void scale_frames(const uint8_t* __restrict src, uint32_t* __restrict dst, int from, int to,
-                                   int32_t velocity, int32_t volume, int32_t pan_left, int32_t pan_right,
-                                   int32_t level, bool mono) {
+RZNA_RENDER_CLONES void scale_frames(const uint8_t* __restrict src, uint32_t* __restrict dst, int from,
+                                     int to, int32_t velocity, int32_t volume, int32_t pan_left,
+                                     int32_t pan_right, int32_t level, bool mono) {
     for (int k = from; k < to; k++) {
         int32_t l = ld16(src + 4 * k), r = ld16(src + 4 * k + 2);
         if (mono) l = r = (l + r) / 2;
@@ -360,7 +351,7 @@ RZNA_UNIT_CLONES void scale_frames(const uint8_t* __restrict src, uint32_t* __re
     }
 }
 
-RZNA_UNIT_CLONES void add_to_wide(int64_t* __restrict acc, const int32_t* __restrict src, int n) {
+RZNA_RENDER_CLONES void add_to_wide(int64_t* __restrict acc, const int32_t* __restrict src, int n) {
     for (int k = 0; k < n; k++)
         acc[k] += src[k];
 }
@@ -376,6 +367,11 @@ void run_stretch(const Stretch& s) {
 }
 
 } // namespace
+
+RZNA_RENDER_CLONES void rzna_render_add(int32_t* __restrict acc, const int32_t* __restrict src, int n) {
+    for (int k = 0; k < n; k++)
+        acc[k] += src[k];
+}
 
 // ---------------------------------------------------------------------------------------------
 // Scratch
@@ -395,9 +391,6 @@ rznaUnitRender::~rznaUnitRender() {
 
 bool rznaUnitRender::allocate(int unit_max) {
     release();
-#ifdef RZNA_UNIT_AVX512
-    g_avx512 = g_vectors_wanted && cpu_has_avx512();
-#endif
     bool ok = true;
     for (int c = 0; c < 2; c++) {
         // Stretches may touch 16 entries past their end.
@@ -582,7 +575,7 @@ void rznaUnitRender::unit_run(int a, int b, bool envelope_done) {
             if (to <= from) continue;
             const int32_t* src = history[c] + k_ring + from;
             if (gated)
-                add_narrow(acc32[slot][c] + from + delay[c], src, to - from);
+                rzna_render_add(acc32[slot][c] + from + delay[c], src, to - from);
             else
                 add_to_wide(wide_sums(slot)[c] + from + delay[c], src, to - from);
         }
@@ -607,7 +600,7 @@ void rznaUnitRender::unit_run(int a, int b, bool envelope_done) {
         if (last_nonzero[c] < first) continue; // everything read is 0
         const int32_t* src = h + first;
         if (first >= big_until)
-            add_narrow(acc32[slot][c] + from, src, n);
+            rzna_render_add(acc32[slot][c] + from, src, n);
         else
             add_to_wide(wide_sums(slot)[c] + from, src, n);
     }

@@ -18,6 +18,20 @@
 
 #include <cstdint>
 
+// The renderer's plain per-lane loops are built for wider vectors too (the same bits with fewer
+// instructions), and its stretches have an AVX-512 form. Not under ThreadSanitizer, whose
+// runtime is not up when the loader runs the clones' resolvers.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+#define RZNA_RENDER_X86 1
+#define RZNA_RENDER_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
+#else
+#define RZNA_RENDER_CLONES
+#endif
+
+// acc[k] += src[k] for k < n: the units' 32-bit sums and the mix's group sums. (The clones
+// are made with its definition; callers elsewhere reach them through the plain name.)
+void rzna_render_add(int32_t* __restrict acc, const int32_t* __restrict src, int n);
+
 class rznaUnit;
 class rznaPulse_Frequency;
 struct rznaUnitTone;
