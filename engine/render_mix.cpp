@@ -20,7 +20,7 @@ constexpr int64_t k_unit_most = 65536;
 constexpr auto group_of = rznaRenderBlock::group_index;
 constexpr int32_t k_clip_top = 0x7FFF;
 
-RZNA_RENDER_CLONES void overdrive_32(int32_t* __restrict x, int n, int32_t top, float amp) {
+RZNA_RENDER_CLONES void overdrive(int32_t* __restrict x, int n, int32_t top, float amp) {
     for (int j = 0; j < n; j++) {
         int32_t v = x[j];
         v = v > top ? top : v;
@@ -31,8 +31,8 @@ RZNA_RENDER_CLONES void overdrive_32(int32_t* __restrict x, int n, int32_t top, 
 
 // One delay over n frames of one channel whose ring entries are ring[0..n): each is read
 // before it is written, and none twice. Answers the largest magnitude written.
-RZNA_RENDER_CLONES int32_t delay_32(int32_t* __restrict x, int32_t* __restrict ring, int n, int32_t rate,
-                                    bool played) {
+RZNA_RENDER_CLONES int32_t delay(int32_t* __restrict x, int32_t* __restrict ring, int n, int32_t rate,
+                                 bool played) {
     int32_t most = 0;
     if (played) {
         for (int j = 0; j < n; j++) {
@@ -78,6 +78,50 @@ RZNA_RENDER_CLONES void output_32(const int32_t* __restrict l, const int32_t* __
     }
 }
 
+// Each step of the mix in 32-bit lanes (the kernels above) and in 64-bit ones, whose ring
+// entries saturate and whose sums do not.
+void load_sums(const rznaRenderMix::Input& in, int slot, int c, int32_t* to) {
+    std::memcpy(to, in.units->sums32(slot, c), sizeof(int32_t) * static_cast<size_t>(in.block->frames));
+}
+
+void load_sums(const rznaRenderMix::Input& in, int slot, int c, int64_t* to) {
+    const int32_t* narrow = in.units->sums32(slot, c);
+    const int64_t* wide = in.units->sums64(slot, c);
+    for (int j = 0; j < in.block->frames; j++)
+        to[j] = narrow[j] + (wide ? wide[j] : 0);
+}
+
+void overdrive(int64_t* x, int n, int32_t top, float amp) {
+    const int64_t hi = top, lo = -static_cast<int64_t>(top);
+    for (int j = 0; j < n; j++) {
+        int64_t v = x[j];
+        if (v > hi) v = hi;
+        if (v < lo) v = lo;
+        x[j] = rzna_f2i(static_cast<float>(v) * amp);
+    }
+}
+
+int32_t delay(int64_t* x, int32_t* ring, int n, int32_t rate, bool played) {
+    int32_t most = 0;
+    for (int j = 0; j < n; j++) {
+        if (played) x[j] += static_cast<int64_t>(ring[j]) * rate / 100;
+        const int32_t v = rzna_sat32(x[j]);
+        ring[j] = v;
+        const int32_t m = v == INT32_MIN ? INT32_MAX : (v < 0 ? -v : v);
+        most = std::max(most, m);
+    }
+    return most;
+}
+
+void add(int32_t* s, const int32_t* x, int n) {
+    rzna_render_add(s, x, n);
+}
+
+void add(int64_t* s, const int64_t* x, int n) {
+    for (int j = 0; j < n; j++)
+        s[j] += x[j];
+}
+
 int16_t output_64(int64_t s, float volume) {
     float v = static_cast<float>(s) * volume;
     const float top = static_cast<float>(k_clip_top);
@@ -87,6 +131,36 @@ int16_t output_64(int64_t s, float volume) {
 }
 
 } // namespace
+
+template <class T> void rznaRenderMix::mix_groups(const Input& in, int c, T* s, T* const* group) {
+    const rznaRenderBlock& b = *in.block;
+    const int n = b.frames;
+    load_sums(in, 0, c, s);
+    for (int g = 0; g < k_groups; g++)
+        if (b.slot_of_group[g]) load_sums(in, b.slot_of_group[g], c, group[g]);
+    for (int i = 0; i < in.overdrive_count; i++) {
+        const rznaOverDrive& o = *in.overdrives[i];
+        if (o.played) overdrive(group[group_of(o.group)], n, o.top, o.amp);
+    }
+    for (int i = 0; i < in.delay_count; i++) {
+        rznaDelay& d = *in.delays[i];
+        if (d.ring_len <= 0) continue;
+        T* x = group[group_of(d.group)];
+        // In runs that end at the ring's end, so that each reads and writes consecutive entries.
+        int p = d.ring_pos;
+        int32_t most = 0;
+        for (int j = 0; j < n;) {
+            const int chunk = std::min(n - j, d.ring_len - p);
+            most = std::max(most, delay(x + j, d.rings[c] + p, chunk, d.rate_int, d.played != 0));
+            j += chunk;
+            p += chunk;
+            if (p == d.ring_len) p = 0;
+        }
+        if (i < k_delays) peak[i] = std::max(peak[i], most);
+    }
+    for (int g = 0; g < k_groups; g++)
+        if (b.slot_of_group[g]) add(s, group[g], n);
+}
 
 rznaRenderMix::~rznaRenderMix() {
     release();
@@ -183,86 +257,17 @@ bool rznaRenderMix::mix(const Input& in, int32_t* fade_direction, int32_t* fade_
 
 void rznaRenderMix::mix_32(const Input& in) {
     const rznaRenderBlock& b = *in.block;
-    const int n = b.frames;
-    const size_t bytes = sizeof(int32_t) * static_cast<size_t>(n);
-    for (int c = 0; c < b.channels; c++) {
-        int32_t* s = sum32[c];
-        std::memcpy(s, in.units->sums32(0, c), bytes);
-        for (int g = 0; g < k_groups; g++)
-            if (b.slot_of_group[g]) std::memcpy(group32[g], in.units->sums32(b.slot_of_group[g], c), bytes);
-        for (int i = 0; i < in.overdrive_count; i++) {
-            const rznaOverDrive& o = *in.overdrives[i];
-            if (o.played) overdrive_32(group32[group_of(o.group)], n, o.top, o.amp);
-        }
-        for (int i = 0; i < in.delay_count; i++) {
-            rznaDelay& d = *in.delays[i];
-            if (d.ring_len <= 0) continue;
-            int32_t* x = group32[group_of(d.group)];
-            int p = d.ring_pos;
-            for (int j = 0; j < n;) {
-                const int chunk = std::min(n - j, d.ring_len - p);
-                const int32_t most = delay_32(x + j, d.rings[c] + p, chunk, d.rate_int, d.played != 0);
-                peak[i] = std::max(peak[i], most);
-                j += chunk;
-                p += chunk;
-                if (p == d.ring_len) p = 0;
-            }
-        }
-        for (int g = 0; g < k_groups; g++)
-            if (b.slot_of_group[g]) rzna_render_add(s, group32[g], n);
-    }
-    output_32(sum32[0], sum32[1], in.out, n, b.channels == 2, in.master_volume);
+    for (int c = 0; c < b.channels; c++)
+        mix_groups(in, c, sum32[c], group32);
+    output_32(sum32[0], sum32[1], in.out, b.frames, b.channels == 2, in.master_volume);
 }
 
 void rznaRenderMix::mix_64(const Input& in, int32_t* fade_direction, int32_t* fade_count, int32_t fade_max,
                            bool* ended) {
     const rznaRenderBlock& b = *in.block;
     const int n = b.frames;
-    for (int c = 0; c < b.channels; c++) {
-        auto sums = [&](int slot, int64_t* to) {
-            const int32_t* narrow = in.units->sums32(slot, c);
-            const int64_t* wide = in.units->sums64(slot, c);
-            for (int j = 0; j < n; j++)
-                to[j] = narrow[j] + (wide ? wide[j] : 0);
-        };
-        int64_t* s = sum64[c];
-        sums(0, s);
-        for (int g = 0; g < k_groups; g++)
-            if (b.slot_of_group[g]) sums(b.slot_of_group[g], group64[g]);
-        for (int i = 0; i < in.overdrive_count; i++) {
-            const rznaOverDrive& o = *in.overdrives[i];
-            if (!o.played) continue;
-            int64_t* x = group64[group_of(o.group)];
-            const int64_t hi = o.top, lo = -static_cast<int64_t>(o.top);
-            for (int j = 0; j < n; j++) {
-                int64_t v = x[j];
-                if (v > hi) v = hi;
-                if (v < lo) v = lo;
-                x[j] = rzna_f2i(static_cast<float>(v) * o.amp);
-            }
-        }
-        for (int i = 0; i < in.delay_count; i++) {
-            rznaDelay& d = *in.delays[i];
-            if (d.ring_len <= 0) continue;
-            int64_t* x = group64[group_of(d.group)];
-            int32_t* ring = d.rings[c];
-            int p = d.ring_pos;
-            int32_t most = 0;
-            for (int j = 0; j < n; j++) {
-                if (d.played) x[j] += static_cast<int64_t>(ring[p]) * d.rate_int / 100;
-                const int32_t v = rzna_sat32(x[j]);
-                ring[p] = v;
-                const int32_t m = v == INT32_MIN ? INT32_MAX : (v < 0 ? -v : v);
-                most = std::max(most, m);
-                if (++p == d.ring_len) p = 0;
-            }
-            if (i < k_delays) peak[i] = std::max(peak[i], most);
-        }
-        for (int g = 0; g < k_groups; g++)
-            if (b.slot_of_group[g])
-                for (int j = 0; j < n; j++)
-                    s[j] += group64[g][j];
-    }
+    for (int c = 0; c < b.channels; c++)
+        mix_groups(in, c, sum64[c], group64);
     // The fade steps once per frame, after both channels.
     for (int j = 0; j < n; j++) {
         for (int c = 0; c < b.channels; c++) {

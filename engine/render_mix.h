@@ -49,6 +49,9 @@ class rznaRenderMix {
     bool fits_32(const Input& in) const;
     void mix_32(const Input& in);
     void mix_64(const Input& in, int32_t* fade_direction, int32_t* fade_count, int32_t fade_max, bool* ended);
+    // One channel's group sums through the overdrives and delays, then added into s with the
+    // sums of the groups no effect acts on; in 32-bit lanes or 64-bit ones.
+    template <class T> void mix_groups(const Input& in, int c, T* s, T* const* group);
 
     int32_t peak[k_delays] = {};
     int32_t* group32[rznaRenderBlock::k_groups] = {};
