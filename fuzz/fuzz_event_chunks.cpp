@@ -8,32 +8,25 @@
 // each old chunk is preceded by a byte whose bit 0 picks "EVENT===" over "evenUNIT". After the
 // chunks, every 8 bytes are one edit.
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "engine/bytes_le.h"
 #include "engine/evelist.h"
 #include "engine/numeric.h"
+#include "fuzz/support/fuzz_check.h"
 #include "fuzz/support/fuzz_stream.h"
 
 namespace {
 
-void check(bool ok) {
-    if (!ok) std::abort();
-}
-
 using rzfuzz::Stream;
-using rzfuzz::s_pos;
 using rzfuzz::s_read;
-using rzfuzz::s_seek;
-using rzfuzz::s_write;
 
 const int k_capacity = 64;
 
 struct List : rznaEvelist {
-    explicit List(bool literal) : rznaEvelist(s_read, s_write, s_seek, s_pos) {
-        check(allocate(k_capacity));
+    explicit List(bool literal) : rznaEvelist(RZFUZZ_STREAM_CALLBACKS) {
+        CHECK(allocate(k_capacity));
         set_literal(literal);
     }
 };
@@ -45,21 +38,21 @@ int chain_length(const rznaEvelist& l) {
     const rznaEvent* prev = nullptr;
     int linked = 0;
     for (const rznaEvent* e = l.get_first(); e; e = e->next) {
-        check(e >= pool && e < pool + cap);
+        CHECK(e >= pool && e < pool + cap);
         int i = static_cast<int>(e - pool);
-        check(!seen[i]);
+        CHECK(!seen[i]);
         seen[i] = true;
-        check(e->prev == prev);
-        check(e->kind > 0 && e->kind < rznaEVENTKIND_NUM);
+        CHECK(e->prev == prev);
+        CHECK(e->kind > 0 && e->kind < rznaEVENTKIND_NUM);
         prev = e;
         linked++;
     }
     for (int i = 0; i < cap; i++) {
         const rznaEvent& r = pool[i];
         if (r.kind)
-            check(seen[i]);
+            CHECK(seen[i]);
         else
-            check(!r.unit && !r.value && !r.clock && !r.prev && !r.next);
+            CHECK(!r.unit && !r.value && !r.clock && !r.prev && !r.next);
     }
     return linked;
 }
@@ -68,11 +61,11 @@ void same_pool(const rznaEvelist& a, const rznaEvelist& b) {
     const rznaEvent* pa = a.get_records();
     const rznaEvent* pb = b.get_records();
     auto idx = [](const rznaEvent* base, const rznaEvent* e) { return e ? e - base : -1; };
-    check(idx(pa, a.get_first()) == idx(pb, b.get_first()));
+    CHECK(idx(pa, a.get_first()) == idx(pb, b.get_first()));
     for (int i = 0; i < k_capacity; i++) {
-        check(pa[i].kind == pb[i].kind && pa[i].unit == pb[i].unit && pa[i].value == pb[i].value &&
+        CHECK(pa[i].kind == pb[i].kind && pa[i].unit == pb[i].unit && pa[i].value == pb[i].value &&
               pa[i].clock == pb[i].clock);
-        check(idx(pa, pa[i].prev) == idx(pb, pb[i].prev) && idx(pa, pa[i].next) == idx(pb, pb[i].next));
+        CHECK(idx(pa, pa[i].prev) == idx(pb, pb[i].prev) && idx(pa, pa[i].next) == idx(pb, pb[i].next));
     }
 }
 
@@ -80,8 +73,8 @@ void same_chain(const rznaEvelist& a, const rznaEvelist& b) {
     const rznaEvent* x = a.get_first();
     const rznaEvent* y = b.get_first();
     for (; x && y; x = x->next, y = y->next)
-        check(x->clock == y->clock && x->unit == y->unit && x->kind == y->kind && x->value == y->value);
-    check(!x && !y);
+        CHECK(x->clock == y->clock && x->unit == y->unit && x->kind == y->kind && x->value == y->value);
+    CHECK(!x && !y);
 }
 
 // Reads one chunk into both lists at the stream's position; answers the code.
@@ -92,34 +85,34 @@ rznaErrorCode read_chunk(List& fast, List& lit, Stream& s, bool old, bool first_
         r = fast.read_event_old(&s, first_gen, !first_gen);
         const int64_t end = s.pos;
         s.pos = start;
-        check(lit.read_event_old(&s, first_gen, !first_gen) == r);
-        check(s.pos == end);
+        CHECK(lit.read_event_old(&s, first_gen, !first_gen) == r);
+        CHECK(s.pos == end);
         // Counting (used for later generations) reads the same bytes.
         s.pos = start;
         int n = -1;
         rznaErrorCode c = fast.count_event_old(&s, &n);
-        if (r == rznaOK) check(c == rznaOK && n >= 0);
-        if (c != rznaOK) check(n == 0);
+        if (r == rznaOK) CHECK(c == rznaOK && n >= 0);
+        if (c != rznaOK) CHECK(n == 0);
         if (c == rznaOK && r == rznaOK) {
-            check(s.pos == end);
+            CHECK(s.pos == end);
             const int32_t declared = static_cast<int32_t>(le32(s.bytes.data() + start + 12));
-            check(n == (declared > 0 ? declared : 0));
+            CHECK(n == (declared > 0 ? declared : 0));
         }
         s.pos = end;
     } else {
         r = fast.read_event_v5(&s);
         const int64_t end = s.pos;
         s.pos = start;
-        check(lit.read_event_v5(&s) == r);
-        check(s.pos == end);
+        CHECK(lit.read_event_v5(&s) == r);
+        CHECK(s.pos == end);
         s.pos = start;
         int n = fast.count_event_v5(&s);
         if (r == rznaOK) {
-            check(s.pos == end);
+            CHECK(s.pos == end);
             const int32_t declared = static_cast<int32_t>(le32(s.bytes.data() + start + 4));
-            check(n == (declared > 0 ? declared : 0));
+            CHECK(n == (declared > 0 ? declared : 0));
         }
-        if (r == rznaERR_DESC_R) check(n == 0);
+        if (r == rznaERR_DESC_R) CHECK(n == 0);
         s.pos = end;
     }
     return r;
@@ -137,7 +130,7 @@ void edit(List& fast, List& lit, const uint8_t* p) {
     const int32_t value = static_cast<int32_t>(le32(p + 4));
     const int small = static_cast<int>(static_cast<int8_t>(p[4])) * 60;
     const int to = rzna_sat32(int64_t{clock} + small);
-    auto both = [&](auto f) { check(f(static_cast<rznaEvelist&>(fast)) == f(static_cast<rznaEvelist&>(lit))); };
+    auto both = [&](auto f) { CHECK(f(static_cast<rznaEvelist&>(fast)) == f(static_cast<rznaEvelist&>(lit))); };
     switch (op) {
     case 0:
     case 1:
@@ -160,8 +153,8 @@ void edit(List& fast, List& lit, const uint8_t* p) {
         break;
     }
     const int n = chain_length(fast);
-    check(n == chain_length(lit));
-    check(n == fast.count_all());
+    CHECK(n == chain_length(lit));
+    CHECK(n == fast.count_all());
 }
 
 } // namespace
@@ -175,9 +168,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     s.bytes.assign(data + 1, data + size);
 
     if (old) {
-        check(fast.clear_for_old_loading() && lit.clear_for_old_loading());
+        CHECK(fast.clear_for_old_loading() && lit.clear_for_old_loading());
     } else {
-        check(fast.clear_for_loading() && lit.clear_for_loading());
+        CHECK(fast.clear_for_loading() && lit.clear_for_loading());
     }
     for (int c = 0; c < chunks; c++) {
         bool first_gen = false;
@@ -197,16 +190,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // What is loaded saves and loads back to the same chain.
     Stream out;
-    check(fast.write_event_v5(&out, 1));
+    CHECK(fast.write_event_v5(&out, 1));
     out.pos = 0;
     List back(false);
-    check(back.clear_for_loading());
-    check(back.read_event_v5(&out) == rznaOK);
-    check(out.pos == static_cast<int64_t>(out.bytes.size()));
+    CHECK(back.clear_for_loading());
+    CHECK(back.read_event_v5(&out) == rznaOK);
+    CHECK(out.pos == static_cast<int64_t>(out.bytes.size()));
     back.link_appended(true);
     same_chain(fast, back);
     Stream tune;
-    check(fast.write_event_v5(&tune, 10));
+    CHECK(fast.write_event_v5(&tune, 10));
 
     // The rest of the input edits what was loaded.
     const size_t rest = s.bytes.size() - static_cast<size_t>(s.pos);

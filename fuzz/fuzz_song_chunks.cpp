@@ -7,7 +7,6 @@
 // comment, delay, overdrive. After a delay or overdrive come 8 bytes of rate, tempo and beats
 // and of samples to process.
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -17,21 +16,13 @@
 #include "engine/numeric.h"
 #include "engine/overdrive.h"
 #include "engine/text.h"
+#include "fuzz/support/fuzz_check.h"
 #include "fuzz/support/fuzz_stream.h"
 
 namespace {
 
-void check(bool ok) {
-    if (!ok) std::abort();
-}
-
 using rzfuzz::Stream;
-using rzfuzz::s_pos;
 using rzfuzz::s_read;
-using rzfuzz::s_seek;
-using rzfuzz::s_write;
-
-#define CALLBACKS s_read, s_write, s_seek, s_pos
 
 bool same_master(const rznaMaster& a, const rznaMaster& b) {
     return a.get_beat_num() == b.get_beat_num() && a.get_beat_clock() == b.get_beat_clock() &&
@@ -41,24 +32,24 @@ bool same_master(const rznaMaster& a, const rznaMaster& b) {
 
 void master_v5(Stream& s) {
     const int64_t start = s.pos;
-    rznaMaster m(CALLBACKS);
+    rznaMaster m(RZFUZZ_STREAM_CALLBACKS);
     const rznaErrorCode r = m.read_master_v5(&s);
     const int64_t end = s.pos;
     s.pos = start;
     const int n = m.count_master_v5(&s);
-    if (r == rznaOK || r == rznaERR_FMT_UNKNOWN) check(n == 5 || (r == rznaERR_FMT_UNKNOWN && n == 0));
-    if (r == rznaOK) check(s.pos == end);
-    if (r == rznaERR_DESC_R) check(n == 0);
+    if (r == rznaOK || r == rznaERR_FMT_UNKNOWN) CHECK(n == 5 || (r == rznaERR_FMT_UNKNOWN && n == 0));
+    if (r == rznaOK) CHECK(s.pos == end);
+    if (r == rznaERR_DESC_R) CHECK(n == 0);
     s.pos = end;
     if (r != rznaOK) return;
-    check(m.get_beat_clock() > 0 && m.get_beat_num() > 0 && m.get_repeat_meas() >= 0 && m.get_last_meas() >= 0);
+    CHECK(m.get_beat_clock() > 0 && m.get_beat_num() > 0 && m.get_repeat_meas() >= 0 && m.get_last_meas() >= 0);
     Stream out;
-    check(m.write_master_v5(&out, 1));
-    check(out.bytes.size() == 19);
+    CHECK(m.write_master_v5(&out, 1));
+    CHECK(out.bytes.size() == 19);
     out.pos = 0;
-    rznaMaster back(CALLBACKS);
-    check(back.read_master_v5(&out) == rznaOK);
-    check(same_master(m, back));
+    rznaMaster back(RZFUZZ_STREAM_CALLBACKS);
+    CHECK(back.read_master_v5(&out) == rznaOK);
+    CHECK(same_master(m, back));
     Stream tune;
     m.write_master_v5(&tune, 10);
     // The measure arithmetic of a loaded master never divides by zero or overflows.
@@ -68,47 +59,47 @@ void master_v5(Stream& s) {
 
 void master_old(Stream& s) {
     const int64_t start = s.pos;
-    rznaMaster m(CALLBACKS);
+    rznaMaster m(RZFUZZ_STREAM_CALLBACKS);
     const rznaErrorCode r = m.read_master_old(&s);
     const int64_t end = s.pos;
     s.pos = start;
     const int n = m.count_master_old(&s);
     if (r == rznaOK) {
         const int32_t declared = static_cast<int32_t>(le32(s.bytes.data() + start + 8));
-        check(n == (declared > 0 ? declared : 0));
-        check(s.pos == end);
+        CHECK(n == (declared > 0 ? declared : 0));
+        CHECK(s.pos == end);
     }
     s.pos = end;
     if (r != rznaOK) return;
-    check(m.get_beat_clock() > 0 && m.get_beat_num() > 0);
+    CHECK(m.get_beat_clock() > 0 && m.get_beat_num() > 0);
     Stream out;
     if (!m.write_master_v5(&out, 1)) return; // settings a "MasterV5" cannot hold
     out.pos = 0;
-    rznaMaster back(CALLBACKS);
-    check(back.read_master_v5(&out) == rznaOK);
-    check(same_master(m, back));
+    rznaMaster back(RZFUZZ_STREAM_CALLBACKS);
+    CHECK(back.read_master_v5(&out) == rznaOK);
+    CHECK(same_master(m, back));
     m.adjust_meas_num(m.get_last_clock());
 }
 
 void text(Stream& s, bool comment) {
-    rznaText t(CALLBACKS);
-    check(t.set_name("before", 6) && t.set_comment("before", 6));
+    rznaText t(RZFUZZ_STREAM_CALLBACKS);
+    CHECK(t.set_name("before", 6) && t.set_comment("before", 6));
     const int64_t start = s.pos;
     const bool ok = comment ? t.read_comment(&s) : t.read_name(&s);
     if (!ok) return;
     int len = -1;
     const char* p = comment ? t.get_comment(&len) : t.get_name(&len);
-    check(p && len >= 0 && p[len] == 0);
-    check(s.pos == start + 4 + len);
+    CHECK(p && len >= 0 && p[len] == 0);
+    CHECK(s.pos == start + 4 + len);
     Stream out;
-    check(comment ? t.write_comment(&out) : t.write_name(&out));
-    check(out.bytes.size() == static_cast<size_t>(4 + len));
-    check(std::memcmp(out.bytes.data(), s.bytes.data() + start, out.bytes.size()) == 0);
+    CHECK(comment ? t.write_comment(&out) : t.write_name(&out));
+    CHECK(out.bytes.size() == static_cast<size_t>(4 + len));
+    CHECK(std::memcmp(out.bytes.data(), s.bytes.data() + start, out.bytes.size()) == 0);
     // A text set from its own bytes survives.
-    check(t.set_name(p, len));
+    CHECK(t.set_name(p, len));
     int len2 = -1;
     const char* q = t.get_name(&len2);
-    check(len2 == len && (len == 0 || std::memcmp(q, s.bytes.data() + start + 4, static_cast<size_t>(len)) == 0));
+    CHECK(len2 == len && (len == 0 || std::memcmp(q, s.bytes.data() + start + 4, static_cast<size_t>(len)) == 0));
 }
 
 // 8 bytes of processing parameters after an effect chunk.
@@ -131,23 +122,23 @@ bool params(Stream& s, Params* p) {
 }
 
 void delay(Stream& s) {
-    rznaDelay d(CALLBACKS);
+    rznaDelay d(RZFUZZ_STREAM_CALLBACKS);
     const rznaErrorCode r = d.read(&s);
     if (r != rznaOK) return;
-    check(d.get_time_unit() >= 0 && d.get_time_unit() <= 2 && d.get_group() >= 0 && d.get_group() < 7);
+    CHECK(d.get_time_unit() >= 0 && d.get_time_unit() <= 2 && d.get_group() >= 0 && d.get_group() < 7);
     Stream out;
-    check(d.write(&out));
+    CHECK(d.write(&out));
     out.pos = 0;
-    rznaDelay back(CALLBACKS);
-    check(back.read(&out) == rznaOK);
-    check(back.get_time_unit() == d.get_time_unit() && back.get_group() == d.get_group() &&
+    rznaDelay back(RZFUZZ_STREAM_CALLBACKS);
+    CHECK(back.read(&out) == rznaOK);
+    CHECK(back.get_time_unit() == d.get_time_unit() && back.get_group() == d.get_group() &&
           rzna_float_bits(back.get_rate()) == rzna_float_bits(d.get_rate()) &&
           rzna_float_bits(back.get_freq()) == rzna_float_bits(d.get_freq()));
     Params p;
     if (!params(s, &p)) return;
     const rznaErrorCode ready = d.tone_ready(p.beat_num, p.tempo, p.sps);
-    check(ready == rznaOK || ready == rznaERR_MEMORY);
-    check(d.get_ring_len() >= 0 && d.get_ring_len() <= p.sps * 60);
+    CHECK(ready == rznaOK || ready == rznaERR_MEMORY);
+    CHECK(d.get_ring_len() >= 0 && d.get_ring_len() <= p.sps * 60);
     // Two ring lengths of frames, at most a few thousand.
     const int frames = d.get_ring_len() > 0 && d.get_ring_len() < 2000 ? 2 * d.get_ring_len() + 1 : 64;
     int32_t sums[7] = {};
@@ -162,20 +153,20 @@ void delay(Stream& s) {
 }
 
 void overdrive(Stream& s) {
-    rznaOverDrive o(CALLBACKS);
+    rznaOverDrive o(RZFUZZ_STREAM_CALLBACKS);
     const rznaErrorCode r = o.read(&s);
     if (r != rznaOK) return;
-    check(rznaOverDrive::cut_in_range(o.get_cut()) && rznaOverDrive::amp_in_range(o.get_amp()));
-    check(o.get_group() >= 0 && o.get_group() < 7);
+    CHECK(rznaOverDrive::cut_in_range(o.get_cut()) && rznaOverDrive::amp_in_range(o.get_amp()));
+    CHECK(o.get_group() >= 0 && o.get_group() < 7);
     Stream out;
-    check(o.write(&out));
+    CHECK(o.write(&out));
     out.pos = 0;
-    rznaOverDrive back(CALLBACKS);
-    check(back.read(&out) == rznaOK);
-    check(back.get_group() == o.get_group() && rzna_float_bits(back.get_cut()) == rzna_float_bits(o.get_cut()) &&
+    rznaOverDrive back(RZFUZZ_STREAM_CALLBACKS);
+    CHECK(back.read(&out) == rznaOK);
+    CHECK(back.get_group() == o.get_group() && rzna_float_bits(back.get_cut()) == rzna_float_bits(o.get_cut()) &&
           rzna_float_bits(back.get_amp()) == rzna_float_bits(o.get_amp()));
     o.tone_ready();
-    check(o.get_top() >= 0 && o.get_top() <= 16383);
+    CHECK(o.get_top() >= 0 && o.get_top() <= 16383);
     Params p;
     if (!params(s, &p)) return;
     int32_t sums[7];
@@ -183,9 +174,9 @@ void overdrive(Stream& s) {
     o.tone_supple(sums);
     for (int g = 0; g < 7; g++) {
         if (g == o.get_group())
-            check(sums[g] >= -16383 * 8 - 1 && sums[g] <= 16383 * 8 + 1);
+            CHECK(sums[g] >= -16383 * 8 - 1 && sums[g] <= 16383 * 8 + 1);
         else
-            check(sums[g] == p.sample);
+            CHECK(sums[g] == p.sample);
     }
 }
 

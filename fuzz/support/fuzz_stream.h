@@ -52,3 +52,6 @@ inline bool s_pos(void* s, int* p) {
 }
 
 } // namespace rzfuzz
+
+// The four callbacks in the order the engine's constructors take them.
+#define RZFUZZ_STREAM_CALLBACKS rzfuzz::s_read, rzfuzz::s_write, rzfuzz::s_seek, rzfuzz::s_pos
