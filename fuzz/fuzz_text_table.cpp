@@ -14,6 +14,7 @@
 #include "framework/text.h"
 #include "framework/text_table.h"
 #include "fuzz/support/fuzz_check.h"
+#include "tests/framework/text_table_rows.h"
 
 namespace {
 
@@ -25,19 +26,12 @@ const Marks k_marks[] = {
     {'\\', '"', '"', '\\'}, {'"', '"', '"', '"'}, {'\x5C', '\x83', '\x83', '\x5C'},
 };
 
-using Rows = std::vector<std::vector<std::string>>;
+using Rows = rztest::TextRows;
 
 Rows rows_of(const qoTextTable& t) {
-    Rows out;
-    int n = 0;
-    if (!t.get_row_count(&n)) return out;
-    for (int r = 0; r < n; r++) {
-        const qoTextRow* row = nullptr;
-        CHECK(t.get_row(&row, r));
-        std::vector<std::string> cells;
-        for (int c = 0; c < row->count; c++) cells.emplace_back(row->cells[c]);
-        out.push_back(cells);
-    }
+    bool complete = false;
+    Rows out = rztest::text_table_rows(t, &complete);
+    CHECK(complete);
     return out;
 }
 
@@ -69,7 +63,7 @@ int64_t breaks(const uint8_t* p, size_t n) {
     return count;
 }
 
-void check_table(const qoTextTable& t, const uint8_t* text, size_t n, bool utf8, const Marks& m) {
+void check_table(const qoTextTable& t, const uint8_t* text, size_t n, bool utf8) {
     const Rows rows = rows_of(t);
     CHECK(static_cast<int64_t>(rows.size()) == breaks(text, n) + 1);
     size_t cell_bytes = 0, separators = 0;
@@ -103,7 +97,6 @@ void check_table(const qoTextTable& t, const uint8_t* text, size_t n, bool utf8,
     const std::string saved = save(t, "\r\n", &ok);
     CHECK(ok);
     CHECK(saved.size() == cell_bytes + separators + 2 * rows.size());
-    (void)m;
 }
 
 } // namespace
@@ -120,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qoTextTable t(m.sep, m.open, m.close, m.escape);
     const bool loaded = t.load(&d, utf8);
     int count = 0;
-    if (loaded) check_table(t, text, n, utf8, m);
+    if (loaded) check_table(t, text, n, utf8);
     else CHECK(!t.get_row_count(&count));
 
     // Whole lines: the same text decodes or not, and a save comes back unchanged.

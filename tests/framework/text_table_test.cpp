@@ -10,25 +10,19 @@
 #include "framework/desc.h"
 #include "framework/text_table.h"
 #include "temp_dir.h"
+#include "text_table_rows.h"
 
 using rztest::TempDir;
 using rztest::u16;
 
 namespace {
 
-using Rows = std::vector<std::vector<std::string>>;
+using Rows = rztest::TextRows;
 
 Rows rows_of(const qoTextTable& t) {
-    Rows out;
-    int n = 0;
-    if (!t.get_row_count(&n)) return out;
-    for (int r = 0; r < n; r++) {
-        const qoTextRow* row = nullptr;
-        EXPECT_TRUE(t.get_row(&row, r));
-        std::vector<std::string> cells;
-        for (int c = 0; c < row->count; c++) cells.emplace_back(row->cells[c]);
-        out.push_back(cells);
-    }
+    bool complete = false;
+    Rows out = rztest::text_table_rows(t, &complete);
+    EXPECT_TRUE(complete);
     return out;
 }
 
