@@ -19,7 +19,7 @@ namespace {
 
 constexpr int k_edit_pool = 500000;
 
-using rztool::FileCloser;
+using rztool::FilePtr;
 using rztool::put;
 
 // Names and texts are bytes in the composer's code page: printable ASCII as it is, the rest
@@ -154,7 +154,7 @@ int rzinfo_run(int argc, const char* const* argv, std::string* out, std::string*
         usage(err);
         return 2;
     }
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(path, "rb"));
+    FilePtr file(std::fopen(path, "rb"));
     if (!file) {
         put(err, "rzinfo: cannot open %s\n", path);
         return 1;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/bytes_le.h"
 #include "engine/master.h"
 #include "engine/numeric.h"
 #include "engine/service.h"
@@ -17,7 +18,7 @@
 
 namespace {
 
-using rztool::FileCloser;
+using rztool::FilePtr;
 using rztool::put;
 
 void usage(std::string* err) {
@@ -42,11 +43,6 @@ bool parse_int(const char* text, int* value) {
     if (end == text || *end || errno || v < INT32_MIN || v > INT32_MAX) return false;
     *value = static_cast<int>(v);
     return true;
-}
-
-void put_le(uint8_t* p, uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; i++)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
 // Writes the WAV through a temporary file in the target's folder, renamed over the target
@@ -172,17 +168,17 @@ std::vector<uint8_t> rzrender_wav_header(int64_t frames, int channels, int sps) 
     const uint32_t data = static_cast<uint32_t>(frames * channels * 2);
     std::vector<uint8_t> h(44);
     std::memcpy(h.data(), "RIFF", 4);
-    put_le(h.data() + 4, 36 + data, 4);
+    put_le32(h.data() + 4, 36 + data);
     std::memcpy(h.data() + 8, "WAVEfmt ", 8);
-    put_le(h.data() + 16, 16, 4);
-    put_le(h.data() + 20, 1, 2);
-    put_le(h.data() + 22, static_cast<uint32_t>(channels), 2);
-    put_le(h.data() + 24, static_cast<uint32_t>(sps), 4);
-    put_le(h.data() + 28, static_cast<uint32_t>(sps * channels * 2), 4);
-    put_le(h.data() + 32, static_cast<uint32_t>(channels * 2), 2);
-    put_le(h.data() + 34, 16, 2);
+    put_le32(h.data() + 16, 16);
+    put_le16(h.data() + 20, 1);
+    put_le16(h.data() + 22, static_cast<uint32_t>(channels));
+    put_le32(h.data() + 24, static_cast<uint32_t>(sps));
+    put_le32(h.data() + 28, static_cast<uint32_t>(sps * channels * 2));
+    put_le16(h.data() + 32, static_cast<uint32_t>(channels * 2));
+    put_le16(h.data() + 34, 16);
     std::memcpy(h.data() + 36, "data", 4);
-    put_le(h.data() + 40, data, 4);
+    put_le32(h.data() + 40, data);
     return h;
 }
 
@@ -227,7 +223,7 @@ int rzrender_run(int argc, const char* const* argv, std::string* out, std::strin
         return 2;
     }
 
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(in_path, "rb"));
+    FilePtr file(std::fopen(in_path, "rb"));
     if (!file) {
         put(err, "rzrender: cannot open %s\n", in_path);
         return 1;
@@ -261,11 +257,8 @@ int rzrender_run(int argc, const char* const* argv, std::string* out, std::strin
                                              const size_t count =
                                                  static_cast<size_t>(n) * static_cast<size_t>(o.channels);
                                              bytes.resize(count * 2);
-                                             for (size_t k = 0; k < count; k++) {
-                                                 const uint16_t v = static_cast<uint16_t>(samples[k]);
-                                                 bytes[2 * k] = static_cast<uint8_t>(v);
-                                                 bytes[2 * k + 1] = static_cast<uint8_t>(v >> 8);
-                                             }
+                                             for (size_t k = 0; k < count; k++)
+                                                 put_le16(&bytes[2 * k], static_cast<uint16_t>(samples[k]));
                                              return wav.write(bytes.data(), bytes.size());
                                          },
                                          &error);
