@@ -22,14 +22,19 @@ template <typename T> void remove_at(T** items, int32_t* count, int index) {
     items[*count] = nullptr;
 }
 
-// The object leaves from and lands at to; the ones between shift one place toward from.
-template <typename T> void move_to(T** items, int from, int to) {
+// The object leaves from and lands at to (past the end: the last place); the ones between
+// shift one place toward from.
+template <typename T> bool move_to(T** items, int32_t count, int from, int to) {
+    if (from < 0 || from >= count || to < 0) return false;
+    if (to > count - 1) to = count - 1;
+    if (from == to) return true;
     T* moving = items[from];
     if (from < to)
         for (int i = from; i < to; i++) items[i] = items[i + 1];
     else
         for (int i = from; i > to; i--) items[i] = items[i - 1];
     items[to] = moving;
+    return true;
 }
 
 template <typename T> void delete_all(T** items, int32_t* count) {
@@ -290,12 +295,7 @@ bool rznaService::woice_remove(int index) {
     return true;
 }
 
-bool rznaService::woice_move(int from, int to) {
-    if (!initialised || from < 0 || from >= woice_count || to < 0) return false;
-    if (to > woice_count - 1) to = woice_count - 1;
-    if (from != to) move_to(woices, from, to);
-    return true;
-}
+bool rznaService::woice_move(int from, int to) { return initialised && move_to(woices, woice_count, from, to); }
 
 const rznaWoice* rznaService::woice_get(int index) const {
     if (!initialised || index < 0 || index >= woice_count) return nullptr;
@@ -324,12 +324,7 @@ bool rznaService::unit_remove(int index) {
     return true;
 }
 
-bool rznaService::unit_move(int from, int to) {
-    if (!initialised || from < 0 || from >= unit_count || to < 0) return false;
-    if (to > unit_count - 1) to = unit_count - 1;
-    if (from != to) move_to(units, from, to);
-    return true;
-}
+bool rznaService::unit_move(int from, int to) { return initialised && move_to(units, unit_count, from, to); }
 
 const rznaUnit* rznaService::unit_get(int index) const {
     if (!initialised || index < 0 || index >= unit_count) return nullptr;

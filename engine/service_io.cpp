@@ -49,10 +49,22 @@ constexpr int k_x1x_event_reserve = 10000;
 constexpr int k_x3x_event_reserve = 200;
 
 constexpr int32_t k_x3x_key_origin = 0x4500;
-constexpr int32_t k_default_key = 0x6000;
 
 // Name bodies: size 20, index, reserved, 16 name bytes.
 constexpr uint32_t k_name_body = 20;
+
+// An object just made, read by read(); it joins the end of items, or is deleted when either
+// step failed.
+template <typename T, typename Read> rznaErrorCode keep_read(T* made, T** items, int32_t* count, Read read) {
+    if (!made) return rznaERR_MEMORY;
+    const rznaErrorCode code = read(*made);
+    if (code != rznaOK) {
+        delete made;
+        return code;
+    }
+    items[(*count)++] = made;
+    return rznaOK;
+}
 
 } // namespace
 
@@ -334,15 +346,12 @@ rznaErrorCode rznaService::read_project_chunk(void* stream) {
 rznaErrorCode rznaService::read_unit_chunk(void* stream, int old_generation) {
     if (!initialised || !units) return rznaERR_INIT;
     if (unit_count >= k_unit_max) return rznaERR_FMT_UNKNOWN;
-    rznaUnit* u = rzna_new<rznaUnit>(cb_read, cb_write, cb_seek, cb_pos);
-    if (!u) return rznaERR_MEMORY;
-    int group = 0;
-    rznaErrorCode code = rznaOK;
-    if (old_generation == 1)
-        code = u->read_old_unit(stream, &group) ? rznaOK : rznaERR_VOID;
-    else
-        code = u->read_x3x_unit(stream, &group);
-    if (code == rznaOK) {
+    rznaUnit* made = rzna_new<rznaUnit>(cb_read, cb_write, cb_seek, cb_pos);
+    return keep_read(made, units, &unit_count, [&](rznaUnit& u) -> rznaErrorCode {
+        int group = 0;
+        const rznaErrorCode code = old_generation == 1 ? (u.read_old_unit(stream, &group) ? rznaOK : rznaERR_VOID)
+                                                       : u.read_x3x_unit(stream, &group);
+        if (code != rznaOK) return code;
         if (group > group_count - 1) group = group_count - 1;
         const int index = unit_count;
         // The old formats gave each unit its group and its own voice by these two events.
@@ -350,35 +359,23 @@ rznaErrorCode rznaService::read_unit_chunk(void* stream, int old_generation) {
         evelist->clear_load_hint();
         const bool ok2 = ok && evelist->load_insert(0, index, rznaEVENTKIND_VOICE_NO, index);
         evelist->clear_load_hint();
-        if (!ok2) code = pool_full_code();
-    }
-    if (code != rznaOK) {
-        delete u;
-        return code;
-    }
-    units[unit_count++] = u;
-    return rznaOK;
+        return ok2 ? rznaOK : pool_full_code();
+    });
 }
 
 rznaErrorCode rznaService::read_woice_chunk(void* stream, int woice_type) {
     if (!initialised) return rznaERR_INIT;
     if (woice_count >= k_woice_max) return rznaERR_WOICE_FULL;
-    rznaWoice* w = rzna_new<rznaWoice>(cb_read, cb_write, cb_seek, cb_pos);
-    if (!w) return rznaERR_MEMORY;
-    rznaErrorCode code = rznaERR_VOID;
-    switch (woice_type) {
-    case rznaWOICE_PCM: code = w->read_mate_pcm(stream); break;
-    case rznaWOICE_VOICE: code = w->read_mate_voice(stream); break;
-    case rznaWOICE_NOISE: code = w->read_mate_noise(stream); break;
-    case rznaWOICE_OGGV: code = w->read_mate_oggv(stream); break;
-    default: break;
-    }
-    if (code != rznaOK) {
-        delete w;
-        return code;
-    }
-    woices[woice_count++] = w;
-    return rznaOK;
+    return keep_read(rzna_new<rznaWoice>(cb_read, cb_write, cb_seek, cb_pos), woices, &woice_count,
+                     [&](rznaWoice& w) -> rznaErrorCode {
+                         switch (woice_type) {
+                         case rznaWOICE_PCM: return w.read_mate_pcm(stream);
+                         case rznaWOICE_VOICE: return w.read_mate_voice(stream);
+                         case rznaWOICE_NOISE: return w.read_mate_noise(stream);
+                         case rznaWOICE_OGGV: return w.read_mate_oggv(stream);
+                         default: return rznaERR_VOID;
+                         }
+                     });
 }
 
 rznaErrorCode rznaService::read_unit_num(void* stream) {
@@ -403,29 +400,15 @@ rznaErrorCode rznaService::read_unit_num(void* stream) {
 rznaErrorCode rznaService::read_delay_chunk(void* stream) {
     if (!initialised) return rznaERR_INIT;
     if (delay_count >= k_delay_max) return rznaERR_FMT_UNKNOWN;
-    rznaDelay* d = rzna_new<rznaDelay>(cb_read, cb_write, cb_seek, cb_pos);
-    if (!d) return rznaERR_MEMORY;
-    const rznaErrorCode code = d->read(stream);
-    if (code != rznaOK) {
-        delete d;
-        return code;
-    }
-    delays[delay_count++] = d;
-    return rznaOK;
+    return keep_read(rzna_new<rznaDelay>(cb_read, cb_write, cb_seek, cb_pos), delays, &delay_count,
+                     [&](rznaDelay& d) { return d.read(stream); });
 }
 
 rznaErrorCode rznaService::read_overdrive_chunk(void* stream) {
     if (!initialised) return rznaERR_INIT;
     if (overdrive_count >= k_overdrive_max) return rznaERR_FMT_UNKNOWN;
-    rznaOverDrive* o = rzna_new<rznaOverDrive>(cb_read, cb_write, cb_seek, cb_pos);
-    if (!o) return rznaERR_MEMORY;
-    const rznaErrorCode code = o->read(stream);
-    if (code != rznaOK) {
-        delete o;
-        return code;
-    }
-    overdrives[overdrive_count++] = o;
-    return rznaOK;
+    return keep_read(rzna_new<rznaOverDrive>(cb_read, cb_write, cb_seek, cb_pos), overdrives, &overdrive_count,
+                     [&](rznaOverDrive& o) { return o.read(stream); });
 }
 
 rznaErrorCode rznaService::read_name_chunk(void* stream, bool unit) {
@@ -453,7 +436,7 @@ rznaErrorCode rznaService::fix_x3x_key() {
     if (unit_count > woice_count) return rznaERR_X3X_KEY;
     for (int i = 0; i < unit_count; i++) {
         if (evelist->count_unit_kind(i, rznaEVENTKIND_KEY) == 0 &&
-            !evelist->add_event(0, i, rznaEVENTKIND_KEY, k_default_key))
+            !evelist->add_event(0, i, rznaEVENTKIND_KEY, rznaUnit::k_default_key))
             return pool_full_code();
         // Old voices sounded at their natural pitch at key 0x4500.
         const int delta = rzna_sat32(static_cast<int64_t>(woices[i]->get_x3x_basic_key()) - k_x3x_key_origin);

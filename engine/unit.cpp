@@ -13,7 +13,7 @@ constexpr int k_pan_unity = 64;
 constexpr int k_prepared_sps = 44100;
 constexpr int k_frame_bytes = 4; // prepared frames: two 16-bit channels
 
-inline int16_t ld16(const uint8_t* p) { return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8))); }
+inline int16_t ld16(const uint8_t* p) { return static_cast<int16_t>(le16(p)); }
 
 // a x b / c with the product in 64 bits, stored saturated. Truncates toward zero, as the
 // 32-bit formula did for every value a song normally holds.
