@@ -162,7 +162,7 @@ ProjectBuilder& ProjectBuilder::name_chunk(const char* tag8, uint16_t index, con
                                            uint16_t reserved) {
     begin(tag8);
     b.u32(20).u16(index).u16(reserved);
-    for (size_t i = 0; i < 16; i++) b.u8(i < name.size() ? static_cast<uint8_t>(name[i]) : 0);
+    name_field(name);
     return *this;
 }
 
@@ -206,6 +206,11 @@ ProjectBuilder& ProjectBuilder::mate_oggv(uint16_t basic_key, uint32_t voice_fla
     return *this;
 }
 
+void ProjectBuilder::name_field(const std::string& name) {
+    const size_t n = name.size() < 16 ? name.size() : 16;
+    b.raw(name.data(), n).zeros(16 - n);
+}
+
 ProjectBuilder& ProjectBuilder::end() {
     begin("rezonaND");
     b.u32(0);
@@ -216,7 +221,7 @@ ProjectBuilder& ProjectBuilder::project_x1x(const std::string& name, float tempo
                                             uint16_t beat_num) {
     begin("PROJECT=");
     b.u32(36);
-    for (size_t i = 0; i < 16; i++) b.u8(i < name.size() ? static_cast<uint8_t>(name[i]) : 0);
+    name_field(name);
     b.f32(tempo).u16(beat_clock).u16(beat_num).zeros(12);
     return *this;
 }
@@ -224,7 +229,7 @@ ProjectBuilder& ProjectBuilder::project_x1x(const std::string& name, float tempo
 ProjectBuilder& ProjectBuilder::unit_x1x(const std::string& name, uint16_t type, uint16_t group) {
     begin("UNIT====");
     b.u32(20);
-    for (size_t i = 0; i < 16; i++) b.u8(i < name.size() ? static_cast<uint8_t>(name[i]) : 0);
+    name_field(name);
     b.u16(type).u16(group);
     return *this;
 }

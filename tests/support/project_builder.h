@@ -139,6 +139,8 @@ class ProjectBuilder {
 
   private:
     void begin(const char* tag8);
+    // 16 name bytes: the name cut there or padded with zeros.
+    void name_field(const std::string& name);
     ProjectBuilder& name_chunk(const char* tag8, uint16_t index, const std::string& name, uint16_t reserved);
 
     Bytes b;
