@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "bytes.h"
+#include "engine/bytes_le.h"
 #include "engine/delay.h"
 #include "engine/evelist.h"
 #include "engine/master.h"
@@ -67,10 +68,8 @@ bool add_pcm_woice(rznaService& s, const std::vector<PcmVoice>& voices) {
         for (int f = 0; f < frames; f++) {
             const int16_t l = pv.left[static_cast<size_t>(f)];
             const int16_t r = pv.right.empty() ? l : pv.right[static_cast<size_t>(f)];
-            b[f * 4 + 0] = static_cast<uint8_t>(l);
-            b[f * 4 + 1] = static_cast<uint8_t>(static_cast<uint16_t>(l) >> 8);
-            b[f * 4 + 2] = static_cast<uint8_t>(r);
-            b[f * 4 + 3] = static_cast<uint8_t>(static_cast<uint16_t>(r) >> 8);
+            put_le16(b + f * 4, static_cast<uint16_t>(l));
+            put_le16(b + f * 4 + 2, static_cast<uint16_t>(r));
         }
         const int head = static_cast<int>(pv.envelope.size());
         const int tail = pv.release_x >= 0 ? 1 : 0;
@@ -96,10 +95,6 @@ bool add_pcm_woice(rznaService& s, const std::vector<PcmVoice>& voices) {
 namespace {
 
 constexpr int k_clocks = 480;
-
-int16_t clip16(int v) {
-    return static_cast<int16_t>(v > 32767 ? 32767 : (v < -32768 ? -32768 : v));
-}
 
 // A PCM sound from integer shapes and the generator's noise: square, saw, triangle or noise,
 // with a decay, at one of the four rates, mono or stereo, 8 or 16 bits.
@@ -133,7 +128,7 @@ std::vector<uint8_t> generated_wav(SongRng& r, int* frames_out) {
         }
         if (frames > 1000) v = static_cast<int>(static_cast<int64_t>(v) * (frames - f) / frames);
         for (int c = 0; c < channels; c++)
-            pcm.push_back(clip16(c ? v / 2 + r.range(-64, 64) : v));
+            pcm.push_back(rzna_sat16(c ? v / 2 + r.range(-64, 64) : v));
     }
     *frames_out = frames;
     return wav_file(pcm, channels, sps);
