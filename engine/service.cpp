@@ -37,6 +37,11 @@ template <typename T> bool move_to(T** items, int32_t count, int from, int to) {
     return true;
 }
 
+// The object at index, or null outside 0..count-1.
+template <typename T> T* item_at(T* const* items, int32_t count, int index) {
+    return index >= 0 && index < count ? items[index] : nullptr;
+}
+
 template <typename T> void delete_all(T** items, int32_t* count) {
     if (!items) {
         *count = 0;
@@ -215,12 +220,11 @@ rznaErrorCode rznaService::delay_ready(int index) {
     return d->tone_ready(master->get_beat_num(), master->get_tempo(), sps);
 }
 
-rznaDelay* rznaService::delay_get(int index) {
-    if (!initialised || index < 0 || index >= delay_count) return nullptr;
-    return delays[index];
-}
+rznaDelay* rznaService::delay_get(int index) { return initialised ? item_at(delays, delay_count, index) : nullptr; }
 
-const rznaDelay* rznaService::delay_get(int index) const { return const_cast<rznaService*>(this)->delay_get(index); }
+const rznaDelay* rznaService::delay_get(int index) const {
+    return initialised ? item_at(delays, delay_count, index) : nullptr;
+}
 
 bool rznaService::overdrive_add(float cut, float amp, int group) {
     if (!initialised || overdrive_count >= k_overdrive_max) return false;
@@ -252,12 +256,11 @@ bool rznaService::overdrive_ready(int index) {
 }
 
 rznaOverDrive* rznaService::overdrive_get(int index) {
-    if (!initialised || index < 0 || index >= overdrive_count) return nullptr;
-    return overdrives[index];
+    return initialised ? item_at(overdrives, overdrive_count, index) : nullptr;
 }
 
 const rznaOverDrive* rznaService::overdrive_get(int index) const {
-    return const_cast<rznaService*>(this)->overdrive_get(index);
+    return initialised ? item_at(overdrives, overdrive_count, index) : nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -298,13 +301,11 @@ bool rznaService::woice_remove(int index) {
 bool rznaService::woice_move(int from, int to) { return initialised && move_to(woices, woice_count, from, to); }
 
 const rznaWoice* rznaService::woice_get(int index) const {
-    if (!initialised || index < 0 || index >= woice_count) return nullptr;
-    return woices[index];
+    return initialised ? item_at(woices, woice_count, index) : nullptr;
 }
 
 rznaWoice* rznaService::woice_get_writable(int index) {
-    if (!initialised || index < 0 || index >= woice_count) return nullptr;
-    return woices[index];
+    return initialised ? item_at(woices, woice_count, index) : nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -326,15 +327,9 @@ bool rznaService::unit_remove(int index) {
 
 bool rznaService::unit_move(int from, int to) { return initialised && move_to(units, unit_count, from, to); }
 
-const rznaUnit* rznaService::unit_get(int index) const {
-    if (!initialised || index < 0 || index >= unit_count) return nullptr;
-    return units[index];
-}
+const rznaUnit* rznaService::unit_get(int index) const { return initialised ? item_at(units, unit_count, index) : nullptr; }
 
-rznaUnit* rznaService::unit_get_writable(int index) {
-    if (!initialised || index < 0 || index >= unit_count) return nullptr;
-    return units[index];
-}
+rznaUnit* rznaService::unit_get_writable(int index) { return initialised ? item_at(units, unit_count, index) : nullptr; }
 
 bool rznaService::unit_set_operated_all(bool on) {
     if (!initialised) return false;

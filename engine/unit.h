@@ -91,7 +91,6 @@ class rznaUnit : public rznaData {
     int get_key_start() const { return key_start; }
     int get_key_margin() const { return key_margin; }
     int get_portament_num() const { return portament_num; }
-    int get_portament_pos() const { return portament_pos; }
     int get_pan_vol(int channel) const { return pan_vols[channel & 1]; }
     int get_pan_time(int channel) const { return pan_times[channel & 1]; }
     int32_t get_ring(int channel, int ring_index) const { return rings[channel & 1][ring_index & (k_ring_size - 1)]; }
