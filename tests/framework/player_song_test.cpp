@@ -148,7 +148,10 @@ TEST(PlayerSong, StreamsAGeneratedSongAsItsOfflineRenderAfterTwoSilentBuffers) {
             for (int16_t v : b) want.push_back(clamp_out(v));
             if (off.ended) after_end++;
         }
+        // Two buffers more played; the thread fills the two after them before the position
+        // below is read.
         s.device.step(2 * s.frames);
+        ASSERT_TRUE(s.device.wait_submits(s.submitted + 2, 5000));
         const std::vector<int16_t> got = s.tap.samples(1);
         ASSERT_EQ(got.size(), want.size());
         size_t diff = 0;
