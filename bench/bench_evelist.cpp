@@ -38,9 +38,12 @@ void load_song(rznaEvelist& l) {
 std::vector<ClipEvent> clipboard() {
     std::vector<ClipEvent> c;
     for (int u = 0; u < 4; u++) {
-        for (int i = 0; i < 1000; i++) c.push_back({i * 240, u, rznaEVENTKIND_ON, 120});
-        for (int i = 0; i < 750; i++) c.push_back({i * 320, u, rznaEVENTKIND_KEY, 0x5000 + i});
-        for (int i = 0; i < 750; i++) c.push_back({i * 320 + 7, u, rznaEVENTKIND_VELOCITY, 64});
+        for (int i = 0; i < 1000; i++)
+            c.push_back({i * 240, u, rznaEVENTKIND_ON, 120});
+        for (int i = 0; i < 750; i++)
+            c.push_back({i * 320, u, rznaEVENTKIND_KEY, 0x5000 + i});
+        for (int i = 0; i < 750; i++)
+            c.push_back({i * 320 + 7, u, rznaEVENTKIND_VELOCITY, 64});
     }
     return c;
 }
@@ -50,9 +53,11 @@ int paste(rznaEvelist& l, const std::vector<ClipEvent>& clip) {
     size_t i = 0;
     while (i < clip.size()) {
         size_t j = i;
-        while (j < clip.size() && clip[j].unit == clip[i].unit && clip[j].kind == clip[i].kind) j++;
+        while (j < clip.size() && clip[j].unit == clip[i].unit && clip[j].kind == clip[i].kind)
+            j++;
         l.delete_kind_range(k_paste_at, k_paste_at + k_clip_len, clip[i].unit, clip[i].kind);
-        for (; i < j; i++) added += l.add_event(k_paste_at + clip[i].clock, clip[i].unit, clip[i].kind, clip[i].value);
+        for (; i < j; i++)
+            added += l.add_event(k_paste_at + clip[i].clock, clip[i].unit, clip[i].kind, clip[i].value);
     }
     return added;
 }
@@ -77,8 +82,12 @@ void run(benchmark::State& state, bool literal) {
     state.counters["events"] = added;
 }
 
-void BM_PasteIntoSong(benchmark::State& state) { run(state, false); }
-void BM_PasteIntoSongLiteral(benchmark::State& state) { run(state, true); }
+void BM_PasteIntoSong(benchmark::State& state) {
+    run(state, false);
+}
+void BM_PasteIntoSongLiteral(benchmark::State& state) {
+    run(state, true);
+}
 
 } // namespace
 

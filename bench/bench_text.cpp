@@ -11,10 +11,12 @@ namespace {
 
 std::string mixed_utf8(size_t bytes) {
     // Mostly ASCII with Japanese words and an occasional emoji, like a localised words file.
-    const std::string line = "menu-file;\"\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB\" // open and save "
-                             "\xF0\x9F\x8E\xB5 settings\r\n";
+    const std::string line =
+        "menu-file;\"\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB\" // open and save "
+        "\xF0\x9F\x8E\xB5 settings\r\n";
     std::string s;
-    while (s.size() < bytes) s += line;
+    while (s.size() < bytes)
+        s += line;
     return s;
 }
 
@@ -29,12 +31,15 @@ void Utf8ToWide(benchmark::State& state, const std::string& text) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
 
-void BM_Utf8ToWide_Mixed(benchmark::State& state) { Utf8ToWide(state, mixed_utf8(1 << 20)); }
+void BM_Utf8ToWide_Mixed(benchmark::State& state) {
+    Utf8ToWide(state, mixed_utf8(1 << 20));
+}
 BENCHMARK(BM_Utf8ToWide_Mixed);
 
 void BM_Utf8ToWide_Japanese(benchmark::State& state) {
     std::string s;
-    while (s.size() < (1 << 20)) s += "\xE3\x81\x82\xE3\x81\x84\xE3\x81\x86\xE6\x9B\xB2";
+    while (s.size() < (1 << 20))
+        s += "\xE3\x81\x82\xE3\x81\x84\xE3\x81\x86\xE6\x9B\xB2";
     Utf8ToWide(state, s);
 }
 BENCHMARK(BM_Utf8ToWide_Japanese);

@@ -41,7 +41,8 @@ BENCHMARK(BM_ConvertToPrepared)
 void BM_ScaleVolume(benchmark::State& state) {
     rznaPulse_PCM p(nullptr, nullptr, nullptr, nullptr);
     fill(p, 2, 44100, 16, 44100);
-    for (auto _ : state) benchmark::DoNotOptimize(p.scale_volume(0.999f));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(p.scale_volume(0.999f));
     state.SetItemsProcessed(state.iterations() * 44100);
 }
 BENCHMARK(BM_ScaleVolume);

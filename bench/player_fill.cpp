@@ -27,7 +27,9 @@ constexpr int k_sps = 44100;
 constexpr int k_frames = 441;
 
 // Two voices of a sampled sound with an attack and a release.
-std::unique_ptr<rznaWoice> preview_woice() { return rzbench::noise_woice(11, 0); }
+std::unique_ptr<rznaWoice> preview_woice() {
+    return rzbench::noise_woice(11, 0);
+}
 
 struct Rig {
     rzpNullAudioDevice device{true};
@@ -63,7 +65,8 @@ struct Rig {
             player.order_new(&n);
         }
         // Past the start: the song's notes and the voices' attacks are under way.
-        for (int i = 0; i < 50; i++) fill();
+        for (int i = 0; i < 50; i++)
+            fill();
     }
     void fill() {
         int written = 0;
@@ -72,7 +75,8 @@ struct Rig {
     }
     ~Rig() {
         player.stop_stream();
-        for (int i = 0; i < 1000 && player.is_streaming(); i++) device.step(k_frames);
+        for (int i = 0; i < 1000 && player.is_streaming(); i++)
+            device.step(k_frames);
         player.stop_and_wait(0.01f, 10, 3.0f);
     }
 };
@@ -86,9 +90,15 @@ void run(benchmark::State& state, bool song, int previews) {
     state.SetItemsProcessed(state.iterations() * k_frames);
 }
 
-void BM_FillSongAndPreviews(benchmark::State& state) { run(state, true, 32); }
-void BM_FillSongOnly(benchmark::State& state) { run(state, true, 0); }
-void BM_FillPreviewsOnly(benchmark::State& state) { run(state, false, 32); }
+void BM_FillSongAndPreviews(benchmark::State& state) {
+    run(state, true, 32);
+}
+void BM_FillSongOnly(benchmark::State& state) {
+    run(state, true, 0);
+}
+void BM_FillPreviewsOnly(benchmark::State& state) {
+    run(state, false, 32);
+}
 
 BENCHMARK(BM_FillSongAndPreviews)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FillSongOnly)->Unit(benchmark::kMicrosecond);

@@ -48,7 +48,8 @@ const std::vector<uint8_t>& sheet_png() {
                     for (int i = cx; i < cx + cw && i < 1024; i++) {
                         const int u = i - cx, v = j - cy;
                         const bool border = u == 0 || v == 0 || u == cw - 1 || v == ch - 1;
-                        const bool shape = ((u * 7 + v * 3 + cell) % 11) < 3 && u > 2 && v > 2 && u < cw - 3 && v < ch - 3;
+                        const bool shape =
+                            ((u * 7 + v * 3 + cell) % 11) < 3 && u > 2 && v > 2 && u < cw - 3 && v < ch - 3;
                         d[j * 1024 + i] = border || shape ? ink : ground;
                     }
                 cx += cw;
@@ -57,7 +58,8 @@ const std::vector<uint8_t>& sheet_png() {
         }
         for (int j = 960; j < 1024; j++)
             for (int i = 0; i < 1024; i++)
-                d[j * 1024 + i] = 0xFF000000u | static_cast<uint32_t>(i / 4) | (static_cast<uint32_t>(j * 4 & 255) << 8);
+                d[j * 1024 + i] =
+                    0xFF000000u | static_cast<uint32_t>(i / 4) | (static_cast<uint32_t>(j * 4 & 255) << 8);
         return png_of(img);
     }();
     return bytes;
@@ -91,10 +93,14 @@ void read_png_loop(benchmark::State& state, const std::vector<uint8_t>& png) {
     state.SetLabel(std::to_string(png.size() / 1024) + " KB file");
 }
 
-void BM_ReadPngSheet(benchmark::State& state) { read_png_loop(state, sheet_png()); }
+void BM_ReadPngSheet(benchmark::State& state) {
+    read_png_loop(state, sheet_png());
+}
 BENCHMARK(BM_ReadPngSheet)->Unit(benchmark::kMillisecond);
 
-void BM_ReadPngNoise(benchmark::State& state) { read_png_loop(state, noise_png()); }
+void BM_ReadPngNoise(benchmark::State& state) {
+    read_png_loop(state, noise_png());
+}
 BENCHMARK(BM_ReadPngNoise)->Unit(benchmark::kMillisecond);
 
 // About 100 KB of words lines: a key, a quoted translation with a comma, a comment now and then.
@@ -106,7 +112,8 @@ const std::string& words_text() {
             if (i % 50 == 0) {
                 std::snprintf(line, sizeof line, "// section %d\r\n", i / 50);
             } else {
-                std::snprintf(line, sizeof line, "*-menu-item-%05d ; \"Translated text %d, \\\"quoted\\\" \xE6\x96\x87\" \r\n",
+                std::snprintf(line, sizeof line,
+                              "*-menu-item-%05d ; \"Translated text %d, \\\"quoted\\\" \xE6\x96\x87\" \r\n",
                               i, i);
             }
             s += line;
@@ -137,7 +144,8 @@ void BM_RenderRateChange(benchmark::State& state) {
     const int src_ch = static_cast<int>(state.range(0));
     const int out_ch = static_cast<int>(state.range(1));
     std::vector<int16_t> samples(static_cast<size_t>(44100) * 5 * src_ch);
-    for (size_t k = 0; k < samples.size(); k++) samples[k] = static_cast<int16_t>((k * 2654435761u) >> 16);
+    for (size_t k = 0; k < samples.size(); k++)
+        samples[k] = static_cast<int16_t>((k * 2654435761u) >> 16);
     qoPlayPCM p;
     p.init();
     p.set_pcm(src_ch, 44100, samples.data(), 44100 * 5);

@@ -46,11 +46,15 @@ void BM_FiftyUnitsOneSecond(benchmark::State& state) {
         }
         int ring = 0;
         for (int frame = 0; frame < k_sps; frame++) {
-            for (auto& u : units) u->tone_envelope();
-            for (auto& u : units) u->tone_sample(false, channels, ring, k_sps / 250);
+            for (auto& u : units)
+                u->tone_envelope();
+            for (auto& u : units)
+                u->tone_sample(false, channels, ring, k_sps / 250);
             for (int c = 0; c < channels; c++) {
-                for (int32_t& s : sums) s = 0;
-                for (auto& u : units) u->tone_supple(sums, c, ring);
+                for (int32_t& s : sums)
+                    s = 0;
+                for (auto& u : units)
+                    u->tone_supple(sums, c, ring);
                 benchmark::DoNotOptimize(sums);
             }
             ring = (ring + 1) & 63;

@@ -48,13 +48,14 @@ void BM_PcmVoiceCopyThenConvert(benchmark::State& state) {
               static_cast<int>(state.range(2)));
     rznaPulse_PCM work(nullptr, nullptr, nullptr, nullptr);
     for (auto _ : state) {
-        if (!work.copy_from(w.get_voice(0)->pcm) || !work.convert(2, 44100, 16)) state.SkipWithError("convert");
+        if (!work.copy_from(w.get_voice(0)->pcm) || !work.convert(2, 44100, 16))
+            state.SkipWithError("convert");
         benchmark::DoNotOptimize(work.get_buffer());
     }
     state.SetItemsProcessed(state.iterations() * state.range(2) * 10);
 }
 
-#define PCM_FORMATS                                                                                        \
+#define PCM_FORMATS                                                                                          \
     Args({1, 8, 22050})->Args({2, 16, 44100})->Args({1, 16, 44100})->Args({2, 16, 48000})->Args({1, 8, 11025})
 
 BENCHMARK(BM_PcmVoiceToneReady)->PCM_FORMATS->Unit(benchmark::kMillisecond);
@@ -71,7 +72,8 @@ void BM_EnvelopeFill(benchmark::State& state) {
     v->envelope_head_num = points;
     v->envelope_tail_num = 1;
     v->envelope_points = rzna_new_array<rznaPoint>(points + 1);
-    for (int i = 0; i < points; i++) v->envelope_points[i] = {60000 / points, (i * 37) % 129};
+    for (int i = 0; i < points; i++)
+        v->envelope_points[i] = {60000 / points, (i * 37) % 129};
     v->envelope_points[points] = {100, 0};
     for (auto _ : state) {
         if (w.tone_ready_envelope(48000) != rznaOK) state.SkipWithError("envelope failed");

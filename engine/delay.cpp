@@ -9,7 +9,9 @@ rznaDelay::rznaDelay(rznaIORead read, rznaIOWrite write, rznaIOSeek seek, rznaIO
     set_callbacks(read, write, seek, pos);
 }
 
-rznaDelay::~rznaDelay() { release_rings(); }
+rznaDelay::~rznaDelay() {
+    release_rings();
+}
 
 void rznaDelay::set(int unit, float f, float r, int g) {
     time_unit = unit;
@@ -39,12 +41,17 @@ rznaErrorCode rznaDelay::tone_ready(int beat_num, float tempo, int sps) {
     // files: a zero tempo gives infinity, a NaN or negative frequency a length of no use.
     float len;
     switch (time_unit) {
-    case rznaDELAYUNIT_BEAT: len = static_cast<float>(static_cast<int64_t>(sps) * 60) / tempo / freq; break;
+    case rznaDELAYUNIT_BEAT:
+        len = static_cast<float>(static_cast<int64_t>(sps) * 60) / tempo / freq;
+        break;
     case rznaDELAYUNIT_MEAS:
         len = static_cast<float>(static_cast<int64_t>(beat_num) * sps * 60) / tempo / freq;
         break;
-    case rznaDELAYUNIT_SECOND: len = static_cast<float>(sps) / freq; break;
-    default: return rznaOK;
+    case rznaDELAYUNIT_SECOND:
+        len = static_cast<float>(sps) / freq;
+        break;
+    default:
+        return rznaOK;
     }
     if (!(len > 0.0f)) return rznaOK;
     // A minute of echo is the longest ring made.
@@ -69,7 +76,8 @@ rznaErrorCode rznaDelay::tone_ready(int beat_num, float tempo, int sps) {
 
 void rznaDelay::tones_clear() {
     if (ring_len <= 0) return;
-    for (int32_t* r : rings) std::memset(r, 0, sizeof(int32_t) * static_cast<size_t>(ring_len));
+    for (int32_t* r : rings)
+        std::memset(r, 0, sizeof(int32_t) * static_cast<size_t>(ring_len));
 }
 
 void rznaDelay::tone_supple(int channel, int32_t* group_sums) {

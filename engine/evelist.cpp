@@ -30,12 +30,18 @@ const int32_t k_default[rznaEVENTKIND_NUM] = {
     64,         // pan_time
 };
 
-bool kind_in_table(int kind) { return static_cast<unsigned>(kind) < rznaEVENTKIND_NUM; }
+bool kind_in_table(int kind) {
+    return static_cast<unsigned>(kind) < rznaEVENTKIND_NUM;
+}
 
 // A kind a record may carry: 0 would be a linked "free" record, 16 and up index past the tables.
-bool kind_storable(int kind) { return kind > 0 && kind < rznaEVENTKIND_NUM; }
+bool kind_storable(int kind) {
+    return kind > 0 && kind < rznaEVENTKIND_NUM;
+}
 
-bool unit_storable(int unit) { return unit >= 0 && unit <= 255; }
+bool unit_storable(int unit) {
+    return unit >= 0 && unit <= 255;
+}
 
 int64_t event_end(const rznaEvent* e) {
     return is_length_kind(e->kind) ? static_cast<int64_t>(e->clock) + e->value : e->clock;
@@ -50,19 +56,29 @@ int put_varint(uint8_t* buf, uint32_t v) {
 
 } // namespace
 
-int event_priority(int kind) { return kind_in_table(kind) ? k_priority[kind] : 0; }
+int event_priority(int kind) {
+    return kind_in_table(kind) ? k_priority[kind] : 0;
+}
 
-int32_t event_default_value(int kind) { return kind_in_table(kind) ? k_default[kind] : 0; }
+int32_t event_default_value(int kind) {
+    return kind_in_table(kind) ? k_default[kind] : 0;
+}
 
-bool is_length_kind(int kind) { return kind == rznaEVENTKIND_ON || kind == rznaEVENTKIND_PORTAMENT; }
+bool is_length_kind(int kind) {
+    return kind == rznaEVENTKIND_ON || kind == rznaEVENTKIND_PORTAMENT;
+}
 
-int event_kind_priority_compare(int kind_a, int kind_b) { return event_priority(kind_a) - event_priority(kind_b); }
+int event_kind_priority_compare(int kind_a, int kind_b) {
+    return event_priority(kind_a) - event_priority(kind_b);
+}
 
 rznaEvelist::rznaEvelist(rznaIORead read, rznaIOWrite write, rznaIOSeek seek, rznaIOPos pos) {
     set_callbacks(read, write, seek, pos);
 }
 
-rznaEvelist::~rznaEvelist() { release(); }
+rznaEvelist::~rznaEvelist() {
+    release();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Pool
@@ -126,7 +142,9 @@ bool rznaEvelist::clear_for_loading() {
     return true;
 }
 
-bool rznaEvelist::clear_for_old_loading() { return clear_for_loading(); }
+bool rznaEvelist::clear_for_old_loading() {
+    return clear_for_loading();
+}
 
 int rznaEvelist::take_free_index() {
     if (literal_mode) {
@@ -226,7 +244,8 @@ const rznaEvent* rznaEvelist::insert_start(int clock) {
     if (order == Order::unknown) order = chain_is_sorted() ? Order::sorted : Order::unsorted;
     if (order != Order::sorted) return nullptr;
     const rznaEvent* f = finger;
-    while (f && f->clock >= clock) f = f->prev;
+    while (f && f->clock >= clock)
+        f = f->prev;
     return f;
 }
 
@@ -332,7 +351,8 @@ int rznaEvelist::shift_clocks(int clock_from, int delta, int unit) {
     };
     if (delta < 0) {
         rznaEvent* e = head;
-        while (e && e->clock < clock_from) e = e->next;
+        while (e && e->clock < clock_from)
+            e = e->next;
         while (e) {
             rznaEvent* next = e->next;
             if (e->unit == unit) hold(e);
@@ -340,7 +360,8 @@ int rznaEvelist::shift_clocks(int clock_from, int delta, int unit) {
         }
     } else {
         rznaEvent* e = head;
-        while (e->next) e = e->next;
+        while (e->next)
+            e = e->next;
         while (e && e->clock >= clock_from) {
             rznaEvent* prev = e->prev;
             if (e->unit == unit) hold(e);
@@ -376,12 +397,17 @@ int rznaEvelist::change_values(int clock_from, int clock_to, int unit, int kind,
     if (!pool) return 0;
     int32_t lo = 0, hi = 0;
     switch (kind) {
-    case rznaEVENTKIND_KEY: hi = 0xBFFF; break;
+    case rznaEVENTKIND_KEY:
+        hi = 0xBFFF;
+        break;
     case rznaEVENTKIND_PAN_VOLUME:
     case rznaEVENTKIND_VELOCITY:
     case rznaEVENTKIND_VOLUME:
-    case rznaEVENTKIND_PAN_TIME: hi = 128; break;
-    default: return 0;
+    case rznaEVENTKIND_PAN_TIME:
+        hi = 128;
+        break;
+    default:
+        return 0;
     }
     int count = 0;
     for (rznaEvent* e = head; e; e = e->next) {
@@ -496,7 +522,8 @@ int rznaEvelist::scale_clocks(int factor) {
 
 int rznaEvelist::count_all() const {
     int n = 0;
-    for (const rznaEvent* e = get_first(); e; e = e->next) n++;
+    for (const rznaEvent* e = get_first(); e; e = e->next)
+        n++;
     return n;
 }
 
@@ -522,7 +549,8 @@ int rznaEvelist::count_kind_value(int kind, int32_t value) const {
 }
 
 bool rznaEvelist::range_begins_at(const rznaEvent& e, int clock_from) {
-    return e.clock >= clock_from || (is_length_kind(e.kind) && static_cast<int64_t>(e.clock) + e.value > clock_from);
+    return e.clock >= clock_from ||
+           (is_length_kind(e.kind) && static_cast<int64_t>(e.clock) + e.value > clock_from);
 }
 
 bool rznaEvelist::range_ends_at(const rznaEvent& e, int clock_from, int clock_to) {
@@ -531,7 +559,8 @@ bool rznaEvelist::range_ends_at(const rznaEvent& e, int clock_from, int clock_to
 
 int rznaEvelist::count_range(int clock_from, int clock_to, int unit) const {
     const rznaEvent* e = get_first();
-    while (e && !(e->unit == unit && range_begins_at(*e, clock_from))) e = e->next;
+    while (e && !(e->unit == unit && range_begins_at(*e, clock_from)))
+        e = e->next;
     int n = 0;
     for (; e; e = e->next) {
         if (e->unit != unit) continue;
@@ -625,7 +654,8 @@ bool rznaEvelist::write_event_v5(void* stream, int divisor) const {
     for (const rznaEvent* e = get_first(); e; e = e->next) {
         int64_t now = e->clock / divisor;
         int32_t value = is_length_kind(e->kind) ? e->value / divisor : e->value;
-        size += varint_size(static_cast<uint32_t>(now - prev)) + varint_size(static_cast<uint32_t>(value)) + 2;
+        size +=
+            varint_size(static_cast<uint32_t>(now - prev)) + varint_size(static_cast<uint32_t>(value)) + 2;
         prev = now;
         count++;
     }
@@ -677,7 +707,8 @@ int rznaEvelist::count_event_v5(void* stream) const {
     for (int32_t i = 0; i < count; i++) {
         int delta = 0, value = 0;
         uint8_t uk[2];
-        if (!read_varint(stream, &delta) || !cb_read(stream, uk, 1, 2) || !read_varint(stream, &value)) return 0;
+        if (!read_varint(stream, &delta) || !cb_read(stream, uk, 1, 2) || !read_varint(stream, &value))
+            return 0;
     }
     return count;
 }
@@ -704,7 +735,8 @@ rznaErrorCode rznaEvelist::read_event_old(void* stream, bool length_sum, bool ch
         int delta = 0, value = 0;
         if (!read_varint(stream, &delta) || !read_varint(stream, &value)) break;
         uint32_t clock = running + static_cast<uint32_t>(delta);
-        if (!load_insert(static_cast<int32_t>(clock), unit, static_cast<int>(kind), value)) return rznaERR_EVENT_FULL;
+        if (!load_insert(static_cast<int32_t>(clock), unit, static_cast<int>(kind), value))
+            return rznaERR_EVENT_FULL;
         running = clock;
         // First-generation chunks count each delta from the end of the previous note.
         if (length_sum && is_length_kind(static_cast<int>(kind))) running += static_cast<uint32_t>(value);

@@ -98,7 +98,9 @@ class rznaEvelist : public rznaData {
     bool clear_for_old_loading();
     // false when the pool is full (or the record to fill is in use).
     bool append_raw(int clock, int unit, int kind, int32_t value);
-    bool append_record(int clock, int unit, int kind, int32_t value) { return append_raw(clock, unit, kind, value); }
+    bool append_record(int clock, int unit, int kind, int32_t value) {
+        return append_raw(clock, unit, kind, value);
+    }
     void link_appended(bool link);
     bool load_insert(int clock, int unit, int kind, int32_t value);
     void clear_load_hint() { load_hint = nullptr; }
@@ -139,8 +141,8 @@ class rznaEvelist : public rznaData {
     // Speed-ups; none of them changes which record is taken or how it is linked.
     uint64_t* used_bits = nullptr; // bit set = record in use (kind != 0)
     int used_words = 0;
-    int free_low = 0;     // every record below this index is in use
-    int touched_end = 0;  // records at or above this index are all zero
+    int free_low = 0;            // every record below this index is in use
+    int touched_end = 0;         // records at or above this index are all zero
     rznaEvent* finger = nullptr; // last record add_event linked, while it stays linked
     Order order = Order::sorted;
     bool literal_mode = false;

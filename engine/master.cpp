@@ -46,7 +46,9 @@ void rznaMaster::set_beat(int num, float bpm, int clocks) {
     beat_clock = clocks;
 }
 
-void rznaMaster::set_beat_clock(int clocks) { beat_clock = clocks < 0 ? 0 : clocks; }
+void rznaMaster::set_beat_clock(int clocks) {
+    beat_clock = clocks < 0 ? 0 : clocks;
+}
 
 void rznaMaster::get_all(int* num, float* bpm, int* clocks, int* meas) const {
     if (num) *num = beat_num;
@@ -71,9 +73,13 @@ void rznaMaster::set_meas_num(int meas) {
     meas_num = rzna_sat32(m);
 }
 
-void rznaMaster::set_repeat_meas(int meas) { repeat_meas = meas < 0 ? 0 : meas; }
+void rznaMaster::set_repeat_meas(int meas) {
+    repeat_meas = meas < 0 ? 0 : meas;
+}
 
-void rznaMaster::set_last_meas(int meas) { last_meas = meas < 0 ? 0 : meas; }
+void rznaMaster::set_last_meas(int meas) {
+    last_meas = meas < 0 ? 0 : meas;
+}
 
 int rznaMaster::adjust_meas_num(int clock) {
     // Without a beat length the measure count cannot be derived; it stays.
@@ -95,7 +101,8 @@ bool rznaMaster::write_master_v5(void* stream, int divisor) const {
     if (clocks <= 0 || clocks > 0xFFFF || beat_num <= 0 || beat_num > 0xFF) return false;
     __int128 repeat_clock = static_cast<__int128>(clocks) * repeat_meas * beat_num;
     __int128 last_clock = static_cast<__int128>(clocks) * last_meas * beat_num;
-    if (repeat_clock < 0 || repeat_clock > INT32_MAX || last_clock < 0 || last_clock > INT32_MAX) return false;
+    if (repeat_clock < 0 || repeat_clock > INT32_MAX || last_clock < 0 || last_clock > INT32_MAX)
+        return false;
     uint8_t b[4 + k_v5_body];
     put_le32(b, k_v5_body);
     b[4] = static_cast<uint8_t>(clocks);
@@ -155,17 +162,23 @@ rznaErrorCode rznaMaster::read_master_old(void* stream) {
         case rznaEVENTKIND_BEAT_TEMPO:
         case rznaEVENTKIND_BEAT_NUM:
             if (clock != 0) return rznaERR_DESC_BROKEN;
-            if (kind == rznaEVENTKIND_BEAT_CLOCK) clocks = value;
-            else if (kind == rznaEVENTKIND_BEAT_TEMPO) tempo_bits = static_cast<uint32_t>(value);
-            else num = value;
+            if (kind == rznaEVENTKIND_BEAT_CLOCK)
+                clocks = value;
+            else if (kind == rznaEVENTKIND_BEAT_TEMPO)
+                tempo_bits = static_cast<uint32_t>(value);
+            else
+                num = value;
             break;
         case rznaEVENTKIND_REPEAT:
         case rznaEVENTKIND_LAST:
             if (value != 0) return rznaERR_DESC_BROKEN;
-            if (kind == rznaEVENTKIND_REPEAT) repeat_clock = clock;
-            else last_clock = clock;
+            if (kind == rznaEVENTKIND_REPEAT)
+                repeat_clock = clock;
+            else
+                last_clock = clock;
             break;
-        default: return rznaERR_FMT_UNKNOWN;
+        default:
+            return rznaERR_FMT_UNKNOWN;
         }
     }
     if (clocks <= 0 || num <= 0) return rznaERR_FMT_UNKNOWN;

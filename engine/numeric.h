@@ -18,7 +18,9 @@ inline int32_t rzna_f2i(double v) {
     return static_cast<int32_t>(v);
 }
 
-inline int32_t rzna_f2i(float v) { return rzna_f2i(static_cast<double>(v)); }
+inline int32_t rzna_f2i(float v) {
+    return rzna_f2i(static_cast<double>(v));
+}
 
 // Same rule for 64-bit targets (positions and sizes computed from floats).
 inline int64_t rzna_f2i64(double v) {
@@ -41,7 +43,9 @@ inline int16_t rzna_sat16(int64_t v) {
     return static_cast<int16_t>(v);
 }
 
-inline int64_t rzna_clamp64(int64_t v, int64_t lo, int64_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
+inline int64_t rzna_clamp64(int64_t v, int64_t lo, int64_t hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+}
 
 // 32-bit float fields travel as their four little-endian bytes, never through a double.
 inline uint32_t rzna_float_bits(float f) {

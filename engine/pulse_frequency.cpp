@@ -8,7 +8,9 @@ rznaPulse_Frequency::rznaPulse_Frequency(rznaIORead read, rznaIOWrite write, rzn
     set_callbacks(read, write, seek, pos);
 }
 
-rznaPulse_Frequency::~rznaPulse_Frequency() { rzna_delete_array(table); }
+rznaPulse_Frequency::~rznaPulse_Frequency() {
+    rzna_delete_array(table);
+}
 
 namespace {
 
@@ -46,7 +48,8 @@ bool rznaPulse_Frequency::init() {
     const double root = find_root(192);
     for (int i = 0; i < k_table_size; i++) {
         double v = std::ldexp(1.0, i / 192 - 8);
-        for (int j = 0; j < i % 192; j++) v *= root;
+        for (int j = 0; j < i % 192; j++)
+            v *= root;
         t[i] = static_cast<float>(v);
     }
     rzna_delete_array(table);

@@ -16,14 +16,22 @@ float clamp_field(float v, float max) {
     return v;
 }
 
-int32_t clamp_i32(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
+int32_t clamp_i32(int32_t v, int32_t lo, int32_t hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+}
 
 // Tenths travel as the single-precision product truncated toward zero.
-uint32_t to_tenths(float v) { return static_cast<uint32_t>(rzna_f2i(v * 10.0f)); }
+uint32_t to_tenths(float v) {
+    return static_cast<uint32_t>(rzna_f2i(v * 10.0f));
+}
 
-float from_tenths(int v) { return static_cast<float>(v) / 10.0f; }
+float from_tenths(int v) {
+    return static_cast<float>(v) / 10.0f;
+}
 
-bool floats_differ(float a, float b) { return !(a == b); }
+bool floats_differ(float a, float b) {
+    return !(a == b);
+}
 
 } // namespace
 
@@ -31,11 +39,14 @@ rznaPulse_Noise::rznaPulse_Noise(rznaIORead read, rznaIOWrite write, rznaIOSeek 
     set_callbacks(read, write, seek, pos);
 }
 
-rznaPulse_Noise::~rznaPulse_Noise() { release(); }
+rznaPulse_Noise::~rznaPulse_Noise() {
+    release();
+}
 
 void rznaPulse_Noise::release() {
     if (units) {
-        for (int i = 0; i < unit_num; i++) rzna_delete_array(units[i].envelope_points);
+        for (int i = 0; i < unit_num; i++)
+            rzna_delete_array(units[i].envelope_points);
         rzna_delete_array(units);
     }
     unit_num = 0;
@@ -69,7 +80,9 @@ bool rznaPulse_Noise::allocate(int new_unit_num, int envelope_num) {
     return true;
 }
 
-float rznaPulse_Noise::get_seconds() const { return static_cast<float>(sample_num) / 44100.0f; }
+float rznaPulse_Noise::get_seconds() const {
+    return static_cast<float>(sample_num) / 44100.0f;
+}
 
 rznaNoiseUnit* rznaPulse_Noise::get_unit(int index) {
     if (!units || index < 0 || index >= unit_num) return nullptr;
@@ -120,7 +133,8 @@ int rznaPulse_Noise::compare(const rznaPulse_Noise* other) const {
         // The points count too: the designer's history keeps a build only when the design
         // differs, and an envelope-only edit is a different sound.
         for (int e = 0; e < a.envelope_num; e++) {
-            if (a.envelope_points[e].x != b.envelope_points[e].x || a.envelope_points[e].y != b.envelope_points[e].y)
+            if (a.envelope_points[e].x != b.envelope_points[e].x ||
+                a.envelope_points[e].y != b.envelope_points[e].y)
                 return 1;
         }
         if (oscillator_differs(a.main, b.main) || oscillator_differs(a.freq, b.freq) ||
@@ -151,7 +165,8 @@ bool rznaPulse_Noise::copy_from(const rznaPulse_Noise* source) {
             release();
             return false;
         }
-        if (s.envelope_num > 0) std::memcpy(d.envelope_points, s.envelope_points, sizeof(rznaPoint) * s.envelope_num);
+        if (s.envelope_num > 0)
+            std::memcpy(d.envelope_points, s.envelope_points, sizeof(rznaPoint) * s.envelope_num);
     }
     return true;
 }
@@ -167,8 +182,10 @@ int rznaPulse_Noise::unit_flags(const rznaNoiseUnit& unit) {
 
 bool rznaPulse_Noise::write_oscillator(void* stream, const rznaNoiseOscillator& osc, int* counter) const {
     return write_varint(stream, static_cast<uint32_t>(osc.type), counter) &&
-           write_varint(stream, osc.reverse ? 1u : 0u, counter) && write_varint(stream, to_tenths(osc.freq), counter) &&
-           write_varint(stream, to_tenths(osc.volume), counter) && write_varint(stream, to_tenths(osc.offset), counter);
+           write_varint(stream, osc.reverse ? 1u : 0u, counter) &&
+           write_varint(stream, to_tenths(osc.freq), counter) &&
+           write_varint(stream, to_tenths(osc.volume), counter) &&
+           write_varint(stream, to_tenths(osc.offset), counter);
 }
 
 bool rznaPulse_Noise::write_rznoise(void* stream, int* counter) const {
@@ -185,7 +202,8 @@ bool rznaPulse_Noise::write_rznoise(void* stream, int* counter) const {
 
     int size = counter ? *counter : 0;
     uint8_t version[4];
-    for (int i = 0; i < 4; i++) version[i] = static_cast<uint8_t>(k_version >> (8 * i));
+    for (int i = 0; i < 4; i++)
+        version[i] = static_cast<uint8_t>(k_version >> (8 * i));
     if (!cb_write(stream, k_magic, 1, 8)) return false;
     if (!cb_write(stream, version, 1, 4)) return false;
     size += 12;
@@ -269,9 +287,12 @@ rznaErrorCode read_layers(const rznaPulse_Noise& self, void* stream, rznaIORead 
             u.pan = pan;
         }
         rznaErrorCode r = rznaOK;
-        if ((flags & rznaPulse_Noise::k_flag_main) && (r = self.read_oscillator(stream, &u.main)) != rznaOK) return r;
-        if ((flags & rznaPulse_Noise::k_flag_freq) && (r = self.read_oscillator(stream, &u.freq)) != rznaOK) return r;
-        if ((flags & rznaPulse_Noise::k_flag_volume) && (r = self.read_oscillator(stream, &u.volume)) != rznaOK)
+        if ((flags & rznaPulse_Noise::k_flag_main) && (r = self.read_oscillator(stream, &u.main)) != rznaOK)
+            return r;
+        if ((flags & rznaPulse_Noise::k_flag_freq) && (r = self.read_oscillator(stream, &u.freq)) != rznaOK)
+            return r;
+        if ((flags & rznaPulse_Noise::k_flag_volume) &&
+            (r = self.read_oscillator(stream, &u.volume)) != rznaOK)
             return r;
     }
     return rznaOK;

@@ -29,10 +29,10 @@ enum : int32_t {
 };
 
 struct rznaNoiseOscillator {
-    int32_t type;   // 0..16, 0 is off
-    float freq;     // Hz, 0..44100
-    float volume;   // percent, 0..200
-    float offset;   // percent of one cycle, 0..100: the start phase
+    int32_t type; // 0..16, 0 is off
+    float freq;   // Hz, 0..44100
+    float volume; // percent, 0..200
+    float offset; // percent of one cycle, 0..100: the start phase
     uint8_t reverse;
 };
 

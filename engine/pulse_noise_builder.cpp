@@ -12,7 +12,9 @@ constexpr int k_wave_num = rznaPulse_NoiseBuilder::k_wave_num;
 constexpr int k_random_num = rznaPulse_NoiseBuilder::k_random_num;
 constexpr int k_key_num = rznaPulse_Frequency::k_table_size;
 
-double clamp_unit(double v) { return v < -1.0 ? -1.0 : (v > 1.0 ? 1.0 : v); }
+double clamp_unit(double v) {
+    return v < -1.0 ? -1.0 : (v > 1.0 ? 1.0 : v);
+}
 
 // Steps of a stepped wave: value for i < end, in order.
 struct Step {
@@ -23,20 +25,24 @@ struct Step {
 void fill_steps(int16_t* w, const Step* steps, int n) {
     int i = 0;
     for (int s = 0; s < n; s++)
-        for (; i < steps[s].end; i++) w[i] = steps[s].value;
+        for (; i < steps[s].end; i++)
+            w[i] = steps[s].value;
 }
 
 void fill_overtone(int16_t* w, const int* harmonics, int n) {
     rznaPoint pts[16];
-    for (int k = 0; k < n; k++) pts[k] = {harmonics[k], 128};
+    for (int k = 0; k < n; k++)
+        pts[k] = {harmonics[k], 128};
     rznaPulse_Oscillator osc(nullptr, nullptr, nullptr, nullptr);
     osc.ready(pts, n, 128, k_wave_num, 0);
-    for (int i = 0; i < k_wave_num; i++) w[i] = static_cast<int16_t>(rzna_f2i(clamp_unit(osc.get_overtone(i)) * 32767.0));
+    for (int i = 0; i < k_wave_num; i++)
+        w[i] = static_cast<int16_t>(rzna_f2i(clamp_unit(osc.get_overtone(i)) * 32767.0));
 }
 
 } // namespace
 
-rznaPulse_NoiseBuilder::rznaPulse_NoiseBuilder(rznaIORead read, rznaIOWrite write, rznaIOSeek seek, rznaIOPos pos) {
+rznaPulse_NoiseBuilder::rznaPulse_NoiseBuilder(rznaIORead read, rznaIOWrite write, rznaIOSeek seek,
+                                               rznaIOPos pos) {
     set_callbacks(read, write, seek, pos);
 }
 
@@ -82,7 +88,8 @@ bool rznaPulse_NoiseBuilder::make_slots() {
         slots[rznaNOISE_SAW].values[i] = static_cast<int16_t>(rzna_f2i(32767.0 - i * 65534.0 / 441));
 
     random_reset();
-    for (int i = 0; i < k_random_num; i++) slots[rznaNOISE_RANDOM].values[i] = static_cast<int16_t>(random_next());
+    for (int i = 0; i < k_random_num; i++)
+        slots[rznaNOISE_RANDOM].values[i] = static_cast<int16_t>(random_next());
 
     const int sine[] = {1};
     const int saw2[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
@@ -108,8 +115,8 @@ bool rznaPulse_NoiseBuilder::make_slots() {
     const Step saw3[] = {{147, 32767}, {294, 0}, {441, -32767}};
     const Step saw4[] = {{110, 32767}, {220, 10922}, {330, -10922}, {441, -32767}};
     const Step saw6[] = {{73, 32767}, {147, 19661}, {220, 6553}, {294, -6553}, {367, -19661}, {441, -32767}};
-    const Step saw8[] = {{55, 32767},   {110, 23405},  {165, 14043},  {220, 4681},
-                         {275, -4681},  {330, -14043}, {385, -23405}, {441, -32767}};
+    const Step saw8[] = {{55, 32767},  {110, 23405},  {165, 14043},  {220, 4681},
+                         {275, -4681}, {330, -14043}, {385, -23405}, {441, -32767}};
     fill_steps(slots[rznaNOISE_RECT].values, rect, 2);
     fill_steps(slots[rznaNOISE_RECT3].values, rect3, 2);
     fill_steps(slots[rznaNOISE_RECT4].values, rect4, 2);
@@ -143,7 +150,9 @@ void rznaPulse_NoiseBuilder::oscillator_setup(rznaNoiseBuildOscillator* st, cons
                : osc.type == rznaNOISE_RANDOM2 ? rznaNoiseBuildOscillator::k_random_hold
                                                : rznaNoiseBuildOscillator::k_table;
     st->increment = static_cast<double>(osc.freq) / 100.0 * 44100.0 / sps;
-    st->phase = st->mode == rznaNoiseBuildOscillator::k_table ? static_cast<double>(osc.offset / 100.0f) * 441.0 : 0.0;
+    st->phase = st->mode == rznaNoiseBuildOscillator::k_table
+                    ? static_cast<double>(osc.offset / 100.0f) * 441.0
+                    : 0.0;
     st->amplitude = static_cast<double>(osc.volume / 100.0f);
     st->wave = (osc.type >= 0 && osc.type < k_slot_num) ? slots[osc.type].values : nullptr;
     st->reverse = osc.reverse ? 1 : 0;
@@ -186,7 +195,9 @@ template <bool Random> inline void wrap(rznaNoiseBuildOscillator& o, const int16
 // 0..441 (the offset is clamped, increments are finite and not negative, and every wrap
 // brings it back below 441), so truncation equals the saturating conversion here without its
 // range checks.
-inline int phase_int(double phase) { return static_cast<int>(phase); }
+inline int phase_int(double phase) {
+    return static_cast<int>(phase);
+}
 
 // The raw random value of a ramp at its phase: it reaches the next value at a phase of 441.
 inline int32_t ramp_value(const rznaNoiseBuildOscillator& o) {
@@ -279,7 +290,8 @@ inline double random_value(const rznaNoiseBuildOscillator& o, RandomCache& c, Sc
 }
 
 // Advances a phase by step and wraps it; a wrap of a random oscillator drops its kept value.
-template <Kind K> inline void advance(rznaNoiseBuildOscillator& o, double step, const int16_t* random, RandomCache& c) {
+template <Kind K>
+inline void advance(rznaNoiseBuildOscillator& o, double step, const int16_t* random, RandomCache& c) {
     o.phase += step;
     if (o.phase > 441.0) {
         wrap<K == k_ramp || K == k_hold>(o, random);
@@ -295,25 +307,36 @@ void walk(rznaNoiseBuildLayer& l, const LayerTables& t, const int16_t* random, c
     rznaNoiseBuildOscillator mo = l.main, fo = l.freq, vo = l.volume;
     RandomCache mc, fc, vc;
     auto main_of = [&mo](int32_t raw) { return static_cast<double>(mo.reverse ? -raw : raw); };
-    auto volume_of = [&vo](int32_t raw) { return static_cast<double>(vo.reverse ? -raw : raw) * vo.amplitude; };
+    auto volume_of = [&vo](int32_t raw) {
+        return static_cast<double>(vo.reverse ? -raw : raw) * vo.amplitude;
+    };
     auto step_of = [&fo, &mo, key_table](int32_t raw) {
         return static_cast<double>(key_ratio(key_table, bend_key(raw, false, fo))) * mo.increment;
     };
 
     for (int i = 0; i < n; i++) {
         // The sounding oscillator is usually fast: its ramp moves every frame, nothing to keep.
-        if constexpr (MK == k_table) m[i] = t.main[phase_int(mo.phase)];
-        else if constexpr (MK == k_ramp) m[i] = main_of(ramp_value(mo));
-        else m[i] = random_value<MK>(mo, mc, main_of);
+        if constexpr (MK == k_table)
+            m[i] = t.main[phase_int(mo.phase)];
+        else if constexpr (MK == k_ramp)
+            m[i] = main_of(ramp_value(mo));
+        else
+            m[i] = random_value<MK>(mo, mc, main_of);
 
-        if constexpr (VK == k_none) v[i] = 0.0;
-        else if constexpr (VK == k_table) v[i] = t.volume[phase_int(vo.phase)];
-        else v[i] = random_value<VK>(vo, vc, volume_of);
+        if constexpr (VK == k_none)
+            v[i] = 0.0;
+        else if constexpr (VK == k_table)
+            v[i] = t.volume[phase_int(vo.phase)];
+        else
+            v[i] = random_value<VK>(vo, vc, volume_of);
 
         double step;
-        if constexpr (FK == k_none) step = mo.increment;
-        else if constexpr (FK == k_table) step = t.step[phase_int(fo.phase)];
-        else step = random_value<FK>(fo, fc, step_of);
+        if constexpr (FK == k_none)
+            step = mo.increment;
+        else if constexpr (FK == k_table)
+            step = t.step[phase_int(fo.phase)];
+        else
+            step = random_value<FK>(fo, fc, step_of);
 
         advance<MK>(mo, step, random, mc);
         if constexpr (FK != k_none) advance<FK>(fo, fo.increment, random, fc);
@@ -329,27 +352,38 @@ using WalkFn = void (*)(rznaNoiseBuildLayer&, const LayerTables&, const int16_t*
 
 template <Kind MK, Kind FK> constexpr WalkFn pick_walk_v(Kind vk) {
     switch (vk) {
-    case k_table: return walk<MK, FK, k_table>;
-    case k_ramp: return walk<MK, FK, k_ramp>;
-    case k_hold: return walk<MK, FK, k_hold>;
-    default: return walk<MK, FK, k_none>;
+    case k_table:
+        return walk<MK, FK, k_table>;
+    case k_ramp:
+        return walk<MK, FK, k_ramp>;
+    case k_hold:
+        return walk<MK, FK, k_hold>;
+    default:
+        return walk<MK, FK, k_none>;
     }
 }
 
 template <Kind MK> constexpr WalkFn pick_walk_f(Kind fk, Kind vk) {
     switch (fk) {
-    case k_table: return pick_walk_v<MK, k_table>(vk);
-    case k_ramp: return pick_walk_v<MK, k_ramp>(vk);
-    case k_hold: return pick_walk_v<MK, k_hold>(vk);
-    default: return pick_walk_v<MK, k_none>(vk);
+    case k_table:
+        return pick_walk_v<MK, k_table>(vk);
+    case k_ramp:
+        return pick_walk_v<MK, k_ramp>(vk);
+    case k_hold:
+        return pick_walk_v<MK, k_hold>(vk);
+    default:
+        return pick_walk_v<MK, k_none>(vk);
     }
 }
 
 WalkFn pick_walk(Kind mk, Kind fk, Kind vk) {
     switch (mk) {
-    case k_ramp: return pick_walk_f<k_ramp>(fk, vk);
-    case k_hold: return pick_walk_f<k_hold>(fk, vk);
-    default: return pick_walk_f<k_table>(fk, vk);
+    case k_ramp:
+        return pick_walk_f<k_ramp>(fk, vk);
+    case k_hold:
+        return pick_walk_f<k_hold>(fk, vk);
+    default:
+        return pick_walk_f<k_table>(fk, vk);
     }
 }
 
@@ -369,7 +403,8 @@ RZNA_VECTOR_CLONES void envelope_block(rznaNoiseBuildLayer* l, int n, double* e)
     int i = 0;
     while (i < n) {
         if (l->key_index >= l->key_num) {
-            for (; i < n; i++) e[i] = l->start;
+            for (; i < n; i++)
+                e[i] = l->start;
             return;
         }
         const int64_t position = l->keys[l->key_index].position;
@@ -378,7 +413,8 @@ RZNA_VECTOR_CLONES void envelope_block(rznaNoiseBuildLayer* l, int n, double* e)
         // The counter stays below the frame count, which fits in int32.
         const int32_t c0 = static_cast<int32_t>(l->counter);
         const double delta = l->delta, start = l->start, pos = static_cast<double>(position);
-        for (int j = 0; j < run; j++) e[i + j] = static_cast<double>(c0 + j) * delta / pos + start;
+        for (int j = 0; j < run; j++)
+            e[i + j] = static_cast<double>(c0 + j) * delta / pos + start;
         i += run;
         l->counter += run;
         if (l->counter >= position) {
@@ -393,7 +429,8 @@ RZNA_VECTOR_CLONES void envelope_block(rznaNoiseBuildLayer* l, int n, double* e)
 
 // contribution = ((((e x pan) x amplitude) x m) x (v + 32767)) / 65534, added in layer order.
 RZNA_VECTOR_CLONES void mix_mono(int n, const Block& b, double pan, double amp, double* out) {
-    for (int i = 0; i < n; i++) out[i] += (((b.e[i] * pan) * amp) * b.m[i]) * (b.v[i] + 32767.0) / 65534.0;
+    for (int i = 0; i < n; i++)
+        out[i] += (((b.e[i] * pan) * amp) * b.m[i]) * (b.v[i] + 32767.0) / 65534.0;
 }
 
 // Both pan factors 1.0: the same contribution for both channels.
@@ -405,7 +442,8 @@ RZNA_VECTOR_CLONES void mix_centre(int n, const Block& b, double amp, double* le
     }
 }
 
-RZNA_VECTOR_CLONES void mix_stereo(int n, const Block& b, const double* pan, double amp, double* left, double* right) {
+RZNA_VECTOR_CLONES void mix_stereo(int n, const Block& b, const double* pan, double amp, double* left,
+                                   double* right) {
     for (int i = 0; i < n; i++) {
         const double w = b.v[i] + 32767.0;
         left[i] += (((b.e[i] * pan[0]) * amp) * b.m[i]) * w / 65534.0;
@@ -443,15 +481,18 @@ RZNA_VECTOR_CLONES void store_block(const Block& b, int n, int channels, int bit
             out[i * 2 + 1] = static_cast<uint8_t>((s[1][i] >> 8) + 128);
         }
     } else {
-        for (int i = 0; i < n; i++) out[i] = static_cast<uint8_t>((s[0][i] >> 8) + 128);
+        for (int i = 0; i < n; i++)
+            out[i] = static_cast<uint8_t>((s[0][i] >> 8) + 128);
     }
 }
 
 } // namespace
 
 void rznaPulse_NoiseBuilder::oscillator_step(rznaNoiseBuildOscillator* st) const {
-    if (st->mode == rznaNoiseBuildOscillator::k_table) wrap<false>(*st, slots[rznaNOISE_RANDOM].values);
-    else wrap<true>(*st, slots[rznaNOISE_RANDOM].values);
+    if (st->mode == rznaNoiseBuildOscillator::k_table)
+        wrap<false>(*st, slots[rznaNOISE_RANDOM].values);
+    else
+        wrap<true>(*st, slots[rznaNOISE_RANDOM].values);
 }
 
 bool rznaPulse_NoiseBuilder::setup_layer(rznaNoiseBuildLayer* l, const rznaNoiseUnit& u, int sps) const {
@@ -494,7 +535,8 @@ namespace {
 // then its contributions are added for the block, so the divisions run over whole blocks and
 // overlap the next walk. Per frame and channel the sum is the same as frame by frame.
 void render(rznaNoiseBuildLayer* layers, LayerTables* tables, int layer_num, const int16_t* none_wave,
-            const int16_t* random, const float* key_table, int channels, int bits, int32_t frames, uint8_t* out) {
+            const int16_t* random, const float* key_table, int channels, int bits, int32_t frames,
+            uint8_t* out) {
     // A layer whose main oscillator is off adds only zeros, and its state feeds nothing else.
     auto sounds = [none_wave](const rznaNoiseBuildLayer& l) { return l.enabled && l.main.wave != none_wave; };
     for (int i = 0; i < layer_num; i++)
@@ -504,7 +546,8 @@ void render(rznaNoiseBuildLayer* layers, LayerTables* tables, int layer_num, con
     for (int32_t done = 0; done < frames;) {
         const int n = frames - done < k_block ? frames - done : k_block;
         for (int c = 0; c < channels; c++)
-            for (int i = 0; i < n; i++) b.out[c][i] = 0.0;
+            for (int i = 0; i < n; i++)
+                b.out[c][i] = 0.0;
 
         for (int li = 0; li < layer_num; li++) {
             rznaNoiseBuildLayer& l = layers[li];
@@ -518,9 +561,12 @@ void render(rznaNoiseBuildLayer* layers, LayerTables* tables, int layer_num, con
                                           kind_of(l.volume, l.volume.wave == none_wave));
             walk(l, tables[li], random, key_table, n, b.m, b.v);
             envelope_block(&l, n, b.e);
-            if (channels == 1) mix_mono(n, b, l.pan[0], l.main.amplitude, b.out[0]);
-            else if (l.pan[0] == l.pan[1]) mix_centre(n, b, l.main.amplitude, b.out[0], b.out[1]);
-            else mix_stereo(n, b, l.pan, l.main.amplitude, b.out[0], b.out[1]);
+            if (channels == 1)
+                mix_mono(n, b, l.pan[0], l.main.amplitude, b.out[0]);
+            else if (l.pan[0] == l.pan[1])
+                mix_centre(n, b, l.main.amplitude, b.out[0], b.out[1]);
+            else
+                mix_stereo(n, b, l.pan, l.main.amplitude, b.out[0], b.out[1]);
         }
 
         store_block(b, n, channels, bits, out);
@@ -546,7 +592,8 @@ rznaPulse_PCM* rznaPulse_NoiseBuilder::build(rznaPulse_Noise* design, int channe
     LayerTables* tables = rzna_new_array<LayerTables>(layer_num);
     rznaPulse_PCM* pcm = nullptr;
     bool ok = layers && tables;
-    for (int i = 0; i < layer_num && ok; i++) ok = setup_layer(&layers[i], *design->get_unit(i), sps);
+    for (int i = 0; i < layer_num && ok; i++)
+        ok = setup_layer(&layers[i], *design->get_unit(i), sps);
     if (ok) {
         pcm = rzna_new<rznaPulse_PCM>(cb_read, cb_write, cb_seek, cb_pos);
         if (pcm && pcm->create(channels, sps, bits, frames) != rznaOK) {
@@ -558,7 +605,8 @@ rznaPulse_PCM* rznaPulse_NoiseBuilder::build(rznaPulse_Noise* design, int channe
                    frequency->get_table(nullptr), channels, bits, frames, pcm->get_buffer_writable());
     }
     if (layers)
-        for (int i = 0; i < layer_num; i++) rzna_delete_array(layers[i].keys);
+        for (int i = 0; i < layer_num; i++)
+            rzna_delete_array(layers[i].keys);
     rzna_delete_array(layers);
     rzna_delete_array(tables);
     return pcm;

@@ -56,8 +56,8 @@ struct rznaNoiseBuildLayer {
 
 class rznaPulse_NoiseBuilder : public rznaData {
   public:
-    static constexpr int k_wave_num = 441;       // values in one cycle of a wave slot
-    static constexpr int k_random_num = 44100;   // values in the random table (slot 4)
+    static constexpr int k_wave_num = 441;     // values in one cycle of a wave slot
+    static constexpr int k_random_num = 44100; // values in the random table (slot 4)
     static constexpr int k_slot_num = rznaNOISE_TYPE_NUM;
 
     rznaPulse_NoiseBuilder(rznaIORead read, rznaIOWrite write, rznaIOSeek seek, rznaIOPos pos);

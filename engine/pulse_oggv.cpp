@@ -51,7 +51,8 @@ void stereo_pair(int channels, int* left, int* right) {
 }
 
 inline int16_t ld16(const char* p) {
-    return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint8_t>(p[0]) | (static_cast<uint8_t>(p[1]) << 8)));
+    return static_cast<int16_t>(
+        static_cast<uint16_t>(static_cast<uint8_t>(p[0]) | (static_cast<uint8_t>(p[1]) << 8)));
 }
 
 } // namespace
@@ -84,10 +85,17 @@ int oggv_mem_seek(void* source, int64_t offset, int origin) {
     if (offset > INT32_MAX) return -1; // positions are 32-bit
     int64_t base;
     switch (origin) {
-    case SEEK_SET: base = 0; break;
-    case SEEK_CUR: base = src->pos; break;
-    case SEEK_END: base = src->size; break;
-    default: return -1;
+    case SEEK_SET:
+        base = 0;
+        break;
+    case SEEK_CUR:
+        base = src->pos;
+        break;
+    case SEEK_END:
+        base = src->size;
+        break;
+    default:
+        return -1;
     }
     const int64_t to = base + offset;
     if (to < 0 || to > INT32_MAX) return -1;
@@ -95,7 +103,9 @@ int oggv_mem_seek(void* source, int64_t offset, int origin) {
     return 0;
 }
 
-int oggv_mem_close(void* source) { return source ? 0 : -1; }
+int oggv_mem_close(void* source) {
+    return source ? 0 : -1;
+}
 
 long oggv_mem_tell(void* source) {
     auto* src = static_cast<rznaOggvMemSource*>(source);
@@ -106,7 +116,9 @@ rznaPulse_Oggv::rznaPulse_Oggv(rznaIORead read, rznaIOWrite write, rznaIOSeek se
     set_callbacks(read, write, seek, pos);
 }
 
-rznaPulse_Oggv::~rznaPulse_Oggv() { std::free(data); }
+rznaPulse_Oggv::~rznaPulse_Oggv() {
+    std::free(data);
+}
 
 void rznaPulse_Oggv::release() {
     std::free(data);
@@ -146,8 +158,9 @@ bool rznaPulse_Oggv::read_mate(void* stream) {
     int32_t f[4];
     for (int i = 0; i < 4; i++) {
         const uint8_t* b = head + 4 * i;
-        f[i] = static_cast<int32_t>(static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
-                                    (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24));
+        f[i] =
+            static_cast<int32_t>(static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
+                                 (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24));
     }
     const int32_t ch = f[0], rate = f[1], frames = f[2], n = f[3];
     if (n <= 0 || ch < 1 || rate < 1 || frames < 0) return false;
@@ -174,11 +187,14 @@ bool rznaPulse_Oggv::write_mate(void* stream) const {
     uint8_t head[16];
     const int32_t f[4] = {channels, sps, sample_num, size};
     for (int i = 0; i < 4; i++)
-        for (int k = 0; k < 4; k++) head[4 * i + k] = static_cast<uint8_t>(static_cast<uint32_t>(f[i]) >> (8 * k));
+        for (int k = 0; k < 4; k++)
+            head[4 * i + k] = static_cast<uint8_t>(static_cast<uint32_t>(f[i]) >> (8 * k));
     return cb_write(stream, head, 1, 16) && cb_write(stream, data, 1, size);
 }
 
-int rznaPulse_Oggv::get_mate_size() const { return data ? size + 16 : 0; }
+int rznaPulse_Oggv::get_mate_size() const {
+    return data ? size + 16 : 0;
+}
 
 bool rznaPulse_Oggv::get_info(int* out_channels, int* out_sps, int* out_sample_num) const {
     if (!data) return false;

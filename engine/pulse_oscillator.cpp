@@ -9,7 +9,8 @@ constexpr double k_two_pi = 6.283185307179586;
 
 } // namespace
 
-rznaPulse_Oscillator::rznaPulse_Oscillator(rznaIORead read, rznaIOWrite write, rznaIOSeek seek, rznaIOPos pos) {
+rznaPulse_Oscillator::rznaPulse_Oscillator(rznaIORead read, rznaIOWrite write, rznaIOSeek seek,
+                                           rznaIOPos pos) {
     set_callbacks(read, write, seek, pos);
 }
 
@@ -28,7 +29,8 @@ double rznaPulse_Oscillator::get_coordinate(int index) const {
     const int64_t a = static_cast<int64_t>(index) * reso / sample_num;
 
     int p = 0;
-    while (p < point_num && points[p].x <= a) p++;
+    while (p < point_num && points[p].x <= a)
+        p++;
 
     double value;
     if (p == 0) {
@@ -59,7 +61,8 @@ double rznaPulse_Oscillator::get_overtone(int index) const {
         // Harmonic 0 would divide by zero; it is silent.
         if (points[k].x == 0) continue;
         const double y = points[k].y;
-        sum += std::sin(x * k_two_pi * static_cast<double>(index) / static_cast<double>(sample_num)) * y / x / 128.0;
+        sum += std::sin(x * k_two_pi * static_cast<double>(index) / static_cast<double>(sample_num)) * y / x /
+               128.0;
     }
     return static_cast<double>(volume) * sum / 128.0;
 }

@@ -9,7 +9,9 @@
 namespace {
 
 // Sample bytes are little endian whatever the host; these compile to plain loads and stores.
-inline int16_t ld16(const uint8_t* p) { return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8))); }
+inline int16_t ld16(const uint8_t* p) {
+    return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
+}
 
 inline void st16(uint8_t* p, int v) {
     p[0] = static_cast<uint8_t>(v);
@@ -17,12 +19,13 @@ inline void st16(uint8_t* p, int v) {
 }
 
 inline uint32_t ld32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
 inline void st32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; i++) p[i] = static_cast<uint8_t>(v >> (8 * i));
+    for (int i = 0; i < 4; i++)
+        p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
 bool format_ok(int channels, int sps, int bits) {
@@ -30,7 +33,9 @@ bool format_ok(int channels, int sps, int bits) {
 }
 
 // Frame counts times the frame size, truncated as the format defines it.
-int64_t bytes_of(int64_t frames, int channels, int bits) { return frames * channels * bits / 8; }
+int64_t bytes_of(int64_t frames, int channels, int bits) {
+    return frames * channels * bits / 8;
+}
 
 // A block the caller of take_buffer can free with std::free; null for 0 bytes or on failure.
 uint8_t* alloc_bytes(int64_t n) {
@@ -44,7 +49,9 @@ rznaPulse_PCM::rznaPulse_PCM(rznaIORead read, rznaIOWrite write, rznaIOSeek seek
     set_callbacks(read, write, seek, pos);
 }
 
-rznaPulse_PCM::~rznaPulse_PCM() { std::free(buffer); }
+rznaPulse_PCM::~rznaPulse_PCM() {
+    std::free(buffer);
+}
 
 void rznaPulse_PCM::release() {
     std::free(buffer);
@@ -57,8 +64,8 @@ int64_t rznaPulse_PCM::frame_count() const {
     return static_cast<int64_t>(head_samples) + body_samples + tail_samples;
 }
 
-void rznaPulse_PCM::adopt(uint8_t* new_buffer, int new_channels, int new_sps, int new_bits, int head, int body,
-                          int tail) {
+void rznaPulse_PCM::adopt(uint8_t* new_buffer, int new_channels, int new_sps, int new_bits, int head,
+                          int body, int tail) {
     std::free(buffer);
     buffer = new_buffer;
     channels = new_channels;
@@ -187,7 +194,8 @@ bool rznaPulse_PCM::convert_channels(int new_channels) {
     const uint8_t* s = buffer;
     if (new_channels == 2) {
         if (bits == 8) {
-            for (int64_t i = 0; i < frames; i++) p[2 * i] = p[2 * i + 1] = s[i];
+            for (int64_t i = 0; i < frames; i++)
+                p[2 * i] = p[2 * i + 1] = s[i];
         } else {
             for (int64_t i = 0; i < frames; i++) {
                 p[4 * i] = p[4 * i + 2] = s[2 * i];
@@ -195,9 +203,11 @@ bool rznaPulse_PCM::convert_channels(int new_channels) {
             }
         }
     } else if (bits == 8) {
-        for (int64_t i = 0; i < frames; i++) p[i] = static_cast<uint8_t>((s[2 * i] + s[2 * i + 1]) / 2);
+        for (int64_t i = 0; i < frames; i++)
+            p[i] = static_cast<uint8_t>((s[2 * i] + s[2 * i + 1]) / 2);
     } else {
-        for (int64_t i = 0; i < frames; i++) st16(p + 2 * i, (ld16(s + 4 * i) + ld16(s + 4 * i + 2)) / 2);
+        for (int64_t i = 0; i < frames; i++)
+            st16(p + 2 * i, (ld16(s + 4 * i) + ld16(s + 4 * i + 2)) / 2);
     }
     adopt(p, new_channels, sps, bits, head_samples, body_samples, tail_samples);
     return true;
@@ -214,9 +224,11 @@ bool rznaPulse_PCM::convert_bits(int new_bits) {
         return false;
     }
     if (new_bits == 16) {
-        for (int64_t i = 0; i < samples; i++) st16(p + 2 * i, (buffer[i] - 128) * 256);
+        for (int64_t i = 0; i < samples; i++)
+            st16(p + 2 * i, (buffer[i] - 128) * 256);
     } else {
-        for (int64_t i = 0; i < samples; i++) p[i] = static_cast<uint8_t>(ld16(buffer + 2 * i) / 256 + 128);
+        for (int64_t i = 0; i < samples; i++)
+            p[i] = static_cast<uint8_t>(ld16(buffer + 2 * i) / 256 + 128);
     }
     adopt(p, channels, sps, new_bits, head_samples, body_samples, tail_samples);
     return true;
@@ -297,14 +309,16 @@ rznaErrorCode rznaPulse_PCM::read_wav(void* stream) {
             continue;
         }
         int file_size = 0, here = 0;
-        if (!cb_pos || !cb_pos(stream, &here) || !get_file_size(stream, &file_size)) return fail(rznaERR_DESC_R);
+        if (!cb_pos || !cb_pos(stream, &here) || !get_file_size(stream, &file_size))
+            return fail(rznaERR_DESC_R);
         if (static_cast<int64_t>(size) > static_cast<int64_t>(file_size) - here) return fail(rznaERR_DESC_R);
         const int frame = ch * bps / 8;
         const int64_t frames = size / frame;
         rznaErrorCode code = create(ch, static_cast<int>(rate), bps, static_cast<int>(frames));
         if (code != rznaOK) return fail(code);
         // Whole frames only: a trailing partial frame stays in the file.
-        if (frames > 0 && !cb_read(stream, buffer, frame, static_cast<int>(frames))) return fail(rznaERR_DESC_R);
+        if (frames > 0 && !cb_read(stream, buffer, frame, static_cast<int>(frames)))
+            return fail(rznaERR_DESC_R);
         return rznaOK;
     }
 }

@@ -61,7 +61,8 @@ class rznaPulse_PCM : public rznaData {
 
   private:
     // Replaces the buffer and the format in one step; used by every conversion.
-    void adopt(uint8_t* new_buffer, int new_channels, int new_sps, int new_bits, int head, int body, int tail);
+    void adopt(uint8_t* new_buffer, int new_channels, int new_sps, int new_bits, int head, int body,
+               int tail);
     int64_t frame_count() const;
 
     int32_t channels = 0;

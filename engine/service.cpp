@@ -17,7 +17,8 @@ namespace {
 // Deletes the object at index and closes the gap.
 template <typename T> void remove_at(T** items, int32_t* count, int index) {
     delete items[index];
-    for (int i = index; i < *count - 1; i++) items[i] = items[i + 1];
+    for (int i = index; i < *count - 1; i++)
+        items[i] = items[i + 1];
     (*count)--;
     items[*count] = nullptr;
 }
@@ -30,9 +31,11 @@ template <typename T> bool move_to(T** items, int32_t count, int from, int to) {
     if (from == to) return true;
     T* moving = items[from];
     if (from < to)
-        for (int i = from; i < to; i++) items[i] = items[i + 1];
+        for (int i = from; i < to; i++)
+            items[i] = items[i + 1];
     else
-        for (int i = from; i > to; i--) items[i] = items[i - 1];
+        for (int i = from; i > to; i--)
+            items[i] = items[i - 1];
     items[to] = moving;
     return true;
 }
@@ -61,14 +64,20 @@ rznaService::rznaService(rznaIORead read, rznaIOWrite write, rznaIOSeek seek, rz
     render_reset();
 }
 
-rznaService::~rznaService() { release(); }
+rznaService::~rznaService() {
+    release();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Life cycle
 
-rznaErrorCode rznaService::init() { return init_core(0, false); }
+rznaErrorCode rznaService::init() {
+    return init_core(0, false);
+}
 
-rznaErrorCode rznaService::init_for_edit(int fixed_event_num) { return init_core(fixed_event_num, true); }
+rznaErrorCode rznaService::init_for_edit(int fixed_event_num) {
+    return init_core(fixed_event_num, true);
+}
 
 rznaErrorCode rznaService::init_core(int fixed_event_num, bool edit) {
     if (initialised) return rznaERR_INIT;
@@ -161,7 +170,9 @@ void rznaService::delete_contents() {
     delete_all(woices, &woice_count);
 }
 
-void rznaService::delete_units() { delete_all(units, &unit_count); }
+void rznaService::delete_units() {
+    delete_all(units, &unit_count);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Quality and callback
@@ -220,7 +231,9 @@ rznaErrorCode rznaService::delay_ready(int index) {
     return d->tone_ready(master->get_beat_num(), master->get_tempo(), sps);
 }
 
-rznaDelay* rznaService::delay_get(int index) { return initialised ? item_at(delays, delay_count, index) : nullptr; }
+rznaDelay* rznaService::delay_get(int index) {
+    return initialised ? item_at(delays, delay_count, index) : nullptr;
+}
 
 const rznaDelay* rznaService::delay_get(int index) const {
     return initialised ? item_at(delays, delay_count, index) : nullptr;
@@ -298,7 +311,9 @@ bool rznaService::woice_remove(int index) {
     return true;
 }
 
-bool rznaService::woice_move(int from, int to) { return initialised && move_to(woices, woice_count, from, to); }
+bool rznaService::woice_move(int from, int to) {
+    return initialised && move_to(woices, woice_count, from, to);
+}
 
 const rznaWoice* rznaService::woice_get(int index) const {
     return initialised ? item_at(woices, woice_count, index) : nullptr;
@@ -325,11 +340,17 @@ bool rznaService::unit_remove(int index) {
     return true;
 }
 
-bool rznaService::unit_move(int from, int to) { return initialised && move_to(units, unit_count, from, to); }
+bool rznaService::unit_move(int from, int to) {
+    return initialised && move_to(units, unit_count, from, to);
+}
 
-const rznaUnit* rznaService::unit_get(int index) const { return initialised ? item_at(units, unit_count, index) : nullptr; }
+const rznaUnit* rznaService::unit_get(int index) const {
+    return initialised ? item_at(units, unit_count, index) : nullptr;
+}
 
-rznaUnit* rznaService::unit_get_writable(int index) { return initialised ? item_at(units, unit_count, index) : nullptr; }
+rznaUnit* rznaService::unit_get_writable(int index) {
+    return initialised ? item_at(units, unit_count, index) : nullptr;
+}
 
 bool rznaService::unit_set_operated_all(bool on) {
     if (!initialised) return false;
@@ -342,7 +363,8 @@ bool rznaService::unit_set_operated_all(bool on) {
 
 bool rznaService::unit_solo(int index) {
     if (!initialised) return false;
-    for (int i = 0; i < unit_count; i++) units[i]->set_played(i == index);
+    for (int i = 0; i < unit_count; i++)
+        units[i]->set_played(i == index);
     return true;
 }
 
@@ -363,7 +385,8 @@ rznaErrorCode rznaService::tones_ready() {
         const rznaErrorCode code = delays[i]->tone_ready(master->get_beat_num(), master->get_tempo(), sps);
         if (first == rznaOK) first = code;
     }
-    for (int i = 0; i < overdrive_count; i++) overdrives[i]->tone_ready();
+    for (int i = 0; i < overdrive_count; i++)
+        overdrives[i]->tone_ready();
     for (int i = 0; i < woice_count; i++) {
         const rznaErrorCode code = woices[i]->tone_ready(noise_builder, sps);
         if (first == rznaOK) first = code;
@@ -373,7 +396,9 @@ rznaErrorCode rznaService::tones_ready() {
 
 bool rznaService::tones_clear() {
     if (!initialised) return false;
-    for (int i = 0; i < delay_count; i++) delays[i]->tones_clear();
-    for (int i = 0; i < unit_count; i++) units[i]->clear_rings();
+    for (int i = 0; i < delay_count; i++)
+        delays[i]->tones_clear();
+    for (int i = 0; i < unit_count; i++)
+        units[i]->clear_rings();
     return true;
 }

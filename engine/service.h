@@ -41,7 +41,7 @@ int calc_sample_num(int meas_num, int beat_num, int sps, float tempo);
 // Chunk ids of project and tune files, from tag_to_chunk_id.
 enum : int {
     rznaCHUNK_UNKNOWN = 0,
-    rznaCHUNK_ANTI_OPER = 1, // "antiOPER"
+    rznaCHUNK_ANTI_OPER = 1,   // "antiOPER"
     rznaCHUNK_X1X_PROJECT = 2, // "PROJECT="
     rznaCHUNK_X1X_UNIT = 3,    // "UNIT===="
     rznaCHUNK_X1X_PCM = 4,     // "matePCM="
@@ -157,7 +157,8 @@ class rznaService : public rznaData {
     rznaErrorCode read_project(void* stream);
     // The version code: generation 1..5, the program version (0 for generations 1 and 2) and
     // whether it is a tune.
-    rznaErrorCode read_version(void* stream, int* generation, uint16_t* program_version, bool* tune = nullptr) const;
+    rznaErrorCode read_version(void* stream, int* generation, uint16_t* program_version,
+                               bool* tune = nullptr) const;
     // The pool records a file will need, from a pass that skips every other chunk by its size.
     rznaErrorCode count_events(void* stream, int* count) const;
     rznaErrorCode read_chunks(void* stream);

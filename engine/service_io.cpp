@@ -75,7 +75,9 @@ int tag_to_chunk_id(const uint8_t* tag) {
     return rznaCHUNK_UNKNOWN;
 }
 
-const char* chunk_id_to_tag(int id) { return id > 0 && id < rznaCHUNK_NUM ? k_tags[id] : nullptr; }
+const char* chunk_id_to_tag(int id) {
+    return id > 0 && id < rznaCHUNK_NUM ? k_tags[id] : nullptr;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Writing
@@ -105,7 +107,8 @@ rznaErrorCode rznaService::write_chunks(void* stream, bool tune) const {
     if (!tag(rznaCHUNK_MASTER_V5) || !master->write_master_v5(stream, divisor)) return rznaERR_DESC_W;
     if (!tag(rznaCHUNK_EVENT_V5) || !evelist->write_event_v5(stream, divisor)) return rznaERR_DESC_W;
     if (text->has_name() && (!tag(rznaCHUNK_TEXT_NAME) || !text->write_name(stream))) return rznaERR_DESC_W;
-    if (text->has_comment() && (!tag(rznaCHUNK_TEXT_COMM) || !text->write_comment(stream))) return rznaERR_DESC_W;
+    if (text->has_comment() && (!tag(rznaCHUNK_TEXT_COMM) || !text->write_comment(stream)))
+        return rznaERR_DESC_W;
     for (int i = 0; i < delay_count; i++)
         if (!tag(rznaCHUNK_EFFE_DELAY) || !delays[i]->write(stream)) return rznaERR_DESC_W;
     for (int i = 0; i < overdrive_count; i++)
@@ -115,11 +118,20 @@ rznaErrorCode rznaService::write_chunks(void* stream, bool tune) const {
         const rznaWoice* w = woices[i];
         bool ok = false;
         switch (w->get_type()) {
-        case rznaWOICE_PCM: ok = tag(rznaCHUNK_MATE_PCM) && w->write_mate_pcm(stream); break;
-        case rznaWOICE_VOICE: ok = tag(rznaCHUNK_MATE_RZV) && w->write_mate_voice(stream); break;
-        case rznaWOICE_NOISE: ok = tag(rznaCHUNK_MATE_RZN) && w->write_mate_noise(stream); break;
-        case rznaWOICE_OGGV: ok = tag(rznaCHUNK_MATE_OGGV) && w->write_mate_oggv(stream); break;
-        default: return rznaERR_INV_DATA;
+        case rznaWOICE_PCM:
+            ok = tag(rznaCHUNK_MATE_PCM) && w->write_mate_pcm(stream);
+            break;
+        case rznaWOICE_VOICE:
+            ok = tag(rznaCHUNK_MATE_RZV) && w->write_mate_voice(stream);
+            break;
+        case rznaWOICE_NOISE:
+            ok = tag(rznaCHUNK_MATE_RZN) && w->write_mate_noise(stream);
+            break;
+        case rznaWOICE_OGGV:
+            ok = tag(rznaCHUNK_MATE_OGGV) && w->write_mate_oggv(stream);
+            break;
+        default:
+            return rznaERR_INV_DATA;
         }
         if (!ok) return rznaERR_DESC_W;
         if (!tune && w->has_name() && (!tag(rznaCHUNK_ASSI_WOICE) || !write_woice_name(stream, i)))
@@ -170,7 +182,8 @@ bool rznaService::write_woice_name(void* stream, int index) const {
 // ---------------------------------------------------------------------------------------------
 // Reading
 
-rznaErrorCode rznaService::read_version(void* stream, int* generation, uint16_t* program_version, bool* tune) const {
+rznaErrorCode rznaService::read_version(void* stream, int* generation, uint16_t* program_version,
+                                        bool* tune) const {
     if (!initialised) return rznaERR_INIT;
     if (!stream || !cb_read) return rznaERR_DESC_R;
     char code[k_code_size];
@@ -211,21 +224,30 @@ rznaErrorCode rznaService::count_events(void* stream, int* count) const {
         const int id = tag_to_chunk_id(tag);
         int n = 0;
         switch (id) {
-        case rznaCHUNK_UNKNOWN: return rznaERR_FATAL;
+        case rznaCHUNK_UNKNOWN:
+            return rznaERR_FATAL;
         // Refused here already: the tag has no body to skip.
-        case rznaCHUNK_ANTI_OPER: return rznaERR_ANTI_OPERATION;
+        case rznaCHUNK_ANTI_OPER:
+            return rznaERR_ANTI_OPERATION;
         case rznaCHUNK_X1X_PROJECT:
         case rznaCHUNK_X1X_UNIT:
         case rznaCHUNK_X1X_PCM:
         case rznaCHUNK_X1X_EVENT:
-        case rznaCHUNK_X1X_END: return rznaERR_X1X_IGNORE;
-        case rznaCHUNK_X4X_MASTER: n = master->count_master_old(stream); break;
+        case rznaCHUNK_X1X_END:
+            return rznaERR_X1X_IGNORE;
+        case rznaCHUNK_X4X_MASTER:
+            n = master->count_master_old(stream);
+            break;
         case rznaCHUNK_X4X_EVENT:
             code = evelist->count_event_old(stream, &n);
             if (code != rznaOK) return code;
             break;
-        case rznaCHUNK_MASTER_V5: n = master->count_master_v5(stream); break;
-        case rznaCHUNK_EVENT_V5: n = evelist->count_event_v5(stream); break;
+        case rznaCHUNK_MASTER_V5:
+            n = master->count_master_v5(stream);
+            break;
+        case rznaCHUNK_EVENT_V5:
+            n = evelist->count_event_v5(stream);
+            break;
         case rznaCHUNK_END: {
             const int64_t total = generation >= 4 ? sum : sum + k_x3x_event_reserve;
             if (total > INT32_MAX) return rznaERR_FMT_UNKNOWN;
@@ -275,7 +297,8 @@ rznaErrorCode rznaService::read_project(void* stream) {
         if (code == rznaOK) code = fix_x3x_tuning();
         if (code == rznaOK) name_x3x_woices();
     }
-    if (code == rznaOK && edit_mode && master->get_beat_clock() != k_edit_beat_clock) code = rznaERR_DENY_BEATCLOCK;
+    if (code == rznaOK && edit_mode && master->get_beat_clock() != k_edit_beat_clock)
+        code = rznaERR_DENY_BEATCLOCK;
     if (code != rznaOK) {
         clear();
         return code;
@@ -295,31 +318,72 @@ rznaErrorCode rznaService::read_chunks(void* stream) {
         if (!cb_read(stream, tag, 1, k_tag_size)) return rznaERR_DESC_R;
         rznaErrorCode code = rznaOK;
         switch (tag_to_chunk_id(tag)) {
-        case rznaCHUNK_ANTI_OPER: return rznaERR_ANTI_OPERATION;
+        case rznaCHUNK_ANTI_OPER:
+            return rznaERR_ANTI_OPERATION;
         // The end tag's u32 is not read.
         case rznaCHUNK_X1X_END:
-        case rznaCHUNK_END: return rznaOK;
-        case rznaCHUNK_X1X_PROJECT: code = read_project_chunk(stream); break;
-        case rznaCHUNK_X1X_UNIT: code = read_unit_chunk(stream, 1); break;
-        case rznaCHUNK_X3X_UNIT: code = read_unit_chunk(stream, 3); break;
+        case rznaCHUNK_END:
+            return rznaOK;
+        case rznaCHUNK_X1X_PROJECT:
+            code = read_project_chunk(stream);
+            break;
+        case rznaCHUNK_X1X_UNIT:
+            code = read_unit_chunk(stream, 1);
+            break;
+        case rznaCHUNK_X3X_UNIT:
+            code = read_unit_chunk(stream, 3);
+            break;
         case rznaCHUNK_X1X_PCM:
-        case rznaCHUNK_MATE_PCM: code = read_woice_chunk(stream, rznaWOICE_PCM); break;
-        case rznaCHUNK_MATE_RZV: code = read_woice_chunk(stream, rznaWOICE_VOICE); break;
-        case rznaCHUNK_MATE_RZN: code = read_woice_chunk(stream, rznaWOICE_NOISE); break;
-        case rznaCHUNK_MATE_OGGV: code = read_woice_chunk(stream, rznaWOICE_OGGV); break;
-        case rznaCHUNK_X1X_EVENT: code = loader_code(evelist->read_event_old(stream, true, false)); break;
-        case rznaCHUNK_X4X_EVENT: code = loader_code(evelist->read_event_old(stream, false, true)); break;
-        case rznaCHUNK_X4X_MASTER: code = master->read_master_old(stream); break;
-        case rznaCHUNK_MASTER_V5: code = master->read_master_v5(stream); break;
-        case rznaCHUNK_EVENT_V5: code = loader_code(evelist->read_event_v5(stream)); break;
-        case rznaCHUNK_NUM_UNIT: code = read_unit_num(stream); break;
-        case rznaCHUNK_EFFE_DELAY: code = read_delay_chunk(stream); break;
-        case rznaCHUNK_EFFE_OVER: code = read_overdrive_chunk(stream); break;
-        case rznaCHUNK_TEXT_NAME: code = text->read_name(stream) ? rznaOK : rznaERR_DESC_R; break;
-        case rznaCHUNK_TEXT_COMM: code = text->read_comment(stream) ? rznaOK : rznaERR_DESC_R; break;
-        case rznaCHUNK_ASSI_UNIT: code = read_unit_name(stream); break;
-        case rznaCHUNK_ASSI_WOICE: code = read_woice_name(stream); break;
-        default: return rznaERR_FMT_UNKNOWN;
+        case rznaCHUNK_MATE_PCM:
+            code = read_woice_chunk(stream, rznaWOICE_PCM);
+            break;
+        case rznaCHUNK_MATE_RZV:
+            code = read_woice_chunk(stream, rznaWOICE_VOICE);
+            break;
+        case rznaCHUNK_MATE_RZN:
+            code = read_woice_chunk(stream, rznaWOICE_NOISE);
+            break;
+        case rznaCHUNK_MATE_OGGV:
+            code = read_woice_chunk(stream, rznaWOICE_OGGV);
+            break;
+        case rznaCHUNK_X1X_EVENT:
+            code = loader_code(evelist->read_event_old(stream, true, false));
+            break;
+        case rznaCHUNK_X4X_EVENT:
+            code = loader_code(evelist->read_event_old(stream, false, true));
+            break;
+        case rznaCHUNK_X4X_MASTER:
+            code = master->read_master_old(stream);
+            break;
+        case rznaCHUNK_MASTER_V5:
+            code = master->read_master_v5(stream);
+            break;
+        case rznaCHUNK_EVENT_V5:
+            code = loader_code(evelist->read_event_v5(stream));
+            break;
+        case rznaCHUNK_NUM_UNIT:
+            code = read_unit_num(stream);
+            break;
+        case rznaCHUNK_EFFE_DELAY:
+            code = read_delay_chunk(stream);
+            break;
+        case rznaCHUNK_EFFE_OVER:
+            code = read_overdrive_chunk(stream);
+            break;
+        case rznaCHUNK_TEXT_NAME:
+            code = text->read_name(stream) ? rznaOK : rznaERR_DESC_R;
+            break;
+        case rznaCHUNK_TEXT_COMM:
+            code = text->read_comment(stream) ? rznaOK : rznaERR_DESC_R;
+            break;
+        case rznaCHUNK_ASSI_UNIT:
+            code = read_unit_name(stream);
+            break;
+        case rznaCHUNK_ASSI_WOICE:
+            code = read_woice_name(stream);
+            break;
+        default:
+            return rznaERR_FMT_UNKNOWN;
         }
         if (code != rznaOK) return code;
     }
@@ -332,7 +396,8 @@ rznaErrorCode rznaService::read_project_chunk(void* stream) {
     if (!stream || !cb_read || !cb_read(stream, b, 1, sizeof(b))) return rznaERR_DESC_R;
     const char* name = reinterpret_cast<const char*>(b + 4);
     int len = 0;
-    while (len < 16 && name[len]) len++;
+    while (len < 16 && name[len])
+        len++;
     if (!text->set_name(name, len)) return rznaERR_FATAL;
     const float tempo = rzna_bits_float(le32(b + 20));
     const int beat_clock = static_cast<int>(le16(b + 24));
@@ -349,8 +414,9 @@ rznaErrorCode rznaService::read_unit_chunk(void* stream, int old_generation) {
     rznaUnit* made = rzna_new<rznaUnit>(cb_read, cb_write, cb_seek, cb_pos);
     return keep_read(made, units, &unit_count, [&](rznaUnit& u) -> rznaErrorCode {
         int group = 0;
-        const rznaErrorCode code = old_generation == 1 ? (u.read_old_unit(stream, &group) ? rznaOK : rznaERR_VOID)
-                                                       : u.read_x3x_unit(stream, &group);
+        const rznaErrorCode code = old_generation == 1
+                                       ? (u.read_old_unit(stream, &group) ? rznaOK : rznaERR_VOID)
+                                       : u.read_x3x_unit(stream, &group);
         if (code != rznaOK) return code;
         if (group > group_count - 1) group = group_count - 1;
         const int index = unit_count;
@@ -369,11 +435,16 @@ rznaErrorCode rznaService::read_woice_chunk(void* stream, int woice_type) {
     return keep_read(rzna_new<rznaWoice>(cb_read, cb_write, cb_seek, cb_pos), woices, &woice_count,
                      [&](rznaWoice& w) -> rznaErrorCode {
                          switch (woice_type) {
-                         case rznaWOICE_PCM: return w.read_mate_pcm(stream);
-                         case rznaWOICE_VOICE: return w.read_mate_voice(stream);
-                         case rznaWOICE_NOISE: return w.read_mate_noise(stream);
-                         case rznaWOICE_OGGV: return w.read_mate_oggv(stream);
-                         default: return rznaERR_VOID;
+                         case rznaWOICE_PCM:
+                             return w.read_mate_pcm(stream);
+                         case rznaWOICE_VOICE:
+                             return w.read_mate_voice(stream);
+                         case rznaWOICE_NOISE:
+                             return w.read_mate_noise(stream);
+                         case rznaWOICE_OGGV:
+                             return w.read_mate_oggv(stream);
+                         default:
+                             return rznaERR_VOID;
                          }
                      });
 }
@@ -407,8 +478,8 @@ rznaErrorCode rznaService::read_delay_chunk(void* stream) {
 rznaErrorCode rznaService::read_overdrive_chunk(void* stream) {
     if (!initialised) return rznaERR_INIT;
     if (overdrive_count >= k_overdrive_max) return rznaERR_FMT_UNKNOWN;
-    return keep_read(rzna_new<rznaOverDrive>(cb_read, cb_write, cb_seek, cb_pos), overdrives, &overdrive_count,
-                     [&](rznaOverDrive& o) { return o.read(stream); });
+    return keep_read(rzna_new<rznaOverDrive>(cb_read, cb_write, cb_seek, cb_pos), overdrives,
+                     &overdrive_count, [&](rznaOverDrive& o) { return o.read(stream); });
 }
 
 rznaErrorCode rznaService::read_name_chunk(void* stream, bool unit) {
@@ -424,9 +495,13 @@ rznaErrorCode rznaService::read_name_chunk(void* stream, bool unit) {
     return ok ? rznaOK : rznaERR_FATAL;
 }
 
-rznaErrorCode rznaService::read_unit_name(void* stream) { return read_name_chunk(stream, true); }
+rznaErrorCode rznaService::read_unit_name(void* stream) {
+    return read_name_chunk(stream, true);
+}
 
-rznaErrorCode rznaService::read_woice_name(void* stream) { return read_name_chunk(stream, false); }
+rznaErrorCode rznaService::read_woice_name(void* stream) {
+    return read_name_chunk(stream, false);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Old-generation fixes
@@ -450,7 +525,8 @@ rznaErrorCode rznaService::fix_x3x_tuning() {
     if (unit_count > woice_count) return rznaERR_X3X_ADD_TUNING;
     for (int i = 0; i < unit_count; i++) {
         const float tuning = woices[i]->get_x3x_tuning();
-        if (tuning != 0.0f && !evelist->add_event_float(0, i, rznaEVENTKIND_TUNING, tuning)) return pool_full_code();
+        if (tuning != 0.0f && !evelist->add_event_float(0, i, rznaEVENTKIND_TUNING, tuning))
+            return pool_full_code();
     }
     return rznaOK;
 }
@@ -459,7 +535,15 @@ bool rznaService::name_x3x_woices() {
     if (!initialised) return false;
     for (int i = 0; i < woice_count; i++) {
         // At most 100 woices: always two digits.
-        char name[9] = {'v', 'o', 'i', 'c', 'e', '_', static_cast<char>('0' + i / 10 % 10), static_cast<char>('0' + i % 10), 0};
+        char name[9] = {'v',
+                        'o',
+                        'i',
+                        'c',
+                        'e',
+                        '_',
+                        static_cast<char>('0' + i / 10 % 10),
+                        static_cast<char>('0' + i % 10),
+                        0};
         woices[i]->set_name(name, 8);
     }
     return true;

@@ -29,9 +29,13 @@ bool rznaText::set_text(char** text, int* text_len, const char* source, int len)
     return true;
 }
 
-bool rznaText::set_name(const char* text, int len) { return set_text(&name, &name_len, text, len); }
+bool rznaText::set_name(const char* text, int len) {
+    return set_text(&name, &name_len, text, len);
+}
 
-bool rznaText::set_comment(const char* text, int len) { return set_text(&comment, &comment_len, text, len); }
+bool rznaText::set_comment(const char* text, int len) {
+    return set_text(&comment, &comment_len, text, len);
+}
 
 const char* rznaText::get_name(int* len) const {
     if (len) *len = name_len;
@@ -46,14 +50,19 @@ const char* rznaText::get_comment(int* len) const {
 bool rznaText::write_text(void* stream, const char* text, int len) const {
     if (!stream || !cb_write || !text || len < 0) return false;
     uint8_t b[4];
-    for (int i = 0; i < 4; i++) b[i] = static_cast<uint8_t>(static_cast<uint32_t>(len) >> (8 * i));
+    for (int i = 0; i < 4; i++)
+        b[i] = static_cast<uint8_t>(static_cast<uint32_t>(len) >> (8 * i));
     if (!cb_write(stream, b, 1, 4)) return false;
     return len == 0 || cb_write(stream, text, 1, len);
 }
 
-bool rznaText::write_name(void* stream) const { return write_text(stream, name, name_len); }
+bool rznaText::write_name(void* stream) const {
+    return write_text(stream, name, name_len);
+}
 
-bool rznaText::write_comment(void* stream) const { return write_text(stream, comment, comment_len); }
+bool rznaText::write_comment(void* stream) const {
+    return write_text(stream, comment, comment_len);
+}
 
 bool rznaText::read_text(void* stream, char** text, int* text_len) {
     if (!stream || !cb_read || !cb_pos) return false;
@@ -78,6 +87,10 @@ bool rznaText::read_text(void* stream, char** text, int* text_len) {
     return true;
 }
 
-bool rznaText::read_name(void* stream) { return read_text(stream, &name, &name_len); }
+bool rznaText::read_name(void* stream) {
+    return read_text(stream, &name, &name_len);
+}
 
-bool rznaText::read_comment(void* stream) { return read_text(stream, &comment, &comment_len); }
+bool rznaText::read_comment(void* stream) {
+    return read_text(stream, &comment, &comment_len);
+}

@@ -13,13 +13,19 @@ constexpr int k_pan_unity = 64;
 constexpr int k_prepared_sps = 44100;
 constexpr int k_frame_bytes = 4; // prepared frames: two 16-bit channels
 
-inline int16_t ld16(const uint8_t* p) { return static_cast<int16_t>(le16(p)); }
+inline int16_t ld16(const uint8_t* p) {
+    return static_cast<int16_t>(le16(p));
+}
 
 // a x b / c with the product in 64 bits, stored saturated. Truncates toward zero, as the
 // 32-bit formula did for every value a song normally holds.
-inline int32_t mul_div(int32_t a, int64_t b, int64_t c) { return rzna_sat32(static_cast<int64_t>(a) * b / c); }
+inline int32_t mul_div(int32_t a, int64_t b, int64_t c) {
+    return rzna_sat32(static_cast<int64_t>(a) * b / c);
+}
 
-inline bool has_envelope(const rznaVoiceInstance* inst) { return inst->envelope && inst->envelope_len > 0; }
+inline bool has_envelope(const rznaVoiceInstance* inst) {
+    return inst->envelope && inst->envelope_len > 0;
+}
 
 } // namespace
 
@@ -108,7 +114,8 @@ void rznaUnit::set_pan_time(int channels, int pan, int sps) {
     // Without a rate there is nothing to scale the delay by; the quality setter refuses such
     // rates, so only a caller's mistake gets here.
     if (channels != 2 || sps <= 0) return;
-    const int64_t far = pan < k_pan_unity ? int64_t{k_pan_unity} - pan : static_cast<int64_t>(pan) - k_pan_unity;
+    const int64_t far =
+        pan < k_pan_unity ? int64_t{k_pan_unity} - pan : static_cast<int64_t>(pan) - k_pan_unity;
     const int64_t frames = (far < 63 ? far : 63) * k_prepared_sps / sps;
     pan_times[pan < k_pan_unity ? 1 : 0] = static_cast<int32_t>(frames);
 }
@@ -125,10 +132,13 @@ void rznaUnit::tone_start(int voice_index, int life, int on_frames) {
 }
 
 void rznaUnit::tone_stop() {
-    for (rznaUnitTone& t : tones) t.life_count = 0;
+    for (rznaUnitTone& t : tones)
+        t.life_count = 0;
 }
 
-void rznaUnit::clear_rings() { std::memset(rings, 0, sizeof(rings)); }
+void rznaUnit::clear_rings() {
+    std::memset(rings, 0, sizeof(rings));
+}
 
 void rznaUnit::tone_envelope() {
     const int n = played_voice_num();
@@ -139,7 +149,10 @@ void rznaUnit::tone_envelope() {
         if (t.on_count <= 0) {
             const int32_t release = inst->release_samples;
             // A voice without a release falls silent at once.
-            t.env_volume = release > 0 ? rzna_sat32(t.env_start - static_cast<int64_t>(t.env_start) * t.env_pos / release) : 0;
+            t.env_volume =
+                release > 0
+                    ? rzna_sat32(t.env_start - static_cast<int64_t>(t.env_start) * t.env_pos / release)
+                    : 0;
             if (t.env_pos < INT32_MAX) t.env_pos++;
         } else if (t.env_pos >= 0 && t.env_pos < inst->envelope_len) {
             t.env_volume = inst->envelope[t.env_pos];
@@ -152,7 +165,8 @@ void rznaUnit::tone_sample(bool mute, int channels, int ring_index, int smooth_f
     const int ri = ring_index & (k_ring_size - 1);
     if (mute && !is_played()) {
         const int out = channels < 0 ? 0 : (channels > 2 ? 2 : channels);
-        for (int c = 0; c < out; c++) rings[c][ri] = 0;
+        for (int c = 0; c < out; c++)
+            rings[c][ri] = 0;
         return;
     }
     // Both channels are computed whatever the output has: the renderer reads only its own.
@@ -170,7 +184,8 @@ void rznaUnit::tone_sample(bool mute, int channels, int ring_index, int smooth_f
         int32_t s[2] = {ld16(f), ld16(f + 2)};
         if (channels == 1) s[0] = s[1] = (s[0] + s[1]) / 2;
         const bool enveloped = has_envelope(inst);
-        const bool fading = (woice->get_voice(i)->voice_flags & rznaVOICE_FLAG_SMOOTH) && t.life_count < smooth_frames;
+        const bool fading =
+            (woice->get_voice(i)->voice_flags & rznaVOICE_FLAG_SMOOTH) && t.life_count < smooth_frames;
         for (int c = 0; c < 2; c++) {
             int32_t v = mul_div(s[c], velocity, k_full_level);
             v = mul_div(v, volume, k_full_level);

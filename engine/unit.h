@@ -18,13 +18,13 @@
 class rznaWoice;
 
 struct rznaUnitTone {
-    double sample_pos;     // frames into the voice's prepared sample
-    float step;            // frames per output frame before key, tuning and rate
-    int32_t env_volume;    // 0..128
-    int32_t life_count;    // frames the tone still sounds; 0 = silent
-    int32_t on_count;      // frames until the note is released
-    int32_t env_start;     // envelope level when the release began
-    int32_t env_pos;       // index into the envelope table, or frames since the release
+    double sample_pos;      // frames into the voice's prepared sample
+    float step;             // frames per output frame before key, tuning and rate
+    int32_t env_volume;     // 0..128
+    int32_t life_count;     // frames the tone still sounds; 0 = silent
+    int32_t on_count;       // frames until the note is released
+    int32_t env_start;      // envelope level when the release began
+    int32_t env_pos;        // index into the envelope table, or frames since the release
     int32_t release_clocks; // the voice's release in clocks at the current tempo
 };
 
@@ -93,7 +93,9 @@ class rznaUnit : public rznaData {
     int get_portament_num() const { return portament_num; }
     int get_pan_vol(int channel) const { return pan_vols[channel & 1]; }
     int get_pan_time(int channel) const { return pan_times[channel & 1]; }
-    int32_t get_ring(int channel, int ring_index) const { return rings[channel & 1][ring_index & (k_ring_size - 1)]; }
+    int32_t get_ring(int channel, int ring_index) const {
+        return rings[channel & 1][ring_index & (k_ring_size - 1)];
+    }
     int get_volume() const { return volume; }
     int get_velocity() const { return velocity; }
     int get_group() const { return group; }

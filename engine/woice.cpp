@@ -40,7 +40,9 @@ rznaWoice::rznaWoice(rznaIORead read, rznaIOWrite write, rznaIOSeek seek, rznaIO
     set_callbacks(read, write, seek, pos);
 }
 
-rznaWoice::~rznaWoice() { release(); }
+rznaWoice::~rznaWoice() {
+    release();
+}
 
 bool rznaWoice::allocate(int count) {
     release();
@@ -89,7 +91,8 @@ void rznaWoice::release_voice(rznaVoiceUnit* voice, rznaVoiceInstance* instance)
 }
 
 void rznaWoice::release() {
-    for (int i = 0; i < voice_num; i++) release_voice(voices ? &voices[i] : nullptr, instances ? &instances[i] : nullptr);
+    for (int i = 0; i < voice_num; i++)
+        release_voice(voices ? &voices[i] : nullptr, instances ? &instances[i] : nullptr);
     rzna_delete_array(voices);
     rzna_delete_array(instances);
     voice_num = 0;

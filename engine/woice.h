@@ -88,7 +88,7 @@ struct rznaVoiceInstance {
     int32_t head_samples;
     int32_t body_samples;
     int32_t tail_samples;
-    uint8_t* samples; // (head + body + tail) frames, 16-bit signed, left first, 44100 Hz
+    uint8_t* samples;  // (head + body + tail) frames, 16-bit signed, left first, 44100 Hz
     uint8_t* envelope; // envelope_len levels 0..128, one per output sample
     int32_t envelope_len;
     int32_t release_samples; // output samples

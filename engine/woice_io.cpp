@@ -22,11 +22,13 @@ constexpr char k_rzvoice_magic[8] = {'R', 'Z', 'V', 'O', 'I', 'C', 'E', '-'};
 constexpr int64_t k_least_voice_bytes = 6;
 constexpr int64_t k_least_point_bytes = 2;
 
-uint16_t ld16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t ld16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 
 uint32_t ld32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
 void st16(uint8_t* p, uint32_t v) {
@@ -35,11 +37,14 @@ void st16(uint8_t* p, uint32_t v) {
 }
 
 void st32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; i++) p[i] = static_cast<uint8_t>(v >> (8 * i));
+    for (int i = 0; i < 4; i++)
+        p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
 // A varint count of 2^31 or more is no count at all.
-bool count_ok(int value) { return value >= 0; }
+bool count_ok(int value) {
+    return value >= 0;
+}
 
 // Header fields shared by three chunk bodies: u16 reserved, u16 basic key, u32 flags, f32
 // tuning.
@@ -109,7 +114,8 @@ rznaErrorCode rznaWoice::read_rzvoice_body(void* stream) {
         v->tuning = rzna_bits_float(static_cast<uint32_t>(f[3]));
         v->voice_flags = static_cast<uint32_t>(f[4]);
         v->data_flags = static_cast<uint32_t>(f[5]);
-        if (v->voice_flags > rznaVOICE_FLAG_ALL || v->data_flags > rznaDATA_FLAG_ALL) return rznaERR_FMT_UNKNOWN;
+        if (v->voice_flags > rznaVOICE_FLAG_ALL || v->data_flags > rznaDATA_FLAG_ALL)
+            return rznaERR_FMT_UNKNOWN;
         if (v->data_flags & rznaDATA_FLAG_WAVE) {
             const rznaErrorCode code = read_wave(stream, v);
             if (code != rznaOK) return code;
@@ -196,13 +202,17 @@ bool rznaWoice::write_rzvoice(void* stream, int* written) const {
 
     int counter = 0;
     if (!write_varint(stream, 0, &counter) || !write_varint(stream, 0, &counter) ||
-        !write_varint(stream, 0, &counter) || !write_varint(stream, static_cast<uint32_t>(voice_num), &counter))
+        !write_varint(stream, 0, &counter) ||
+        !write_varint(stream, static_cast<uint32_t>(voice_num), &counter))
         return false;
     for (int i = 0; i < voice_num; i++) {
         const rznaVoiceUnit& v = voices[i];
-        const uint32_t f[6] = {static_cast<uint32_t>(v.basic_key), static_cast<uint32_t>(v.volume),
-                               static_cast<uint32_t>(v.pan),       rzna_float_bits(v.tuning),
-                               v.voice_flags,                      v.data_flags};
+        const uint32_t f[6] = {static_cast<uint32_t>(v.basic_key),
+                               static_cast<uint32_t>(v.volume),
+                               static_cast<uint32_t>(v.pan),
+                               rzna_float_bits(v.tuning),
+                               v.voice_flags,
+                               v.data_flags};
         for (uint32_t x : f)
             if (!write_varint(stream, x, &counter)) return false;
         if ((v.data_flags & rznaDATA_FLAG_WAVE) && !write_wave(stream, &v, &counter)) return false;
@@ -247,7 +257,7 @@ bool rznaWoice::write_wave(void* stream, const rznaVoiceUnit* voice, int* counte
         // Written only: no reader of this system accepts it back.
         if (!v.pcm) return false;
         const rznaPulse_PCM& p = *v.pcm;
-        const int f[6] = {p.get_channels(),     p.get_bps(),         p.get_sps(),
+        const int f[6] = {p.get_channels(),     p.get_bps(),          p.get_sps(),
                           p.get_head_samples(), p.get_body_samples(), p.get_tail_samples()};
         for (int x : f)
             if (!write_varint(stream, static_cast<uint32_t>(x), counter)) return false;
@@ -274,7 +284,8 @@ bool rznaWoice::write_envelope(void* stream, const rznaVoiceUnit* voice, int* co
     const int64_t n = static_cast<int64_t>(v.envelope_head_num) + v.envelope_body_num + v.envelope_tail_num;
     if (n > 0 && !v.envelope_points) return false;
     const uint32_t f[4] = {static_cast<uint32_t>(v.envelope_fps), static_cast<uint32_t>(v.envelope_head_num),
-                           static_cast<uint32_t>(v.envelope_body_num), static_cast<uint32_t>(v.envelope_tail_num)};
+                           static_cast<uint32_t>(v.envelope_body_num),
+                           static_cast<uint32_t>(v.envelope_tail_num)};
     for (uint32_t x : f)
         if (!write_varint(stream, x, counter)) return false;
     for (int64_t i = 0; i < n; i++)

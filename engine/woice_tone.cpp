@@ -15,7 +15,9 @@ namespace {
 
 constexpr int k_frame_bytes = 4; // prepared frames: two 16-bit channels
 
-inline int16_t ld16(const uint8_t* p) { return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8))); }
+inline int16_t ld16(const uint8_t* p) {
+    return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
+}
 
 inline void st16(uint8_t* p, int v) {
     p[0] = static_cast<uint8_t>(v);
@@ -66,7 +68,8 @@ void prepare_frames(const uint8_t* in, uint8_t* out, int64_t n, int64_t src_fram
     const int64_t last = src_frames - 1;
     if (rate == rznaWoice::k_prepared_sps) {
         // Same rate: frame for frame (n is the source's frame count).
-        for (int64_t i = 0; i < n; i++) put_frame<CH, BITS>(in, i, out + i * k_frame_bytes);
+        for (int64_t i = 0; i < n; i++)
+            put_frame<CH, BITS>(in, i, out + i * k_frame_bytes);
         return;
     }
     if (n * static_cast<int64_t>(rate) < (int64_t{1} << 53)) {
@@ -129,10 +132,18 @@ rznaErrorCode convert_to_prepared(const rznaPulse_PCM& src, rznaVoiceInstance* i
         std::memcpy(out, in, static_cast<size_t>(n * k_frame_bytes));
     } else {
         switch (kind) {
-        case 0: prepare_frames<1, 8>(in, out, n, src_frames, rate); break;
-        case 1: prepare_frames<1, 16>(in, out, n, src_frames, rate); break;
-        case 2: prepare_frames<2, 8>(in, out, n, src_frames, rate); break;
-        default: prepare_frames<2, 16>(in, out, n, src_frames, rate); break;
+        case 0:
+            prepare_frames<1, 8>(in, out, n, src_frames, rate);
+            break;
+        case 1:
+            prepare_frames<1, 16>(in, out, n, src_frames, rate);
+            break;
+        case 2:
+            prepare_frames<2, 8>(in, out, n, src_frames, rate);
+            break;
+        default:
+            prepare_frames<2, 16>(in, out, n, src_frames, rate);
+            break;
         }
     }
     take_samples(inst, out, static_cast<int>(nh), static_cast<int>(nb), static_cast<int>(nt));
@@ -191,7 +202,8 @@ struct EnvelopeSegment {
 } // namespace
 
 void rznaWoice::free_instance_samples() {
-    for (int i = 0; i < voice_num; i++) clear_samples(&instances[i]);
+    for (int i = 0; i < voice_num; i++)
+        clear_samples(&instances[i]);
 }
 
 void rznaWoice::free_instance_envelopes() {
@@ -320,7 +332,8 @@ rznaErrorCode rznaWoice::tone_ready_envelope(int sps) {
     return rznaOK;
 }
 
-rznaErrorCode rznaWoice::prepare_voice_envelope(const rznaVoiceUnit& voice, rznaVoiceInstance* inst, int sps) {
+rznaErrorCode rznaWoice::prepare_voice_envelope(const rznaVoiceUnit& voice, rznaVoiceInstance* inst,
+                                                int sps) {
     inst->release_samples = 0;
     // Without a time base there is no table and no release (nothing to divide by).
     if (voice.envelope_fps <= 0) return rznaOK;
@@ -330,7 +343,8 @@ rznaErrorCode rznaWoice::prepare_voice_envelope(const rznaVoiceUnit& voice, rzna
 
     if (head > 0 && pts) {
         int64_t sum = 0;
-        for (int k = 0; k < head; k++) sum += pts[k].x;
+        for (int k = 0; k < head; k++)
+            sum += pts[k].x;
         int64_t len = rzna_f2i64(static_cast<double>(sum) * sps / fps);
         if (len <= 0) len = 1;
         if (len > INT32_MAX) return rznaERR_MEMORY;

@@ -50,13 +50,25 @@ FILE* open_under(const char16_t* folder, const char16_t* sub_folder, const char1
 
 } // namespace
 
-bool qoBaseDir_set_a(const char16_t* sub_folder) { return set_folder(&g_a, sub_folder, false); }
-bool qoBaseDir_set_b(const char16_t* sub_folder) { return set_folder(&g_b, sub_folder, false); }
-bool qoBaseDir_set_c(const char16_t* sub_folder) { return set_folder(&g_c, sub_folder, true); }
+bool qoBaseDir_set_a(const char16_t* sub_folder) {
+    return set_folder(&g_a, sub_folder, false);
+}
+bool qoBaseDir_set_b(const char16_t* sub_folder) {
+    return set_folder(&g_b, sub_folder, false);
+}
+bool qoBaseDir_set_c(const char16_t* sub_folder) {
+    return set_folder(&g_c, sub_folder, true);
+}
 
-const char16_t* qoBaseDir_get_a() { return g_a; }
-const char16_t* qoBaseDir_get_b() { return g_b; }
-const char16_t* qoBaseDir_get_c() { return g_c; }
+const char16_t* qoBaseDir_get_a() {
+    return g_a;
+}
+const char16_t* qoBaseDir_get_b() {
+    return g_b;
+}
+const char16_t* qoBaseDir_get_c() {
+    return g_c;
+}
 
 void qoBaseDir_release() {
     for (char16_t** slot : {&g_a, &g_b, &g_c}) {

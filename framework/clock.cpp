@@ -20,7 +20,9 @@ const qoClock& qoClock_get() {
     return c ? *c : g_system_clock;
 }
 
-void qoClock_set(const qoClock* clock) { g_clock.store(clock, std::memory_order_release); }
+void qoClock_set(const qoClock* clock) {
+    g_clock.store(clock, std::memory_order_release);
+}
 
 bool qoClock_to_local(int64_t wall_seconds, qoLocalTime* out) {
     if (!out) return false;
@@ -32,4 +34,6 @@ bool qoClock_from_local(const qoLocalTime& local, int64_t* wall_seconds) {
     return rzp_make_time(local, wall_seconds);
 }
 
-bool qoClock_local_now(qoLocalTime* out) { return qoClock_to_local(qoClock_get().wall_seconds(), out); }
+bool qoClock_local_now(qoLocalTime* out) {
+    return qoClock_to_local(qoClock_get().wall_seconds(), out);
+}

@@ -8,8 +8,12 @@ namespace {
 std::atomic<int> g_base_year{2000};
 }
 
-void qoDate_set_base_year(int year) { g_base_year.store(year, std::memory_order_relaxed); }
-int qoDate_get_base_year() { return g_base_year.load(std::memory_order_relaxed); }
+void qoDate_set_base_year(int year) {
+    g_base_year.store(year, std::memory_order_relaxed);
+}
+int qoDate_get_base_year() {
+    return g_base_year.load(std::memory_order_relaxed);
+}
 
 bool qoDate::set_now() {
     qoLocalTime t;
@@ -45,4 +49,6 @@ double qoDate_diff_seconds(const qoDate& a, const qoDate& b) {
     return static_cast<double>(wa - wb);
 }
 
-double qoDate_diff_days(const qoDate& a, const qoDate& b) { return qoDate_diff_seconds(a, b) / 86400.0; }
+double qoDate_diff_days(const qoDate& a, const qoDate& b) {
+    return qoDate_diff_seconds(a, b) / 86400.0;
+}

@@ -63,7 +63,8 @@ int utf8_fit(const char* text, int max) {
     const int n = static_cast<int>(std::strlen(text));
     if (n <= max) return n;
     int i = max;
-    while (i > 0 && (static_cast<uint8_t>(text[i]) & 0xC0) == 0x80) i--;
+    while (i > 0 && (static_cast<uint8_t>(text[i]) & 0xC0) == 0x80)
+        i--;
     return i;
 }
 
@@ -145,7 +146,9 @@ void qoDebugLog_release() {
     g_log_folder = nullptr;
 }
 
-bool qoDebugLog_is_active() { return g_active.load(); }
+bool qoDebugLog_is_active() {
+    return g_active.load();
+}
 
 void qoDebugLog_printf(const char* format, ...) {
     if (!format || !g_active.load()) return;
@@ -205,13 +208,15 @@ bool qoDebugLog_get_today_path(char16_t** holder) {
     if (!g_active.load() || !g_folder) return false;
     qoLocalTime now;
     char16_t name[qoPath_buffer];
-    return qoClock_local_now(&now) && day_name(now, name) && g_folder->make_path(holder, g_log_folder, name, u"dbg");
+    return qoClock_local_now(&now) && day_name(now, name) &&
+           g_folder->make_path(holder, g_log_folder, name, u"dbg");
 }
 
 int qoDebugLog_age_days(const char16_t* file_name) {
     if (!file_name) return -1;
     int len = 0;
-    while (len <= 12 && file_name[len]) len++;
+    while (len <= 12 && file_name[len])
+        len++;
     if (len != 12) return -1;
     int digits[8];
     for (int i = 0; i < 8; i++) {
@@ -247,7 +252,8 @@ int qoDebugLog_delete_old(int days) {
     char16_t* folder = nullptr;
     {
         Hold hold;
-        if (!g_active.load() || !g_folder || !g_folder->make_path(&folder, g_log_folder, nullptr, nullptr)) return -1;
+        if (!g_active.load() || !g_folder || !g_folder->make_path(&folder, g_log_folder, nullptr, nullptr))
+            return -1;
     }
     qoDebugLogAge age;
     age.days = days;

@@ -15,7 +15,9 @@ constexpr int k_scratch_size = 260;
 
 } // namespace
 
-qoDesc::~qoDesc() { close(); }
+qoDesc::~qoDesc() {
+    close();
+}
 
 void qoDesc::clear_fields() {
     std::free(scratch_);
@@ -164,7 +166,9 @@ bool qoDesc::get_pos(int* out) const {
     return true;
 }
 
-FILE* qoDesc::get_file() const { return data_ && is_file_ ? static_cast<FILE*>(data_) : nullptr; }
+FILE* qoDesc::get_file() const {
+    return data_ && is_file_ ? static_cast<FILE*>(data_) : nullptr;
+}
 
 bool qoDesc::read(void* buffer, int element_size, int count) {
     if (!data_ || !is_read_ || !buffer || element_size < 0 || count < 0) return false;
@@ -187,7 +191,8 @@ bool qoDesc::read(void* buffer, int element_size, int count) {
     uint8_t* dst = static_cast<uint8_t*>(buffer);
     for (int i = 0; i < count; i++) {
         if (static_cast<int64_t>(position_) + element_size > size_) return false;
-        std::memcpy(dst + static_cast<int64_t>(i) * element_size, src + position_, static_cast<size_t>(element_size));
+        std::memcpy(dst + static_cast<int64_t>(i) * element_size, src + position_,
+                    static_cast<size_t>(element_size));
         position_ += element_size;
     }
     return true;
@@ -248,8 +253,8 @@ bool qoDesc::write(const void* data, int element_size, int count) {
     int64_t total = static_cast<int64_t>(element_size) * count;
     int64_t end = static_cast<int64_t>(position_) + total;
     if (end > qoDesc_max_size) return false;
-    if (rzp_fwrite(data, static_cast<size_t>(element_size), static_cast<size_t>(count), static_cast<FILE*>(data_)) !=
-        static_cast<size_t>(count)) {
+    if (rzp_fwrite(data, static_cast<size_t>(element_size), static_cast<size_t>(count),
+                   static_cast<FILE*>(data_)) != static_cast<size_t>(count)) {
         write_failed_ = true;
         return false;
     }
@@ -270,8 +275,8 @@ bool qoDesc::write_string(const char* text) {
     size_t n = text ? std::strlen(text) : 0;
     if (n > static_cast<size_t>(qoDesc_max_size)) return false;
     uint32_t count = static_cast<uint32_t>(n);
-    uint8_t le[4] = {static_cast<uint8_t>(count), static_cast<uint8_t>(count >> 8), static_cast<uint8_t>(count >> 16),
-                     static_cast<uint8_t>(count >> 24)};
+    uint8_t le[4] = {static_cast<uint8_t>(count), static_cast<uint8_t>(count >> 8),
+                     static_cast<uint8_t>(count >> 16), static_cast<uint8_t>(count >> 24)};
     if (!data_ || !is_file_ || is_read_) return false;
     if (!write(le, 1, 4)) return false;
     return write(text, 1, static_cast<int>(n));
@@ -306,10 +311,17 @@ bool qoDesc::seek(int origin, int offset) {
     if (!data_) return false;
     int64_t base;
     switch (origin) {
-    case 0: base = 0; break;
-    case 1: base = position_; break;
-    case 2: base = size_; break;
-    default: return false;
+    case 0:
+        base = 0;
+        break;
+    case 1:
+        base = position_;
+        break;
+    case 2:
+        base = size_;
+        break;
+    default:
+        return false;
     }
     int64_t target = base + offset;
     if (is_file_) {
@@ -352,7 +364,8 @@ void qoVarint_encode(uint8_t bytes[5], int* length, uint32_t value) {
 bool qoVarint_decode(int* value, const uint8_t* bytes, int length) {
     if (!value || !bytes || length < 1 || length > 5) return false;
     uint32_t v = 0;
-    for (int i = 0; i < length; i++) v |= static_cast<uint32_t>(bytes[i] & 0x7F) << (7 * i);
+    for (int i = 0; i < length; i++)
+        v |= static_cast<uint32_t>(bytes[i] & 0x7F) << (7 * i);
     *value = static_cast<int>(v);
     return true;
 }

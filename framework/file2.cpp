@@ -10,7 +10,9 @@
 
 namespace {
 
-bool present(const char16_t* s) { return s && s[0]; }
+bool present(const char16_t* s) {
+    return s && s[0];
+}
 
 void free_text(char16_t** p) {
     std::free(*p);
@@ -69,7 +71,8 @@ bool qoFile2::make_path(char16_t** out, const char16_t* folder, const char16_t* 
     return ok;
 }
 
-bool qoFile2::open_r(qoDesc** out, const char16_t* folder, const char16_t* name, const char16_t* extension) const {
+bool qoFile2::open_r(qoDesc** out, const char16_t* folder, const char16_t* name,
+                     const char16_t* extension) const {
     if (!out) return false;
     char16_t* path = nullptr;
     if (!make_path(&path, folder, name, extension)) return false;
@@ -84,7 +87,8 @@ bool qoFile2::open_r(qoDesc** out, const char16_t* folder, const char16_t* name,
     return true;
 }
 
-bool qoFile2::open_w(qoDesc** out, const char16_t* folder, const char16_t* name, const char16_t* extension) const {
+bool qoFile2::open_w(qoDesc** out, const char16_t* folder, const char16_t* name,
+                     const char16_t* extension) const {
     if (!out) return false;
     if (present(name) && present(folder) && !qoPath_is_absolute(folder)) {
         char16_t* dir = nullptr;
@@ -112,7 +116,8 @@ bool qoFile2::open_localized_r(qoDesc** out, const char16_t* name, const char16_
     return open_r(out, folder, name, extension);
 }
 
-bool qoFile2::exists(bool* out, const char16_t* folder, const char16_t* name, const char16_t* extension) const {
+bool qoFile2::exists(bool* out, const char16_t* folder, const char16_t* name,
+                     const char16_t* extension) const {
     if (!out) return false;
     char16_t* path = nullptr;
     if (!make_path(&path, folder, name, extension)) return false;
@@ -123,7 +128,8 @@ bool qoFile2::exists(bool* out, const char16_t* folder, const char16_t* name, co
     return true;
 }
 
-bool qoFile2::get_file_size(int* out, const char16_t* folder, const char16_t* name, const char16_t* extension) const {
+bool qoFile2::get_file_size(int* out, const char16_t* folder, const char16_t* name,
+                            const char16_t* extension) const {
     if (!out) return false;
     char16_t* path = nullptr;
     if (!make_path(&path, folder, name, extension)) return false;
@@ -157,8 +163,9 @@ bool qoFile2::load_redirect(const char* name) {
     char16_t* wide_name = nullptr;
     if (!qoText_acp_to_wide(name, &wide_name, nullptr)) return false;
     char16_t file[qoPath_buffer];
-    bool ok = redirect_ext_ ? qoWide_format_path(file, u"%s/%s.%s", redirect_folder_, wide_name, redirect_ext_)
-                            : qoWide_format_path(file, u"%s/%s", redirect_folder_, wide_name);
+    bool ok = redirect_ext_
+                  ? qoWide_format_path(file, u"%s/%s.%s", redirect_folder_, wide_name, redirect_ext_)
+                  : qoWide_format_path(file, u"%s/%s", redirect_folder_, wide_name);
     std::free(wide_name);
     if (!ok) return false;
     qoDesc d;
@@ -173,8 +180,10 @@ bool qoFile2::load_redirect(const char* name) {
          qoText_acp_to_wide_n(bytes, size, &text, &units) && units > 0 && units <= qoPath_max;
     std::free(bytes);
     free_text(&override_);
-    if (ok) override_ = text;
-    else std::free(text);
+    if (ok)
+        override_ = text;
+    else
+        std::free(text);
     return ok;
 }
 

@@ -35,7 +35,8 @@ class qoFile2 {
     // A new owned path. A folder that is absolute is the whole path; otherwise the root (the
     // base, the base and a relative override, or an absolute override) joined with the folder,
     // the name and ".extension", as given.
-    bool make_path(char16_t** out, const char16_t* folder, const char16_t* name, const char16_t* extension) const;
+    bool make_path(char16_t** out, const char16_t* folder, const char16_t* name,
+                   const char16_t* extension) const;
     // A new read handle over a regular file; nothing is handed out on failure.
     bool open_r(qoDesc** out, const char16_t* folder, const char16_t* name, const char16_t* extension) const;
     // A new write handle: with a name, the folder is created first (one level). The file is
@@ -43,7 +44,8 @@ class qoFile2 {
     bool open_w(qoDesc** out, const char16_t* folder, const char16_t* name, const char16_t* extension) const;
     bool open_localized_r(qoDesc** out, const char16_t* name, const char16_t* extension) const;
     bool exists(bool* out, const char16_t* folder, const char16_t* name, const char16_t* extension) const;
-    bool get_file_size(int* out, const char16_t* folder, const char16_t* name, const char16_t* extension) const;
+    bool get_file_size(int* out, const char16_t* folder, const char16_t* name,
+                       const char16_t* extension) const;
 
     // Redirection: files may be looked up under an override folder named in a small file of
     // the redirect folder.

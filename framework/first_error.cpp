@@ -22,8 +22,8 @@ char g_time[qoERROR_TIME_SIZE] = "--/--/--";
 void stamp_locked() {
     qoLocalTime t;
     if (!qoClock_local_now(&t)) return;
-    std::snprintf(g_time, sizeof g_time, "%04d/%02d/%02d,%02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
-                  t.second);
+    std::snprintf(g_time, sizeof g_time, "%04d/%02d/%02d,%02d:%02d:%02d", t.year, t.month, t.day, t.hour,
+                  t.minute, t.second);
 }
 
 void copy_out(char* out, int size, const char* text) {
@@ -77,7 +77,9 @@ bool qoError_set(const char* format, ...) {
     return true;
 }
 
-bool qoError_set_fatal() { return qoError_set("%s", "fatal"); }
+bool qoError_set_fatal() {
+    return qoError_set("%s", "fatal");
+}
 
 bool qoError_set_remove_failed(const char16_t* path) {
     if (!path) return false;

@@ -73,7 +73,8 @@ bool copy_entry(void* user, const char* name, rzpEntry kind) {
     char16_t* dst = nullptr;
     // A sub-folder whose name or path cannot be carried over fails the copy: leaving it out
     // would answer true for a tree that was not copied.
-    bool ok = entry_path(c.source, name, &src) && entry_path(c.destination, name, &dst) && qoFolder_copy_tree(dst, src);
+    bool ok = entry_path(c.source, name, &src) && entry_path(c.destination, name, &dst) &&
+              qoFolder_copy_tree(dst, src);
     std::free(src);
     std::free(dst);
     return ok;
@@ -124,7 +125,8 @@ bool qoFolder_remove_tree(const char16_t* path) {
 bool qoFile_move_over(const char16_t* destination, const char16_t* source, bool replace) {
     char* dst = nullptr;
     char* src = nullptr;
-    const bool ok = qoPath_to_os(destination, &dst) && qoPath_to_os(source, &src) && rzp_move_over(dst, src, replace);
+    const bool ok =
+        qoPath_to_os(destination, &dst) && qoPath_to_os(source, &src) && rzp_move_over(dst, src, replace);
     std::free(dst);
     std::free(src);
     return ok;

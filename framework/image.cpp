@@ -28,7 +28,8 @@ std::atomic<int32_t> g_next_stamp{1};
 int32_t new_stamp() {
     int32_t s = g_next_stamp.fetch_add(1, std::memory_order_relaxed);
     // After a wrap 0 is skipped: it is the stamp of an image that never changed.
-    while (s == 0) s = g_next_stamp.fetch_add(1, std::memory_order_relaxed);
+    while (s == 0)
+        s = g_next_stamp.fetch_add(1, std::memory_order_relaxed);
     return s;
 }
 
@@ -40,7 +41,9 @@ bool dots_fit(int64_t width, int64_t height) {
 inline uint32_t make_dot(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
     return r | (g << 8) | (b << 16) | (a << 24);
 }
-inline uint32_t channel(uint32_t dot, int i) { return (dot >> (8 * i)) & 0xFF; }
+inline uint32_t channel(uint32_t dot, int i) {
+    return (dot >> (8 * i)) & 0xFF;
+}
 
 } // namespace
 
@@ -110,7 +113,8 @@ bool qoPalette::copy(const qoPalette* other) {
     if (colours_ && capacity_ >= other->used_) {
         std::memset(colours_, 0, static_cast<size_t>(capacity_) * sizeof(uint32_t));
     } else {
-        uint32_t* p = static_cast<uint32_t*>(std::calloc(static_cast<size_t>(other->used_), sizeof(uint32_t)));
+        uint32_t* p =
+            static_cast<uint32_t*>(std::calloc(static_cast<size_t>(other->used_), sizeof(uint32_t)));
         if (!p) {
             qoError_set("** qoMEM **");
             return false;
@@ -189,7 +193,9 @@ bool qoImage::set_name(const char16_t* name) {
     return true;
 }
 
-void qoImage::touch() { stamp_ = new_stamp(); }
+void qoImage::touch() {
+    stamp_ = new_stamp();
+}
 
 bool qoImage::clear() {
     if (!dots_) return false;
@@ -206,7 +212,8 @@ bool qoImage::fill_rect(const qoRect& rect, uint32_t colour) {
     const int bottom = rect.bottom > height_ ? height_ : rect.bottom;
     for (int y = top; y < bottom; y++) {
         uint32_t* row = dots_ + static_cast<int64_t>(y) * width_;
-        for (int x = left; x < right; x++) row[x] = colour;
+        for (int x = left; x < right; x++)
+            row[x] = colour;
     }
     stamp_ = new_stamp();
     return true;
@@ -248,7 +255,8 @@ bool qoImage_scaled_size(int width, int height, float factor, int* out_width, in
     if (factor == 0.5f) {
         w = width / 2;
         h = height / 2;
-    } else if (factor >= 1.0f && factor <= static_cast<float>(INT32_MAX / 2) && factor == std::floor(factor)) {
+    } else if (factor >= 1.0f && factor <= static_cast<float>(INT32_MAX / 2) &&
+               factor == std::floor(factor)) {
         const int64_t n = static_cast<int64_t>(factor);
         w = width * n;
         h = height * n;
@@ -268,7 +276,8 @@ bool qoImage_scale_dots(uint32_t* dst, const uint32_t* src, int width, int heigh
         for (int j = 0; j < oh; j++) {
             const uint32_t* s = src + static_cast<int64_t>(2 * j) * width;
             uint32_t* d = dst + static_cast<int64_t>(j) * ow;
-            for (int i = 0; i < ow; i++) d[i] = s[2 * i];
+            for (int i = 0; i < ow; i++)
+                d[i] = s[2 * i];
         }
         return true;
     }
@@ -277,7 +286,8 @@ bool qoImage_scale_dots(uint32_t* dst, const uint32_t* src, int width, int heigh
         const uint32_t* s = src + static_cast<int64_t>(j) * width;
         uint32_t* first = dst + static_cast<int64_t>(j) * n * ow;
         for (int i = 0; i < width; i++)
-            for (int k = 0; k < n; k++) first[static_cast<int64_t>(i) * n + k] = s[i];
+            for (int k = 0; k < n; k++)
+                first[static_cast<int64_t>(i) * n + k] = s[i];
         for (int k = 1; k < n; k++)
             std::memcpy(first + static_cast<int64_t>(k) * ow, first, static_cast<size_t>(ow) * 4);
     }
@@ -320,7 +330,8 @@ bool qoImage::scale(float factor) {
 bool qoImage::blit(const qoImage* source, const qoRect& source_rect, int x, int y, int mode) {
     if (!source || !dots_ || !source->dots_) return false;
     if (x >= width_ || y >= height_) return false;
-    int64_t left = source_rect.left, top = source_rect.top, right = source_rect.right, bottom = source_rect.bottom;
+    int64_t left = source_rect.left, top = source_rect.top, right = source_rect.right,
+            bottom = source_rect.bottom;
     int64_t dx = x, dy = y;
     if (dx < 0) {
         left -= dx;
@@ -384,7 +395,8 @@ bool qoImage::blit(const qoImage* source, const qoRect& source_rect, int x, int 
                 }
                 break;
             }
-            default: break;
+            default:
+                break;
             }
         }
     }
@@ -421,7 +433,9 @@ namespace {
 
 // libpng reports errors here; the jump lands in the one function that set it up. Nothing is
 // printed: a bad file is an ordinary failed read.
-[[noreturn]] void png_quiet_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+[[noreturn]] void png_quiet_error(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
 void png_quiet_warning(png_structp, png_const_charp) {}
 
 } // namespace
@@ -450,10 +464,17 @@ bool qoPngReadJob::prepare() {
     if (depth != 8) return false;
     int channels;
     switch (type) {
-    case PNG_COLOR_TYPE_RGB: channels = 3; break;
-    case PNG_COLOR_TYPE_PALETTE: channels = 1; break;
-    case PNG_COLOR_TYPE_RGB_ALPHA: channels = 4; break;
-    default: return false; // grey and grey with alpha
+    case PNG_COLOR_TYPE_RGB:
+        channels = 3;
+        break;
+    case PNG_COLOR_TYPE_PALETTE:
+        channels = 1;
+        break;
+    case PNG_COLOR_TYPE_RGB_ALPHA:
+        channels = 4;
+        break;
+    default:
+        return false; // grey and grey with alpha
     }
     row_bytes = static_cast<size_t>(width) * static_cast<size_t>(channels);
     int size = 0, pos = 0;
@@ -471,7 +492,8 @@ bool qoPngReadJob::prepare() {
     } else {
         // The image is made just large enough; its name and palette stay.
         if (!dots_fit(right, bottom)) return false;
-        uint32_t* dots = static_cast<uint32_t*>(std::calloc(static_cast<size_t>(right) * static_cast<size_t>(bottom), 4));
+        uint32_t* dots =
+            static_cast<uint32_t*>(std::calloc(static_cast<size_t>(right) * static_cast<size_t>(bottom), 4));
         if (!dots) {
             qoError_set("** qoMEM **");
             return false;
@@ -493,13 +515,15 @@ bool qoPngReadJob::prepare() {
             delete palette;
             return false;
         }
-        for (int i = 0; i < count; i++) palette->set_rgb(i, plte[i].red, plte[i].green, plte[i].blue);
+        for (int i = 0; i < count; i++)
+            palette->set_rgb(i, plte[i].red, plte[i].green, plte[i].blue);
         png_bytep alpha = nullptr;
         int alpha_count = 0;
         png_color_16p ignored = nullptr;
         if (png_get_tRNS(png, info, &alpha, &alpha_count, &ignored) && alpha) {
             // Entries beyond the palette have no colour to go with: they are ignored.
-            for (int i = 0; i < alpha_count && i < count; i++) palette->set_alpha(i, alpha[i]);
+            for (int i = 0; i < alpha_count && i < count; i++)
+                palette->set_alpha(i, alpha[i]);
         }
         image->replace_palette(palette);
     }
@@ -510,7 +534,8 @@ bool qoPngReadJob::prepare() {
         qoError_set("** qoMEM **");
         return false;
     }
-    for (png_uint_32 j = 0; j < height; j++) rows[j] = pixels + row_bytes * j;
+    for (png_uint_32 j = 0; j < height; j++)
+        rows[j] = pixels + row_bytes * j;
     return true;
 }
 
@@ -524,7 +549,8 @@ const uint8_t* premultiplied_table() {
         Table() {
             for (int a = 0; a < 256; a++) {
                 const float f = static_cast<float>(a) / 255.0f;
-                for (int c = 0; c < 256; c++) v[a][c] = static_cast<uint8_t>(static_cast<float>(c) * f);
+                for (int c = 0; c < 256; c++)
+                    v[a][c] = static_cast<uint8_t>(static_cast<float>(c) * f);
             }
         }
     } table;
@@ -541,7 +567,8 @@ bool qoPngReadJob::convert(const qoPalette* given) {
         const uint8_t* s = rows[j];
         uint32_t* d = image->dots_ + (static_cast<int64_t>(y) + j) * stride + x;
         if (type == PNG_COLOR_TYPE_RGB) {
-            for (png_uint_32 i = 0; i < width; i++, s += 3) d[i] = make_dot(s[0], s[1], s[2], 255);
+            for (png_uint_32 i = 0; i < width; i++, s += 3)
+                d[i] = make_dot(s[0], s[1], s[2], 255);
         } else if (type == PNG_COLOR_TYPE_PALETTE) {
             for (png_uint_32 i = 0; i < width; i++) {
                 uint32_t c = 0;
@@ -599,8 +626,9 @@ void png_write_run(PngWriteJob* job) {
         return;
     }
     png_set_write_fn(job->png, job->desc, qoPng_write_callback, qoPng_flush_callback);
-    png_set_IHDR(job->png, job->info, static_cast<png_uint_32>(job->width), static_cast<png_uint_32>(job->height), 8,
-                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(job->png, job->info, static_cast<png_uint_32>(job->width),
+                 static_cast<png_uint_32>(job->height), 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(job->png, job->info);
     png_write_image(job->png, job->rows);
     png_write_end(job->png, nullptr);
@@ -645,7 +673,8 @@ bool qoImage::write_png(qoDesc* desc) const {
     }
     // libpng takes row pointers that are not const; it only reads them when writing.
     for (int j = 0; j < height_; j++)
-        job.rows[j] = reinterpret_cast<png_bytep>(const_cast<uint32_t*>(dots_ + static_cast<int64_t>(j) * width_));
+        job.rows[j] =
+            reinterpret_cast<png_bytep>(const_cast<uint32_t*>(dots_ + static_cast<int64_t>(j) * width_));
     job.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_quiet_error, png_quiet_warning);
     if (job.png) job.info = png_create_info_struct(job.png);
     if (job.png && job.info) png_write_run(&job);

@@ -23,7 +23,9 @@ constexpr float k_short_seconds = 0.005f;
 
 rezonawinWoice::rezonawinWoice() = default;
 
-rezonawinWoice::~rezonawinWoice() { release(); }
+rezonawinWoice::~rezonawinWoice() {
+    release();
+}
 
 bool rezonawinWoice::init(rezonawinPlayer* player) {
     if (ready_ || !player) return false;
@@ -72,11 +74,16 @@ void rezonawinWoice::release() {
 bool rezonawinWoice::play_file(const char16_t* path, bool loop, int key, bool* short_sound) {
     if (!ready_ || !path) return false;
     const char16_t* ext = qoPath_find_extension(path);
-    if (qoWide_same_ascii_nocase(ext, u"wav")) play_wav(path, loop, key, short_sound);
-    else if (qoWide_same_ascii_nocase(ext, u"rzvoice")) play_rzvoice(path, key, short_sound);
-    else if (qoWide_same_ascii_nocase(ext, u"rznoise")) play_rznoise(path, loop, key, short_sound);
-    else if (qoWide_same_ascii_nocase(ext, u"ogg")) play_ogg(path, loop, key, short_sound);
-    else return false;
+    if (qoWide_same_ascii_nocase(ext, u"wav"))
+        play_wav(path, loop, key, short_sound);
+    else if (qoWide_same_ascii_nocase(ext, u"rzvoice"))
+        play_rzvoice(path, key, short_sound);
+    else if (qoWide_same_ascii_nocase(ext, u"rznoise"))
+        play_rznoise(path, loop, key, short_sound);
+    else if (qoWide_same_ascii_nocase(ext, u"ogg"))
+        play_ogg(path, loop, key, short_sound);
+    else
+        return false;
     return true;
 }
 
@@ -106,10 +113,18 @@ bool rezonawinWoice::play(Kind kind, const char16_t* path, bool loop, int key, b
     if (!file) return false;
     int type = rznaWOICE_PCM;
     switch (kind) {
-    case Kind::wav: type = rznaWOICE_PCM; break;
-    case Kind::rzvoice: type = rznaWOICE_VOICE; break;
-    case Kind::rznoise: type = rznaWOICE_NOISE; break;
-    case Kind::ogg: type = rznaWOICE_OGGV; break;
+    case Kind::wav:
+        type = rznaWOICE_PCM;
+        break;
+    case Kind::rzvoice:
+        type = rznaWOICE_VOICE;
+        break;
+    case Kind::rznoise:
+        type = rznaWOICE_NOISE;
+        break;
+    case Kind::ogg:
+        type = rznaWOICE_OGGV;
+        break;
     }
     const rznaErrorCode code = woice_->read_file_by_type(file, type);
     std::fclose(file);
@@ -134,8 +149,8 @@ bool rezonawinWoice::play(Kind kind, const char16_t* path, bool loop, int key, b
         int channels = 0, sps = 0, frames = 0;
         if (!voice->oggv->get_info(&channels, &sps, &frames) || sps <= 0) return false;
         const float seconds = static_cast<float>(frames) / static_cast<float>(sps);
-        std::snprintf(details, sizeof details, "\r\n %s\r\n %d Hz\r\n %0.2f sec", channels == 1 ? "Mono" : "Stereo", sps,
-                      static_cast<double>(seconds));
+        std::snprintf(details, sizeof details, "\r\n %s\r\n %d Hz\r\n %0.2f sec",
+                      channels == 1 ? "Mono" : "Stereo", sps, static_cast<double>(seconds));
         is_short = seconds < k_short_seconds;
         break;
     }
@@ -164,9 +179,15 @@ bool rezonawinWoice::play(Kind kind, const char16_t* path, bool loop, int key, b
     order.pan_time = -1;
     switch (kind) {
     case Kind::wav:
-    case Kind::rznoise: order.loop = (loop || is_short) ? 1 : 0; break;
-    case Kind::ogg: order.loop = loop ? 1 : 0; break;
-    case Kind::rzvoice: order.loop = 1; break;
+    case Kind::rznoise:
+        order.loop = (loop || is_short) ? 1 : 0;
+        break;
+    case Kind::ogg:
+        order.loop = loop ? 1 : 0;
+        break;
+    case Kind::rzvoice:
+        order.loop = 1;
+        break;
     }
     voice_id_ = player_->order_new(&order);
     if (is_short && short_sound) *short_sound = true;
@@ -178,8 +199,10 @@ void rezonawinWoice::set_info(const char16_t* path, const char* details) {
     if (!name) name = path;
     constexpr int limit = k_info_size - 1;
     int n = 0;
-    for (; name[n] && n < limit; n++) info_[n] = name[n];
-    for (int i = 0; details[i] && n < limit; i++, n++) info_[n] = static_cast<char16_t>(static_cast<unsigned char>(details[i]));
+    for (; name[n] && n < limit; n++)
+        info_[n] = name[n];
+    for (int i = 0; details[i] && n < limit; i++, n++)
+        info_[n] = static_cast<char16_t>(static_cast<unsigned char>(details[i]));
     // A cut never leaves half of a surrogate pair.
     if (n == limit && n > 0 && info_[n - 1] >= 0xD800 && info_[n - 1] <= 0xDBFF) n--;
     info_[n] = 0;
@@ -188,7 +211,8 @@ void rezonawinWoice::set_info(const char16_t* path, const char* details) {
 bool rezonawinWoice::get_info_text(char16_t* buffer) const {
     if (!ready_ || !buffer) return false;
     int i = 0;
-    for (; info_[i]; i++) buffer[i] = info_[i];
+    for (; info_[i]; i++)
+        buffer[i] = info_[i];
     buffer[i] = 0;
     return true;
 }

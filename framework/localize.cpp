@@ -13,7 +13,7 @@
 #include "framework/text_table.h"
 
 const qoLocalizeTableRow qoLocalizeTable[qoLANGUAGE_COUNT] = {
-    {"ENGLISH", u"en"}, {"JAPANESE", u"ja"}, {"CHINESE", u"zh-Hans"}, {"FRENCH", u"fr"},     {"ITALIAN", u"it"},
+    {"ENGLISH", u"en"}, {"JAPANESE", u"ja"}, {"CHINESE", u"zh-Hans"}, {"FRENCH", u"fr"},  {"ITALIAN", u"it"},
     {"GERMAN", u"de"},  {"SPANISH", u"es"},  {"PORTUGUES", u"pt"},    {"RUSSIAN", u"ru"},
 };
 
@@ -23,11 +23,16 @@ namespace {
 // differently.
 int row_of_locale_answer(int answer) {
     switch (answer) {
-    case 0: return 0;
-    case 1: return 1;
-    case 2: return 6;
-    case 3: return 5;
-    default: return qoLANGUAGE_NONE;
+    case 0:
+        return 0;
+    case 1:
+        return 1;
+    case 2:
+        return 6;
+    case 3:
+        return 5;
+    default:
+        return qoLANGUAGE_NONE;
     }
 }
 
@@ -88,7 +93,8 @@ bool qoLocalize::read_language(qoDesc* desc) {
     if (count > 0 && !desc->read(name, 1, count)) return false;
     for (int row = 0; row < qoLANGUAGE_COUNT; row++) {
         const char* want = qoLocalizeTable[row].name;
-        if (static_cast<int>(std::strlen(want)) == count && std::memcmp(want, name, static_cast<size_t>(count)) == 0) {
+        if (static_cast<int>(std::strlen(want)) == count &&
+            std::memcmp(want, name, static_cast<size_t>(count)) == 0) {
             row_ = row;
             update_folder();
             return true;
@@ -151,7 +157,8 @@ bool qoLocalizeWindow::find_text(qoTextHolder* holder, const char16_t* key) cons
     // The key is asked for in the table's own encoding and the translation read back from it.
     const bool utf8 = table_->is_utf8();
     char* narrow = nullptr;
-    if (!(utf8 ? qoText_wide_to_utf8(key, &narrow, nullptr) : qoText_wide_to_acp(key, &narrow, nullptr))) return false;
+    if (!(utf8 ? qoText_wide_to_utf8(key, &narrow, nullptr) : qoText_wide_to_acp(key, &narrow, nullptr)))
+        return false;
     const char* value = nullptr;
     const bool found = narrow && table_->get_value(&value, 1, 0, narrow);
     std::free(narrow);

@@ -14,7 +14,8 @@ namespace {
 
 int wlen(const char16_t* s) {
     int n = 0;
-    while (s[n]) n++;
+    while (s[n])
+        n++;
     return n;
 }
 
@@ -27,7 +28,9 @@ int bounded_len(const char16_t* s) {
     return n;
 }
 
-bool present(const char16_t* s) { return s && s[0]; }
+bool present(const char16_t* s) {
+    return s && s[0];
+}
 
 // Runs an operating-system call on the UTF-8 form of a path.
 template <typename F> bool with_os(const char16_t* path, F f) {
@@ -69,12 +72,15 @@ bool qoPath_get_module_dir(char16_t* out) {
     } else {
         if (!rzp_executable_path(&os)) return false;
         char* slash = std::strrchr(os, '/');
-        if (slash) *slash = 0;
-        else os[0] = 0;
+        if (slash)
+            *slash = 0;
+        else
+            os[0] = 0;
     }
     // No separator at the end: "/a/b/" is "/a/b" and the root "/" is the empty text.
     size_t n = std::strlen(os);
-    while (n > 0 && os[n - 1] == '/') os[--n] = 0;
+    while (n > 0 && os[n - 1] == '/')
+        os[--n] = 0;
     char16_t tmp[qoPath_buffer];
     bool ok = n == 0 ? (tmp[0] = 0, true) : qoPath_from_os(os, tmp);
     std::free(os);
@@ -131,9 +137,13 @@ bool qoPath_make_module_subdir(char16_t** holder, const char16_t* sub_folder, bo
     return true;
 }
 
-bool qoPath_is_absolute(const char16_t* path) { return path && path[0] == u'/'; }
+bool qoPath_is_absolute(const char16_t* path) {
+    return path && path[0] == u'/';
+}
 
-bool qoPath_is_drive_root(const char16_t* text) { return text && text[0] == u'/' && text[1] == 0; }
+bool qoPath_is_drive_root(const char16_t* text) {
+    return text && text[0] == u'/' && text[1] == 0;
+}
 
 const char16_t* qoPath_find_file_name(const char16_t* path) {
     if (!path) return nullptr;
@@ -172,8 +182,10 @@ struct Out {
     int n = 0;
     bool over = false;
     void put(char16_t c) {
-        if (n >= qoPath_max) over = true;
-        else buf[n++] = c;
+        if (n >= qoPath_max)
+            over = true;
+        else
+            buf[n++] = c;
     }
 };
 
@@ -185,10 +197,13 @@ void put_padded(Out& o, const char16_t* text, int len, int width, bool left, cha
         len--;
     }
     if (!left)
-        for (int i = 0; i < fill; i++) o.put(pad);
-    for (int i = 0; i < len; i++) o.put(text[i]);
+        for (int i = 0; i < fill; i++)
+            o.put(pad);
+    for (int i = 0; i < len; i++)
+        o.put(text[i]);
     if (left)
-        for (int i = 0; i < fill; i++) o.put(u' ');
+        for (int i = 0; i < fill; i++)
+            o.put(u' ');
 }
 
 } // namespace
@@ -210,12 +225,16 @@ bool qoWide_format_path(char16_t* out, const char16_t* format, ...) {
         bool left = false;
         char16_t pad = u' ';
         for (;; f++) {
-            if (*f == u'-') left = true;
-            else if (*f == u'0') pad = u'0';
-            else break;
+            if (*f == u'-')
+                left = true;
+            else if (*f == u'0')
+                pad = u'0';
+            else
+                break;
         }
         int width = 0;
-        while (*f >= u'0' && *f <= u'9' && width < 1000) width = width * 10 + (*f++ - u'0');
+        while (*f >= u'0' && *f <= u'9' && width < 1000)
+            width = width * 10 + (*f++ - u'0');
         bool narrow = false;
         if (*f == u'h') {
             narrow = true;
@@ -223,7 +242,9 @@ bool qoWide_format_path(char16_t* out, const char16_t* format, ...) {
         }
         char16_t num[24];
         switch (*f) {
-        case u'%': o.put(u'%'); break;
+        case u'%':
+            o.put(u'%');
+            break;
         case u's': {
             if (narrow) {
                 const char* s = va_arg(ap, const char*);
@@ -256,15 +277,20 @@ bool qoWide_format_path(char16_t* out, const char16_t* format, ...) {
         case u'x':
         case u'X': {
             char tmp[24];
-            if (*f == u'd' || *f == u'i') std::snprintf(tmp, sizeof tmp, "%d", va_arg(ap, int));
-            else if (*f == u'u') std::snprintf(tmp, sizeof tmp, "%u", va_arg(ap, unsigned));
-            else std::snprintf(tmp, sizeof tmp, *f == u'x' ? "%x" : "%X", va_arg(ap, unsigned));
+            if (*f == u'd' || *f == u'i')
+                std::snprintf(tmp, sizeof tmp, "%d", va_arg(ap, int));
+            else if (*f == u'u')
+                std::snprintf(tmp, sizeof tmp, "%u", va_arg(ap, unsigned));
+            else
+                std::snprintf(tmp, sizeof tmp, *f == u'x' ? "%x" : "%X", va_arg(ap, unsigned));
             int len = 0;
-            for (; tmp[len]; len++) num[len] = static_cast<char16_t>(tmp[len]);
+            for (; tmp[len]; len++)
+                num[len] = static_cast<char16_t>(tmp[len]);
             put_padded(o, num, len, width, left, pad);
             break;
         }
-        default: ok = false; // also the end of the format after a '%'
+        default:
+            ok = false; // also the end of the format after a '%'
         }
         if (!*f) break;
     }
@@ -345,12 +371,15 @@ bool qoShell_get_special_folder(char16_t* out, int kind) {
     return ok;
 }
 
-bool qoShell_get_desktop_folder(char16_t* out) { return qoShell_get_special_folder(out, 0); }
+bool qoShell_get_desktop_folder(char16_t* out) {
+    return qoShell_get_special_folder(out, 0);
+}
 
 bool qoShell_is_link_to_folder(const char16_t* link_path, char16_t* out) {
     if (!out) return false;
     char* target = nullptr;
-    if (!with_os(link_path, [&target](const char* os) { return rzp_read_folder_link(os, &target); })) return false;
+    if (!with_os(link_path, [&target](const char* os) { return rzp_read_folder_link(os, &target); }))
+        return false;
     char16_t tmp[qoPath_buffer];
     bool ok = qoPath_from_os(target, tmp);
     std::free(target);
@@ -360,7 +389,9 @@ bool qoShell_is_link_to_folder(const char16_t* link_path, char16_t* out) {
 
 // ---- file-name sanitiser ------------------------------------------------------------------
 
-bool qoPath_is_lead_byte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xEF); }
+bool qoPath_is_lead_byte(uint8_t b) {
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xEF);
+}
 
 void qoPath_sanitize_file_name(char* text) {
     if (!text) return;
@@ -375,6 +406,8 @@ void qoPath_sanitize_file_name(char* text) {
         if (std::strchr("\"*,/:;<>?\\|", b)) s[i] = 'x';
     }
     // "." and ".." name folders, never a file.
-    if (std::strcmp(text, ".") == 0) text[0] = 'x';
-    else if (std::strcmp(text, "..") == 0) text[0] = text[1] = 'x';
+    if (std::strcmp(text, ".") == 0)
+        text[0] = 'x';
+    else if (std::strcmp(text, "..") == 0)
+        text[0] = text[1] = 'x';
 }

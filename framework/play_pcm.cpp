@@ -53,10 +53,17 @@ int source_seek(void* data, ogg_int64_t offset, int whence) {
     if (!s) return -1;
     int64_t base;
     switch (whence) {
-    case SEEK_SET: base = 0; break;
-    case SEEK_CUR: base = s->pos; break;
-    case SEEK_END: base = s->size; break;
-    default: return -1;
+    case SEEK_SET:
+        base = 0;
+        break;
+    case SEEK_CUR:
+        base = s->pos;
+        break;
+    case SEEK_END:
+        base = s->size;
+        break;
+    default:
+        return -1;
     }
     if (offset < -s->size || offset > s->size) return -1;
     const int64_t at = base + offset;
@@ -175,7 +182,8 @@ int qoOggvReader::read(void* destination, int frames) {
         section_ = link;
         int n = static_cast<int>(r / frame_bytes_);
         if (n > want - got) n = want - got;
-        std::memcpy(out + static_cast<int64_t>(got) * frame_bytes_, block_, static_cast<size_t>(n) * frame_bytes_);
+        std::memcpy(out + static_cast<int64_t>(got) * frame_bytes_, block_,
+                    static_cast<size_t>(n) * frame_bytes_);
         got += n;
     }
     frames_delivered_ += got;
@@ -211,14 +219,18 @@ bool qoPlayPCM::init() {
     return true;
 }
 
-int qoPlayPCM::get_position() const { return rzna_f2i(position_); }
+int qoPlayPCM::get_position() const {
+    return rzna_f2i(position_);
+}
 
 bool qoPlayPCM::start(int position, bool loop) {
     if (kind_ == KIND_NONE || !pcm_) return false;
     flags_ &= ~static_cast<uint32_t>(FLAG_ENDED);
     position_ = position;
-    if (loop) flags_ |= FLAG_LOOP;
-    else flags_ &= ~static_cast<uint32_t>(FLAG_LOOP);
+    if (loop)
+        flags_ |= FLAG_LOOP;
+    else
+        flags_ &= ~static_cast<uint32_t>(FLAG_LOOP);
     return true;
 }
 
@@ -297,7 +309,8 @@ int qoPlayPCM::decode(int64_t frames) {
     int got = 0;
     if (n > 0) {
         int16_t* at = pcm_ + static_cast<int64_t>(decoded_frames_) * source_channels_;
-        got = kind_ == KIND_OGG ? ogg_->read(at, static_cast<int>(n)) : wav_->read(desc_, at, static_cast<int>(n));
+        got = kind_ == KIND_OGG ? ogg_->read(at, static_cast<int>(n))
+                                : wav_->read(desc_, at, static_cast<int>(n));
         if (got < 0) got = 0;
         decoded_frames_ += got;
         decoded_bytes_ = static_cast<int64_t>(decoded_frames_) * source_frame_bytes_;

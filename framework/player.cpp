@@ -27,20 +27,30 @@ constexpr int32_t k_full_level = 128;
 constexpr int32_t k_pan_unity = 64;
 constexpr int32_t k_default_velocity = 104;
 
-bool has_table(const PreviewVoiceData& d) { return d.envelope && d.envelope_len > 0; }
+bool has_table(const PreviewVoiceData& d) {
+    return d.envelope && d.envelope_len > 0;
+}
 // A release only counts with an envelope table to release along: without one, a looping voice
 // would never end.
-bool has_release(const PreviewVoiceData& d) { return d.release_frames > 0 && has_table(d); }
+bool has_release(const PreviewVoiceData& d) {
+    return d.release_frames > 0 && has_table(d);
+}
 
-int32_t sat_add(int32_t a, int64_t b) { return rzna_sat32(static_cast<int64_t>(a) + b); }
+int32_t sat_add(int32_t a, int64_t b) {
+    return rzna_sat32(static_cast<int64_t>(a) + b);
+}
 
-int32_t clamp_level(int64_t v) { return static_cast<int32_t>(rzna_clamp64(v, -32768, 32768)); }
+int32_t clamp_level(int64_t v) {
+    return static_cast<int32_t>(rzna_clamp64(v, -32768, 32768));
+}
 
 } // namespace
 
 rezonawinPlayer::rezonawinPlayer() = default;
 
-rezonawinPlayer::~rezonawinPlayer() { release(); }
+rezonawinPlayer::~rezonawinPlayer() {
+    release();
+}
 
 bool rezonawinPlayer::init(rznaService* service, int voice_num, int order_num) {
     return init_on(service, voice_num, order_num, nullptr);
@@ -81,7 +91,8 @@ bool rezonawinPlayer::init_mixer(int voice_num, int order_num) {
     }
     voice_num_ = voice_num;
     order_num_ = order_num;
-    for (int i = 0; i < voice_num_; i++) voices_[i].quiet_frames = PreviewVoice::k_ring_size;
+    for (int i = 0; i < voice_num_; i++)
+        voices_[i].quiet_frames = PreviewVoice::k_ring_size;
     return true;
 }
 
@@ -151,7 +162,8 @@ void rezonawinPlayer::clear_mixer_state() {
         voices_[i] = PreviewVoice();
         voices_[i].quiet_frames = PreviewVoice::k_ring_size;
     }
-    for (int i = 0; i < order_num_; i++) orders_[i] = VoiceOrder();
+    for (int i = 0; i < order_num_; i++)
+        orders_[i] = VoiceOrder();
     ring_index_ = 0;
     forget_pending_ = false;
     forget_all_ = false;
@@ -195,9 +207,13 @@ bool rezonawinPlayer::set_mixer_quality(int channels, int sps) {
     return set_mixer_quality();
 }
 
-bool rezonawinPlayer::stop_stream() { return ready_ && xa_->stream_stop(); }
+bool rezonawinPlayer::stop_stream() {
+    return ready_ && xa_->stream_stop();
+}
 
-bool rezonawinPlayer::is_streaming() const { return ready_ && xa_->stream_is_running(); }
+bool rezonawinPlayer::is_streaming() const {
+    return ready_ && xa_->stream_is_running();
+}
 
 bool rezonawinPlayer::join_stream(float seconds, bool* result) {
     if (result) *result = false;
@@ -246,9 +262,13 @@ bool rezonawinPlayer::get_stream_error(char* out, int size) const {
     return ready_ && xa_->stream_get_error(out, size);
 }
 
-bool rezonawinPlayer::get_stream_counters(rzpAudioCounters* out) const { return ready_ && xa_->stream_get_counters(out); }
+bool rezonawinPlayer::get_stream_counters(rzpAudioCounters* out) const {
+    return ready_ && xa_->stream_get_counters(out);
+}
 
-const char* rezonawinPlayer::get_device_name() const { return ready_ ? xa_->get_device_name() : ""; }
+const char* rezonawinPlayer::get_device_name() const {
+    return ready_ ? xa_->get_device_name() : "";
+}
 
 // ---- preview orders --------------------------------------------------------------------------
 
@@ -352,7 +372,8 @@ bool rezonawinPlayer::forget_woice(const rznaWoice* woice) {
     const bool all = woice == nullptr;
     orders_lock_->lock();
     for (int i = 0; i < order_num_; i++) {
-        if (orders_[i].type == VoiceOrder::TYPE_NEW && (all || orders_[i].woice == woice)) orders_[i] = VoiceOrder();
+        if (orders_[i].type == VoiceOrder::TYPE_NEW && (all || orders_[i].woice == woice))
+            orders_[i] = VoiceOrder();
     }
     if (!is_streaming()) {
         // No thread reads the voices: let go of them here.
@@ -407,7 +428,8 @@ void rezonawinPlayer::set_order_id_counter(uint32_t value) {
 
 int rezonawinPlayer::count_active_voices() const {
     int n = 0;
-    for (int i = 0; i < voice_num_; i++) n += voices_[i].active ? 1 : 0;
+    for (int i = 0; i < voice_num_; i++)
+        n += voices_[i].active ? 1 : 0;
     return n;
 }
 
@@ -491,7 +513,8 @@ void rezonawinPlayer::take_orders() {
                 PreviewVoice& v = voices_[k];
                 if (!v.active) continue;
                 v.key_on = 0;
-                for (PreviewTone& t : v.tones) t.life = 0;
+                for (PreviewTone& t : v.tones)
+                    t.life = 0;
             }
             break;
         default:
@@ -529,8 +552,10 @@ void rezonawinPlayer::start_order_voice(const VoiceOrder& order) {
     v->pan_delays[0] = v->pan_delays[1] = 0;
     if (mixer_channels_ == 2) {
         const int64_t p = order.pan == -1 ? k_pan_unity : order.pan;
-        if (p < k_pan_unity) v->pan_levels[1] = clamp_level(p);
-        else v->pan_levels[0] = clamp_level(2 * k_pan_unity - p);
+        if (p < k_pan_unity)
+            v->pan_levels[1] = clamp_level(p);
+        else
+            v->pan_levels[0] = clamp_level(2 * k_pan_unity - p);
         const int64_t t = order.pan_time == -1 ? k_pan_unity : order.pan_time;
         int side;
         int64_t d;
@@ -585,8 +610,7 @@ void rezonawinPlayer::start_order_voice(const VoiceOrder& order) {
 // life has ended is never read again (a new voice starts every tone afresh), so its walk stops
 // there; and a voice whose tones have all ended writes zeros, as a voice at rest does.
 
-template <int CH>
-void rezonawinPlayer::run_tone(const PreviewVoice& v, int k, int frames, int64_t* sums) {
+template <int CH> void rezonawinPlayer::run_tone(const PreviewVoice& v, int k, int frames, int64_t* sums) {
     PreviewTone& t = const_cast<PreviewVoice&>(v).tones[k];
     const PreviewVoiceData& d = v.voices[k];
     const bool table = has_table(d);
@@ -623,13 +647,17 @@ void rezonawinPlayer::run_tone(const PreviewVoice& v, int k, int frames, int64_t
             // of the magnitude, the sign put back after.
             const int64_t m = s < 0 ? -s : s;
             int64_t r = ((m * velocity) >> 7) * pan >> 6;
-            if (enveloped) r = (r * envelope) >> 7;
-            else if (smooth) r = r * (release_frames - since) / smoothing;
+            if (enveloped)
+                r = (r * envelope) >> 7;
+            else if (smooth)
+                r = r * (release_frames - since) / smoothing;
             return s < 0 ? -r : r;
         }
         int64_t r = s * velocity / k_full_level * pan / k_pan_unity;
-        if (enveloped) r = r * envelope / k_full_level;
-        else if (smooth) r = r * (release_frames - since) / smoothing;
+        if (enveloped)
+            r = r * envelope / k_full_level;
+        else if (smooth)
+            r = r * (release_frames - since) / smoothing;
         return r;
     };
     for (int f = 0; f < frames && life > 0; f++) {
@@ -654,7 +682,8 @@ void rezonawinPlayer::run_tone(const PreviewVoice& v, int k, int frames, int64_t
             const int64_t at = rzna_clamp64(static_cast<int64_t>(position), 0, last);
             const int16_t* frame = samples + at * 2;
             const bool smooth = may_smooth && since > release_frames - smoothing;
-            sums[f * CH] += level(CH == 1 ? (static_cast<int32_t>(frame[0]) + frame[1]) / 2 : frame[0], pan0, smooth);
+            sums[f * CH] +=
+                level(CH == 1 ? (static_cast<int32_t>(frame[0]) + frame[1]) / 2 : frame[0], pan0, smooth);
             if (CH == 2) sums[f * CH + 1] += level(frame[1], pan1, smooth);
         }
         position += step;
@@ -676,17 +705,19 @@ void rezonawinPlayer::run_tone(const PreviewVoice& v, int k, int frames, int64_t
     t.frames_since_release = since;
 }
 
-template <int CH>
-void rezonawinPlayer::mix_block_of(int frames, int ring0) {
-    for (int i = 0; i < frames * CH; i++) block_sums_[i] = 0;
+template <int CH> void rezonawinPlayer::mix_block_of(int frames, int ring0) {
+    for (int i = 0; i < frames * CH; i++)
+        block_sums_[i] = 0;
     for (int i = 0; i < voice_num_; i++) {
         PreviewVoice& v = voices_[i];
         // A voice at rest whose ring holds only zeros adds nothing and changes nothing.
         if (!v.active && v.quiet_frames >= PreviewVoice::k_ring_size) continue;
         const bool active = v.active != 0;
         if (active) {
-            for (int k = 0; k < frames * CH; k++) voice_sums_[k] = 0;
-            const int tones = v.voice_count < PreviewVoice::k_tone_num ? v.voice_count : PreviewVoice::k_tone_num;
+            for (int k = 0; k < frames * CH; k++)
+                voice_sums_[k] = 0;
+            const int tones =
+                v.voice_count < PreviewVoice::k_tone_num ? v.voice_count : PreviewVoice::k_tone_num;
             bool alive = false;
             for (int k = 0; k < tones; k++) {
                 if (v.tones[k].life > 0) run_tone<CH>(v, k, frames, voice_sums_);
@@ -705,8 +736,10 @@ void rezonawinPlayer::mix_block_of(int frames, int ring0) {
                 loud = loud || stored != 0;
                 out[c] += v.rings[c][(ring - v.pan_delays[c]) & k_ring_mask];
             }
-            if (loud) v.quiet_frames = 0;
-            else if (v.quiet_frames < PreviewVoice::k_ring_size) v.quiet_frames++;
+            if (loud)
+                v.quiet_frames = 0;
+            else if (v.quiet_frames < PreviewVoice::k_ring_size)
+                v.quiet_frames++;
         }
     }
 }
@@ -722,15 +755,18 @@ void rezonawinPlayer::mix_orders(void* buffer, int bytes) {
     int done = 0;
     while (done < frames) {
         const int n = frames - done < k_block_frames ? frames - done : k_block_frames;
-        if (ch == 1) mix_block_of<1>(n, ring_index_);
-        else mix_block_of<2>(n, ring_index_);
+        if (ch == 1)
+            mix_block_of<1>(n, ring_index_);
+        else
+            mix_block_of<2>(n, ring_index_);
         ring_index_ = (ring_index_ + n) & k_ring_mask;
         const int first = done * ch;
         const int last = (done + n) * ch < samples ? (done + n) * ch : samples;
         for (int k = first; k < last; k++) {
             const int32_t mixed_raw = rzna_f2i(static_cast<float>(block_sums_[k - first]) * preview_volume_);
-            const int32_t mixed =
-                mixed_raw < -k_preview_clip ? -k_preview_clip : (mixed_raw > k_preview_clip ? k_preview_clip : mixed_raw);
+            const int32_t mixed = mixed_raw < -k_preview_clip
+                                      ? -k_preview_clip
+                                      : (mixed_raw > k_preview_clip ? k_preview_clip : mixed_raw);
             const int32_t v = static_cast<int32_t>(s[k]) + mixed;
             s[k] = static_cast<int16_t>(v < -k_out_clip ? -k_out_clip : (v > k_out_clip ? k_out_clip : v));
         }

@@ -33,17 +33,17 @@ struct LcidRow {
 const LcidRow k_lcids[] = {
     {"ja", nullptr, 1041}, {"ja", "JP", 1041},
 
-    {"es", nullptr, 3082}, {"es", "ES", 3082}, {"es", "MX", 2058}, {"es", "GT", 4106},
-    {"es", "CR", 5130},    {"es", "PA", 6154}, {"es", "DO", 7178}, {"es", "VE", 8202},
-    {"es", "CO", 9226},    {"es", "PE", 10250}, {"es", "AR", 11274}, {"es", "EC", 12298},
-    {"es", "CL", 13322},   {"es", "UY", 14346}, {"es", "PY", 15370}, {"es", "BO", 16394},
-    {"es", "SV", 17418},   {"es", "HN", 18442}, {"es", "NI", 19466}, {"es", "PR", 20490},
+    {"es", nullptr, 3082}, {"es", "ES", 3082},    {"es", "MX", 2058},  {"es", "GT", 4106},
+    {"es", "CR", 5130},    {"es", "PA", 6154},    {"es", "DO", 7178},  {"es", "VE", 8202},
+    {"es", "CO", 9226},    {"es", "PE", 10250},   {"es", "AR", 11274}, {"es", "EC", 12298},
+    {"es", "CL", 13322},   {"es", "UY", 14346},   {"es", "PY", 15370}, {"es", "BO", 16394},
+    {"es", "SV", 17418},   {"es", "HN", 18442},   {"es", "NI", 19466}, {"es", "PR", 20490},
 
-    {"de", nullptr, 1031}, {"de", "DE", 1031}, {"de", "CH", 2055}, {"de", "AT", 3079},
+    {"de", nullptr, 1031}, {"de", "DE", 1031},    {"de", "CH", 2055},  {"de", "AT", 3079},
     {"de", "LU", 4103},    {"de", "LI", 5127},
 
-    {"en", nullptr, 1033}, {"en", "US", 1033}, {"en", "GB", 2057}, {"fr", nullptr, 1036},
-    {"fr", "FR", 1036},    {"it", nullptr, 1040}, {"it", "IT", 1040}, {"zh", "CN", 2052},
+    {"en", nullptr, 1033}, {"en", "US", 1033},    {"en", "GB", 2057},  {"fr", nullptr, 1036},
+    {"fr", "FR", 1036},    {"it", nullptr, 1040}, {"it", "IT", 1040},  {"zh", "CN", 2052},
     {"zh", "TW", 1028},    {"ko", nullptr, 1042}, {"ko", "KR", 1042},
 };
 
@@ -101,7 +101,9 @@ int qoLang_from_user_locale() {
     return qoLang_from_lcid(qoLocale_name_to_lcid(name));
 }
 
-int qoLang_from_user_locale_fwd() { return qoLang_from_user_locale(); }
+int qoLang_from_user_locale_fwd() {
+    return qoLang_from_user_locale();
+}
 
 int qoError_show_box(const char16_t* caption) {
     char text[qoERROR_TEXT_SIZE];

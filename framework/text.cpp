@@ -45,9 +45,13 @@ bool qoMem_zero(void* block, int bytes) {
     return true;
 }
 
-bool qoBuf_free(char** holder) { return qoMem_free(holder); }
+bool qoBuf_free(char** holder) {
+    return qoMem_free(holder);
+}
 
-void qoStr_free(char** holder) { qoMem_free(holder); }
+void qoStr_free(char** holder) {
+    qoMem_free(holder);
+}
 
 // ---- owned copies -------------------------------------------------------------------------
 
@@ -80,7 +84,8 @@ namespace {
 
 size_t wide_len(const char16_t* t) {
     size_t n = 0;
-    while (t[n]) n++;
+    while (t[n])
+        n++;
     return n;
 }
 
@@ -141,7 +146,9 @@ bool qoWide_differs(const char16_t* a, const char16_t* b) {
 
 bool qoWide_same_ascii_nocase(const char16_t* a, const char16_t* b) {
     if (!a || !b) return false;
-    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; };
+    const auto lower = [](char16_t c) {
+        return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+    };
     for (; *a && *b; a++, b++)
         if (lower(*a) != lower(*b)) return false;
     return *a == *b;
@@ -170,8 +177,12 @@ namespace {
 
 constexpr char16_t k_replacement = 0xFFFD;
 
-bool is_high_surrogate(uint32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool is_low_surrogate(uint32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+bool is_high_surrogate(uint32_t u) {
+    return u >= 0xD800 && u <= 0xDBFF;
+}
+bool is_low_surrogate(uint32_t u) {
+    return u >= 0xDC00 && u <= 0xDFFF;
+}
 
 // Decodes one UTF-8 character of s[0..n). Ill-formed input gives U+FFFD for each maximal
 // subpart (the longest prefix of a well-formed sequence), so a cut or broken sequence costs
@@ -225,8 +236,10 @@ int64_t utf8_decode(const uint8_t* s, int64_t n, char16_t* out) {
             uint64_t w;
             std::memcpy(&w, s + i, 8);
             // Stop at a byte with bit 7 set or a zero byte.
-            if ((w & 0x8080808080808080ull) || ((w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull)) break;
-            for (int k = 0; k < 8; k++) out[k] = static_cast<char16_t>(s[i + k]);
+            if ((w & 0x8080808080808080ull) || ((w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull))
+                break;
+            for (int k = 0; k < 8; k++)
+                out[k] = static_cast<char16_t>(s[i + k]);
             out += 8;
             i += 8;
         }
@@ -240,7 +253,8 @@ int64_t utf8_decode(const uint8_t* s, int64_t n, char16_t* out) {
         }
         // The well-formed three-byte form of kana and kanji, checked at once.
         if (b0 >= 0xE1 && b0 <= 0xEC && i + 2 < n && (s[i + 1] & 0xC0) == 0x80 && (s[i + 2] & 0xC0) == 0x80) {
-            *out++ = static_cast<char16_t>(((b0 & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F));
+            *out++ =
+                static_cast<char16_t>(((b0 & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F));
             i += 3;
             continue;
         }
@@ -263,12 +277,15 @@ int64_t utf16_bytes(const char16_t* t, int64_t n) {
     int64_t bytes = 0;
     for (int64_t i = 0; i < n; i++) {
         uint32_t u = t[i];
-        if (u < 0x80) bytes += 1;
-        else if (u < 0x800) bytes += 2;
+        if (u < 0x80)
+            bytes += 1;
+        else if (u < 0x800)
+            bytes += 2;
         else if (is_high_surrogate(u) && i + 1 < n && is_low_surrogate(t[i + 1])) {
             bytes += 4;
             i++;
-        } else bytes += 3;
+        } else
+            bytes += 3;
     }
     return bytes;
 }
@@ -318,7 +335,8 @@ int64_t narrow_len(const char* s, int64_t limit) {
 
 int64_t wide_len_n(const char16_t* s, int64_t limit) {
     int64_t n = 0;
-    while (n < limit && s[n]) n++;
+    while (n < limit && s[n])
+        n++;
     return n;
 }
 
@@ -514,12 +532,16 @@ bool qoTextHolder::set_wide(const char16_t* text) {
 
 // ---- Shift-JIS walkers --------------------------------------------------------------------
 
-bool qoSjis_is_lead(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+bool qoSjis_is_lead(uint8_t b) {
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
 
 namespace {
 
 // Length of the character at s: 2 for a lead byte followed by anything but the terminator.
-inline int sjis_len(const uint8_t* s) { return qoSjis_is_lead(s[0]) && s[1] ? 2 : 1; }
+inline int sjis_len(const uint8_t* s) {
+    return qoSjis_is_lead(s[0]) && s[1] ? 2 : 1;
+}
 
 } // namespace
 
@@ -536,9 +558,12 @@ bool qoSjis_get_code_length(int code, int* bytes) {
     if (code < 0 || code >= 0x10000) return false;
     int hi = code >> 8;
     int len;
-    if (hi == 0) len = 1;
-    else if (qoSjis_is_lead(static_cast<uint8_t>(hi))) len = 2;
-    else return false;
+    if (hi == 0)
+        len = 1;
+    else if (qoSjis_is_lead(static_cast<uint8_t>(hi)))
+        len = 2;
+    else
+        return false;
     if (bytes) *bytes = len;
     return true;
 }
@@ -617,8 +642,10 @@ int sjis_token_length(const char* src, int src_length, char separator) {
         uint8_t b = s[i];
         if (b == 0 || b == static_cast<uint8_t>(separator) || b == '\r' || b == '\n') return i;
         // A trail byte beyond the given length is not read; a zero one ends the token next.
-        if (qoSjis_is_lead(b) && i + 1 < src_length && s[i + 1]) i += 2;
-        else i += 1;
+        if (qoSjis_is_lead(b) && i + 1 < src_length && s[i + 1])
+            i += 2;
+        else
+            i += 1;
     }
     return 0;
 }
@@ -675,7 +702,8 @@ namespace {
 int utf8_row_length(const uint8_t* s) {
     for (const auto& row : qoUtf8SequenceTable) {
         int k = 0;
-        while (k < row.length && s[k] >= row.lo[k] && s[k] <= row.hi[k]) k++;
+        while (k < row.length && s[k] >= row.lo[k] && s[k] <= row.hi[k])
+            k++;
         if (k == row.length) return row.length;
     }
     return 0;
@@ -694,7 +722,8 @@ bool qoUtf8_get_code(int* code, const char* text, int* length) {
     int len = utf8_row_length(s);
     if (!len) return false;
     uint32_t c = 0;
-    for (int k = 0; k < len; k++) c = (c << 8) | s[k];
+    for (int k = 0; k < len; k++)
+        c = (c << 8) | s[k];
     if (code) *code = static_cast<int>(c);
     *length = len;
     return true;
@@ -746,7 +775,8 @@ bool qoUtf8_get_code_length(int code, int* bytes) {
     for (const auto& row : qoUtf8SequenceTable) {
         if (row.length != n) continue;
         int k = 0;
-        while (k < n && b[k] >= row.lo[k] && b[k] <= row.hi[k]) k++;
+        while (k < n && b[k] >= row.lo[k] && b[k] <= row.hi[k])
+            k++;
         if (k == n) {
             if (bytes) *bytes = n;
             return true;
@@ -760,7 +790,8 @@ bool qoUtf8_put_code(char* dst, int code) {
     int n = 0;
     if (!qoUtf8_get_code_length(code, &n)) return false;
     uint32_t c = static_cast<uint32_t>(code);
-    for (int k = 0; k < n; k++) dst[k] = static_cast<char>(c >> (8 * (n - 1 - k)));
+    for (int k = 0; k < n; k++)
+        dst[k] = static_cast<char>(c >> (8 * (n - 1 - k)));
     return true;
 }
 
@@ -818,8 +849,10 @@ bool qoUtf8_reverse_file(const char16_t* path) {
     if (ok) ok = qoMem_zero_alloc(&codes, (size + 1) * static_cast<int>(sizeof(int)));
     for (int pos = 0; ok && pos < size;) {
         int code = 0, len = 0;
-        if (!qoUtf8_get_code(&code, bytes + pos, &len)) ok = false;
-        else if (code == 0) break;
+        if (!qoUtf8_get_code(&code, bytes + pos, &len))
+            ok = false;
+        else if (code == 0)
+            break;
         else {
             codes[count++] = code;
             pos += len;
@@ -831,10 +864,13 @@ bool qoUtf8_reverse_file(const char16_t* path) {
         for (int i = count - 1; ok && i >= 0; i--) {
             char enc[4];
             int len = 0;
-            ok = qoUtf8_get_code_length(codes[i], &len) && qoUtf8_put_code(enc, codes[i]) && out.write(enc, 1, len);
+            ok = qoUtf8_get_code_length(codes[i], &len) && qoUtf8_put_code(enc, codes[i]) &&
+                 out.write(enc, 1, len);
         }
-        if (ok) ok = out.close();
-        else out.abandon();
+        if (ok)
+            ok = out.close();
+        else
+            out.abandon();
     }
     std::free(codes);
     std::free(bytes);
@@ -847,9 +883,13 @@ namespace {
 std::atomic<int> g_text_mode{0};
 }
 
-void qoText_set_mode(int mode) { g_text_mode.store(mode == 4 ? 3 : mode, std::memory_order_relaxed); }
+void qoText_set_mode(int mode) {
+    g_text_mode.store(mode == 4 ? 3 : mode, std::memory_order_relaxed);
+}
 
-int qoText_get_mode() { return g_text_mode.load(std::memory_order_relaxed); }
+int qoText_get_mode() {
+    return g_text_mode.load(std::memory_order_relaxed);
+}
 
 const void* qoText_find_last_char(const void* text, int code) {
     if (!text) return nullptr;

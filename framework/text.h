@@ -46,7 +46,9 @@ void qoStr_free(char** holder);
 bool qoStr_dup(char** holder, const char* text);
 // A null text fails; allocation failure records "strt-alc".
 bool qoWide_dup(char16_t** out, const char16_t* text);
-inline bool qoWide_dup_w(char16_t** out, char16_t* text) { return qoWide_dup(out, text); }
+inline bool qoWide_dup_w(char16_t** out, char16_t* text) {
+    return qoWide_dup(out, text);
+}
 // Copies with the terminator; the caller's buffer must hold it. False on null arguments.
 bool qoWide_copy(char16_t* dst, const char16_t* src);
 int qoWide_get_length(const char16_t* text); // units before the terminator, 0 for null

@@ -21,7 +21,9 @@ locale_t c_locale() {
     return loc;
 }
 
-inline bool is_sjis_trail(uint8_t b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
+inline bool is_sjis_trail(uint8_t b) {
+    return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
+}
 
 // Bytes of the character at s (s[0] is not 0), or 0 when it does not decode. The text behind
 // s is zero-terminated, so no decoder step reads past it.
@@ -37,11 +39,14 @@ int char_length(const uint8_t* s, bool utf8) {
     return is_sjis_trail(s[1]) ? 2 : 0;
 }
 
-inline bool is_blank(uint8_t c) { return c == ' ' || c == '\t'; }
+inline bool is_blank(uint8_t c) {
+    return c == ' ' || c == '\t';
+}
 
 void free_row(qoTextRow* row) {
     if (row->cells) {
-        for (int i = 0; i < row->count; i++) std::free(row->cells[i]);
+        for (int i = 0; i < row->count; i++)
+            std::free(row->cells[i]);
         std::free(row->cells);
     }
     row->cells = nullptr;
@@ -114,16 +119,21 @@ struct Cutter {
 
     // The raw bytes of one line and where the next begins.
     void scan_line(const uint8_t* p, const uint8_t** line_end, const uint8_t** next) const {
-        while (p < end && *p != '\r' && *p != '\n') p++;
+        while (p < end && *p != '\r' && *p != '\n')
+            p++;
         *line_end = p;
-        if (p >= end) *next = end;
-        else if (*p == '\r') *next = p + (p + 1 < end && p[1] == '\n' ? 2 : 1);
-        else *next = p + 1;
+        if (p >= end)
+            *next = end;
+        else if (*p == '\r')
+            *next = p + (p + 1 < end && p[1] == '\n' ? 2 : 1);
+        else
+            *next = p + 1;
     }
 
     // The cell text: edge spaces and tabs removed, then one pair of enclosing quotes.
     char* cut(const uint8_t* a, const uint8_t* b) const {
-        while (a < b && is_blank(*a)) a++;
+        while (a < b && is_blank(*a))
+            a++;
         const uint8_t* last_end = a;
         const uint8_t* last_start = a;
         for (const uint8_t* p = a; p < b;) {
@@ -135,7 +145,8 @@ struct Cutter {
             p += len;
         }
         b = last_end;
-        if (b - a >= 2 && *a == open && char_length(a, utf8) == 1 && last_start == b - 1 && *last_start == close) {
+        if (b - a >= 2 && *a == open && char_length(a, utf8) == 1 && last_start == b - 1 &&
+            *last_start == close) {
             a++;
             b--;
         }
@@ -145,7 +156,9 @@ struct Cutter {
 
 } // namespace
 
-bool qoTextTable_is_mark_byte(int byte) { return byte > 32 && byte != 127 && byte <= 255; }
+bool qoTextTable_is_mark_byte(int byte) {
+    return byte > 32 && byte != 127 && byte <= 255;
+}
 
 qoTextTable::qoTextTable() = default;
 
@@ -154,7 +167,9 @@ qoTextTable::qoTextTable(char separator, char open_quote, char close_quote, char
     set_marks(separator, open_quote, close_quote);
 }
 
-qoTextTable::~qoTextTable() { clear(); }
+qoTextTable::~qoTextTable() {
+    clear();
+}
 
 bool qoTextTable::set_marks(char separator, char open_quote, char close_quote) {
     if (!qoTextTable_is_mark_byte(static_cast<uint8_t>(separator)) ||
@@ -169,16 +184,21 @@ bool qoTextTable::set_marks(char separator, char open_quote, char close_quote) {
 
 void qoTextTable::clear() {
     if (rows_) {
-        for (int i = 0; i < row_count_; i++) free_row(&rows_[i]);
+        for (int i = 0; i < row_count_; i++)
+            free_row(&rows_[i]);
         std::free(rows_);
     }
     rows_ = nullptr;
     row_count_ = 0;
 }
 
-bool qoTextTable::load(qoDesc* desc, bool utf8) { return load_text(desc, utf8, false); }
+bool qoTextTable::load(qoDesc* desc, bool utf8) {
+    return load_text(desc, utf8, false);
+}
 
-bool qoTextTable::load_lines(qoDesc* desc, bool utf8) { return load_text(desc, utf8, true); }
+bool qoTextTable::load_lines(qoDesc* desc, bool utf8) {
+    return load_text(desc, utf8, true);
+}
 
 bool qoTextTable::load_text(qoDesc* desc, bool utf8, bool whole_lines) {
     clear();
@@ -204,8 +224,12 @@ bool qoTextTable::load_text(qoDesc* desc, bool utf8, bool whole_lines) {
         }
         p += len;
     }
-    const Cutter cut{p, utf8, static_cast<uint8_t>(separator_), static_cast<uint8_t>(open_quote_),
-                     static_cast<uint8_t>(close_quote_), static_cast<uint8_t>(escape_)};
+    const Cutter cut{p,
+                     utf8,
+                     static_cast<uint8_t>(separator_),
+                     static_cast<uint8_t>(open_quote_),
+                     static_cast<uint8_t>(close_quote_),
+                     static_cast<uint8_t>(escape_)};
     if (cut.end == text) {
         qoError_set("** qoMEM-z **");
         std::free(text);
@@ -216,7 +240,8 @@ bool qoTextTable::load_text(qoDesc* desc, bool utf8, bool whole_lines) {
     // in either encoding, so the bytes can be scanned directly.
     int64_t rows = 1;
     for (const uint8_t* q = text; q < cut.end; q++) {
-        if (*q == '\n') rows++;
+        if (*q == '\n')
+            rows++;
         else if (*q == '\r') {
             rows++;
             if (q + 1 < cut.end && q[1] == '\n') q++;
@@ -292,7 +317,8 @@ bool qoTextTable::save(qoDesc* desc, const char* line_end) const {
             if (c > 0 && !desc->write(&separator_, 1, 1)) return false;
             const char* cell = row.cells[c];
             int bytes = 0;
-            if (cell && !(utf8_ ? qoUtf8_get_byte_length(cell, &bytes) : qoSjis_get_byte_length(cell, &bytes)))
+            if (cell &&
+                !(utf8_ ? qoUtf8_get_byte_length(cell, &bytes) : qoSjis_get_byte_length(cell, &bytes)))
                 return false;
             if (bytes && !desc->write(cell, 1, bytes)) return false;
         }

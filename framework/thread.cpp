@@ -13,10 +13,14 @@ namespace {
 
 int nice_for_priority(int priority) {
     switch (priority) {
-    case 0: return 19;
-    case 3: return -5;
-    case 4: return -10;
-    default: return 0; // 1 and 2 stay at normal: a lowered stream thread underruns
+    case 0:
+        return 19;
+    case 3:
+        return -5;
+    case 4:
+        return -10;
+    default:
+        return 0; // 1 and 2 stay at normal: a lowered stream thread underruns
     }
 }
 
@@ -70,7 +74,9 @@ void worker_main(std::shared_ptr<qowThreadState> sp) {
 
 qowThread::qowThread() = default;
 
-qowThread::~qowThread() { release(); }
+qowThread::~qowThread() {
+    release();
+}
 
 bool qowThread::init() {
     if (initialised_) return false;
@@ -202,4 +208,6 @@ void qoLockCell::unlock() {
     if (cs_) cs_->unlock();
 }
 
-bool qoLockCell::try_lock() { return cs_ && cs_->try_lock(); }
+bool qoLockCell::try_lock() {
+    return cs_ && cs_->try_lock();
+}

@@ -15,16 +15,16 @@ bool io_read(void* file, void* destination, int size, int count) {
     if (!file || size < 0 || count < 0) return false;
     if (size == 0 || count == 0) return true;
     if (!destination) return false;
-    return std::fread(destination, static_cast<size_t>(size), static_cast<size_t>(count), static_cast<FILE*>(file)) ==
-           static_cast<size_t>(count);
+    return std::fread(destination, static_cast<size_t>(size), static_cast<size_t>(count),
+                      static_cast<FILE*>(file)) == static_cast<size_t>(count);
 }
 
 bool io_write(void* file, const void* source, int size, int count) {
     if (!file || size < 0 || count < 0) return false;
     if (size == 0 || count == 0) return true;
     if (!source) return false;
-    return std::fwrite(source, static_cast<size_t>(size), static_cast<size_t>(count), static_cast<FILE*>(file)) ==
-           static_cast<size_t>(count);
+    return std::fwrite(source, static_cast<size_t>(size), static_cast<size_t>(count),
+                       static_cast<FILE*>(file)) == static_cast<size_t>(count);
 }
 
 bool io_seek(void* file, int origin, int offset) {
@@ -111,7 +111,9 @@ int Fps_Count() {
     return g_fps.reported;
 }
 
-void Fps_Reset() { g_fps = FpsState{}; }
+void Fps_Reset() {
+    g_fps = FpsState{};
+}
 
 // ---- settings folder, title, active flag --------------------------------------------------
 
@@ -126,14 +128,19 @@ void* g_title_user = nullptr;
 char16_t* g_caption = nullptr;
 
 void append(char16_t* out, int* n, const char16_t* text) {
-    for (int i = 0; text[i] && *n < qoPath_max; i++) out[(*n)++] = text[i];
+    for (int i = 0; text[i] && *n < qoPath_max; i++)
+        out[(*n)++] = text[i];
 }
 
 } // namespace
 
-void SetSettingsFolder(qoFile2* folder) { g_settings.store(folder); }
+void SetSettingsFolder(qoFile2* folder) {
+    g_settings.store(folder);
+}
 
-qoFile2* GetSettingsFolder() { return g_settings.load(); }
+qoFile2* GetSettingsFolder() {
+    return g_settings.load();
+}
 
 void Main_SetTitleSink(MainTitleSink sink, void* user) {
     g_title_sink = sink;
@@ -168,8 +175,14 @@ void Main_SetTitle(const char16_t* path) {
     if (g_title_sink) g_title_sink(title, g_title_user);
 }
 
-void Main_Activate() { g_active.store(true); }
+void Main_Activate() {
+    g_active.store(true);
+}
 
-void Main_Deactivate() { g_active.store(false); }
+void Main_Deactivate() {
+    g_active.store(false);
+}
 
-bool Main_IsActive() { return g_active.load(); }
+bool Main_IsActive() {
+    return g_active.load();
+}

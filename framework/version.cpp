@@ -38,6 +38,10 @@ bool qoApp_get_version_text(char* out, int size) {
     return qoApp_format_version_text(major, minor, build, out, size);
 }
 
-const char* qoApp_build_date_text() { return RZ_BUILD_DATE; }
+const char* qoApp_build_date_text() {
+    return RZ_BUILD_DATE;
+}
 
-bool qoStub_false() { return false; }
+bool qoStub_false() {
+    return false;
+}

@@ -11,13 +11,16 @@ constexpr int k_header_bytes = 44;
 constexpr int64_t k_u32_max = 0xFFFFFFFFll;
 
 inline uint32_t ld32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
-inline int ld16(const uint8_t* p) { return p[0] | (p[1] << 8); }
+inline int ld16(const uint8_t* p) {
+    return p[0] | (p[1] << 8);
+}
 
 inline void st32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; i++) p[i] = static_cast<uint8_t>(v >> (8 * i));
+    for (int i = 0; i < 4; i++)
+        p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 inline void st16(uint8_t* p, uint32_t v) {
     p[0] = static_cast<uint8_t>(v);
@@ -114,8 +117,10 @@ int qoWavReader::read(qoDesc* desc, void* buffer, int frames) {
 
 // ---- whole-file writer --------------------------------------------------------------------
 
-bool qoWav_write_file(const char16_t* path, int channels, int samples_per_second, int frames, const void* data) {
-    if (!path || frames < 0 || (frames > 0 && !data) || !format_fits(channels, samples_per_second, 16)) return false;
+bool qoWav_write_file(const char16_t* path, int channels, int samples_per_second, int frames,
+                      const void* data) {
+    if (!path || frames < 0 || (frames > 0 && !data) || !format_fits(channels, samples_per_second, 16))
+        return false;
     const int block = channels * 2;
     const int64_t data_bytes = static_cast<int64_t>(frames) * block;
     if (k_header_bytes + data_bytes > qoDesc_max_size) return false;

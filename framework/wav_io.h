@@ -39,7 +39,8 @@ class qoWavReader {
 // Writes a whole 16-bit WAV file through a save to a temporary file, so a failure leaves an
 // existing file as it was. Channels 1 or 2, a rate of at least 1 and frames that fit the
 // format's 32-bit fields; data may be null only for 0 frames.
-bool qoWav_write_file(const char16_t* path, int channels, int samples_per_second, int frames, const void* data);
+bool qoWav_write_file(const char16_t* path, int channels, int samples_per_second, int frames,
+                      const void* data);
 
 class qoWavWriter {
   public:

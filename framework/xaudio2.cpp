@@ -10,7 +10,9 @@
 
 namespace {
 
-bool stream_thread_main(void* user) { return static_cast<qowXA2strm*>(user)->thread_body(); }
+bool stream_thread_main(void* user) {
+    return static_cast<qowXA2strm*>(user)->thread_body();
+}
 
 } // namespace
 
@@ -60,8 +62,10 @@ bool qowXA2strm::open(rzpAudioDevice* device, int channels, int rate, float seco
     bytes_per_buffer_ = static_cast<int>(bytes);
     for (int i = 0; ok && i < k_buffer_num; i++) {
         buffers_[i] = new (std::nothrow) uint8_t[static_cast<size_t>(bytes)];
-        if (!buffers_[i]) ok = false;
-        else std::memset(buffers_[i], fill_byte_, static_cast<size_t>(bytes));
+        if (!buffers_[i])
+            ok = false;
+        else
+            std::memset(buffers_[i], fill_byte_, static_cast<size_t>(bytes));
     }
     if (!ok) {
         release();
@@ -111,7 +115,9 @@ bool qowXA2strm::request_stop() {
     return true;
 }
 
-bool qowXA2strm::is_running() const { return ready_ && started_ && thread_->is_running(); }
+bool qowXA2strm::is_running() const {
+    return ready_ && started_ && thread_->is_running();
+}
 
 bool qowXA2strm::join(float seconds, bool* result) {
     if (result) *result = false;
@@ -146,7 +152,8 @@ bool qowXA2strm::get_counters(rzpAudioCounters* out) const {
 
 void qowXA2strm::set_error(const char* text) {
     error_lock_->lock();
-    if (!error_[0]) rzp_audio_copy_text(error_, sizeof error_, text && text[0] ? text : "audio device failed");
+    if (!error_[0])
+        rzp_audio_copy_text(error_, sizeof error_, text && text[0] ? text : "audio device failed");
     error_lock_->unlock();
 }
 
@@ -216,7 +223,8 @@ bool qowXAudio2Voice::make_voice(rzpAudioDevice* device, int channels, int rate)
     return true;
 }
 
-bool qowXAudio2Voice::init_pcm(rzpAudioDevice* device, int channels, int rate, const int16_t* samples, int frames) {
+bool qowXAudio2Voice::init_pcm(rzpAudioDevice* device, int channels, int rate, const int16_t* samples,
+                               int frames) {
     if (voice_ || pcm_) return false;
     pcm_ = new (std::nothrow) qoPlayPCM();
     if (!pcm_ || !pcm_->init() || !pcm_->set_pcm(channels, rate, samples, frames) ||
@@ -230,7 +238,8 @@ bool qowXAudio2Voice::init_pcm(rzpAudioDevice* device, int channels, int rate, c
 bool qowXAudio2Voice::init_tone(rzpAudioDevice* device, int channels, int rate, float seconds) {
     if (voice_ || pcm_) return false;
     pcm_ = new (std::nothrow) qoPlayPCM();
-    if (!pcm_ || !pcm_->init() || !pcm_->make_tone(seconds, channels, rate) || !make_voice(device, channels, rate)) {
+    if (!pcm_ || !pcm_->init() || !pcm_->make_tone(seconds, channels, rate) ||
+        !make_voice(device, channels, rate)) {
         release();
         return false;
     }
@@ -318,7 +327,8 @@ void qowXAudio2::release() {
         if (!abandon) delete stream_;
         stream_ = nullptr;
     }
-    for (int i = 0; i < voice_num_; i++) delete voices_[i];
+    for (int i = 0; i < voice_num_; i++)
+        delete voices_[i];
     delete[] voices_;
     voices_ = nullptr;
     voice_num_ = 0;
@@ -327,7 +337,9 @@ void qowXAudio2::release() {
     device_owned_ = false;
 }
 
-const char* qowXAudio2::get_device_name() const { return ready_ && device_ ? device_->get_name() : ""; }
+const char* qowXAudio2::get_device_name() const {
+    return ready_ && device_ ? device_->get_name() : "";
+}
 
 bool qowXAudio2::drop_stream() {
     if (!stream_) return true;
@@ -360,7 +372,9 @@ bool qowXAudio2::stream_stop() {
     return stream_->request_stop();
 }
 
-bool qowXAudio2::stream_is_running() const { return ready_ && stream_ && stream_->is_running(); }
+bool qowXAudio2::stream_is_running() const {
+    return ready_ && stream_ && stream_->is_running();
+}
 
 bool qowXAudio2::stream_join(float seconds, bool* result) {
     if (result) *result = false;
@@ -403,7 +417,9 @@ bool qowXAudio2::voice_delete(int index) {
     return true;
 }
 
-bool qowXAudio2::voice_exists(int index) const { return slot(index) != nullptr; }
+bool qowXAudio2::voice_exists(int index) const {
+    return slot(index) != nullptr;
+}
 
 bool qowXAudio2::voice_play(int index) {
     qowXAudio2Voice* v = slot(index);

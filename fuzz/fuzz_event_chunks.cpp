@@ -19,8 +19,8 @@
 
 namespace {
 
-using rzfuzz::Stream;
 using rzfuzz::s_read;
+using rzfuzz::Stream;
 
 const int k_capacity = 64;
 
@@ -130,21 +130,47 @@ void edit(List& fast, List& lit, const uint8_t* p) {
     const int32_t value = static_cast<int32_t>(le32(p + 4));
     const int small = static_cast<int>(static_cast<int8_t>(p[4])) * 60;
     const int to = rzna_sat32(int64_t{clock} + small);
-    auto both = [&](auto f) { CHECK(f(static_cast<rznaEvelist&>(fast)) == f(static_cast<rznaEvelist&>(lit))); };
+    auto both = [&](auto f) {
+        CHECK(f(static_cast<rznaEvelist&>(fast)) == f(static_cast<rznaEvelist&>(lit)));
+    };
     switch (op) {
     case 0:
     case 1:
-    case 2: both([&](rznaEvelist& l) { return l.add_event(clock, unit, kind, is_length_kind(kind) ? small : value); }); break;
-    case 3: both([&](rznaEvelist& l) { return l.delete_range(clock, to, unit); }); break;
-    case 4: both([&](rznaEvelist& l) { return l.delete_kind_range(clock, to, unit, kind); }); break;
-    case 5: both([&](rznaEvelist& l) { return l.shift_clocks(clock, p[5] == 0xFF ? value : small, unit); }); break;
-    case 6: both([&](rznaEvelist& l) { return l.change_values(clock, p[6] & 1 ? -1 : to, unit, kind, value); }); break;
-    case 7: both([&](rznaEvelist& l) { return l.set_values(clock, to, unit, kind, value); }); break;
-    case 8: both([&](rznaEvelist& l) { return l.unit_moved(unit, p[5] & 3); }); break;
-    case 9: both([&](rznaEvelist& l) { return l.unit_removed(unit); }); break;
-    case 10: both([&](rznaEvelist& l) { return l.value_moved(kind, p[5] & 7, p[6] & 7); }); break;
-    case 11: both([&](rznaEvelist& l) { return l.value_removed(kind, p[5] & 7); }); break;
-    case 12: both([&](rznaEvelist& l) { return l.scale_clocks(static_cast<int8_t>(p[5])); }); break;
+    case 2:
+        both([&](rznaEvelist& l) {
+            return l.add_event(clock, unit, kind, is_length_kind(kind) ? small : value);
+        });
+        break;
+    case 3:
+        both([&](rznaEvelist& l) { return l.delete_range(clock, to, unit); });
+        break;
+    case 4:
+        both([&](rznaEvelist& l) { return l.delete_kind_range(clock, to, unit, kind); });
+        break;
+    case 5:
+        both([&](rznaEvelist& l) { return l.shift_clocks(clock, p[5] == 0xFF ? value : small, unit); });
+        break;
+    case 6:
+        both([&](rznaEvelist& l) { return l.change_values(clock, p[6] & 1 ? -1 : to, unit, kind, value); });
+        break;
+    case 7:
+        both([&](rznaEvelist& l) { return l.set_values(clock, to, unit, kind, value); });
+        break;
+    case 8:
+        both([&](rznaEvelist& l) { return l.unit_moved(unit, p[5] & 3); });
+        break;
+    case 9:
+        both([&](rznaEvelist& l) { return l.unit_removed(unit); });
+        break;
+    case 10:
+        both([&](rznaEvelist& l) { return l.value_moved(kind, p[5] & 7, p[6] & 7); });
+        break;
+    case 11:
+        both([&](rznaEvelist& l) { return l.value_removed(kind, p[5] & 7); });
+        break;
+    case 12:
+        both([&](rznaEvelist& l) { return l.scale_clocks(static_cast<int8_t>(p[5])); });
+        break;
     case 13:
         both([&](rznaEvelist& l) {
             return int64_t{l.count_range(clock, to, unit)} + l.get_max_clock() +
@@ -204,7 +230,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The rest of the input edits what was loaded.
     const size_t rest = s.bytes.size() - static_cast<size_t>(s.pos);
     const uint8_t* p = s.bytes.data() + s.pos;
-    for (size_t i = 0; i + 8 <= rest && i < 8 * 200; i += 8) edit(fast, lit, p + i);
+    for (size_t i = 0; i + 8 <= rest && i < 8 * 200; i += 8)
+        edit(fast, lit, p + i);
     same_pool(fast, lit);
     return 0;
 }

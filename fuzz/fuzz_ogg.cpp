@@ -14,11 +14,11 @@
 
 namespace {
 
-using rzfuzz::Stream;
 using rzfuzz::s_pos;
 using rzfuzz::s_read;
 using rzfuzz::s_seek;
 using rzfuzz::s_write;
+using rzfuzz::Stream;
 
 bool same_pcm(const rznaPulse_PCM& a, const rznaPulse_PCM& b) {
     if (a.get_channels() != b.get_channels() || a.get_sps() != b.get_sps() ||
@@ -47,7 +47,9 @@ void check_decode(const rznaPulse_Oggv& o, bool probed, rznaPulse_PCM* pcm) {
 
 // The Vorbis libraries' own leaks on malformed streams (see tools/lsan.supp), built in so that
 // the fuzzer needs no environment to run clean.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libvorbisfile.so\nleak:libvorbis.so\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libvorbisfile.so\nleak:libvorbis.so\n";
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Stream in;

@@ -47,12 +47,13 @@ Decoded decode(qoDesc& d, int block) {
     return o;
 }
 
-
 } // namespace
 
 // libvorbisfile and libvorbis lose memory of their own on some malformed streams (see
 // tools/lsan.supp); built in so that the fuzzer needs no environment to run clean.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libvorbisfile.so\nleak:libvorbis.so\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libvorbisfile.so\nleak:libvorbis.so\n";
+}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     rzfuzz::make_temp_file("/tmp/rz_fuzz_ogg_XXXXXX");

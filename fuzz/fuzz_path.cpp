@@ -82,16 +82,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::u16string parts[3];
     int k = 0;
     for (char16_t u : text) {
-        if (u == 1 && k < 2) k++;
-        else parts[k].push_back(u);
+        if (u == 1 && k < 2)
+            k++;
+        else
+            parts[k].push_back(u);
     }
     auto arg = [&](int i) { return parts[i].empty() ? nullptr : parts[i].c_str(); };
     char16_t* path = nullptr;
     if (g_folder->make_path(&path, arg(0), arg(1), arg(2))) {
         std::u16string made(path);
         check(made.size() <= 259 && !made.empty());
-        if (!parts[0].empty() && parts[0][0] == u'/') check(made == parts[0]);
-        else check(made.rfind(u"/tmp", 0) == 0);
+        if (!parts[0].empty() && parts[0][0] == u'/')
+            check(made == parts[0]);
+        else
+            check(made.rfind(u"/tmp", 0) == 0);
     }
     std::free(path);
     char16_t* joined = nullptr;

@@ -75,7 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (read && w <= 64 && h <= 64) {
         CHECK(fits);
         for (int j = y; j < h; j++)
-            CHECK(std::memcmp(target.get_dots() + j * 64 + x, loose.get_dots() + static_cast<int64_t>(j) * w + x,
+            CHECK(std::memcmp(target.get_dots() + j * 64 + x,
+                              loose.get_dots() + static_cast<int64_t>(j) * w + x,
                               static_cast<size_t>(w - x) * 4) == 0);
     }
     if (!read) CHECK(!fits);

@@ -73,9 +73,15 @@ bool delay_affordable(const rznaService& s, const rznaDelay& d, int sps) {
     const double tempo = s.master->get_tempo(), freq = d.get_freq();
     double len = 0.0;
     switch (d.get_time_unit()) {
-    case 0: len = sps * 60.0 / tempo / freq; break;
-    case 1: len = s.master->get_beat_num() * (sps * 60.0) / tempo / freq; break;
-    default: len = sps / freq; break;
+    case 0:
+        len = sps * 60.0 / tempo / freq;
+        break;
+    case 1:
+        len = s.master->get_beat_num() * (sps * 60.0) / tempo / freq;
+        break;
+    default:
+        len = sps / freq;
+        break;
     }
     if (len < 0) len = -len;
     return len <= 4.0e6;
@@ -127,7 +133,8 @@ void render_stage(rznaService& s, uint8_t control) {
         if (s.is_valid_data()) std::abort();
         return;
     }
-    static const int patterns[4][4] = {{4096, 4096, 4096, 4096}, {1, 441, 7, 3000}, {17, 1024, 2, 513}, {2, 1, 3, 1}};
+    static const int patterns[4][4] = {
+        {4096, 4096, 4096, 4096}, {1, 441, 7, 3000}, {17, 1024, 2, 513}, {2, 1, 3, 1}};
     const int frames = sps / 2;
     const int* sizes = patterns[control >> 6];
     const std::vector<int16_t> fast =
@@ -142,8 +149,8 @@ void render_stage(rznaService& s, uint8_t control) {
 
     // Once more from the start: preparing again gives the same song.
     if (!s.prepare_render(&p)) std::abort();
-    const std::vector<int16_t> again =
-        render_with([&](int16_t* b, int bytes) { s.render(b, bytes); }, frames, channels, patterns[(control >> 6) ^ 1]);
+    const std::vector<int16_t> again = render_with([&](int16_t* b, int bytes) { s.render(b, bytes); }, frames,
+                                                   channels, patterns[(control >> 6) ^ 1]);
     if (again != fast) std::abort();
 }
 

@@ -21,8 +21,8 @@
 
 namespace {
 
-using rzfuzz::Stream;
 using rzfuzz::s_read;
+using rzfuzz::Stream;
 
 bool same_master(const rznaMaster& a, const rznaMaster& b) {
     return a.get_beat_num() == b.get_beat_num() && a.get_beat_clock() == b.get_beat_clock() &&
@@ -42,7 +42,8 @@ void master_v5(Stream& s) {
     if (r == rznaERR_DESC_R) CHECK(n == 0);
     s.pos = end;
     if (r != rznaOK) return;
-    CHECK(m.get_beat_clock() > 0 && m.get_beat_num() > 0 && m.get_repeat_meas() >= 0 && m.get_last_meas() >= 0);
+    CHECK(m.get_beat_clock() > 0 && m.get_beat_num() > 0 && m.get_repeat_meas() >= 0 &&
+          m.get_last_meas() >= 0);
     Stream out;
     CHECK(m.write_master_v5(&out, 1));
     CHECK(out.bytes.size() == 19);
@@ -99,7 +100,8 @@ void text(Stream& s, bool comment) {
     CHECK(t.set_name(p, len));
     int len2 = -1;
     const char* q = t.get_name(&len2);
-    CHECK(len2 == len && (len == 0 || std::memcmp(q, s.bytes.data() + start + 4, static_cast<size_t>(len)) == 0));
+    CHECK(len2 == len &&
+          (len == 0 || std::memcmp(q, s.bytes.data() + start + 4, static_cast<size_t>(len)) == 0));
 }
 
 // 8 bytes of processing parameters after an effect chunk.
@@ -144,7 +146,8 @@ void delay(Stream& s) {
     int32_t sums[7] = {};
     for (int f = 0; f < frames; f++) {
         for (int c = 0; c < 2; c++) {
-            for (int g = 0; g < 7; g++) sums[g] = f == 0 ? p.sample : sums[g] / 2;
+            for (int g = 0; g < 7; g++)
+                sums[g] = f == 0 ? p.sample : sums[g] / 2;
             d.tone_supple(c, sums);
         }
         d.tone_increment();
@@ -163,14 +166,16 @@ void overdrive(Stream& s) {
     out.pos = 0;
     rznaOverDrive back(RZFUZZ_STREAM_CALLBACKS);
     CHECK(back.read(&out) == rznaOK);
-    CHECK(back.get_group() == o.get_group() && rzna_float_bits(back.get_cut()) == rzna_float_bits(o.get_cut()) &&
+    CHECK(back.get_group() == o.get_group() &&
+          rzna_float_bits(back.get_cut()) == rzna_float_bits(o.get_cut()) &&
           rzna_float_bits(back.get_amp()) == rzna_float_bits(o.get_amp()));
     o.tone_ready();
     CHECK(o.get_top() >= 0 && o.get_top() <= 16383);
     Params p;
     if (!params(s, &p)) return;
     int32_t sums[7];
-    for (int g = 0; g < 7; g++) sums[g] = p.sample;
+    for (int g = 0; g < 7; g++)
+        sums[g] = p.sample;
     o.tone_supple(sums);
     for (int g = 0; g < 7; g++) {
         if (g == o.get_group())
@@ -189,12 +194,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         uint8_t sel = 0;
         if (!s_read(&s, &sel, 1, 1)) break;
         switch (sel % 6) {
-        case 0: master_v5(s); break;
-        case 1: master_old(s); break;
-        case 2: text(s, false); break;
-        case 3: text(s, true); break;
-        case 4: delay(s); break;
-        case 5: overdrive(s); break;
+        case 0:
+            master_v5(s);
+            break;
+        case 1:
+            master_old(s);
+            break;
+        case 2:
+            text(s, false);
+            break;
+        case 3:
+            text(s, true);
+            break;
+        case 4:
+            delay(s);
+            break;
+        case 5:
+            overdrive(s);
+            break;
         }
     }
     return 0;

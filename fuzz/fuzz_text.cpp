@@ -14,7 +14,9 @@ void check(bool ok) {
     if (!ok) std::abort();
 }
 
-std::u16string wide(const char16_t* p) { return p ? std::u16string(p) : std::u16string(); }
+std::u16string wide(const char16_t* p) {
+    return p ? std::u16string(p) : std::u16string();
+}
 
 void converters(const char* bytes, int n) {
     // CP932: decode, encode, decode again gives the same characters.

@@ -22,8 +22,13 @@ struct Marks {
     char sep, open, close, escape;
 };
 const Marks k_marks[] = {
-    {',', '"', '"', '\\'}, {';', '"', '"', '\\'}, {',', '[', ']', '\\'},  {'|', '\'', '\'', '/'},
-    {'\\', '"', '"', '\\'}, {'"', '"', '"', '"'}, {'\x5C', '\x83', '\x83', '\x5C'},
+    {',', '"', '"', '\\'},
+    {';', '"', '"', '\\'},
+    {',', '[', ']', '\\'},
+    {'|', '\'', '\'', '/'},
+    {'\\', '"', '"', '\\'},
+    {'"', '"', '"', '"'},
+    {'\x5C', '\x83', '\x83', '\x5C'},
 };
 
 using Rows = rztest::TextRows;
@@ -54,7 +59,8 @@ std::string save(const qoTextTable& t, const char* line_end, bool* ok) {
 int64_t breaks(const uint8_t* p, size_t n) {
     int64_t count = 0;
     for (size_t i = 0; i < n && p[i]; i++) {
-        if (p[i] == '\n') count++;
+        if (p[i] == '\n')
+            count++;
         else if (p[i] == '\r') {
             count++;
             if (i + 1 < n && p[i + 1] == '\n') i++;
@@ -74,7 +80,8 @@ void check_table(const qoTextTable& t, const uint8_t* text, size_t n, bool utf8)
             CHECK(cell.find_first_of("\r\n") == std::string::npos);
             CHECK(cell.size() <= n);
             int bytes = -1;
-            CHECK(utf8 ? qoUtf8_get_byte_length(cell.c_str(), &bytes) : qoSjis_get_byte_length(cell.c_str(), &bytes));
+            CHECK(utf8 ? qoUtf8_get_byte_length(cell.c_str(), &bytes)
+                       : qoSjis_get_byte_length(cell.c_str(), &bytes));
             CHECK(bytes == static_cast<int>(cell.size()));
             cell_bytes += cell.size();
         }
@@ -113,8 +120,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qoTextTable t(m.sep, m.open, m.close, m.escape);
     const bool loaded = t.load(&d, utf8);
     int count = 0;
-    if (loaded) check_table(t, text, n, utf8);
-    else CHECK(!t.get_row_count(&count));
+    if (loaded)
+        check_table(t, text, n, utf8);
+    else
+        CHECK(!t.get_row_count(&count));
 
     // Whole lines: the same text decodes or not, and a save comes back unchanged.
     qoTextTable lines;

@@ -14,11 +14,11 @@
 
 namespace {
 
-using rzfuzz::Stream;
 using rzfuzz::s_pos;
 using rzfuzz::s_read;
 using rzfuzz::s_seek;
 using rzfuzz::s_write;
+using rzfuzz::Stream;
 
 int64_t frames_of(const rznaPulse_PCM& p) {
     return static_cast<int64_t>(p.get_head_samples()) + p.get_body_samples() + p.get_tail_samples();

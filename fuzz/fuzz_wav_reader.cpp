@@ -40,11 +40,11 @@ Opened read_all(qoDesc& d, int block) {
         done += got;
     }
     CHECK(done == o.frames);
-    for (size_t k = o.bytes.size() - 8; k < o.bytes.size(); k++) CHECK(o.bytes[k] == 0xA5);
+    for (size_t k = o.bytes.size() - 8; k < o.bytes.size(); k++)
+        CHECK(o.bytes[k] == 0xA5);
     o.bytes.resize(o.bytes.size() - 8);
     return o;
 }
-
 
 } // namespace
 

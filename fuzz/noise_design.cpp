@@ -13,11 +13,11 @@
 
 namespace {
 
-using rzfuzz::Stream;
 using rzfuzz::s_pos;
 using rzfuzz::s_read;
 using rzfuzz::s_seek;
 using rzfuzz::s_write;
+using rzfuzz::Stream;
 
 #define CALLBACKS s_read, s_write, s_seek, s_pos
 
@@ -71,8 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool ref_ok = rzref::reference_build(builder(), &copy, channels, sps, bits, &expect, &frames);
     if (ref_ok != (pcm != nullptr)) std::abort();
     if (pcm) {
-        if (pcm->get_body_samples() != frames || pcm->get_buffer_size() != static_cast<int>(expect.size())) std::abort();
-        if (!expect.empty() && std::memcmp(pcm->get_buffer(), expect.data(), expect.size()) != 0) std::abort();
+        if (pcm->get_body_samples() != frames || pcm->get_buffer_size() != static_cast<int>(expect.size()))
+            std::abort();
+        if (!expect.empty() && std::memcmp(pcm->get_buffer(), expect.data(), expect.size()) != 0)
+            std::abort();
         delete pcm;
     }
 

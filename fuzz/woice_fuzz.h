@@ -20,11 +20,11 @@
 
 namespace woice_fuzz {
 
-using rzfuzz::Stream;
 using rzfuzz::s_pos;
 using rzfuzz::s_read;
 using rzfuzz::s_seek;
 using rzfuzz::s_write;
+using rzfuzz::Stream;
 
 #define WOICE_FUZZ_CALLBACKS woice_fuzz::s_read, woice_fuzz::s_write, woice_fuzz::s_seek, woice_fuzz::s_pos
 
@@ -75,11 +75,13 @@ inline bool envelope_affordable(const rznaWoice& w, int sps) {
         const rznaVoiceUnit* v = w.get_voice(i);
         if (v->envelope_fps <= 0 || !v->envelope_points) continue;
         int64_t sum = 0;
-        for (int k = 0; k < v->envelope_head_num; k++) sum += v->envelope_points[k].x;
+        for (int k = 0; k < v->envelope_head_num; k++)
+            sum += v->envelope_points[k].x;
         const double seconds = static_cast<double>(sum) / v->envelope_fps;
         const double len = static_cast<double>(sum) * sps / v->envelope_fps;
         // Tables too long to make at all fail at once, so those are still asked for.
-        if ((seconds > k_max_envelope_seconds || len > k_max_envelope_len) && len <= 2147483647.0) return false;
+        if ((seconds > k_max_envelope_seconds || len > k_max_envelope_len) && len <= 2147483647.0)
+            return false;
     }
     return true;
 }
@@ -87,7 +89,8 @@ inline bool envelope_affordable(const rznaWoice& w, int sps) {
 inline void check_instances(const rznaWoice& w, bool prepared) {
     for (int i = 0; i < w.get_voice_num(); i++) {
         const rznaVoiceInstance* inst = w.get_instance(i);
-        const int64_t frames = static_cast<int64_t>(inst->head_samples) + inst->body_samples + inst->tail_samples;
+        const int64_t frames =
+            static_cast<int64_t>(inst->head_samples) + inst->body_samples + inst->tail_samples;
         if (inst->head_samples < 0 || inst->body_samples < 0 || inst->tail_samples < 0) std::abort();
         if ((inst->samples == nullptr) != (frames == 0)) std::abort();
         if (!prepared && inst->samples) std::abort();
@@ -130,7 +133,8 @@ inline void run_chain(rznaWoice& w, int sps, const Reader& read, const Writer& w
     if (!write(copy, &copied)) std::abort();
     // Building clamps a noise design in place, so only designs left alone compare.
     bool clamped = false;
-    for (int i = 0; i < w.get_voice_num(); i++) clamped |= w.get_voice(i)->wave_type == rznaWAVE_NOISE;
+    for (int i = 0; i < w.get_voice_num(); i++)
+        clamped |= w.get_voice(i)->wave_type == rznaWAVE_NOISE;
     if (!clamped && copied.bytes != before.bytes) std::abort();
 
     copy.remove_silent_voices();

@@ -89,7 +89,8 @@ class rzpNullAudioVoice : public rzpAudioVoice {
             if (stop_clock_) break;
             l.unlock();
             const int64_t us =
-                std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
+                std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0)
+                    .count();
             int64_t due = us * get_rate() / 1000000 - played;
             while (due > 0) {
                 const int n = static_cast<int>(due < k_chunk_frames ? due : k_chunk_frames);

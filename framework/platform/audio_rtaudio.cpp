@@ -80,7 +80,8 @@ class rzpRtAudioVoice : public rzpAudioVoice {
             out.nChannels = static_cast<unsigned>(get_channels());
             out.firstChannel = 0;
             RtAudio::StreamOptions options;
-            options.flags = RTAUDIO_MINIMIZE_LATENCY | (api == RtAudio::LINUX_ALSA ? RTAUDIO_ALSA_USE_DEFAULT : 0);
+            options.flags =
+                RTAUDIO_MINIMIZE_LATENCY | (api == RtAudio::LINUX_ALSA ? RTAUDIO_ALSA_USE_DEFAULT : 0);
             options.numberOfBuffers = k_device_buffers;
             options.streamName = "rezona";
             // The low rates go out at four or two times their rate with frames repeated, which
@@ -91,8 +92,8 @@ class rzpRtAudioVoice : public rzpAudioVoice {
                 if (k > 1 && device_rate > 48000) continue;
                 unsigned frames = k_period_frames;
                 try {
-                    rt_->openStream(&out, nullptr, RTAUDIO_SINT16, static_cast<unsigned>(device_rate), &frames,
-                                    &rzpRtAudioVoice::callback, this, &options, &on_rtaudio_error);
+                    rt_->openStream(&out, nullptr, RTAUDIO_SINT16, static_cast<unsigned>(device_rate),
+                                    &frames, &rzpRtAudioVoice::callback, this, &options, &on_rtaudio_error);
                 } catch (const std::exception& e) {
                     rzp_audio_copy_text(error, size, e.what());
                     continue;
@@ -107,7 +108,8 @@ class rzpRtAudioVoice : public rzpAudioVoice {
                 }
                 return true;
             }
-            if (error && size > 0 && !error[0]) rzp_audio_copy_text(error, size, "the audio stream did not open");
+            if (error && size > 0 && !error[0])
+                rzp_audio_copy_text(error, size, "the audio stream did not open");
         } catch (const std::exception& e) {
             rzp_audio_copy_text(error, size, e.what());
         } catch (...) {
@@ -190,7 +192,8 @@ class rzpRtAudioVoice : public rzpAudioVoice {
     }
 
     // Runs on the sound server's thread: copies the queue, a period at a time.
-    static int callback(void* output, void*, unsigned frames, double, RtAudioStreamStatus status, void* user) {
+    static int callback(void* output, void*, unsigned frames, double, RtAudioStreamStatus status,
+                        void* user) {
         auto* self = static_cast<rzpRtAudioVoice*>(user);
         auto* out = static_cast<int16_t*>(output);
         const int ch = self->get_channels();
@@ -217,7 +220,8 @@ class rzpRtAudioVoice : public rzpAudioVoice {
         }
         int i = 0;
         while (i < frames && held_left_ > 0) {
-            for (int c = 0; c < ch; c++) out[i * ch + c] = held_[c];
+            for (int c = 0; c < ch; c++)
+                out[i * ch + c] = held_[c];
             held_left_--;
             i++;
         }
@@ -227,13 +231,15 @@ class rzpRtAudioVoice : public rzpAudioVoice {
             pull(scratch_, whole);
             for (int f = 0; f < whole; f++)
                 for (int r = 0; r < repeat_; r++, i++)
-                    for (int c = 0; c < ch; c++) out[i * ch + c] = scratch_[f * ch + c];
+                    for (int c = 0; c < ch; c++)
+                        out[i * ch + c] = scratch_[f * ch + c];
         }
         if (i < frames) {
             pull(held_, 1);
             held_left_ = repeat_;
             while (i < frames) {
-                for (int c = 0; c < ch; c++) out[i * ch + c] = held_[c];
+                for (int c = 0; c < ch; c++)
+                    out[i * ch + c] = held_[c];
                 held_left_--;
                 i++;
             }
@@ -267,7 +273,9 @@ void on_rtaudio_error(RtAudioError::Type type, const std::string& text) {
 
 class rzpRtAudioDevice : public rzpAudioDevice {
   public:
-    rzpRtAudioDevice(RtAudio::Api api, const char* name) : api_(api) { rzp_audio_copy_text(name_, sizeof name_, name); }
+    rzpRtAudioDevice(RtAudio::Api api, const char* name) : api_(api) {
+        rzp_audio_copy_text(name_, sizeof name_, name);
+    }
 
     const char* get_name() const override { return name_; }
 

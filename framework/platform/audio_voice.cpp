@@ -50,7 +50,8 @@ bool rzpAudioVoice::flush() {
 
 bool rzpAudioVoice::exit_loop() {
     std::lock_guard<std::mutex> hold(lock_);
-    for (int i = 0; i < count_; i++) queue_[(head_ + i) % k_queue_max].flags &= ~SUBMIT_LOOP;
+    for (int i = 0; i < count_; i++)
+        queue_[(head_ + i) % k_queue_max].flags &= ~SUBMIT_LOOP;
     return true;
 }
 
@@ -66,7 +67,8 @@ int rzpAudioVoice::queued() const {
 
 rzpAudioVoice::WaitResult rzpAudioVoice::wait_buffer_end(int timeout_ms) {
     std::unique_lock<std::mutex> l(lock_);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
     if (!ended_cv_.wait_until(l, until, [&] { return signalled_ || failed_; })) return WAIT_TIMEOUT;
     if (failed_) return WAIT_FAILED;
     signalled_ = false;
@@ -159,7 +161,8 @@ int rzpAudioVoice::pull(int16_t* out, int frames, bool stalled) {
                 } else {
                     for (int i = 0; i < n * ch; i++) {
                         const float v = static_cast<float>(src[i]) * volume_;
-                        dst[i] = static_cast<int16_t>(v > 32767.0f ? 32767 : (v < -32768.0f ? -32768 : static_cast<int>(v)));
+                        dst[i] = static_cast<int16_t>(
+                            v > 32767.0f ? 32767 : (v < -32768.0f ? -32768 : static_cast<int>(v)));
                     }
                 }
                 e.position += n;
@@ -168,10 +171,13 @@ int rzpAudioVoice::pull(int16_t* out, int frames, bool stalled) {
             }
             counters_.frames_consumed += static_cast<uint64_t>(taken);
             // Silence before the first buffer and after the last one is no underrun.
-            if (done < frames && fed_ && !drained_) counters_.underrun_frames += static_cast<uint64_t>(frames - done);
+            if (done < frames && fed_ && !drained_)
+                counters_.underrun_frames += static_cast<uint64_t>(frames - done);
         }
     }
-    if (done < frames) std::memset(out + static_cast<int64_t>(done) * ch, 0, static_cast<size_t>(frames - done) * frame_bytes_);
+    if (done < frames)
+        std::memset(out + static_cast<int64_t>(done) * ch, 0,
+                    static_cast<size_t>(frames - done) * frame_bytes_);
     if (ended) ended_cv_.notify_all();
     return taken;
 }

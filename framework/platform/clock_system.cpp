@@ -27,7 +27,8 @@ uint64_t rzp_monotonic_ms() {
 }
 
 bool rzp_local_time(int64_t wall_seconds, qoLocalTime* out) {
-    if (wall_seconds < std::numeric_limits<time_t>::min() || wall_seconds > std::numeric_limits<time_t>::max())
+    if (wall_seconds < std::numeric_limits<time_t>::min() ||
+        wall_seconds > std::numeric_limits<time_t>::max())
         return false;
     const time_t t = static_cast<time_t>(wall_seconds);
     tm b{};

@@ -11,8 +11,12 @@ constexpr const char* k_utf16 = std::endian::native == std::endian::little ? "UT
 constexpr char16_t k_undecodable = 0x30FB; // KATAKANA MIDDLE DOT, the code page's default character
 const iconv_t k_no_handle = reinterpret_cast<iconv_t>(-1);
 
-bool is_lead(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-bool is_trail(uint8_t b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
+bool is_lead(uint8_t b) {
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+bool is_trail(uint8_t b) {
+    return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
+}
 
 // iconv handles carry conversion state and may not be shared between threads.
 struct Handles {
@@ -36,8 +40,12 @@ iconv_t encoder() {
     return t_handles.encode;
 }
 
-bool is_high(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool is_low(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+bool is_high(char16_t u) {
+    return u >= 0xD800 && u <= 0xDBFF;
+}
+bool is_low(char16_t u) {
+    return u >= 0xDC00 && u <= 0xDFFF;
+}
 
 } // namespace
 

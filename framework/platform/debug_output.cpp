@@ -28,7 +28,9 @@ bool qoDebug_is_output_enabled() {
     return e == 1;
 }
 
-void qoDebug_set_output_enabled(bool enabled) { g_enabled.store(enabled ? 1 : 0, std::memory_order_relaxed); }
+void qoDebug_set_output_enabled(bool enabled) {
+    g_enabled.store(enabled ? 1 : 0, std::memory_order_relaxed);
+}
 
 void qoDebug_output(const char* text) {
     if (!text || !qoDebug_is_output_enabled()) return;

@@ -2,4 +2,6 @@
 
 #include <cstdlib>
 
-const char* rzp_env(const char* name) { return name ? std::getenv(name) : nullptr; }
+const char* rzp_env(const char* name) {
+    return name ? std::getenv(name) : nullptr;
+}

@@ -45,9 +45,13 @@ void sync_folder(const char* path) {
 
 } // namespace
 
-void rzp_fault_arm(rzpFault fault) { g_faults.fetch_or(1u << static_cast<unsigned>(fault)); }
+void rzp_fault_arm(rzpFault fault) {
+    g_faults.fetch_or(1u << static_cast<unsigned>(fault));
+}
 
-void rzp_fault_clear() { g_faults.store(0); }
+void rzp_fault_clear() {
+    g_faults.store(0);
+}
 
 FILE* rzp_open_regular_r(const char* path) {
     if (!path || !*path) return nullptr;
@@ -90,7 +94,8 @@ bool rzp_save_begin(const char* target, FILE** file, char** temp_path) {
     if (temp) {
         for (int attempt = 0; attempt < 64 && fd < 0; attempt++) {
             unsigned salt = counter.fetch_add(1) * 2654435761u ^ static_cast<unsigned>(getpid()) ^
-                            static_cast<unsigned>(std::time(nullptr)) ^ static_cast<unsigned>(attempt * 40503);
+                            static_cast<unsigned>(std::time(nullptr)) ^
+                            static_cast<unsigned>(attempt * 40503);
             std::snprintf(temp, cap, "%s/.%.*s.%08x.tmp", folder, static_cast<int>(base_len), base, salt);
             fd = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
             if (fd < 0 && errno != EEXIST) break;
@@ -164,10 +169,17 @@ bool rzp_seek(FILE* file, int64_t offset, int origin) {
     if (!file) return false;
     int whence;
     switch (origin) {
-    case 0: whence = SEEK_SET; break;
-    case 1: whence = SEEK_CUR; break;
-    case 2: whence = SEEK_END; break;
-    default: return false;
+    case 0:
+        whence = SEEK_SET;
+        break;
+    case 1:
+        whence = SEEK_CUR;
+        break;
+    case 2:
+        whence = SEEK_END;
+        break;
+    default:
+        return false;
     }
     return fseeko(file, static_cast<off_t>(offset), whence) == 0;
 }
@@ -236,8 +248,10 @@ char* xdg_from_file(const char* file, const char* key, const char* home) {
         char* end = std::strchr(v, '"');
         if (!end) continue;
         *end = 0;
-        if (std::strncmp(v, "$HOME", 5) == 0 && (v[5] == '/' || v[5] == 0)) found = concat(home, v + 5);
-        else if (v[0] == '/') found = dup_range(v, std::strlen(v));
+        if (std::strncmp(v, "$HOME", 5) == 0 && (v[5] == '/' || v[5] == 0))
+            found = concat(home, v + 5);
+        else if (v[0] == '/')
+            found = dup_range(v, std::strlen(v));
     }
     std::fclose(f);
     return found;
@@ -250,7 +264,8 @@ bool rzp_xdg_user_dir(const char* key, char** out) {
     const char* home = std::getenv("HOME");
     if (!home || home[0] != '/') return false;
     const char* config = std::getenv("XDG_CONFIG_HOME");
-    char* file = (config && config[0] == '/') ? concat(config, "/user-dirs.dirs") : concat(home, "/.config/user-dirs.dirs");
+    char* file = (config && config[0] == '/') ? concat(config, "/user-dirs.dirs")
+                                              : concat(home, "/.config/user-dirs.dirs");
     char* found = file ? xdg_from_file(file, key, home) : nullptr;
     std::free(file);
     if (!found) found = std::strcmp(key, "DESKTOP") == 0 ? concat(home, "/Desktop") : concat(home, "");

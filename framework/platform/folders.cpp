@@ -22,7 +22,9 @@ char* dup_text(const std::string& s) {
     return p;
 }
 
-bool is_dot_or_dotdot(const char* n) { return n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0')); }
+bool is_dot_or_dotdot(const char* n) {
+    return n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'));
+}
 
 // Kind of an entry of an open folder: a link counts by what it points to, except that a link
 // is never a folder.
@@ -199,7 +201,9 @@ bool rzp_remove_tree(const char* path, char** failed) {
     }
 }
 
-void rzp_remove_tree_fault_arm(int n) { g_removal_fault.store(n); }
+void rzp_remove_tree_fault_arm(int n) {
+    g_removal_fault.store(n);
+}
 
 bool rzp_move_over(const char* dst, const char* src, bool replace) {
     if (!dst || !*dst || !src || !*src) return false;

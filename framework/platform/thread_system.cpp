@@ -11,10 +11,14 @@
 namespace {
 // On Linux the nice value belongs to the thread: PRIO_PROCESS with a thread id sets that
 // thread alone.
-id_t self_tid() { return static_cast<id_t>(syscall(SYS_gettid)); }
+id_t self_tid() {
+    return static_cast<id_t>(syscall(SYS_gettid));
+}
 } // namespace
 
-uint32_t rzp_thread_id() { return static_cast<uint32_t>(self_tid()); }
+uint32_t rzp_thread_id() {
+    return static_cast<uint32_t>(self_tid());
+}
 
 void rzp_set_thread_name(const char* name) {
     if (!name) return;
@@ -25,7 +29,9 @@ void rzp_set_thread_name(const char* name) {
     pthread_setname_np(pthread_self(), cut);
 }
 
-bool rzp_set_thread_nice(int nice) { return setpriority(PRIO_PROCESS, self_tid(), nice) == 0; }
+bool rzp_set_thread_nice(int nice) {
+    return setpriority(PRIO_PROCESS, self_tid(), nice) == 0;
+}
 
 int rzp_get_thread_nice() {
     errno = 0;

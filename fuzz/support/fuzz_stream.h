@@ -29,7 +29,8 @@ inline bool s_write(void* s, const void* src, int size, int count) {
     auto* st = static_cast<Stream*>(s);
     if (size < 0 || count < 0 || st->pos < 0) return false;
     const int64_t n = static_cast<int64_t>(size) * count;
-    if (st->pos + n > static_cast<int64_t>(st->bytes.size())) st->bytes.resize(static_cast<size_t>(st->pos + n));
+    if (st->pos + n > static_cast<int64_t>(st->bytes.size()))
+        st->bytes.resize(static_cast<size_t>(st->pos + n));
     if (n) std::memcpy(st->bytes.data() + st->pos, src, static_cast<size_t>(n));
     st->pos += n;
     return true;

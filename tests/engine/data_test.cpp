@@ -53,7 +53,8 @@ TEST(Varint, EncodesAndDecodesEveryBoundary) {
         EXPECT_EQ(n, static_cast<int>(c.bytes.size()));
         EXPECT_EQ(rznaData::varint_size(c.value), n);
         EXPECT_EQ(std::vector<uint8_t>(buf, buf + n), c.bytes);
-        for (int i = n; i < 5; i++) EXPECT_EQ(buf[i], 0) << "unused bytes are zeroed";
+        for (int i = n; i < 5; i++)
+            EXPECT_EQ(buf[i], 0) << "unused bytes are zeroed";
 
         int v = 0;
         ASSERT_TRUE(varint_decode(&v, c.bytes.data(), static_cast<int>(c.bytes.size())));
@@ -83,8 +84,8 @@ TEST(Varint, DecodeRefusesBadCountsAndUnendedBytes) {
         int count;
         bool ok;
     } rows[] = {
-        {ok, 0, false}, {five_cont, 6, false}, {five_cont, 5, false}, {five_cont, 2, false},
-        {ok, 1, true},  {nullptr, 1, false},
+        {ok, 0, false},        {five_cont, 6, false}, {five_cont, 5, false},
+        {five_cont, 2, false}, {ok, 1, true},         {nullptr, 1, false},
     };
     for (const auto& r : rows) {
         int v = 1234;
@@ -192,7 +193,8 @@ TEST(ErrorText, KnownCodesAndOutOfRange) {
     EXPECT_EQ(error_text(-1), nullptr);
     EXPECT_STREQ(error_text_safe(28), "?");
     EXPECT_STREQ(error_text_safe(-1), "?");
-    for (int c = 0; c <= 27; c++) EXPECT_NE(error_text(c), nullptr) << c;
+    for (int c = 0; c <= 27; c++)
+        EXPECT_NE(error_text(c), nullptr) << c;
 }
 
 TEST(MemoryHelpers, NullCasesAndZeroSize) {
@@ -209,10 +211,12 @@ TEST(MemoryHelpers, NullCasesAndZeroSize) {
 
     ASSERT_TRUE(rzna_mem_alloc_zero(&p, 64));
     const auto* bytes = static_cast<const uint8_t*>(p);
-    for (int i = 0; i < 64; i++) ASSERT_EQ(bytes[i], 0);
+    for (int i = 0; i < 64; i++)
+        ASSERT_EQ(bytes[i], 0);
     std::memset(p, 0x5A, 64);
     EXPECT_TRUE(rzna_mem_zero(p, 64));
-    for (int i = 0; i < 64; i++) ASSERT_EQ(bytes[i], 0);
+    for (int i = 0; i < 64; i++)
+        ASSERT_EQ(bytes[i], 0);
     EXPECT_FALSE(rzna_mem_zero(nullptr, 4));
     EXPECT_TRUE(rzna_mem_free(&p));
 }
@@ -236,7 +240,8 @@ TEST(Numeric, FloatToIntTruncatesSaturatesAndZeroesNaN) {
     };
     for (const auto& r : rows) {
         EXPECT_EQ(rzna_f2i(r.in), r.out) << r.in;
-        EXPECT_EQ(rzna_f2i(static_cast<float>(r.in)), rzna_f2i(static_cast<double>(static_cast<float>(r.in))));
+        EXPECT_EQ(rzna_f2i(static_cast<float>(r.in)),
+                  rzna_f2i(static_cast<double>(static_cast<float>(r.in))));
     }
     EXPECT_EQ(rzna_sat32(INT64_MAX), INT32_MAX);
     EXPECT_EQ(rzna_sat32(-5000000000LL), INT32_MIN);
@@ -250,7 +255,8 @@ TEST(Numeric, FloatToIntTruncatesSaturatesAndZeroesNaN) {
 TEST(Numeric, FloatBitsRoundTripWithoutADouble) {
     // A signalling NaN pattern survives only if it never passes through a double.
     const uint32_t patterns[] = {0x3F800000u, 0x7F800001u, 0xFFC00000u, 0x00000001u, 0x80000000u};
-    for (uint32_t u : patterns) EXPECT_EQ(rzna_float_bits(rzna_bits_float(u)), u) << std::hex << u;
+    for (uint32_t u : patterns)
+        EXPECT_EQ(rzna_float_bits(rzna_bits_float(u)), u) << std::hex << u;
 }
 
 TEST(Numeric, ArrayAllocationRefusesImpossibleCounts) {

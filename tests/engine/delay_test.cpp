@@ -102,7 +102,8 @@ TEST(Effects, APausedDelayKeepsRecordingAndEchoesOnceSwitchedOn) {
     EXPECT_FALSE(d.is_played());
     auto quiet = run(d, {400}, 10, 3);
     EXPECT_EQ(quiet[0], 400);
-    for (int f = 1; f < 10; f++) EXPECT_EQ(quiet[static_cast<size_t>(f)], 0);
+    for (int f = 1; f < 10; f++)
+        EXPECT_EQ(quiet[static_cast<size_t>(f)], 0);
     EXPECT_TRUE(d.toggle_played());
     auto echo = run(d, {}, 1, 3);
     EXPECT_EQ(echo[0], 200) << "the history recorded while off comes back";
@@ -146,7 +147,8 @@ TEST(Effects, DelayChunk) {
         {"measure", Bytes().u32(12).u16(1).u16(5).f32(40.0f).f32(2.0f), rznaOK, 1, 5, 40.0f, 2.0f},
         {"size not checked", Bytes().u32(99).u16(2).u16(0).f32(1.0f).f32(0.5f), rznaOK, 2, 0, 1.0f, 0.5f},
         {"group 9 loads as 0", Bytes().u32(12).u16(0).u16(9).f32(40.0f).f32(2.0f), rznaOK, 0, 0, 40.0f, 2.0f},
-        {"time unit 3", Bytes().u32(12).u16(3).u16(0).f32(40.0f).f32(2.0f), rznaERR_FMT_UNKNOWN, 0, 0, 33.0f, 3.0f},
+        {"time unit 3", Bytes().u32(12).u16(3).u16(0).f32(40.0f).f32(2.0f), rznaERR_FMT_UNKNOWN, 0, 0, 33.0f,
+         3.0f},
         {"cut short", Bytes().u32(12).u16(1).u16(5).f32(40.0f), rznaERR_DESC_R, 0, 0, 33.0f, 3.0f},
     };
     for (const auto& c : cases) {

@@ -119,7 +119,8 @@ TEST(EventInsert, EventsOfOneClockFollowTheKindOrderWhateverTheInsertOrder) {
     std::sort(kinds, kinds + 4);
     do {
         List l(16);
-        for (int k : kinds) ASSERT_TRUE(l.add_event(960, 0, k, k == ON ? 480 : 1));
+        for (int k : kinds)
+            ASSERT_TRUE(l.add_event(960, 0, k, k == ON ? 480 : 1));
         std::vector<Ev> want = {{960, 0, VOICE, 1}, {960, 0, KEY, 1}, {960, 0, ON, 480}, {960, 0, PANT, 1}};
         EXPECT_EQ(chain(l), want) << kinds[0] << kinds[1] << kinds[2] << kinds[3];
         EXPECT_EQ(check_invariants(l), "");
@@ -150,7 +151,9 @@ TEST(EventInsert, PlacesByClockThenPriorityAndKeepsInsertionOrderAmongEquals) {
         {"same clock, unit and kind replaces in place",
          {{0, 0, KEY, 1}, {0, 0, VELO, 2}, {0, 0, KEY, 9}},
          {{0, 0, KEY, 9}, {0, 0, VELO, 2}}},
-        {"another unit's event is not replaced", {{0, 0, KEY, 1}, {0, 1, KEY, 2}}, {{0, 0, KEY, 1}, {0, 1, KEY, 2}}},
+        {"another unit's event is not replaced",
+         {{0, 0, KEY, 1}, {0, 1, KEY, 2}},
+         {{0, 0, KEY, 1}, {0, 1, KEY, 2}}},
         {"negative clocks sort too", {{0, 0, KEY, 1}, {-5, 0, KEY, 2}}, {{-5, 0, KEY, 2}, {0, 0, KEY, 1}}},
     };
     for (bool literal : {false, true}) {
@@ -158,7 +161,8 @@ TEST(EventInsert, PlacesByClockThenPriorityAndKeepsInsertionOrderAmongEquals) {
             SCOPED_TRACE(std::string(c.name) + (literal ? " (literal)" : ""));
             List l(8);
             l.set_literal(literal);
-            for (const auto& e : c.adds) ASSERT_TRUE(l.add_event(e.clock, e.unit, e.kind, e.value));
+            for (const auto& e : c.adds)
+                ASSERT_TRUE(l.add_event(e.clock, e.unit, e.kind, e.value));
             EXPECT_EQ(chain(l), c.want);
             EXPECT_EQ(check_invariants(l), "");
         }
@@ -194,7 +198,8 @@ TEST(EventInsert, LengthKindsShortenThePreviousAndSwallowWhatTheyCover) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         List l(8);
-        for (const auto& e : c.adds) ASSERT_TRUE(l.add_event(e.clock, e.unit, e.kind, e.value));
+        for (const auto& e : c.adds)
+            ASSERT_TRUE(l.add_event(e.clock, e.unit, e.kind, e.value));
         EXPECT_EQ(chain(l), c.want);
         EXPECT_EQ(check_invariants(l), "");
     }
@@ -295,27 +300,52 @@ TEST(EventEdits, DeleteRangeTable) {
         int count;
     };
     // Song: unit 0 note 0..960, keys at 0, 480, 960, 1440; unit 1 key at 480.
-    const std::vector<Ev> song = {{0, 0, KEY, 10},   {0, 0, ON, 960},  {480, 0, KEY, 11},
+    const std::vector<Ev> song = {{0, 0, KEY, 10},   {0, 0, ON, 960},   {480, 0, KEY, 11},
                                   {480, 1, KEY, 20}, {960, 0, KEY, 12}, {1440, 0, KEY, 13}};
     const Case cases[] = {
-        {"half-open range", 480, 960, 0, -1,
-         {{0, 0, KEY, 10}, {0, 0, ON, 480}, {480, 1, KEY, 20}, {960, 0, KEY, 12}, {1440, 0, KEY, 13}}, 2},
+        {"half-open range",
+         480,
+         960,
+         0,
+         -1,
+         {{0, 0, KEY, 10}, {0, 0, ON, 480}, {480, 1, KEY, 20}, {960, 0, KEY, 12}, {1440, 0, KEY, 13}},
+         2},
         {"whole song", 0, 2000, 0, -1, {{480, 1, KEY, 20}}, 5},
-        {"kind only, not a length kind: the note stays", 480, 1000, 0, KEY,
-         {{0, 0, KEY, 10}, {0, 0, ON, 960}, {480, 1, KEY, 20}, {1440, 0, KEY, 13}}, 2},
-        {"length kind only", 480, 1000, 0, ON,
-         {{0, 0, KEY, 10}, {0, 0, ON, 480}, {480, 0, KEY, 11}, {480, 1, KEY, 20}, {960, 0, KEY, 12}, {1440, 0, KEY, 13}},
+        {"kind only, not a length kind: the note stays",
+         480,
+         1000,
+         0,
+         KEY,
+         {{0, 0, KEY, 10}, {0, 0, ON, 960}, {480, 1, KEY, 20}, {1440, 0, KEY, 13}},
+         2},
+        {"length kind only",
+         480,
+         1000,
+         0,
+         ON,
+         {{0, 0, KEY, 10},
+          {0, 0, ON, 480},
+          {480, 0, KEY, 11},
+          {480, 1, KEY, 20},
+          {960, 0, KEY, 12},
+          {1440, 0, KEY, 13}},
          1},
-        {"from above to stops at the first event at or after to", 1440, 480, 0, -1,
-         song, 0},
-        {"another unit", 0, 2000, 1, -1,
-         {{0, 0, KEY, 10}, {0, 0, ON, 960}, {480, 0, KEY, 11}, {960, 0, KEY, 12}, {1440, 0, KEY, 13}}, 1},
+        {"from above to stops at the first event at or after to", 1440, 480, 0, -1, song, 0},
+        {"another unit",
+         0,
+         2000,
+         1,
+         -1,
+         {{0, 0, KEY, 10}, {0, 0, ON, 960}, {480, 0, KEY, 11}, {960, 0, KEY, 12}, {1440, 0, KEY, 13}},
+         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         List l(16);
-        for (const auto& e : song) ASSERT_TRUE(l.add_event(e.clock, e.unit, e.kind, e.value));
-        int n = c.kind < 0 ? l.delete_range(c.from, c.to, c.unit) : l.delete_kind_range(c.from, c.to, c.unit, c.kind);
+        for (const auto& e : song)
+            ASSERT_TRUE(l.add_event(e.clock, e.unit, e.kind, e.value));
+        int n = c.kind < 0 ? l.delete_range(c.from, c.to, c.unit)
+                           : l.delete_kind_range(c.from, c.to, c.unit, c.kind);
         EXPECT_EQ(n, c.count);
         EXPECT_EQ(chain(l), c.want);
         EXPECT_EQ(check_invariants(l), "");
@@ -323,8 +353,8 @@ TEST(EventEdits, DeleteRangeTable) {
 }
 
 TEST(EventEdits, ShiftClocksTable) {
-    const std::vector<Ev> song = {{0, 0, KEY, 1}, {240, 0, VELO, 2}, {480, 1, KEY, 3}, {480, 0, ON, 480},
-                                  {960, 0, KEY, 4}};
+    const std::vector<Ev> song = {
+        {0, 0, KEY, 1}, {240, 0, VELO, 2}, {480, 1, KEY, 3}, {480, 0, ON, 480}, {960, 0, KEY, 4}};
     struct Case {
         const char* name;
         int from, delta, unit;
@@ -332,26 +362,51 @@ TEST(EventEdits, ShiftClocksTable) {
         int count;
     };
     const Case cases[] = {
-        {"earlier by 480 from 0 deletes what falls before the start", 0, -480, 0,
-         {{0, 0, ON, 480}, {480, 1, KEY, 3}, {480, 0, KEY, 4}}, 4},
-        {"later by 480 from 480", 480, 480, 0,
-         {{0, 0, KEY, 1}, {240, 0, VELO, 2}, {480, 1, KEY, 3}, {960, 0, ON, 480}, {1440, 0, KEY, 4}}, 2},
-        {"earlier by 480 from 480", 480, -480, 0,
-         {{0, 0, KEY, 1}, {0, 0, ON, 480}, {240, 0, VELO, 2}, {480, 1, KEY, 3}, {480, 0, KEY, 4}}, 2},
+        {"earlier by 480 from 0 deletes what falls before the start",
+         0,
+         -480,
+         0,
+         {{0, 0, ON, 480}, {480, 1, KEY, 3}, {480, 0, KEY, 4}},
+         4},
+        {"later by 480 from 480",
+         480,
+         480,
+         0,
+         {{0, 0, KEY, 1}, {240, 0, VELO, 2}, {480, 1, KEY, 3}, {960, 0, ON, 480}, {1440, 0, KEY, 4}},
+         2},
+        {"earlier by 480 from 480",
+         480,
+         -480,
+         0,
+         {{0, 0, KEY, 1}, {0, 0, ON, 480}, {240, 0, VELO, 2}, {480, 1, KEY, 3}, {480, 0, KEY, 4}},
+         2},
         {"delta 0 moves nothing", 0, 0, 0, song, 0},
-        {"the other unit only", 0, 480, 1,
-         {{0, 0, KEY, 1}, {240, 0, VELO, 2}, {480, 0, ON, 480}, {960, 0, KEY, 4}, {960, 1, KEY, 3}}, 1},
-        {"past the clock range deletes", 960, INT32_MAX - 100, 0,
-         {{0, 0, KEY, 1}, {240, 0, VELO, 2}, {480, 1, KEY, 3}, {480, 0, ON, 480}}, 1},
-        {"to the last clock is kept", 960, INT32_MAX - 960, 0,
-         {{0, 0, KEY, 1}, {240, 0, VELO, 2}, {480, 1, KEY, 3}, {480, 0, ON, 480}, {INT32_MAX, 0, KEY, 4}}, 1},
+        {"the other unit only",
+         0,
+         480,
+         1,
+         {{0, 0, KEY, 1}, {240, 0, VELO, 2}, {480, 0, ON, 480}, {960, 0, KEY, 4}, {960, 1, KEY, 3}},
+         1},
+        {"past the clock range deletes",
+         960,
+         INT32_MAX - 100,
+         0,
+         {{0, 0, KEY, 1}, {240, 0, VELO, 2}, {480, 1, KEY, 3}, {480, 0, ON, 480}},
+         1},
+        {"to the last clock is kept",
+         960,
+         INT32_MAX - 960,
+         0,
+         {{0, 0, KEY, 1}, {240, 0, VELO, 2}, {480, 1, KEY, 3}, {480, 0, ON, 480}, {INT32_MAX, 0, KEY, 4}},
+         1},
     };
     for (bool literal : {false, true}) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (literal ? " (literal)" : ""));
             List l(16);
             l.set_literal(literal);
-            for (const auto& e : song) ASSERT_TRUE(l.add_event(e.clock, e.unit, e.kind, e.value));
+            for (const auto& e : song)
+                ASSERT_TRUE(l.add_event(e.clock, e.unit, e.kind, e.value));
             EXPECT_EQ(l.shift_clocks(c.from, c.delta, c.unit), c.count);
             EXPECT_EQ(chain(l), c.want);
             EXPECT_EQ(check_invariants(l), "");
@@ -382,7 +437,8 @@ TEST(EventEdits, ShiftingOverlappingNotesNeverFollowsAFreedRecord) {
             // Moved from the first: the second note shortens the first.
             want = {{a, 0, ON, b - a}, {b, 0, ON, 100}, {480, 1, KEY, 7}};
         }
-        std::stable_sort(want.begin(), want.end(), [](const Ev& x, const Ev& y) { return x.clock < y.clock; });
+        std::stable_sort(want.begin(), want.end(),
+                         [](const Ev& x, const Ev& y) { return x.clock < y.clock; });
         EXPECT_EQ(chain(l), want);
     }
 }
@@ -395,8 +451,13 @@ TEST(EventEdits, ChangeValuesClampsPerKindAndMinusOneReachesTheEnd) {
         int32_t want;
     };
     const Case cases[] = {
-        {KEY, 0x6000, 0x8000, 0xBFFF}, {KEY, 0x100, -0x8000, 0},  {PANV, 64, 100, 128}, {VELO, 100, -200, 0},
-        {VOL, 10, 5, 15},              {PANT, 64, -65, 0},        {KEY, 0x6000, INT32_MAX, 0xBFFF},
+        {KEY, 0x6000, 0x8000, 0xBFFF},
+        {KEY, 0x100, -0x8000, 0},
+        {PANV, 64, 100, 128},
+        {VELO, 100, -200, 0},
+        {VOL, 10, 5, 15},
+        {PANT, 64, -65, 0},
+        {KEY, 0x6000, INT32_MAX, 0xBFFF},
         {KEY, INT32_MIN, -1, 0},
     };
     for (const auto& c : cases) {
@@ -405,7 +466,8 @@ TEST(EventEdits, ChangeValuesClampsPerKindAndMinusOneReachesTheEnd) {
         l.add_event(0, 0, c.kind, c.start);
         l.add_event(INT32_MAX, 0, c.kind, c.start);
         EXPECT_EQ(l.change_values(0, -1, 0, c.kind, c.delta), 2);
-        for (const auto& e : chain(l)) EXPECT_EQ(e.value, c.want);
+        for (const auto& e : chain(l))
+            EXPECT_EQ(e.value, c.want);
     }
     // A bounded range, and kinds without a range.
     List l(8);
@@ -440,16 +502,11 @@ TEST(EventEdits, RenumberingMatrix) {
         int count;             // including the key event of unit 9 when it is renumbered
     };
     const Case cases[] = {
-        {"unit up", 0, 1, 3, {0, 3, 1, 2, 4}, 3},
-        {"unit down", 0, 3, 1, {0, 2, 3, 1, 4}, 3},
-        {"unit to itself", 0, 2, 2, {0, 1, 2, 3, 4}, 0},
-        {"unit first to last", 0, 0, 4, {4, 0, 1, 2, 3}, 5},
-        {"unit removed", 1, 2, 0, {0, 1, -1, 2, 3}, 4},
-        {"unit removed last", 1, 4, 0, {0, 1, 2, 3, -1}, 2},
-        {"value up", 2, 0, 2, {2, 0, 1, 3, 4}, 3},
-        {"value down", 2, 4, 0, {1, 2, 3, 4, 0}, 5},
-        {"value to itself", 2, 1, 1, {0, 1, 2, 3, 4}, 0},
-        {"value removed", 3, 1, 0, {0, -1, 1, 2, 3}, 4},
+        {"unit up", 0, 1, 3, {0, 3, 1, 2, 4}, 3},         {"unit down", 0, 3, 1, {0, 2, 3, 1, 4}, 3},
+        {"unit to itself", 0, 2, 2, {0, 1, 2, 3, 4}, 0},  {"unit first to last", 0, 0, 4, {4, 0, 1, 2, 3}, 5},
+        {"unit removed", 1, 2, 0, {0, 1, -1, 2, 3}, 4},   {"unit removed last", 1, 4, 0, {0, 1, 2, 3, -1}, 2},
+        {"value up", 2, 0, 2, {2, 0, 1, 3, 4}, 3},        {"value down", 2, 4, 0, {1, 2, 3, 4, 0}, 5},
+        {"value to itself", 2, 1, 1, {0, 1, 2, 3, 4}, 0}, {"value removed", 3, 1, 0, {0, -1, 1, 2, 3}, 4},
         {"all to one unit", 4, 7, 0, {7, 7, 7, 7, 7}, 6},
     };
     for (const auto& c : cases) {
@@ -465,11 +522,21 @@ TEST(EventEdits, RenumberingMatrix) {
         ASSERT_TRUE(l.add_event(100, 9, KEY, 2)) << "another kind's values stay";
         int n = 0;
         switch (c.op) {
-        case 0: n = l.unit_moved(c.a, c.b); break;
-        case 1: n = l.unit_removed(c.a); break;
-        case 2: n = l.value_moved(VOICE, c.a, c.b); break;
-        case 3: n = l.value_removed(VOICE, c.a); break;
-        case 4: n = l.set_unit_all(c.a); break;
+        case 0:
+            n = l.unit_moved(c.a, c.b);
+            break;
+        case 1:
+            n = l.unit_removed(c.a);
+            break;
+        case 2:
+            n = l.value_moved(VOICE, c.a, c.b);
+            break;
+        case 3:
+            n = l.value_removed(VOICE, c.a);
+            break;
+        case 4:
+            n = l.set_unit_all(c.a);
+            break;
         }
         EXPECT_EQ(n, c.count) << "the last key event counts when renumbered";
         std::vector<Ev> want;
@@ -503,11 +570,11 @@ TEST(EventEdits, CountRangeStartsAtANoteBegunBeforeTheRange) {
         {600, 960, 0, 0}, // the note ends at 600: nothing of unit 0 lies in [600, 960)
         {480, 960, 1, 2}, // unit 1: the note at 200 reaches past 480, and 700
         {960, 960, 0, 1}, // an event exactly at the start is taken even when start >= end
-        {2000, 3000, 0, 0},
-        {0, 100000, 0, 5},
+        {2000, 3000, 0, 0}, {0, 100000, 0, 5},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(l.count_range(c.from, c.to, c.unit), c.want) << c.from << ".." << c.to << " unit " << c.unit;
+        EXPECT_EQ(l.count_range(c.from, c.to, c.unit), c.want)
+            << c.from << ".." << c.to << " unit " << c.unit;
     }
     const rznaEvent* first = l.get_first();
     EXPECT_TRUE(rznaEvelist::range_begins_at(*first, 480));
@@ -525,11 +592,12 @@ TEST(EventEdits, ValueAtIsTheLastValueUpToTheClock) {
         int32_t want;
     };
     const Case cases[] = {
-        {0, 0, VELO, 104}, {479, 0, VELO, 104}, {480, 0, VELO, 10}, {959, 0, VELO, 10}, {960, 0, VELO, 20},
-        {1 << 30, 0, VELO, 20}, {800, 1, VELO, 99}, {800, 2, VELO, 104}, {800, 0, KEY, 0x6000},
-        {800, 0, TUNE, 0x3F800000}, {800, 0, 40, 0},
+        {0, 0, VELO, 104},     {479, 0, VELO, 104},        {480, 0, VELO, 10}, {959, 0, VELO, 10},
+        {960, 0, VELO, 20},    {1 << 30, 0, VELO, 20},     {800, 1, VELO, 99}, {800, 2, VELO, 104},
+        {800, 0, KEY, 0x6000}, {800, 0, TUNE, 0x3F800000}, {800, 0, 40, 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(l.get_value_at(c.clock, c.unit, c.kind), c.want) << c.clock;
+    for (const auto& c : cases)
+        EXPECT_EQ(l.get_value_at(c.clock, c.unit, c.kind), c.want) << c.clock;
 }
 
 TEST(EventEdits, MaxClockIsTheLatestEnd) {
@@ -547,7 +615,8 @@ TEST(EventEdits, MaxClockIsTheLatestEnd) {
     };
     for (const auto& c : cases) {
         List l(8);
-        for (const auto& e : c.adds) ASSERT_TRUE(l.add_event(e.clock, e.unit, e.kind, e.value));
+        for (const auto& e : c.adds)
+            ASSERT_TRUE(l.add_event(e.clock, e.unit, e.kind, e.value));
         EXPECT_EQ(l.get_max_clock(), c.want);
     }
 }
@@ -581,12 +650,14 @@ TEST(EventEdits, NothingWithoutAPoolAndClearingKeepsTheCapacity) {
     none.link_appended(true);
 
     List l(4);
-    for (int i = 0; i < 4; i++) l.add_event(i, 0, KEY, i);
+    for (int i = 0; i < 4; i++)
+        l.add_event(i, 0, KEY, i);
     l.clear_events();
     EXPECT_EQ(l.get_capacity(), 4);
     EXPECT_EQ(l.get_first(), nullptr);
     EXPECT_EQ(check_invariants(l), "");
-    for (int i = 0; i < 4; i++) EXPECT_TRUE(l.add_event(i, 0, KEY, i));
+    for (int i = 0; i < 4; i++)
+        EXPECT_TRUE(l.add_event(i, 0, KEY, i));
     l.release();
     EXPECT_EQ(l.get_capacity(), 0);
     EXPECT_FALSE(l.allocate(-5));
@@ -614,19 +685,21 @@ TEST(EventEdits, NothingWithoutAPoolAndClearingKeepsTheCapacity) {
 Bytes v5_chunk(const std::vector<std::vector<uint32_t>>& events) {
     Bytes body;
     body.u32(static_cast<uint32_t>(events.size()));
-    for (const auto& e : events) body.varint(e[0]).u8(e[1]).u8(e[2]).varint(e[3]);
+    for (const auto& e : events)
+        body.varint(e[0]).u8(e[1]).u8(e[2]).varint(e[3]);
     return Bytes().u32(static_cast<uint32_t>(body.size())).raw(body);
 }
 
 // Old event chunk body: size, unit, kind, data count, reserved, count, pairs of varints.
 const int k_listed = INT32_MIN; // the count field holds the number of events listed
 
-Bytes old_chunk(int unit, int kind, const std::vector<std::pair<uint32_t, uint32_t>>& events, int count = k_listed,
-                int data_count = 2, int reserved = 0) {
+Bytes old_chunk(int unit, int kind, const std::vector<std::pair<uint32_t, uint32_t>>& events,
+                int count = k_listed, int data_count = 2, int reserved = 0) {
     Bytes b;
     b.u32(0).u16(unit).u16(kind).u16(data_count).u16(reserved);
     b.i32(count == k_listed ? static_cast<int>(events.size()) : count);
-    for (const auto& e : events) b.varint(e.first).varint(e.second);
+    for (const auto& e : events)
+        b.varint(e.first).varint(e.second);
     return b;
 }
 
@@ -653,11 +726,16 @@ TEST(EventChunks, WritesV5BytesForProjectsAndTunes) {
 
 TEST(EventChunks, TuneDeltasDoNotDriftWithClocksOffTheTenth) {
     List l(16);
-    for (int c : {0, 5, 10, 15, 27, 1003}) l.add_event(c, 0, KEY, c);
+    for (int c : {0, 5, 10, 15, 27, 1003})
+        l.add_event(c, 0, KEY, c);
     MemStream s;
     ASSERT_TRUE(l.write_event_v5(&s, 10));
     // clock/10: 0, 0, 1, 1, 2, 100; the deltas are their differences.
-    Bytes want = v5_chunk({{0, 0, KEY, 0}, {0, 0, KEY, 5}, {1, 0, KEY, 10}, {0, 0, KEY, 15}, {1, 0, KEY, 27},
+    Bytes want = v5_chunk({{0, 0, KEY, 0},
+                           {0, 0, KEY, 5},
+                           {1, 0, KEY, 10},
+                           {0, 0, KEY, 15},
+                           {1, 0, KEY, 27},
                            {98, 0, KEY, 1003}});
     EXPECT_EQ(s.bytes, want.vec()) << rztest::hex(s.bytes);
     List back(16);
@@ -666,7 +744,8 @@ TEST(EventChunks, TuneDeltasDoNotDriftWithClocksOffTheTenth) {
     ASSERT_EQ(back.read_event_v5(&s), rznaOK);
     back.link_appended(true);
     std::vector<int> clocks;
-    for (const auto& e : chain(back)) clocks.push_back(e.clock);
+    for (const auto& e : chain(back))
+        clocks.push_back(e.clock);
     EXPECT_EQ(clocks, (std::vector<int>{0, 0, 1, 1, 2, 100}));
 }
 
@@ -704,9 +783,11 @@ TEST(EventChunks, V5RefusalsAndCapacity) {
         {"kind 255", v5_chunk({{0, 0, 255, 1}}), 8, rznaERR_FMT_UNKNOWN, 1},
         {"master kinds stay", v5_chunk({{0, 0, 7, 480}, {0, 0, 11, 0}}), 8, rznaOK, 2},
         {"exactly the capacity", v5_chunk({{0, 0, KEY, 1}, {1, 0, KEY, 1}}), 2, rznaOK, 2},
-        {"one beyond the capacity", v5_chunk({{0, 0, KEY, 1}, {1, 0, KEY, 1}, {1, 0, KEY, 1}}), 2, rznaERR_EVENT_FULL, 3},
+        {"one beyond the capacity", v5_chunk({{0, 0, KEY, 1}, {1, 0, KEY, 1}, {1, 0, KEY, 1}}), 2,
+         rznaERR_EVENT_FULL, 3},
         {"negative count reads nothing", Bytes().u32(4).i32(-3), 2, rznaOK, 0},
-        {"count beyond the bytes", Bytes().u32(4).i32(2).varint(0).u8(0).u8(KEY).varint(1), 8, rznaERR_DESC_R, 0},
+        {"count beyond the bytes", Bytes().u32(4).i32(2).varint(0).u8(0).u8(KEY).varint(1), 8, rznaERR_DESC_R,
+         0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -729,11 +810,18 @@ TEST(EventChunks, OldChunksPlaceEventsAndSumLengthsInTheFirstGeneration) {
         std::vector<Ev> want;
     };
     const Case cases[] = {
-        {"EVENT=== notes follow each other", true, old_chunk(0, ON, {{0, 480}, {0, 480}}),
+        {"EVENT=== notes follow each other",
+         true,
+         old_chunk(0, ON, {{0, 480}, {0, 480}}),
          {{0, 0, ON, 480}, {480, 0, ON, 480}}},
-        {"evenUNIT deltas count from the start", false, old_chunk(0, ON, {{0, 480}, {480, 480}}),
+        {"evenUNIT deltas count from the start",
+         false,
+         old_chunk(0, ON, {{0, 480}, {480, 480}}),
          {{0, 0, ON, 480}, {480, 0, ON, 480}}},
-        {"EVENT=== non-length kinds", true, old_chunk(2, KEY, {{10, 1}, {10, 2}}), {{10, 2, KEY, 1}, {20, 2, KEY, 2}}},
+        {"EVENT=== non-length kinds",
+         true,
+         old_chunk(2, KEY, {{10, 1}, {10, 2}}),
+         {{10, 2, KEY, 1}, {20, 2, KEY, 2}}},
         {"unit is the low byte", false, old_chunk(0x1203, VELO, {{5, 9}}), {{5, 3, VELO, 9}}},
         {"master kinds stay", false, old_chunk(0, 9, {{0, 4}}), {{0, 0, 9, 4}}},
     };
@@ -857,7 +945,8 @@ TEST(EventChunks, AFailedChunkLeavesNoHintForTheNextOne) {
 
 TEST(EventChunks, WriteFailuresAnswerFalse) {
     List l(8);
-    for (int i = 0; i < 5; i++) l.add_event(i * 480, 0, ON, 480);
+    for (int i = 0; i < 5; i++)
+        l.add_event(i * 480, 0, ON, 480);
     MemStream full;
     ASSERT_TRUE(l.write_event_v5(&full, 1));
     for (size_t budget = 0; budget < full.bytes.size(); budget++) {
@@ -926,7 +1015,8 @@ class Model {
             pos = 0;
         } else {
             size_t i = 0;
-            while (i < n && v[i].clock < clock) i++;
+            while (i < n && v[i].clock < clock)
+                i++;
             if (i == n || v[i].clock > clock) {
                 pos = i;
             } else {
@@ -1004,7 +1094,8 @@ class Model {
         std::vector<size_t> take;
         if (delta < 0) {
             size_t i = 0;
-            while (i < v.size() && v[i].clock < from) i++;
+            while (i < v.size() && v[i].clock < from)
+                i++;
             for (; i < v.size(); i++)
                 if (v[i].unit == unit) take.push_back(i);
         } else {
@@ -1012,10 +1103,12 @@ class Model {
                 if (v[i].unit == unit) take.push_back(i);
         }
         std::vector<Ev> held;
-        for (size_t i : take) held.push_back(v[i]);
+        for (size_t i : take)
+            held.push_back(v[i]);
         std::vector<size_t> sorted = take;
         std::sort(sorted.begin(), sorted.end());
-        for (size_t k = sorted.size(); k-- > 0;) v.erase(v.begin() + static_cast<long>(sorted[k]));
+        for (size_t k = sorted.size(); k-- > 0;)
+            v.erase(v.begin() + static_cast<long>(sorted[k]));
         for (const auto& e : held) {
             int64_t c = static_cast<int64_t>(e.clock) + delta;
             if (c >= 0 && c <= INT32_MAX) add(static_cast<int>(c), e.unit, e.kind, e.value);
@@ -1046,10 +1139,14 @@ class Model {
         int count = 0;
         for (auto& e : v) {
             int u = e.unit;
-            if (u == from) e.unit = to;
-            else if (from < to && from < u && u <= to) e.unit--;
-            else if (from > to && to <= u && u < from) e.unit++;
-            else continue;
+            if (u == from)
+                e.unit = to;
+            else if (from < to && from < u && u <= to)
+                e.unit--;
+            else if (from > to && to <= u && u < from)
+                e.unit++;
+            else
+                continue;
             count++;
         }
         return count;
@@ -1086,7 +1183,8 @@ class Model {
         auto begins = [&](const Ev& e) {
             return e.clock >= from || (length(e.kind) && static_cast<int64_t>(e.clock) + e.value > from);
         };
-        while (i < v.size() && !(v[i].unit == unit && begins(v[i]))) i++;
+        while (i < v.size() && !(v[i].unit == unit && begins(v[i])))
+            i++;
         int n = 0;
         for (; i < v.size(); i++) {
             if (v[i].unit != unit) continue;
@@ -1098,7 +1196,8 @@ class Model {
 
     int max_clock() const {
         int64_t m = 0;
-        for (const auto& e : v) m = std::max(m, length(e.kind) ? static_cast<int64_t>(e.clock) + e.value : e.clock);
+        for (const auto& e : v)
+            m = std::max(m, length(e.kind) ? static_cast<int64_t>(e.clock) + e.value : e.clock);
         return rzna_sat32(m);
     }
 
@@ -1139,31 +1238,39 @@ void run_model(const ModelRun& run) {
     auto clock_at = [&]() {
         int base = (first_beat + pick(span)) * 480;
         switch (pick(6)) {
-        case 0: return base + 1;
-        case 1: return base + 240;
-        case 2: return base - 1;
-        default: return base;
+        case 0:
+            return base + 1;
+        case 1:
+            return base + 240;
+        case 2:
+            return base - 1;
+        default:
+            return base;
         }
     };
     const int kinds[] = {ON, ON, ON, PORT, KEY, KEY, PANV, VELO, VOL, VOICE, GROUP, TUNE, PANT, 7};
     auto kind_at = [&]() { return kinds[pick(static_cast<int>(sizeof kinds / sizeof kinds[0]))]; };
     auto value_for = [&](int kind) -> int32_t {
-        if (kind == ON || kind == PORT) return pick(5) == 0 ? pick(4000) : 480 * (1 + pick(3)) - pick(2) * 240;
+        if (kind == ON || kind == PORT)
+            return pick(5) == 0 ? pick(4000) : 480 * (1 + pick(3)) - pick(2) * 240;
         return pick(200) - 20;
     };
 
     if (run.prefill) {
         // A loaded song: sorted clocks in storage order, linked once.
-        for (auto* l : lists) ASSERT_TRUE(l->clear_for_loading());
+        for (auto* l : lists)
+            ASSERT_TRUE(l->clear_for_loading());
         int clock = 0;
         for (int i = 0; i < run.prefill; i++) {
             clock += pick(3) == 0 ? 120 : 0;
             Ev e{clock, pick(run.units), kind_at() == ON ? ON : KEY, 0};
             e.value = e.kind == ON ? 60 : 0x6000;
-            for (auto* l : lists) ASSERT_TRUE(l->append_raw(e.clock, e.unit, e.kind, e.value));
+            for (auto* l : lists)
+                ASSERT_TRUE(l->append_raw(e.clock, e.unit, e.kind, e.value));
             model.v.push_back(e);
         }
-        for (auto* l : lists) l->link_appended(true);
+        for (auto* l : lists)
+            l->link_appended(true);
         span = 12;
         first_beat = clock / 480 - span + 4;
     }
@@ -1180,7 +1287,8 @@ void run_model(const ModelRun& run) {
             int32_t val = value_for(k);
             what = "add";
             want = model.add(c, unit, k, val);
-            for (auto* l : lists) got.push_back(l->add_event(c, unit, k, val));
+            for (auto* l : lists)
+                got.push_back(l->add_event(c, unit, k, val));
         } else if (op < 63) {
             int a = clock_at(), b = a + pick(3) * 480;
             int k = pick(3) == 0 ? kind_at() : -1;
@@ -1193,27 +1301,32 @@ void run_model(const ModelRun& run) {
             if (pick(10) == 0) d = pick(2) ? INT32_MAX : INT32_MIN + 1;
             what = "shift";
             want = model.shift(a, d, unit);
-            for (auto* l : lists) got.push_back(l->shift_clocks(a, d, unit));
+            for (auto* l : lists)
+                got.push_back(l->shift_clocks(a, d, unit));
         } else if (op < 78) {
             int k = kind_at(), a = clock_at(), b = pick(2) ? -1 : a + 960, d = pick(400) - 200;
             what = "change";
             want = model.change(a, b, unit, k, d);
-            for (auto* l : lists) got.push_back(l->change_values(a, b, unit, k, d));
+            for (auto* l : lists)
+                got.push_back(l->change_values(a, b, unit, k, d));
         } else if (op < 81) {
             int to = pick(run.units);
             what = "unit_moved";
             want = model.unit_moved(unit, to);
-            for (auto* l : lists) got.push_back(l->unit_moved(unit, to));
+            for (auto* l : lists)
+                got.push_back(l->unit_moved(unit, to));
         } else if (op < 82) {
             what = "unit_removed";
             want = model.unit_removed(unit);
-            for (auto* l : lists) got.push_back(l->unit_removed(unit));
+            for (auto* l : lists)
+                got.push_back(l->unit_removed(unit));
         } else if (op < 84 && !run.prefill) {
             // Scaling a loaded song would move its whole body under the edits.
             int f = pick(4) == 0 ? -1 : (pick(2) ? 2 : 1);
             what = "scale";
             want = model.scale(f);
-            for (auto* l : lists) got.push_back(l->scale_clocks(f));
+            for (auto* l : lists)
+                got.push_back(l->scale_clocks(f));
         } else if (op < 86) {
             // Save and load back: the records are renumbered in chain order, the chain stays.
             what = "reload";
@@ -1230,18 +1343,22 @@ void run_model(const ModelRun& run) {
             int a = clock_at(), b = a + pick(4) * 480;
             what = "count_range";
             want = model.count_range(a, b, unit);
-            for (auto* l : lists) got.push_back(l->count_range(a, b, unit));
+            for (auto* l : lists)
+                got.push_back(l->count_range(a, b, unit));
         } else if (op < 96) {
             what = "max_clock";
             want = model.max_clock();
-            for (auto* l : lists) got.push_back(l->get_max_clock());
+            for (auto* l : lists)
+                got.push_back(l->get_max_clock());
         } else {
             int c = clock_at(), k = kind_at();
             what = "value_at";
             want = model.value_at(c, unit, k);
-            for (auto* l : lists) got.push_back(l->get_value_at(c, unit, k));
+            for (auto* l : lists)
+                got.push_back(l->get_value_at(c, unit, k));
         }
-        for (int g : got) ASSERT_EQ(g, want) << what;
+        for (int g : got)
+            ASSERT_EQ(g, want) << what;
         bool full_check = run.check_every <= 1 || step % run.check_every == 0 || step + 1 == run.steps;
         if (full_check) {
             ASSERT_EQ(chain(fast), model.v) << "after " << what;

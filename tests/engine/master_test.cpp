@@ -23,8 +23,8 @@ struct State {
 };
 
 State state_of(const rznaMaster& m) {
-    return {m.get_beat_num(), m.get_beat_clock(), m.get_meas_num(), m.get_repeat_meas(), m.get_last_meas(),
-            m.get_tempo()};
+    return {m.get_beat_num(),    m.get_beat_clock(), m.get_meas_num(),
+            m.get_repeat_meas(), m.get_last_meas(),  m.get_tempo()};
 }
 
 // "MasterV5" body from the format table.
@@ -34,10 +34,12 @@ Bytes master_v5(uint32_t size, uint32_t beat_clock, uint32_t beat_num, float tem
 }
 
 // "evenMAST" body: size, data count, reserved, count, then (kind, delta, value) varints.
-Bytes master_old(const std::vector<std::vector<uint32_t>>& events, int count, int data_count = 3, int reserved = 0) {
+Bytes master_old(const std::vector<std::vector<uint32_t>>& events, int count, int data_count = 3,
+                 int reserved = 0) {
     Bytes b;
     b.u32(0).u16(data_count).u16(reserved).i32(count);
-    for (const auto& e : events) b.varint(e[0]).varint(e[1]).varint(e[2]);
+    for (const auto& e : events)
+        b.varint(e[0]).varint(e[1]).varint(e[2]);
     return b;
 }
 
@@ -231,15 +233,18 @@ TEST(MasterText, OldMasterChunk) {
         int count;
     };
     const Case cases[] = {
-        {"all settings", master_old({{7, 0, 96}, {8, 0, t140}, {9, 0, 3}, {10, 96 * 3 * 2, 0}, {11, 96 * 3 * 3, 0}}, 5),
+        {"all settings",
+         master_old({{7, 0, 96}, {8, 0, t140}, {9, 0, 3}, {10, 96 * 3 * 2, 0}, {11, 96 * 3 * 3, 0}}, 5),
          rznaOK, 3, 96, 2, 5, 140.0f, 5},
         {"empty: the defaults", master_old({}, 0), rznaOK, 4, 480, 0, 0, 120.0f, 0},
-        {"tempo not at clock 0", master_old({{8, 480, t140}}, 1), rznaERR_DESC_BROKEN, 4, 480, 0, 0, 120.0f, 1},
+        {"tempo not at clock 0", master_old({{8, 480, t140}}, 1), rznaERR_DESC_BROKEN, 4, 480, 0, 0, 120.0f,
+         1},
         {"repeat with a value", master_old({{10, 480, 1}}, 1), rznaERR_DESC_BROKEN, 4, 480, 0, 0, 120.0f, 1},
         {"a note kind", master_old({{1, 0, 480}}, 1), rznaERR_FMT_UNKNOWN, 4, 480, 0, 0, 120.0f, 1},
         {"data count 2", master_old({}, 0, 2), rznaERR_FMT_UNKNOWN, 4, 480, 0, 0, 120.0f, 0},
         {"reserved set", master_old({}, 0, 3, 1), rznaERR_FMT_UNKNOWN, 4, 480, 0, 0, 120.0f, 0},
-        {"fewer events than counted", master_old({{9, 0, 3}}, 2), rznaERR_DESC_BROKEN, 4, 480, 0, 0, 120.0f, 0},
+        {"fewer events than counted", master_old({{9, 0, 3}}, 2), rznaERR_DESC_BROKEN, 4, 480, 0, 0, 120.0f,
+         0},
         {"beat clock 0", master_old({{7, 0, 0}}, 1), rznaERR_FMT_UNKNOWN, 4, 480, 0, 0, 120.0f, 1},
         {"negative beats", master_old({{9, 0, 0xFFFFFFFF}}, 1), rznaERR_FMT_UNKNOWN, 4, 480, 0, 0, 120.0f, 1},
         {"negative count", master_old({}, -3), rznaOK, 4, 480, 0, 0, 120.0f, 0},

@@ -60,9 +60,12 @@ int table_index(double phase) {
 // m, v and the unscaled bend share this rule.
 int osc_value(const Osc& o) {
     int v;
-    if (o.mode == 0) v = o.slot[table_index(o.phase)];
-    else if (o.mode == 1) v = rzna_f2i(o.phase) * o.delta / 441 + o.base;
-    else v = o.base;
+    if (o.mode == 0)
+        v = o.slot[table_index(o.phase)];
+    else if (o.mode == 1)
+        v = rzna_f2i(o.phase) * o.delta / 441 + o.base;
+    else
+        v = o.base;
     return v;
 }
 
@@ -153,10 +156,13 @@ bool reference_build(const rznaPulse_NoiseBuilder& tables, rznaPulse_Noise* desi
                 double v = static_cast<double>(vi) * l.volume.amplitude;
                 double e;
                 if (l.index < static_cast<int>(l.keys.size()))
-                    e = static_cast<double>(l.counter) * l.delta / static_cast<double>(l.keys[l.index].position) + l.start;
+                    e = static_cast<double>(l.counter) * l.delta /
+                            static_cast<double>(l.keys[l.index].position) +
+                        l.start;
                 else
                     e = l.start;
-                double contribution = e * l.pan[c] * l.main.amplitude * static_cast<double>(m) * (v + 32767.0) / 65534.0;
+                double contribution =
+                    e * l.pan[c] * l.main.amplitude * static_cast<double>(m) * (v + 32767.0) / 65534.0;
                 sum = sum + contribution;
             }
             int value = rzna_f2i(sum);

@@ -27,10 +27,14 @@ TEST(Effects, OverdriveClipsAtTheCutThenAmplifies) {
         int32_t out;
     };
     const Case cases[] = {
-        {90.0f, 2.0f, 0, 10000, 3276, 6552},  {90.0f, 2.0f, 0, -10000, 3276, -6552},
-        {90.0f, 2.0f, 0, 1000, 3276, 2000},   {50.0f, 8.0f, 6, 20000, 16383, 131064},
-        {99.9f, 0.1f, 2, INT32_MIN, 32, -3},  {90.0f, 1.5f, 9, 3, 3276, 4},
-        {90.0f, 1e30f, 0, 5, 3276, INT32_MAX}, {150.0f, 1.0f, 0, 5, -16383, 16383},
+        {90.0f, 2.0f, 0, 10000, 3276, 6552},
+        {90.0f, 2.0f, 0, -10000, 3276, -6552},
+        {90.0f, 2.0f, 0, 1000, 3276, 2000},
+        {50.0f, 8.0f, 6, 20000, 16383, 131064},
+        {99.9f, 0.1f, 2, INT32_MIN, 32, -3},
+        {90.0f, 1.5f, 9, 3, 3276, 4},
+        {90.0f, 1e30f, 0, 5, 3276, INT32_MAX},
+        {150.0f, 1.0f, 0, 5, -16383, 16383},
         // -INT32_MAX has no float: it rounds to -2^31.
         {-1e30f, 1.0f, 0, INT32_MIN, INT32_MAX, INT32_MIN},
     };
@@ -109,8 +113,8 @@ TEST(Effects, OverdriveChunk) {
     OverDrive back;
     ASSERT_EQ(back.read(&s), rznaOK);
     EXPECT_EQ(back.get_cut(), 99.9f);
-    for (auto [cut, amp, group] : {std::tuple{49.0f, 1.0f, 0}, std::tuple{60.0f, 9.0f, 0}, std::tuple{60.0f, 1.0f, 7},
-                                   std::tuple{k_nan, 1.0f, 0}}) {
+    for (auto [cut, amp, group] : {std::tuple{49.0f, 1.0f, 0}, std::tuple{60.0f, 9.0f, 0},
+                                   std::tuple{60.0f, 1.0f, 7}, std::tuple{k_nan, 1.0f, 0}}) {
         OverDrive bad;
         bad.set(cut, amp, group);
         MemStream w;

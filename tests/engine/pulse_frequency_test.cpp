@@ -20,7 +20,8 @@ TEST_F(KeyTable, NamedEntries) {
     } rows[] = {
         {0x6000, 1.0f}, {0x6C00, 2.0f}, {0x5400, 0.5f}, {0x600F, 1.0f}, {0x7800, 4.0f}, {0x0000, 0.00390625f},
     };
-    for (const auto& r : rows) EXPECT_EQ(freq.get(r.key), r.ratio) << std::hex << r.key;
+    for (const auto& r : rows)
+        EXPECT_EQ(freq.get(r.key), r.ratio) << std::hex << r.key;
 }
 
 TEST_F(KeyTable, LimitsClampToTheEnds) {

@@ -32,7 +32,9 @@ struct Built {
         const uint8_t* p = pcm->get_buffer() + (frame * pcm->get_channels() + channel) * 2;
         return static_cast<int16_t>(p[0] | (p[1] << 8));
     }
-    uint8_t u8(int frame, int channel) const { return pcm->get_buffer()[frame * pcm->get_channels() + channel]; }
+    uint8_t u8(int frame, int channel) const {
+        return pcm->get_buffer()[frame * pcm->get_channels() + channel];
+    }
     int frames() const { return pcm->get_body_samples(); }
 };
 
@@ -50,7 +52,9 @@ void one_layer(rznaPulse_Noise& n, int type, float freq, int sample_num = 44100)
     u->main = {type, freq, 100.0f, 0.0f, 0};
 }
 
-rznaPulse_Noise design() { return rznaPulse_Noise(RZ_MEM_CALLBACKS); }
+rznaPulse_Noise design() {
+    return rznaPulse_Noise(RZ_MEM_CALLBACKS);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Tables
@@ -67,7 +71,8 @@ TEST(NoiseBuilderTables, RandomSlotHoldsTheGeneratorsValues) {
 
     rznaPulse_NoiseBuilder gen(RZ_MEM_CALLBACKS);
     gen.random_reset();
-    for (int i = 0; i < 44100; i++) ASSERT_EQ(gen.random_next(), r[i]) << i;
+    for (int i = 0; i < 44100; i++)
+        ASSERT_EQ(gen.random_next(), r[i]) << i;
 }
 
 struct SlotCase {
@@ -77,31 +82,67 @@ struct SlotCase {
 
 TEST(NoiseBuilderTables, SlotValuesAtTheirEdges) {
     const SlotCase cases[] = {
-        {rznaNOISE_NONE, 0, 0},          {rznaNOISE_NONE, 440, 0},
-        {rznaNOISE_SINE, 0, 0},          {rznaNOISE_SINE, 110, 32766},     {rznaNOISE_SINE, 331, -32766},
-        {rznaNOISE_SAW, 0, 32767},       {rznaNOISE_SAW, 1, 32618},        {rznaNOISE_SAW, 440, -32618},
-        {rznaNOISE_RECT, 219, 32767},    {rznaNOISE_RECT, 220, -32767},
+        {rznaNOISE_NONE, 0, 0},
+        {rznaNOISE_NONE, 440, 0},
+        {rznaNOISE_SINE, 0, 0},
+        {rznaNOISE_SINE, 110, 32766},
+        {rznaNOISE_SINE, 331, -32766},
+        {rznaNOISE_SAW, 0, 32767},
+        {rznaNOISE_SAW, 1, 32618},
+        {rznaNOISE_SAW, 440, -32618},
+        {rznaNOISE_RECT, 219, 32767},
+        {rznaNOISE_RECT, 220, -32767},
         {rznaNOISE_SAW2, 0, 0},
         {rznaNOISE_RECT2, 0, 0},
-        {rznaNOISE_TRIANGLE, 0, 0},      {rznaNOISE_TRIANGLE, 55, 16383},  {rznaNOISE_TRIANGLE, 110, 32767},
-        {rznaNOISE_TRIANGLE, 220, 0},    {rznaNOISE_TRIANGLE, 330, -32767},
-        {rznaNOISE_RECT3, 146, 32767},   {rznaNOISE_RECT3, 147, -32767},
-        {rznaNOISE_RECT4, 109, 32767},   {rznaNOISE_RECT4, 110, -32767},
-        {rznaNOISE_RECT8, 54, 32767},    {rznaNOISE_RECT8, 55, -32767},
-        {rznaNOISE_RECT16, 26, 32767},   {rznaNOISE_RECT16, 27, -32767},   {rznaNOISE_RECT16, 440, -32767},
-        {rznaNOISE_SAW3, 146, 32767},    {rznaNOISE_SAW3, 147, 0},         {rznaNOISE_SAW3, 293, 0},
+        {rznaNOISE_TRIANGLE, 0, 0},
+        {rznaNOISE_TRIANGLE, 55, 16383},
+        {rznaNOISE_TRIANGLE, 110, 32767},
+        {rznaNOISE_TRIANGLE, 220, 0},
+        {rznaNOISE_TRIANGLE, 330, -32767},
+        {rznaNOISE_RECT3, 146, 32767},
+        {rznaNOISE_RECT3, 147, -32767},
+        {rznaNOISE_RECT4, 109, 32767},
+        {rznaNOISE_RECT4, 110, -32767},
+        {rznaNOISE_RECT8, 54, 32767},
+        {rznaNOISE_RECT8, 55, -32767},
+        {rznaNOISE_RECT16, 26, 32767},
+        {rznaNOISE_RECT16, 27, -32767},
+        {rznaNOISE_RECT16, 440, -32767},
+        {rznaNOISE_SAW3, 146, 32767},
+        {rznaNOISE_SAW3, 147, 0},
+        {rznaNOISE_SAW3, 293, 0},
         {rznaNOISE_SAW3, 294, -32767},
-        {rznaNOISE_SAW4, 109, 32767},    {rznaNOISE_SAW4, 110, 10922},     {rznaNOISE_SAW4, 219, 10922},
-        {rznaNOISE_SAW4, 220, -10922},   {rznaNOISE_SAW4, 329, -10922},    {rznaNOISE_SAW4, 330, -32767},
-        {rznaNOISE_SAW6, 72, 32767},     {rznaNOISE_SAW6, 73, 19661},      {rznaNOISE_SAW6, 146, 19661},
-        {rznaNOISE_SAW6, 147, 6553},     {rznaNOISE_SAW6, 219, 6553},      {rznaNOISE_SAW6, 220, -6553},
-        {rznaNOISE_SAW6, 293, -6553},    {rznaNOISE_SAW6, 294, -19661},    {rznaNOISE_SAW6, 366, -19661},
+        {rznaNOISE_SAW4, 109, 32767},
+        {rznaNOISE_SAW4, 110, 10922},
+        {rznaNOISE_SAW4, 219, 10922},
+        {rznaNOISE_SAW4, 220, -10922},
+        {rznaNOISE_SAW4, 329, -10922},
+        {rznaNOISE_SAW4, 330, -32767},
+        {rznaNOISE_SAW6, 72, 32767},
+        {rznaNOISE_SAW6, 73, 19661},
+        {rznaNOISE_SAW6, 146, 19661},
+        {rznaNOISE_SAW6, 147, 6553},
+        {rznaNOISE_SAW6, 219, 6553},
+        {rznaNOISE_SAW6, 220, -6553},
+        {rznaNOISE_SAW6, 293, -6553},
+        {rznaNOISE_SAW6, 294, -19661},
+        {rznaNOISE_SAW6, 366, -19661},
         {rznaNOISE_SAW6, 367, -32767},
-        {rznaNOISE_SAW8, 54, 32767},     {rznaNOISE_SAW8, 55, 23405},      {rznaNOISE_SAW8, 109, 23405},
-        {rznaNOISE_SAW8, 110, 14043},    {rznaNOISE_SAW8, 164, 14043},     {rznaNOISE_SAW8, 165, 4681},
-        {rznaNOISE_SAW8, 219, 4681},     {rznaNOISE_SAW8, 220, -4681},     {rznaNOISE_SAW8, 274, -4681},
-        {rznaNOISE_SAW8, 275, -14043},   {rznaNOISE_SAW8, 329, -14043},    {rznaNOISE_SAW8, 330, -23405},
-        {rznaNOISE_SAW8, 384, -23405},   {rznaNOISE_SAW8, 385, -32767},    {rznaNOISE_SAW8, 440, -32767},
+        {rznaNOISE_SAW8, 54, 32767},
+        {rznaNOISE_SAW8, 55, 23405},
+        {rznaNOISE_SAW8, 109, 23405},
+        {rznaNOISE_SAW8, 110, 14043},
+        {rznaNOISE_SAW8, 164, 14043},
+        {rznaNOISE_SAW8, 165, 4681},
+        {rznaNOISE_SAW8, 219, 4681},
+        {rznaNOISE_SAW8, 220, -4681},
+        {rznaNOISE_SAW8, 274, -4681},
+        {rznaNOISE_SAW8, 275, -14043},
+        {rznaNOISE_SAW8, 329, -14043},
+        {rznaNOISE_SAW8, 330, -23405},
+        {rznaNOISE_SAW8, 384, -23405},
+        {rznaNOISE_SAW8, 385, -32767},
+        {rznaNOISE_SAW8, 440, -32767},
     };
     for (const auto& c : cases) {
         const rznaNoiseWaveTable& w = builder().get_wave(c.type);
@@ -145,7 +186,8 @@ TEST(NoiseBuilderTables, InitIsIdempotent) {
         const rznaNoiseWaveTable& mine = b.get_wave(t);
         const rznaNoiseWaveTable& shared = builder().get_wave(t);
         ASSERT_EQ(mine.num, shared.num);
-        for (int i = 0; i < mine.num; i++) ASSERT_EQ(mine.values[i], shared.values[i]) << t << " " << i;
+        for (int i = 0; i < mine.num; i++)
+            ASSERT_EQ(mine.values[i], shared.values[i]) << t << " " << i;
     }
 }
 
@@ -161,9 +203,20 @@ TEST(NoiseBuilderOscillator, SetupTakesTheDesignsValuesInTheirPrecisions) {
         {{rznaNOISE_SAW, 441.0f, 50.0f, 50.0f, 1}, 22050, 0, 8.82, 220.5, 0.5, 22050},
         // Offset 100 % is a whole cycle: the random index 44100 is the start of the table.
         {{rznaNOISE_RANDOM, 100.0f, 200.0f, 100.0f, 0}, 44100, 1, 1.0, 0.0, 2.0, 0},
-        {{rznaNOISE_RANDOM2, 1.0f, 33.3f, 10.0f, 0}, 48000, 2, 1.0 / 100.0 * 44100.0 / 48000, 0.0,
-         static_cast<double>(33.3f / 100.0f), 4410},
-        {{rznaNOISE_NONE, 0.0f, 0.0f, 99.9f, 0}, 11025, 0, 0.0, static_cast<double>(99.9f / 100.0f) * 441.0, 0.0, 44055},
+        {{rznaNOISE_RANDOM2, 1.0f, 33.3f, 10.0f, 0},
+         48000,
+         2,
+         1.0 / 100.0 * 44100.0 / 48000,
+         0.0,
+         static_cast<double>(33.3f / 100.0f),
+         4410},
+        {{rznaNOISE_NONE, 0.0f, 0.0f, 99.9f, 0},
+         11025,
+         0,
+         0.0,
+         static_cast<double>(99.9f / 100.0f) * 441.0,
+         0.0,
+         44055},
     };
     const int16_t* random = builder().get_random_table();
     for (const auto& r : rows) {
@@ -189,13 +242,15 @@ TEST(NoiseBuilderOscillator, StepWrapsOnlyPast441AndMovesRandomOn) {
         int index_in, index_out;
         bool moved;
     } rows[] = {
-        {0, 441.0, 441.0, 0, 0, false},       // exactly 441 is not past it: it reads slot index 0
+        // clang-format off
+        {0, 441.0, 441.0, 0, 0, false}, // exactly 441 is not past it: it reads slot index 0
         {0, 441.5, 0.5, 0, 0, false},
-        {0, 882.0, 0.0, 0, 0, false},         // 441 left after one subtraction becomes 0
+        {0, 882.0, 0.0, 0, 0, false}, // 441 left after one subtraction becomes 0
         {0, 5000.0, 0.0, 0, 0, false},
         {1, 440.0, 440.0, 7, 7, false},
         {1, 441.25, 0.25, 7, 8, true},
-        {2, 442.0, 1.0, 44099, 0, true},      // the table's last value, then its first again
+        {2, 442.0, 1.0, 44099, 0, true}, // the table's last value, then its first again
+        // clang-format on
     };
     for (const auto& r : rows) {
         rznaNoiseBuildOscillator st{};
@@ -234,7 +289,8 @@ TEST(NoiseBuild, SineLayerAtFullQuality) {
     EXPECT_EQ(b.s16(0, 0), 0);
     // Slot 1 at 110 is 32766; with the volume oscillator off a layer sounds at half.
     EXPECT_EQ(b.s16(25, 0), 16383);
-    for (int f = 0; f < b.frames(); f++) ASSERT_EQ(b.s16(f, 0), b.s16(f, 1)) << f;
+    for (int f = 0; f < b.frames(); f++)
+        ASSERT_EQ(b.s16(f, 0), b.s16(f, 1)) << f;
 }
 
 TEST(NoiseBuild, HalfRateGivesHalfTheFramesAndACycleOfFifty) {
@@ -255,7 +311,7 @@ TEST(NoiseBuild, FrameCountsScaleFromFortyFourOneHundred) {
     struct Row {
         int sample_num, sps, frames;
     } rows[] = {
-        {44100, 48000, 48000}, {1000, 48000, 1088}, {44100, 11025, 11025}, {3, 11025, 0},
+        {44100, 48000, 48000}, {1000, 48000, 1088}, {44100, 11025, 11025},   {3, 11025, 0},
         {0, 44100, 0},         {1, 44100, 1},       {480000, 48000, 522448}, {500000, 44100, 480000},
     };
     for (const auto& r : rows) {
@@ -273,9 +329,15 @@ TEST(NoiseBuild, RefusesWhatItCannotBuild) {
         const char* what;
         int channels, sps, bits, sample_num;
     } rows[] = {
-        {"no channels", 0, 44100, 16, 100},   {"three channels", 3, 44100, 16, 100}, {"negative channels", -1, 44100, 16, 100},
-        {"rate 0", 2, 0, 16, 100},            {"rate -1", 2, -1, 16, 100},           {"12 bits", 2, 44100, 12, 100},
-        {"0 bits", 1, 44100, 0, 100},         {"negative length", 2, 44100, 16, -1}, {"more frames than int32", 1, 2147483647, 8, 480000},
+        {"no channels", 0, 44100, 16, 100},
+        {"three channels", 3, 44100, 16, 100},
+        {"negative channels", -1, 44100, 16, 100},
+        {"rate 0", 2, 0, 16, 100},
+        {"rate -1", 2, -1, 16, 100},
+        {"12 bits", 2, 44100, 12, 100},
+        {"0 bits", 1, 44100, 0, 100},
+        {"negative length", 2, 44100, 16, -1},
+        {"more frames than int32", 1, 2147483647, 8, 480000},
     };
     for (const auto& r : rows) {
         rznaPulse_Noise n = design();
@@ -300,7 +362,8 @@ TEST(NoiseBuild, NoLengthGivesAnEmptySound) {
     empty.set_sample_num(100);
     Built silent = build(empty, 1, 44100, 16);
     ASSERT_TRUE(silent.pcm) << "a design without layers builds silence";
-    for (int f = 0; f < 100; f++) ASSERT_EQ(silent.s16(f, 0), 0);
+    for (int f = 0; f < 100; f++)
+        ASSERT_EQ(silent.s16(f, 0), 0);
 }
 
 TEST(NoiseBuild, ClampsTheCallersDesign) {
@@ -349,10 +412,13 @@ TEST(NoiseBuild, HeldRandomIsSilentForItsFirstCycle) {
     Built b = build(n, 1, 44100, 16);
     ASSERT_TRUE(b.pcm);
     // The phase wraps only once it passes 441, after frame 441.
-    for (int f = 0; f <= 441; f++) ASSERT_EQ(b.s16(f, 0), 0) << f;
+    for (int f = 0; f <= 441; f++)
+        ASSERT_EQ(b.s16(f, 0), 0) << f;
     // -13108 x 32767 / 65534 = -6554; 4113 at half is 2056.5, truncated.
-    for (int f = 442; f < 442 + 441; f++) ASSERT_EQ(b.s16(f, 0), -6554) << f;
-    for (int f = 883; f < 883 + 441; f++) ASSERT_EQ(b.s16(f, 0), 2056) << f;
+    for (int f = 442; f < 442 + 441; f++)
+        ASSERT_EQ(b.s16(f, 0), -6554) << f;
+    for (int f = 883; f < 883 + 441; f++)
+        ASSERT_EQ(b.s16(f, 0), 2056) << f;
 }
 
 TEST(NoiseBuild, PhaseOfExactly441ReadsTheStartOfTheSlot) {
@@ -403,7 +469,8 @@ TEST(NoiseBuild, EightBitSamplesShiftTowardMinusInfinity) {
     EXPECT_EQ(b8.u8(0, 0), 128);
     EXPECT_EQ(b16.s16(25, 0), -16383);
     EXPECT_EQ(b8.u8(25, 0), 128 - 64) << "-16383 >> 8 is -64";
-    for (int f = 0; f < b16.frames(); f++) ASSERT_EQ(b8.u8(f, 0), (b16.s16(f, 0) >> 8) + 128) << f;
+    for (int f = 0; f < b16.frames(); f++)
+        ASSERT_EQ(b8.u8(f, 0), (b16.s16(f, 0) >> 8) + 128) << f;
     // A small negative value still drops to the level below silence.
     int small = -1;
     for (int f = 0; f < b16.frames() && small < 0; f++)
@@ -463,12 +530,18 @@ struct Rng {
 
 float pick_float(Rng& r, float max, bool with_ends) {
     switch (r.below(with_ends ? 6 : 4)) {
-    case 0: return r.uniform(0.0f, max);
-    case 1: return r.uniform(0.0f, max / 20.0f);
-    case 2: return static_cast<float>(r.below(static_cast<uint32_t>(max * 10) + 1)) / 10.0f;
-    case 3: return r.uniform(-max, max * 2.0f); // clamped by the build
-    case 4: return 0.0f;
-    default: return max;
+    case 0:
+        return r.uniform(0.0f, max);
+    case 1:
+        return r.uniform(0.0f, max / 20.0f);
+    case 2:
+        return static_cast<float>(r.below(static_cast<uint32_t>(max * 10) + 1)) / 10.0f;
+    case 3:
+        return r.uniform(-max, max * 2.0f); // clamped by the build
+    case 4:
+        return 0.0f;
+    default:
+        return max;
     }
 }
 
@@ -497,7 +570,9 @@ void random_design(Rng& r, int d, rznaPulse_Noise* n) {
         ASSERT_TRUE(rznaPulse_Noise::allocate_envelope(u, static_cast<int>(r.below(4))));
         for (int e = 0; e < u->envelope_num; e++) {
             const uint32_t k = r.below(5);
-            u->envelope_points[e].x = k == 0 ? 0 : (k == 1 ? static_cast<int32_t>(r.below(10001)) : static_cast<int32_t>(r.below(60)));
+            u->envelope_points[e].x =
+                k == 0 ? 0
+                       : (k == 1 ? static_cast<int32_t>(r.below(10001)) : static_cast<int32_t>(r.below(60)));
             if (r.chance(3)) u->envelope_points[e].x = -5;
             u->envelope_points[e].y = static_cast<int32_t>(r.below(101));
         }
@@ -541,9 +616,11 @@ TEST(NoiseBuildDifferential, EngineEqualsThePlainTranscriptionAtEveryQuality) {
                     if (!expect.empty()) {
                         const uint8_t* p = got.pcm->get_buffer();
                         size_t at = 0;
-                        while (at < expect.size() && p[at] == expect[at]) at++;
-                        ASSERT_EQ(at, expect.size()) << "design " << d << " at " << channels << " ch " << sps
-                                                     << " Hz " << bits << " bits: first difference at byte " << at;
+                        while (at < expect.size() && p[at] == expect[at])
+                            at++;
+                        ASSERT_EQ(at, expect.size())
+                            << "design " << d << " at " << channels << " ch " << sps << " Hz " << bits
+                            << " bits: first difference at byte " << at;
                     }
                     ASSERT_EQ(a.compare(&b), 0) << "both clamp the same way";
                 }

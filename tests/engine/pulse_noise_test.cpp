@@ -34,7 +34,8 @@ Bytes& osc(Bytes& b, const OscBytes& o) {
 
 Bytes& envelope(Bytes& b, std::vector<rznaPoint> pts) {
     b.varint(static_cast<uint32_t>(pts.size()));
-    for (auto p : pts) b.varint_i(p.x).varint_i(p.y);
+    for (auto p : pts)
+        b.varint_i(p.x).varint_i(p.y);
     return b;
 }
 
@@ -84,7 +85,9 @@ std::vector<FileCase> canonical_files() {
     return v;
 }
 
-rznaPulse_Noise fresh() { return rznaPulse_Noise(RZ_MEM_CALLBACKS); }
+rznaPulse_Noise fresh() {
+    return rznaPulse_Noise(RZ_MEM_CALLBACKS);
+}
 
 rznaErrorCode read_bytes(rznaPulse_Noise& n, const std::vector<uint8_t>& bytes) {
     MemStream s(bytes);
@@ -105,7 +108,8 @@ void fill_design(rznaPulse_Noise& n, std::vector<int> point_counts) {
         rznaNoiseUnit* u = n.get_unit(i);
         ASSERT_TRUE(rznaPulse_Noise::allocate_envelope(u, point_counts[i]));
         u->enabled = 1;
-        for (int e = 0; e < u->envelope_num; e++) u->envelope_points[e] = {10 * (e + 1) + i, 90 - 20 * e};
+        for (int e = 0; e < u->envelope_num; e++)
+            u->envelope_points[e] = {10 * (e + 1) + i, 90 - 20 * e};
         u->pan = 10 * i - 15;
         u->main = {rznaNOISE_SINE + i, 440.5f + i, 100.0f, 25.0f, 0};
         u->freq = {rznaNOISE_TRIANGLE, 3.0f, 50.0f + i, 0.0f, 1};
@@ -201,12 +205,15 @@ std::vector<RefusalCase> refusals() {
     v.push_back({"five layers", header(5, 5), rznaERR_FMT_UNKNOWN});
     v.push_back({"layer count 0x81", header(5, 0x81), rznaERR_INV_DATA});
     v.push_back({"layer count 0x80", header(5, 0x80), rznaERR_INV_DATA});
-    for (uint32_t flag : {0x80u, 0x01u, 0x02u, 0x100u, 0xFFFFFFFFu}) v.push_back({"flag outside the format", header(5, 1).varint(flag), rznaERR_FMT_UNKNOWN});
+    for (uint32_t flag : {0x80u, 0x01u, 0x02u, 0x100u, 0xFFFFFFFFu})
+        v.push_back({"flag outside the format", header(5, 1).varint(flag), rznaERR_FMT_UNKNOWN});
     {
         Bytes b = header(5, 1);
-        v.push_back({"four envelope points", envelope(b.varint(0x04), {{0, 0}, {0, 0}, {0, 0}, {0, 0}}), rznaERR_FMT_UNKNOWN});
+        v.push_back({"four envelope points", envelope(b.varint(0x04), {{0, 0}, {0, 0}, {0, 0}, {0, 0}}),
+                     rznaERR_FMT_UNKNOWN});
     }
-    v.push_back({"negative envelope count", header(5, 1).varint(0x04).varint(0xFFFFFFFFu), rznaERR_FMT_UNKNOWN});
+    v.push_back(
+        {"negative envelope count", header(5, 1).varint(0x04).varint(0xFFFFFFFFu), rznaERR_FMT_UNKNOWN});
     for (uint32_t flag : {0x10u, 0x20u, 0x40u}) {
         Bytes b = header(5, 1).varint(flag);
         osc(b, {17, 0, 0, 0, 0});
@@ -270,7 +277,8 @@ TEST(NoiseDesignFile, OnlyEnabledLayersAreWritten) {
     expect.get_unit(1)->main = n.get_unit(2)->main;
     expect.get_unit(1)->freq = n.get_unit(2)->freq;
     expect.get_unit(1)->volume = n.get_unit(2)->volume;
-    for (int e = 0; e < 3; e++) expect.get_unit(1)->envelope_points[e] = n.get_unit(2)->envelope_points[e];
+    for (int e = 0; e < 3; e++)
+        expect.get_unit(1)->envelope_points[e] = n.get_unit(2)->envelope_points[e];
     // 440.5 + 2 travels as tenths.
     EXPECT_EQ(back.get_unit(1)->main.freq, 442.5f);
     EXPECT_EQ(back.compare(&expect), 0);
@@ -437,10 +445,10 @@ TEST(NoiseDesignLimits, OscillatorFieldsThatAreNotNumbersBecomeInRange) {
     struct Row {
         float in, max, out;
     } rows[] = {
-        {k_nan, 44100.0f, 0.0f},   {k_inf, 44100.0f, 44100.0f}, {-k_inf, 44100.0f, 0.0f},
-        {k_nan, 200.0f, 0.0f},     {k_inf, 200.0f, 200.0f},     {-k_inf, 200.0f, 0.0f},
-        {k_nan, 100.0f, 0.0f},     {k_inf, 100.0f, 100.0f},     {-k_inf, 100.0f, 0.0f},
-        {1e-30f, 100.0f, 1e-30f},  {99.9f, 100.0f, 99.9f},
+        {k_nan, 44100.0f, 0.0f},  {k_inf, 44100.0f, 44100.0f}, {-k_inf, 44100.0f, 0.0f},
+        {k_nan, 200.0f, 0.0f},    {k_inf, 200.0f, 200.0f},     {-k_inf, 200.0f, 0.0f},
+        {k_nan, 100.0f, 0.0f},    {k_inf, 100.0f, 100.0f},     {-k_inf, 100.0f, 0.0f},
+        {1e-30f, 100.0f, 1e-30f}, {99.9f, 100.0f, 99.9f},
     };
     for (const auto& r : rows) {
         rznaNoiseOscillator o{rznaNOISE_SINE, 1.0f, 1.0f, 1.0f, 0};
@@ -458,7 +466,11 @@ TEST(NoiseDesignCompare, AnyFieldOrPointMakesADifference) {
         Edit edit;
     } rows[] = {
         {"sample_num", [](rznaPulse_Noise& n) { n.set_sample_num(n.get_sample_num() + 1); }},
-        {"layer count", [](rznaPulse_Noise& n) { ASSERT_TRUE(n.allocate(1, 0)); n.set_sample_num(30000); }},
+        {"layer count",
+         [](rznaPulse_Noise& n) {
+             ASSERT_TRUE(n.allocate(1, 0));
+             n.set_sample_num(30000);
+         }},
         {"enabled", [](rznaPulse_Noise& n) { n.get_unit(1)->enabled = 0; }},
         {"point count", [](rznaPulse_Noise& n) { rznaPulse_Noise::allocate_envelope(n.get_unit(0), 2); }},
         {"envelope x only", [](rznaPulse_Noise& n) { n.get_unit(0)->envelope_points[2].x++; }},
@@ -543,7 +555,8 @@ TEST(NoiseDesignAllocate, MakesZeroedLayersAndRefusesNegativeCounts) {
         const rznaNoiseUnit* u = n.get_unit(i);
         EXPECT_EQ(u->enabled, 0);
         ASSERT_EQ(u->envelope_num, 3);
-        for (int e = 0; e < 3; e++) EXPECT_EQ(u->envelope_points[e].x | u->envelope_points[e].y, 0);
+        for (int e = 0; e < 3; e++)
+            EXPECT_EQ(u->envelope_points[e].x | u->envelope_points[e].y, 0);
         EXPECT_EQ(u->main.type | u->freq.type | u->volume.type | u->pan, 0);
     }
     n.release();

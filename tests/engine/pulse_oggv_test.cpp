@@ -18,12 +18,14 @@ namespace {
 std::vector<int16_t> samples16(const rznaPulse_PCM& p) {
     std::vector<int16_t> out;
     const uint8_t* b = p.get_buffer();
-    for (int i = 0; b && i + 1 < p.get_buffer_size(); i += 2) out.push_back(static_cast<int16_t>(b[i] | (b[i + 1] << 8)));
+    for (int i = 0; b && i + 1 < p.get_buffer_size(); i += 2)
+        out.push_back(static_cast<int16_t>(b[i] | (b[i + 1] << 8)));
     return out;
 }
 
 std::vector<uint8_t> encode(int frames, int channels, int rate, int serial = 1, double noise = 0.0) {
-    return rztest::ogg_encode(rztest::ogg_tones(frames, channels, rate, 330.0, noise), channels, rate, 0.3f, serial);
+    return rztest::ogg_encode(rztest::ogg_tones(frames, channels, rate, 330.0, noise), channels, rate, 0.3f,
+                              serial);
 }
 
 const std::vector<uint8_t>& mono22050() {
@@ -60,7 +62,8 @@ TEST(OggDecode, MonoAndStereoDecodeAsVorbisfileDoes) {
     } rows[] = {{1, 22050, 1000}, {2, 44100, 3000}, {2, 8000, 1}, {1, 48000, 20000}};
     for (const auto& r : rows) {
         SCOPED_TRACE(testing::Message() << r.channels << "ch " << r.rate << "Hz " << r.frames);
-        const auto bytes = r.channels == 1 && r.rate == 22050 ? mono22050() : encode(r.frames, r.channels, r.rate);
+        const auto bytes =
+            r.channels == 1 && r.rate == 22050 ? mono22050() : encode(r.frames, r.channels, r.rate);
         ASSERT_FALSE(bytes.empty());
         rznaPulse_Oggv o(RZ_MEM_CALLBACKS);
         ASSERT_EQ(load(o, bytes), rznaOK);
@@ -86,7 +89,8 @@ TEST(OggDecode, MonoAndStereoDecodeAsVorbisfileDoes) {
 TEST(OggDecode, MoreThanTwoChannelsFoldToFrontLeftAndRight) {
     struct Row {
         int channels, rate, left, right;
-    } rows[] = {{6, 48000, 0, 2}, {3, 22050, 0, 2}, {4, 22050, 0, 1}, {5, 22050, 0, 2}, {8, 22050, 0, 2}, {10, 22050, 0, 1}};
+    } rows[] = {{6, 48000, 0, 2}, {3, 22050, 0, 2}, {4, 22050, 0, 1},
+                {5, 22050, 0, 2}, {8, 22050, 0, 2}, {10, 22050, 0, 1}};
     for (const auto& r : rows) {
         SCOPED_TRACE(testing::Message() << r.channels << " channels");
         const auto bytes = encode(1500, r.channels, r.rate);
@@ -202,8 +206,10 @@ TEST(OggDecode, DamagedStreamsStayInsideTheBuffer) {
         {"final granule halved", with_granule(last.granule / 2), last.granule / 2},
         {"final granule raised", with_granule(last.granule * 3), last.granule * 3},
         {"final granule absurd", with_granule(int64_t{1} << 40), -1},
-        {"final granule beyond 4096 frames a byte", with_granule(4096 * static_cast<int64_t>(good.size()) + 1), -1},
-        {"truncated mid-page", std::vector<uint8_t>(good.begin(), good.begin() + mid.offset + mid.size() / 2), 0},
+        {"final granule beyond 4096 frames a byte",
+         with_granule(4096 * static_cast<int64_t>(good.size()) + 1), -1},
+        {"truncated mid-page", std::vector<uint8_t>(good.begin(), good.begin() + mid.offset + mid.size() / 2),
+         0},
         {"a flipped byte, CRC left", flipped(false), 40000},
         {"a flipped byte, CRC fixed", flipped(true), 40000},
     };
@@ -216,7 +222,8 @@ TEST(OggDecode, DamagedStreamsStayInsideTheBuffer) {
             expect_no_data(o);
             // Carried in a chunk the length is not probed; decoding refuses it.
             rznaPulse_Oggv m(RZ_MEM_CALLBACKS);
-            MemStream s(Bytes().i32(2).i32(44100).i32(40000).i32(static_cast<int32_t>(r.bytes.size())).raw(r.bytes));
+            MemStream s(
+                Bytes().i32(2).i32(44100).i32(40000).i32(static_cast<int32_t>(r.bytes.size())).raw(r.bytes));
             ASSERT_TRUE(m.read_mate(&s));
             rznaPulse_PCM pcm(RZ_MEM_CALLBACKS);
             EXPECT_EQ(m.decode(&pcm), rznaERR_OGG);
@@ -256,7 +263,8 @@ TEST(OggFile, RefusesWhatIsNotOggVorbis) {
     const Row rows[] = {
         {"a WAV file", wav.vec(), rznaERR_VOID},
         {"an empty file", {}, rznaERR_DESC_R},
-        {"the first page only", std::vector<uint8_t>(mono22050().begin(), mono22050().begin() + 58), rznaERR_VOID},
+        {"the first page only", std::vector<uint8_t>(mono22050().begin(), mono22050().begin() + 58),
+         rznaERR_VOID},
         {"OggS and noise", Bytes().tag("OggS").zeros(200).vec(), rznaERR_VOID},
     };
     for (const auto& r : rows) {
@@ -455,13 +463,20 @@ TEST(OggMem, CallbacksKeepToTheHeldBytes) {
         int result;
         int32_t pos_after;
     } seeks[] = {
-        {5, 3, SEEK_SET, 0, 3},  {5, 3, SEEK_CUR, 0, 8},          {5, 0, SEEK_END, 0, 10},
-        {5, 7, SEEK_END, 0, 17}, {5, -1, SEEK_CUR, -1, -1},        {-1, 0, SEEK_SET, -1, -1},
-        {5, 1, 7, -1, 5},        {5, INT64_MAX - 2, SEEK_CUR, -1, 5}, {5, int64_t{1} << 31, SEEK_SET, -1, 5},
+        {5, 3, SEEK_SET, 0, 3},
+        {5, 3, SEEK_CUR, 0, 8},
+        {5, 0, SEEK_END, 0, 10},
+        {5, 7, SEEK_END, 0, 17},
+        {5, -1, SEEK_CUR, -1, -1},
+        {-1, 0, SEEK_SET, -1, -1},
+        {5, 1, 7, -1, 5},
+        {5, INT64_MAX - 2, SEEK_CUR, -1, 5},
+        {5, int64_t{1} << 31, SEEK_SET, -1, 5},
     };
     for (const auto& r : seeks) {
         rznaOggvMemSource s{bytes, 10, r.pos};
-        EXPECT_EQ(oggv_mem_seek(&s, r.offset, r.origin), r.result) << r.pos << " " << r.offset << " " << r.origin;
+        EXPECT_EQ(oggv_mem_seek(&s, r.offset, r.origin), r.result)
+            << r.pos << " " << r.offset << " " << r.origin;
         EXPECT_EQ(s.pos, r.pos_after);
         EXPECT_EQ(oggv_mem_tell(&s), r.pos_after);
     }

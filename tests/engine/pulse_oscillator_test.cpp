@@ -67,8 +67,9 @@ struct NothingCase {
 TEST(Oscillator, AnswersZeroWhenThereIsNothingToDraw) {
     const rznaPoint pts[] = {{1, 128}, {2, 64}};
     const NothingCase cases[] = {
-        {"no points", true, 0, 441},     {"negative point count", true, -1, 441}, {"null points", false, 2, 441},
-        {"cycle of 0 samples", true, 2, 0}, {"cycle of -1 samples", true, 2, -1},
+        {"no points", true, 0, 441},          {"negative point count", true, -1, 441},
+        {"null points", false, 2, 441},       {"cycle of 0 samples", true, 2, 0},
+        {"cycle of -1 samples", true, 2, -1},
     };
     for (const auto& c : cases) {
         rznaPulse_Oscillator osc(RZ_MEM_CALLBACKS);
@@ -88,7 +89,8 @@ TEST(OscillatorOvertone, OneHarmonicAtFullLevelIsASine) {
     rznaPulse_Oscillator osc(RZ_MEM_CALLBACKS);
     osc.ready(one, 1, 128, 441, 0);
     EXPECT_EQ(osc.get_overtone(0), 0.0);
-    for (int i = 0; i < 441; i += 7) EXPECT_NEAR(osc.get_overtone(i), std::sin(2.0 * M_PI * i / 441.0), 1e-15) << i;
+    for (int i = 0; i < 441; i += 7)
+        EXPECT_NEAR(osc.get_overtone(i), std::sin(2.0 * M_PI * i / 441.0), 1e-15) << i;
     // The fixed 2 pi and the order of the product decide the last bits.
     EXPECT_EQ(osc.get_overtone(110), std::sin(6.283185307179586 * 110.0 / 441.0));
 }

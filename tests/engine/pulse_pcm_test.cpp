@@ -31,9 +31,11 @@ std::vector<int> samples_of(const rznaPulse_PCM& p) {
     int n = p.get_buffer_size();
     if (!b) return out;
     if (p.get_bps() == 8) {
-        for (int i = 0; i < n; i++) out.push_back(b[i]);
+        for (int i = 0; i < n; i++)
+            out.push_back(b[i]);
     } else {
-        for (int i = 0; i + 1 < n; i += 2) out.push_back(static_cast<int16_t>(b[i] | (b[i + 1] << 8)));
+        for (int i = 0; i + 1 < n; i += 2)
+            out.push_back(static_cast<int16_t>(b[i] | (b[i + 1] << 8)));
     }
     return out;
 }
@@ -93,7 +95,8 @@ TEST(PcmConvert, CreateChecksTheFormatAndFillsSilence) {
         {2, 44100, 16, INT_MAX, rznaERR_MEMORY, 0, 0},
     };
     for (const auto& r : rows) {
-        SCOPED_TRACE(testing::Message() << r.channels << "ch " << r.sps << "Hz " << r.bits << "bit " << r.frames);
+        SCOPED_TRACE(testing::Message()
+                     << r.channels << "ch " << r.sps << "Hz " << r.bits << "bit " << r.frames);
         rznaPulse_PCM p(RZ_MEM_CALLBACKS);
         make(p, 1, 11025, 16, {5, 6, 7}); // previous content is released either way
         ASSERT_EQ(p.create(r.channels, r.sps, r.bits, r.frames), r.code);
@@ -143,7 +146,10 @@ TEST(PcmConvert, SecondsAreFramesOverRate) {
     struct Row {
         int frames, sps;
         float seconds;
-    } rows[] = {{44100, 44100, 1.0f}, {220, 44100, 220.0f / 44100.0f}, {11025, 22050, 0.5f}, {1, 48000, 1.0f / 48000}};
+    } rows[] = {{44100, 44100, 1.0f},
+                {220, 44100, 220.0f / 44100.0f},
+                {11025, 22050, 0.5f},
+                {1, 48000, 1.0f / 48000}};
     for (const auto& r : rows) {
         rznaPulse_PCM p(RZ_MEM_CALLBACKS);
         ASSERT_EQ(p.create(1, r.sps, 8, r.frames), rznaOK);
@@ -168,7 +174,11 @@ struct ChannelCase {
 TEST(PcmConvert, ChannelsFollowTheFixedRules) {
     const ChannelCase cases[] = {
         {"16-bit stereo to mono truncates toward zero", 2, 16, {100, -101, -3, 0}, 1, {0, -1}},
-        {"16-bit extremes average without overflow", 2, 16, {32767, 32767, -32768, -32768, 32767, -32768}, 1,
+        {"16-bit extremes average without overflow",
+         2,
+         16,
+         {32767, 32767, -32768, -32768, 32767, -32768},
+         1,
          {32767, -32768, 0}},
         {"8-bit stereo to mono rounds down", 2, 8, {255, 0, 1, 2, 255, 255}, 1, {127, 1, 255}},
         {"8-bit mono to stereo doubles", 1, 8, {0, 128, 255}, 2, {0, 0, 128, 128, 255, 255}},
@@ -242,7 +252,8 @@ TEST(PcmConvert, RateCasesOfTheFormat) {
     ASSERT_TRUE(p.convert_rate(44100));
     ASSERT_EQ(p.get_body_samples(), 20);
     std::vector<int> doubled;
-    for (int i = 0; i < 20; i++) doubled.push_back(ten[i / 2]);
+    for (int i = 0; i < 20; i++)
+        doubled.push_back(ten[i / 2]);
     EXPECT_EQ(samples_of(p), doubled);
     ASSERT_TRUE(p.convert_rate(22050));
     EXPECT_EQ(samples_of(p), ten);
@@ -364,12 +375,14 @@ TEST(PcmConvert, CopyRangeChecksItsBounds) {
         int start, end;
         bool ok;
     } rows[] = {
-        {0, 10, true},     {3, 7, true},      {5, 5, true},         {10, 10, true}, {-1, 3, false},
-        {4, 3, false},     {0, 11, false},    {11, 11, false},      {INT_MIN, INT_MAX, false},
+        {0, 10, true},       {3, 7, true},    {5, 5, true},
+        {10, 10, true},      {-1, 3, false},  {4, 3, false},
+        {0, 11, false},      {11, 11, false}, {INT_MIN, INT_MAX, false},
         {9, INT_MIN, false},
     };
     std::vector<int> src;
-    for (int i = 0; i < 20; i++) src.push_back(i * 1000 - 9000);
+    for (int i = 0; i < 20; i++)
+        src.push_back(i * 1000 - 9000);
     for (const auto& r : rows) {
         SCOPED_TRACE(testing::Message() << r.start << ".." << r.end);
         rznaPulse_PCM p(RZ_MEM_CALLBACKS);
@@ -439,11 +452,12 @@ TEST(PcmRate, EveryFrameIsTheNearestLowerSourceFrame) {
         const int old_sps = rates[rng() % 10];
         const int new_sps = rates[rng() % 10];
         const int frames = 1 + static_cast<int>(rng() % 300);
-        SCOPED_TRACE(testing::Message() << ch << "ch " << bits << "bit " << frames << " frames " << old_sps << "->"
-                                        << new_sps);
+        SCOPED_TRACE(testing::Message()
+                     << ch << "ch " << bits << "bit " << frames << " frames " << old_sps << "->" << new_sps);
         rznaPulse_PCM p(RZ_MEM_CALLBACKS);
         ASSERT_EQ(p.create(ch, old_sps, bits, frames), rznaOK);
-        for (int i = 0; i < p.get_buffer_size(); i++) p.get_buffer_writable()[i] = static_cast<uint8_t>(rng());
+        for (int i = 0; i < p.get_buffer_size(); i++)
+            p.get_buffer_writable()[i] = static_cast<uint8_t>(rng());
         const std::vector<uint8_t> src = bytes_of(p);
 
         ASSERT_TRUE(p.convert_rate(new_sps));
@@ -457,7 +471,8 @@ TEST(PcmRate, EveryFrameIsTheNearestLowerSourceFrame) {
         for (int64_t i = 0; i < n; i++) {
             int64_t j = i * old_sps / new_sps;
             ASSERT_LT(j, frames);
-            ASSERT_EQ(0, std::memcmp(out.data() + i * f, src.data() + j * f, static_cast<size_t>(f))) << "frame " << i;
+            ASSERT_EQ(0, std::memcmp(out.data() + i * f, src.data() + j * f, static_cast<size_t>(f)))
+                << "frame " << i;
         }
     }
 }
@@ -473,7 +488,8 @@ TEST(PcmRate, ConvertIsChannelsThenBitsThenRate) {
         SCOPED_TRACE(iter);
         rznaPulse_PCM a(RZ_MEM_CALLBACKS);
         ASSERT_EQ(a.create(ch, sps, bits, frames), rznaOK);
-        for (int i = 0; i < a.get_buffer_size(); i++) a.get_buffer_writable()[i] = static_cast<uint8_t>(rng());
+        for (int i = 0; i < a.get_buffer_size(); i++)
+            a.get_buffer_writable()[i] = static_cast<uint8_t>(rng());
         rznaPulse_PCM b(RZ_MEM_CALLBACKS);
         ASSERT_TRUE(b.copy_from(&a));
 
@@ -502,19 +518,27 @@ struct Chunk {
 
 Chunk fmt_chunk(int channels, uint32_t sps, int bits, int fmt_size = 16, int tag = 1) {
     Bytes b;
-    b.u16(tag).u16(channels).u32(sps).u32(static_cast<uint32_t>(uint64_t{sps} * channels * bits / 8)).u16(channels * bits / 8).u16(bits);
+    b.u16(tag)
+        .u16(channels)
+        .u32(sps)
+        .u32(static_cast<uint32_t>(uint64_t{sps} * channels * bits / 8))
+        .u16(channels * bits / 8)
+        .u16(bits);
     if (fmt_size >= 18) b.u16(fmt_size - 18);
     if (fmt_size > 18) b.zeros(fmt_size - 18);
     return {"fmt ", b.vec()};
 }
 
-Chunk data_chunk(const std::vector<uint8_t>& bytes, int64_t size = -1) { return {"data", bytes, size}; }
+Chunk data_chunk(const std::vector<uint8_t>& bytes, int64_t size = -1) {
+    return {"data", bytes, size};
+}
 
 std::vector<uint8_t> riff(const std::vector<Chunk>& chunks) {
     Bytes b;
     b.tag("RIFF").u32(0).tag("WAVE");
     for (const auto& c : chunks) {
-        b.tag(c.tag.c_str()).u32(static_cast<uint32_t>(c.size < 0 ? static_cast<int64_t>(c.body.size()) : c.size));
+        b.tag(c.tag.c_str())
+            .u32(static_cast<uint32_t>(c.size < 0 ? static_cast<int64_t>(c.body.size()) : c.size));
         b.raw(c.body);
     }
     b.patch_u32(4, static_cast<uint32_t>(b.size() - 8));
@@ -523,7 +547,8 @@ std::vector<uint8_t> riff(const std::vector<Chunk>& chunks) {
 
 std::vector<uint8_t> ramp(size_t n, int seed = 3) {
     std::vector<uint8_t> v(n);
-    for (size_t i = 0; i < n; i++) v[i] = static_cast<uint8_t>(i * 7 + seed);
+    for (size_t i = 0; i < n; i++)
+        v[i] = static_cast<uint8_t>(i * 7 + seed);
     return v;
 }
 
@@ -543,9 +568,21 @@ TEST(WavRead, AcceptsTheFormatChunkSizesAndChunksBeforeTheData) {
         {"fmt 16, mono 8-bit", 1, 8000, 8, {fmt_chunk(1, 8000, 8, 16), data_chunk(d8)}},
         {"fmt 18, stereo 16-bit", 2, 44100, 16, {fmt_chunk(2, 44100, 16, 18), data_chunk(d16)}},
         {"fmt 40, mono 16-bit", 1, 48000, 16, {fmt_chunk(1, 48000, 16, 40), data_chunk(d16)}},
-        {"LIST before data", 2, 22050, 8, {fmt_chunk(2, 22050, 8), {"LIST", Bytes().tag("INFOISFT").u32(2).tag("ab").vec()}, data_chunk(d8)}},
-        {"odd chunk without pad byte", 1, 11025, 16, {fmt_chunk(1, 11025, 16), {"junk", {1, 2, 3}}, data_chunk(d16)}},
-        {"fact and an empty chunk", 2, 96000, 16, {fmt_chunk(2, 96000, 16), {"fact", Bytes().u32(6).vec()}, {"zero", {}}, data_chunk(d16)}},
+        {"LIST before data",
+         2,
+         22050,
+         8,
+         {fmt_chunk(2, 22050, 8), {"LIST", Bytes().tag("INFOISFT").u32(2).tag("ab").vec()}, data_chunk(d8)}},
+        {"odd chunk without pad byte",
+         1,
+         11025,
+         16,
+         {fmt_chunk(1, 11025, 16), {"junk", {1, 2, 3}}, data_chunk(d16)}},
+        {"fact and an empty chunk",
+         2,
+         96000,
+         16,
+         {fmt_chunk(2, 96000, 16), {"fact", Bytes().u32(6).vec()}, {"zero", {}}, data_chunk(d16)}},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
@@ -574,7 +611,8 @@ TEST(WavRead, RefusesWhatItCannotHold) {
     auto rifx = riff({fmt_chunk(1, 8000, 8), data_chunk(d)});
     rifx[3] = 'X';
     const Row rows[] = {
-        {"JUNK before fmt", riff({{"JUNK", ramp(4)}, fmt_chunk(1, 8000, 8), data_chunk(d)}), rznaERR_PCM_UNKNOWN},
+        {"JUNK before fmt", riff({{"JUNK", ramp(4)}, fmt_chunk(1, 8000, 8), data_chunk(d)}),
+         rznaERR_PCM_UNKNOWN},
         {"float tag 3", riff({fmt_chunk(1, 8000, 16, 18, 3), data_chunk(d)}), rznaERR_PCM_UNKNOWN},
         {"extensible tag", riff({fmt_chunk(2, 8000, 16, 40, 0xFFFE), data_chunk(d)}), rznaERR_PCM_UNKNOWN},
         {"3 channels", riff({fmt_chunk(3, 8000, 16), data_chunk(d)}), rznaERR_PCM_UNKNOWN},
@@ -587,10 +625,14 @@ TEST(WavRead, RefusesWhatItCannotHold) {
         {"data beyond the file", riff({fmt_chunk(1, 8000, 8), data_chunk(d, 17)}), rznaERR_DESC_R},
         {"data of 4 GiB", riff({fmt_chunk(2, 8000, 16), data_chunk(d, 0xFFFFFFFFu)}), rznaERR_DESC_R},
         {"no data chunk", riff({fmt_chunk(1, 8000, 8), {"LIST", ramp(8)}}), rznaERR_DESC_R},
-        {"a chunk stepping past the end", riff({fmt_chunk(1, 8000, 8), {"LIST", ramp(8), 1000}, data_chunk(d)}), rznaERR_DESC_R},
-        {"a chunk size that would step backwards", riff({fmt_chunk(1, 8000, 8), {"LIST", ramp(8), 0xFFFFFFF8u}, data_chunk(d)}), rznaERR_FMT_UNKNOWN},
-        {"a chunk size of 2^31", riff({fmt_chunk(1, 8000, 8), {"LIST", ramp(8), 0x80000000u}, data_chunk(d)}), rznaERR_FMT_UNKNOWN},
-        {"a format size that would step backwards", riff({{"fmt ", fmt_chunk(1, 8000, 8).body, 0xFFFFFFF8u}, data_chunk(d)}), rznaERR_FMT_UNKNOWN},
+        {"a chunk stepping past the end",
+         riff({fmt_chunk(1, 8000, 8), {"LIST", ramp(8), 1000}, data_chunk(d)}), rznaERR_DESC_R},
+        {"a chunk size that would step backwards",
+         riff({fmt_chunk(1, 8000, 8), {"LIST", ramp(8), 0xFFFFFFF8u}, data_chunk(d)}), rznaERR_FMT_UNKNOWN},
+        {"a chunk size of 2^31", riff({fmt_chunk(1, 8000, 8), {"LIST", ramp(8), 0x80000000u}, data_chunk(d)}),
+         rznaERR_FMT_UNKNOWN},
+        {"a format size that would step backwards",
+         riff({{"fmt ", fmt_chunk(1, 8000, 8).body, 0xFFFFFFF8u}, data_chunk(d)}), rznaERR_FMT_UNKNOWN},
         {"empty file", {}, rznaERR_DESC_R},
     };
     for (const auto& r : rows) {
@@ -677,7 +719,8 @@ TEST(WavWrite, WritesTheFileOfTheFormatTable) {
         {nullptr, 2, 16, 10}, {"", 2, 16, 10}, {"rzNoise", 1, 8, 7}, {"ab", 2, 8, 3}, {nullptr, 1, 16, 1},
     };
     for (const auto& r : rows) {
-        SCOPED_TRACE(testing::Message() << (r.text ? r.text : "(null)") << " " << r.channels << "ch " << r.bits);
+        SCOPED_TRACE(testing::Message()
+                     << (r.text ? r.text : "(null)") << " " << r.channels << "ch " << r.bits);
         rznaPulse_PCM p(RZ_MEM_CALLBACKS);
         ASSERT_EQ(p.create(r.channels, 22050, r.bits, r.frames), rznaOK);
         const auto data = ramp(static_cast<size_t>(p.get_buffer_size()), 11);
@@ -751,7 +794,8 @@ class WavSox : public ::testing::Test {
         char tmpl[] = "/tmp/rz_wavsox_XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir = tmpl;
-        ASSERT_EQ(std::system("sox --version >/dev/null 2>&1"), 0) << "sox is missing (tools/setup.sh installs it)";
+        ASSERT_EQ(std::system("sox --version >/dev/null 2>&1"), 0)
+            << "sox is missing (tools/setup.sh installs it)";
     }
     void TearDown() override {
         std::error_code ec;
@@ -768,15 +812,19 @@ class WavSox : public ::testing::Test {
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
     // The sample encoding words sox wants for our two widths.
-    static std::string enc(int bits) { return bits == 8 ? "-e unsigned-integer -b 8" : "-e signed-integer -b 16"; }
+    static std::string enc(int bits) {
+        return bits == 8 ? "-e unsigned-integer -b 8" : "-e signed-integer -b 16";
+    }
     std::string soxi(const std::string& flag, const std::string& file) const {
         std::string out;
         FILE* f = popen(("soxi " + flag + " " + file + " 2>/dev/null").c_str(), "r");
         if (!f) return out;
         char buf[128];
-        while (std::fgets(buf, sizeof buf, f)) out += buf;
+        while (std::fgets(buf, sizeof buf, f))
+            out += buf;
         pclose(f);
-        while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+        while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
+            out.pop_back();
         return out;
     }
     std::string dir;
@@ -790,8 +838,8 @@ TEST_F(WavSox, FilesSoxWritesReadAsItsRawDump) {
                 SCOPED_TRACE(testing::Message() << rate << "Hz " << channels << "ch " << bits << "bit");
                 const std::string wav = path("s" + std::to_string(n) + ".wav");
                 const std::string raw = path("s" + std::to_string(n++) + ".raw");
-                ASSERT_EQ(run("sox -D -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) + " " +
-                              enc(bits) + " " + wav + " synth 0.02 sine 440 sine 1234 vol 0.9"),
+                ASSERT_EQ(run("sox -D -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) +
+                              " " + enc(bits) + " " + wav + " synth 0.02 sine 440 sine 1234 vol 0.9"),
                           0);
                 ASSERT_EQ(run("sox -D " + wav + " -t raw " + enc(bits) + " " + raw), 0);
                 rznaPulse_PCM p(RZ_MEM_CALLBACKS);
@@ -817,7 +865,8 @@ TEST_F(WavSox, FilesWeWritePassSoxi) {
                 const int frames = 100 + static_cast<int>(rng() % 400);
                 rznaPulse_PCM p(RZ_MEM_CALLBACKS);
                 ASSERT_EQ(p.create(channels, rate, bits, frames), rznaOK);
-                for (int i = 0; i < p.get_buffer_size(); i++) p.get_buffer_writable()[i] = static_cast<uint8_t>(rng());
+                for (int i = 0; i < p.get_buffer_size(); i++)
+                    p.get_buffer_writable()[i] = static_cast<uint8_t>(rng());
                 MemStream s;
                 ASSERT_TRUE(p.write_wav(&s, nullptr));
                 const std::string wav = path("o" + std::to_string(n) + ".wav");

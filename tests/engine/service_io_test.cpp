@@ -53,7 +53,8 @@ std::vector<uint8_t> write(const rznaService& s, bool tune = false, uint16_t ver
 
 std::vector<SongEvent> chain_of(const rznaService& s) {
     std::vector<SongEvent> out;
-    for (const rznaEvent* e = s.evelist->get_first(); e; e = e->next) out.push_back({e->clock, e->unit, e->kind, e->value});
+    for (const rznaEvent* e = s.evelist->get_first(); e; e = e->next)
+        out.push_back({e->clock, e->unit, e->kind, e->value});
     return out;
 }
 
@@ -61,7 +62,8 @@ std::string show(const std::vector<SongEvent>& events) {
     std::string out;
     char line[64];
     for (const SongEvent& e : events) {
-        std::snprintf(line, sizeof(line), "%d u%d k%d 0x%X\n", e.clock, e.unit, e.kind, static_cast<unsigned>(e.value));
+        std::snprintf(line, sizeof(line), "%d u%d k%d 0x%X\n", e.clock, e.unit, e.kind,
+                      static_cast<unsigned>(e.value));
         out += line;
     }
     return out;
@@ -91,7 +93,8 @@ void expect_empty_song(const rznaService& s, const std::string& what) {
 bool same_chain(const std::vector<SongEvent>& a, const std::vector<SongEvent>& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); i++)
-        if (a[i].clock != b[i].clock || a[i].unit != b[i].unit || a[i].kind != b[i].kind || a[i].value != b[i].value)
+        if (a[i].clock != b[i].clock || a[i].unit != b[i].unit || a[i].kind != b[i].kind ||
+            a[i].value != b[i].value)
             return false;
     return true;
 }
@@ -111,9 +114,10 @@ std::vector<uint8_t> tiny_pcm_chunk_body(uint16_t basic_key = 0x4500) {
 } // namespace
 
 TEST(ProjectTags, EveryTagMapsToItsIdAndBack) {
-    const char* tags[] = {"antiOPER", "PROJECT=", "UNIT====", "matePCM=", "EVENT===", "END=====", "rznaUNIT", "evenMAST",
-                          "evenUNIT", "num UNIT", "MasterV5", "Event V5", "matePCM ", "mateRZV ", "mateRZN ", "mateOGGV",
-                          "effeDELA", "effeOVER", "textNAME", "textCOMM", "assiUNIT", "assiWOIC", "rezonaND"};
+    const char* tags[] = {
+        "antiOPER", "PROJECT=", "UNIT====", "matePCM=", "EVENT===", "END=====", "rznaUNIT", "evenMAST",
+        "evenUNIT", "num UNIT", "MasterV5", "Event V5", "matePCM ", "mateRZV ", "mateRZN ", "mateOGGV",
+        "effeDELA", "effeOVER", "textNAME", "textCOMM", "assiUNIT", "assiWOIC", "rezonaND"};
     for (int id = 1; id <= 23; id++) {
         EXPECT_EQ(tag_to_chunk_id(reinterpret_cast<const uint8_t*>(tags[id - 1])), id) << tags[id - 1];
         EXPECT_STREQ(chunk_id_to_tag(id), tags[id - 1]);
@@ -187,9 +191,11 @@ TEST(ProjectWrite, TuneDeltasComeFromClocksTruncatedAtATenth) {
     // Deltas of 15 would drift if each were divided on its own (1, 1, 1...); from the divided
     // clocks they are 1, 2, 1, 2.
     auto s = make_service(100);
-    for (int c : {15, 30, 45, 60}) ASSERT_TRUE(s->evelist->add_event(c, 0, rznaEVENTKIND_KEY, 0x6000));
+    for (int c : {15, 30, 45, 60})
+        ASSERT_TRUE(s->evelist->add_event(c, 0, rznaEVENTKIND_KEY, 0x6000));
     ProjectBuilder want = ProjectBuilder::tune(5);
-    want.master_v5(48, 4, 120.0f).event_v5({{15, 0, 2, 0x6000}, {30, 0, 2, 0x6000}, {45, 0, 2, 0x6000}, {60, 0, 2, 0x6000}}, 10);
+    want.master_v5(48, 4, 120.0f)
+        .event_v5({{15, 0, 2, 0x6000}, {30, 0, 2, 0x6000}, {45, 0, 2, 0x6000}, {60, 0, 2, 0x6000}}, 10);
     want.num_unit(0).end();
     const std::vector<uint8_t> tune = write(*s, true);
     EXPECT_EQ(tune, want.bytes()) << rztest::hex(tune);
@@ -198,7 +204,8 @@ TEST(ProjectWrite, TuneDeltasComeFromClocksTruncatedAtATenth) {
     EXPECT_NE(std::search(tune.begin(), tune.end(), deltas.b.begin(), deltas.b.end()), tune.end());
     // Clocks and lengths that are multiples of 10 store exactly their tenth.
     auto t = make_service(100);
-    for (int c : {10, 20, 30}) ASSERT_TRUE(t->evelist->add_event(c, 1, rznaEVENTKIND_KEY, 0x6100));
+    for (int c : {10, 20, 30})
+        ASSERT_TRUE(t->evelist->add_event(c, 1, rznaEVENTKIND_KEY, 0x6100));
     ASSERT_TRUE(t->evelist->add_event(40, 1, rznaEVENTKIND_ON, 100));
     ProjectBuilder want2 = ProjectBuilder::tune(5);
     want2.master_v5(48, 4, 120.0f)
@@ -304,7 +311,9 @@ TEST(ProjectRead, OldGenerationsGiveTheirChainsAndFixes) {
             auto s = make_service(fixed);
             ASSERT_EQ(read(*s, c.f.bytes), rznaOK) << c.what;
             const std::vector<SongEvent> chain = chain_of(*s);
-            EXPECT_TRUE(same_chain(chain, c.f.chain)) << c.what << "\n" << show(chain) << "want\n" << show(c.f.chain);
+            EXPECT_TRUE(same_chain(chain, c.f.chain)) << c.what << "\n"
+                                                      << show(chain) << "want\n"
+                                                      << show(c.f.chain);
             const char* name = s->text->get_name(nullptr);
             EXPECT_EQ(std::string(name ? name : ""), c.f.name) << c.what;
             EXPECT_EQ(s->master->get_beat_num(), c.f.beat_num) << c.what;
@@ -342,7 +351,8 @@ TEST(ProjectRead, RefusedFilesLeaveTheEmptySong) {
     auto gen5 = [] { return ProjectBuilder::project(5).master_v5(480, 4, 120.0f); };
     auto hundred_and_one_woices = [&] {
         ProjectBuilder p = gen5();
-        for (int i = 0; i < 101; i++) p.tag("matePCM ").raw(tiny_pcm_chunk_body());
+        for (int i = 0; i < 101; i++)
+            p.tag("matePCM ").raw(tiny_pcm_chunk_body());
         return p.end().bytes();
     };
     auto many_events = [](int n, int generation) {
@@ -352,14 +362,16 @@ TEST(ProjectRead, RefusedFilesLeaveTheEmptySong) {
             events.push_back({i, 0, 2, 0x6000});
             pairs.push_back({1, 0x6000});
         }
-        if (generation == 1) return ProjectBuilder::project(1).event_old("EVENT===", 0, 2, pairs).end_x1x().bytes();
+        if (generation == 1)
+            return ProjectBuilder::project(1).event_old("EVENT===", 0, 2, pairs).end_x1x().bytes();
         return ProjectBuilder::project(5).event_v5(events).end().bytes();
     };
     // An "Event V5" chunk hidden from the counting pass behind a delay whose size covers it.
     auto hidden_events = [] {
         ProjectBuilder hidden = ProjectBuilder::with_code("................", false);
         std::vector<SongEvent> ten;
-        for (int i = 0; i < 10; i++) ten.push_back({i, 0, 4, 100});
+        for (int i = 0; i < 10; i++)
+            ten.push_back({i, 0, 4, 100});
         hidden.event_v5(ten);
         const std::vector<uint8_t> chunk(hidden.bytes().begin() + 16, hidden.bytes().end());
         ProjectBuilder p = ProjectBuilder::project(5).master_v5(480, 4, 120.0f);
@@ -370,7 +382,8 @@ TEST(ProjectRead, RefusedFilesLeaveTheEmptySong) {
     // Old unit chunks in a generation whose counting pass reserves nothing for them.
     auto late_units = [] {
         ProjectBuilder p = ProjectBuilder::project(5).master_v5(480, 4, 120.0f);
-        for (int i = 0; i < 5; i++) p.unit_x3x(1, 0);
+        for (int i = 0; i < 5; i++)
+            p.unit_x3x(1, 0);
         return p.end().bytes();
     };
     struct Case {
@@ -384,8 +397,8 @@ TEST(ProjectRead, RefusedFilesLeaveTheEmptySong) {
         {"refusal tag", gen5().tag("antiOPER").end().bytes(), rznaERR_ANTI_OPERATION, rznaERR_ANTI_OPERATION},
         {"unknown tag", gen5().tag("mateWAV ").raw({4, 0, 0, 0, 0, 0, 0, 0}).end().bytes(), rznaERR_FATAL,
          rznaERR_FATAL},
-        {"unknown version", ProjectBuilder::with_code("RZKALIDOR-071120", true).end().bytes(), rznaERR_FMT_UNKNOWN,
-         rznaERR_FMT_UNKNOWN},
+        {"unknown version", ProjectBuilder::with_code("RZKALIDOR-071120", true).end().bytes(),
+         rznaERR_FMT_UNKNOWN, rznaERR_FMT_UNKNOWN},
         {"first-generation chunk in generation 4",
          ProjectBuilder::project(4).event_old("EVENT===", 0, 1, {{0, 480}}).end().bytes(), rznaERR_X1X_IGNORE,
          rznaERR_X1X_IGNORE},
@@ -393,44 +406,60 @@ TEST(ProjectRead, RefusedFilesLeaveTheEmptySong) {
         {"51 units", gen5().num_unit(51).end().bytes(), rznaERR_FMT_NEW, rznaERR_FMT_NEW},
         {"-1 units", gen5().num_unit(-1).end().bytes(), rznaERR_FMT_UNKNOWN, rznaERR_FMT_UNKNOWN},
         // The counting pass skips by the size and lands inside the next chunk.
-        {"unit count size 5", gen5().num_unit(1).set_last_size(5).end().bytes(), rznaERR_FATAL, rznaERR_FATAL},
-        {"unit count reserved", gen5().num_unit(1, 1).end().bytes(), rznaERR_FMT_UNKNOWN, rznaERR_FMT_UNKNOWN},
-        {"beat_clock 0", ProjectBuilder::project(5).master_v5(0, 4, 120.0f).end().bytes(), rznaERR_FMT_UNKNOWN,
+        {"unit count size 5", gen5().num_unit(1).set_last_size(5).end().bytes(), rznaERR_FATAL,
+         rznaERR_FATAL},
+        {"unit count reserved", gen5().num_unit(1, 1).end().bytes(), rznaERR_FMT_UNKNOWN,
          rznaERR_FMT_UNKNOWN},
+        {"beat_clock 0", ProjectBuilder::project(5).master_v5(0, 4, 120.0f).end().bytes(),
+         rznaERR_FMT_UNKNOWN, rznaERR_FMT_UNKNOWN},
         {"beat_clock 0 in generation 1",
          ProjectBuilder::project(1).project_x1x("x", 120.0f, 0, 4).end_x1x().bytes(), rznaERR_FMT_UNKNOWN,
          rznaERR_FMT_UNKNOWN},
-        {"event kind 0", gen5().event_v5({{0, 0, 0, 1}}).end().bytes(), rznaERR_FMT_UNKNOWN, rznaERR_FMT_UNKNOWN},
-        {"event kind 16", gen5().event_v5({{0, 0, 16, 1}}).end().bytes(), rznaERR_FMT_UNKNOWN, rznaERR_FMT_UNKNOWN},
+        {"event kind 0", gen5().event_v5({{0, 0, 0, 1}}).end().bytes(), rznaERR_FMT_UNKNOWN,
+         rznaERR_FMT_UNKNOWN},
+        {"event kind 16", gen5().event_v5({{0, 0, 16, 1}}).end().bytes(), rznaERR_FMT_UNKNOWN,
+         rznaERR_FMT_UNKNOWN},
         {"size 0xFFFFFFF4", gen5().delay(0, 0, 33.0f, 3.0f).set_last_size(0xFFFFFFF4u).end().bytes(),
          rznaERR_FMT_UNKNOWN, rznaERR_FMT_UNKNOWN},
         {"text length -1", gen5().text_chunk("textNAME", -1, "").end().bytes(), rznaERR_FMT_UNKNOWN,
          rznaERR_FMT_UNKNOWN},
         {"huge text length in generation 1",
-         ProjectBuilder::project(1).text_chunk("textNAME", 0x7FFFFFF0, "abc").end_x1x().bytes(), rznaERR_DESC_R,
-         rznaERR_DESC_R},
+         ProjectBuilder::project(1).text_chunk("textNAME", 0x7FFFFFF0, "abc").end_x1x().bytes(),
+         rznaERR_DESC_R, rznaERR_DESC_R},
         {"hidden events past the pool", hidden_events(), rznaERR_FMT_UNKNOWN, rznaERR_EVENT_FULL, 8},
         {"old unit chunks past the pool", late_units(), rznaERR_FMT_UNKNOWN, rznaERR_EVENT_FULL, 6},
         {"10001 events in generation 1", many_events(10001, 1), rznaERR_FMT_UNKNOWN, rznaOK},
         {"500001 events", many_events(500001, 5), rznaOK, rznaERR_EVENT_FULL},
         {"more units than woices in generation 3",
-         ProjectBuilder::project(3).unit_x3x(1, 0).unit_x3x(1, 0).tag("matePCM ").raw(tiny_pcm_chunk_body()).end().bytes(),
+         ProjectBuilder::project(3)
+             .unit_x3x(1, 0)
+             .unit_x3x(1, 0)
+             .tag("matePCM ")
+             .raw(tiny_pcm_chunk_body())
+             .end()
+             .bytes(),
          rznaERR_X3X_KEY, rznaERR_X3X_KEY},
-        {"unit name index past the units", gen5().num_unit(2).assi_unit(2, "x").end().bytes(), rznaERR_FMT_UNKNOWN,
-         rznaERR_FMT_UNKNOWN},
+        {"unit name index past the units", gen5().num_unit(2).assi_unit(2, "x").end().bytes(),
+         rznaERR_FMT_UNKNOWN, rznaERR_FMT_UNKNOWN},
         {"woice name before its woice", gen5().assi_woice(0, "x").end().bytes(), rznaERR_FMT_UNKNOWN,
          rznaERR_FMT_UNKNOWN},
-        {"unit name size 21", gen5().num_unit(1).assi_unit(0, "x").set_last_size(21).end().bytes(), rznaERR_FATAL,
-         rznaERR_FATAL},
+        {"unit name size 21", gen5().num_unit(1).assi_unit(0, "x").set_last_size(21).end().bytes(),
+         rznaERR_FATAL, rznaERR_FATAL},
         {"unit name reserved", gen5().num_unit(1).assi_unit(0, "x", 7).end().bytes(), rznaERR_FMT_UNKNOWN,
          rznaERR_FMT_UNKNOWN},
         {"no end tag", gen5().num_unit(0).bytes(), rznaERR_DESC_R, rznaERR_DESC_R},
         {"fifth delay",
-         gen5().delay(0, 0, 1, 1).delay(0, 0, 1, 1).delay(0, 0, 1, 1).delay(0, 0, 1, 1).delay(0, 0, 1, 1).end().bytes(),
+         gen5()
+             .delay(0, 0, 1, 1)
+             .delay(0, 0, 1, 1)
+             .delay(0, 0, 1, 1)
+             .delay(0, 0, 1, 1)
+             .delay(0, 0, 1, 1)
+             .end()
+             .bytes(),
          rznaERR_FMT_UNKNOWN, rznaERR_FMT_UNKNOWN},
-        {"third overdrive",
-         gen5().overdrive(0, 90, 2).overdrive(0, 90, 2).overdrive(0, 90, 2).end().bytes(), rznaERR_FMT_UNKNOWN,
-         rznaERR_FMT_UNKNOWN},
+        {"third overdrive", gen5().overdrive(0, 90, 2).overdrive(0, 90, 2).overdrive(0, 90, 2).end().bytes(),
+         rznaERR_FMT_UNKNOWN, rznaERR_FMT_UNKNOWN},
         {"tune in edit mode", rztest::empty_project(true), rznaOK, rznaERR_DENY_BEATCLOCK},
     };
     for (const Case& c : cases) {
@@ -443,7 +472,8 @@ TEST(ProjectRead, RefusedFilesLeaveTheEmptySong) {
             const rznaErrorCode code = read(*s, c.bytes);
             EXPECT_EQ(code, fixed ? c.code_fixed : c.code_init) << c.what << (fixed ? " (fixed pool)" : "");
             if (code != rznaOK) {
-                // expect_empty_song checks the edit pool's size; a small fixed pool is just checked to be there.
+                // expect_empty_song checks the edit pool's size; a small fixed pool is just checked to be
+                // there.
                 if (fixed == k_edit_pool || fixed == 0)
                     expect_empty_song(*s, c.what);
                 else
@@ -528,11 +558,16 @@ TEST(ProjectCount, CountsRecordsThePoolNeeds) {
         {"generation 3", rztest::x3x_project(true).bytes, rznaOK, 4 + 5 + 200},
         {"generation 4", rztest::x4x_project().bytes, rznaOK, 4 + 5},
         {"an old event chunk with a negative count",
-         ProjectBuilder::project(4).event_old("evenUNIT", 0, 2, {}).patch_last_u32(12, 0xFFFFFFFBu).end().bytes(),
+         ProjectBuilder::project(4)
+             .event_old("evenUNIT", 0, 2, {})
+             .patch_last_u32(12, 0xFFFFFFFBu)
+             .end()
+             .bytes(),
          rznaOK, 0},
         {"refusal", ProjectBuilder::project(5).tag("antiOPER").end().bytes(), rznaERR_ANTI_OPERATION, 0},
         {"unknown", ProjectBuilder::project(5).tag("matepcm ").end().bytes(), rznaERR_FATAL, 0},
-        {"PROJECT=", ProjectBuilder::project(2).project_x1x("a", 120, 480, 4).end().bytes(), rznaERR_X1X_IGNORE, 0},
+        {"PROJECT=", ProjectBuilder::project(2).project_x1x("a", 120, 480, 4).end().bytes(),
+         rznaERR_X1X_IGNORE, 0},
         {"UNIT====", ProjectBuilder::project(3).unit_x1x("a", 1, 0).end().bytes(), rznaERR_X1X_IGNORE, 0},
         {"matePCM=", ProjectBuilder::project(5).tag("matePCM=").end().bytes(), rznaERR_X1X_IGNORE, 0},
         {"END=====", ProjectBuilder::project(5).end_x1x().bytes(), rznaERR_X1X_IGNORE, 0},
@@ -541,7 +576,8 @@ TEST(ProjectCount, CountsRecordsThePoolNeeds) {
         {"size past the end", ProjectBuilder::project(5).num_unit(0).set_last_size(1000).end().bytes(),
          rznaERR_DESC_R, 0},
         {"old event chunk data count 3",
-         ProjectBuilder::project(4).event_old("evenUNIT", 0, 2, {{0, 1}}, 3).end().bytes(), rznaERR_FMT_UNKNOWN, 0},
+         ProjectBuilder::project(4).event_old("evenUNIT", 0, 2, {{0, 1}}, 3).end().bytes(),
+         rznaERR_FMT_UNKNOWN, 0},
         {"cut in the version", prefix(rztest::empty_project(), 17), rznaERR_DESC_R, 0},
     };
     for (const Case& c : cases) {
@@ -614,7 +650,8 @@ TEST(ProjectChunks, UnitCountBodies) {
         EXPECT_EQ(s->unit_num(), c.units);
     }
     auto s = make_service(0);
-    for (int i = 0; i < 7; i++) ASSERT_TRUE(s->unit_add());
+    for (int i = 0; i < 7; i++)
+        ASSERT_TRUE(s->unit_add());
     MemStream out;
     ASSERT_TRUE(s->write_unit_num(&out));
     EXPECT_EQ(out.bytes, Bytes().u32(4).i16(7).i16(0).vec());
@@ -657,7 +694,8 @@ TEST(ProjectChunks, NameBodies) {
                           .vec());
         ASSERT_EQ(s->woice_read(0, &wav, rznaWOICE_PCM), rznaOK);
         MemStream st(c.body.vec());
-        EXPECT_EQ(c.unit ? s->read_unit_name(&st) : s->read_woice_name(&st), c.code) << rztest::hex(c.body.vec());
+        EXPECT_EQ(c.unit ? s->read_unit_name(&st) : s->read_woice_name(&st), c.code)
+            << rztest::hex(c.body.vec());
         if (c.code != rznaOK) continue;
         int len = 0;
         const char* name = c.unit ? s->unit_get(1)->get_name(&len) : s->woice_get(0)->get_name(&len);
@@ -687,8 +725,8 @@ TEST(ProjectChunks, FirstGenerationSongBody) {
     };
     for (const Case& c : cases) {
         auto s = make_service(0);
-        ProjectBuilder p = ProjectBuilder::with_code("................", false).project_x1x(c.name, 90.0f, c.beat_clock,
-                                                                                          c.beat_num);
+        ProjectBuilder p = ProjectBuilder::with_code("................", false)
+                               .project_x1x(c.name, 90.0f, c.beat_clock, c.beat_num);
         MemStream st(std::vector<uint8_t>(p.bytes().begin() + 24, p.bytes().end()));
         EXPECT_EQ(s->read_project_chunk(&st), c.code) << c.name;
         if (c.code != rznaOK) continue;
@@ -721,7 +759,8 @@ TEST(ProjectChunks, OldUnitChunksAddTheirGroupAndVoiceEvents) {
                                          {0, 0, rznaEVENTKIND_GROUP_NO, 3},
                                          {0, 1, rznaEVENTKIND_GROUP_NO, 6}};
     EXPECT_TRUE(same_chain(chain, want)) << show(chain);
-    while (s->unit_num() < 50) ASSERT_TRUE(s->unit_add());
+    while (s->unit_num() < 50)
+        ASSERT_TRUE(s->unit_add());
     MemStream full(Bytes().u32(4).u16(1).u16(0).vec());
     EXPECT_EQ(s->read_unit_chunk(&full, 3), rznaERR_FMT_UNKNOWN);
 }
@@ -821,7 +860,8 @@ TEST(ProjectSweep, CutAndDamagedFilesFailCleanOrSurviveARoundTrip) {
              {"generation 1", rztest::x1x_project().bytes},
              {"generation 3", rztest::x3x_project(true).bytes},
              {"generation 4", rztest::x4x_project().bytes}}) {
-        Fixture f{what, bytes, find(bytes, std::string(what) == "generation 1" ? "END=====" : "rezonaND", true)};
+        Fixture f{what, bytes,
+                  find(bytes, std::string(what) == "generation 1" ? "END=====" : "rezonaND", true)};
         const size_t ogg = find(bytes, "mateOGGV", false);
         if (ogg < bytes.size()) {
             // tag, size, 12-byte header, channels, sps, frames, byte count, then the stream

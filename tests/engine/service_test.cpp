@@ -22,7 +22,9 @@ using rztest::MemStream;
 
 namespace {
 
-std::unique_ptr<rznaService> make_service() { return std::make_unique<rznaService>(RZ_MEM_CALLBACKS); }
+std::unique_ptr<rznaService> make_service() {
+    return std::make_unique<rznaService>(RZ_MEM_CALLBACKS);
+}
 
 std::unique_ptr<rznaService> ready_service(int fixed = 0) {
     auto s = make_service();
@@ -34,7 +36,13 @@ std::unique_ptr<rznaService> ready_service(int fixed = 0) {
 std::vector<uint8_t> wav_bytes(int channels, int sps, int bits, const std::vector<uint8_t>& data) {
     Bytes b;
     b.tag("RIFF").u32(static_cast<uint32_t>(data.size() + 38)).tag("WAVE");
-    b.tag("fmt ").u32(18).u16(1).u16(channels).u32(sps).u32(sps * channels * bits / 8).u16(channels * bits / 8);
+    b.tag("fmt ")
+        .u32(18)
+        .u16(1)
+        .u16(channels)
+        .u32(sps)
+        .u32(sps * channels * bits / 8)
+        .u16(channels * bits / 8);
     b.u16(bits).u16(0);
     b.tag("data").u32(static_cast<uint32_t>(data.size())).raw(data);
     return b.vec();
@@ -48,7 +56,8 @@ std::vector<uint8_t> wav_of(int frames, uint8_t level = 200) {
 void add_woice(rznaService& s, const std::string& name) {
     MemStream st(wav_of(400));
     ASSERT_EQ(s.woice_read(s.woice_num(), &st, rznaWOICE_PCM), rznaOK);
-    ASSERT_TRUE(s.woice_get_writable(s.woice_num() - 1)->set_name(name.data(), static_cast<int>(name.size())));
+    ASSERT_TRUE(
+        s.woice_get_writable(s.woice_num() - 1)->set_name(name.data(), static_cast<int>(name.size())));
 }
 
 void add_unit(rznaService& s, const std::string& name) {
@@ -58,13 +67,15 @@ void add_unit(rznaService& s, const std::string& name) {
 
 std::string unit_names(const rznaService& s) {
     std::string out;
-    for (int i = 0; i < s.unit_num(); i++) out += std::string(s.unit_get(i)->get_name(nullptr)) + ",";
+    for (int i = 0; i < s.unit_num(); i++)
+        out += std::string(s.unit_get(i)->get_name(nullptr)) + ",";
     return out;
 }
 
 std::string woice_names(const rznaService& s) {
     std::string out;
-    for (int i = 0; i < s.woice_num(); i++) out += std::string(s.woice_get(i)->get_name(nullptr)) + ",";
+    for (int i = 0; i < s.woice_num(); i++)
+        out += std::string(s.woice_get(i)->get_name(nullptr)) + ",";
     return out;
 }
 
@@ -117,7 +128,8 @@ TEST(ServiceLifeCycle, InitialisingMakesTheEmptySongAndItsLimits) {
         int fixed; // 0: init
         bool edit, fixed_pool, valid;
         int capacity;
-    } cases[] = {{0, false, false, false, 0}, {500000, true, true, true, 500000}, {-3, true, false, false, 0}};
+    } cases[] = {
+        {0, false, false, false, 0}, {500000, true, true, true, 500000}, {-3, true, false, false, 0}};
     for (const Case& c : cases) {
         auto s = make_service();
         EXPECT_EQ(c.fixed == 0 ? s->init() : s->init_for_edit(c.fixed), rznaOK);
@@ -228,8 +240,8 @@ TEST(ServiceQuality, ChannelsOneOrTwoAndAPositiveRate) {
     struct Case {
         int channels, sps;
         bool ok;
-    } cases[] = {{1, 44100, true}, {2, 22050, true}, {2, 1, true}, {0, 44100, false},
-                 {3, 44100, false}, {2, 0, false}, {1, -44100, false}};
+    } cases[] = {{1, 44100, true},  {2, 22050, true}, {2, 1, true},      {0, 44100, false},
+                 {3, 44100, false}, {2, 0, false},    {1, -44100, false}};
     for (const Case& c : cases) {
         auto s = ready_service();
         ASSERT_TRUE(s->set_quality(2, 48000));
@@ -246,7 +258,8 @@ TEST(ServiceQuality, ChannelsOneOrTwoAndAPositiveRate) {
 TEST(ServiceEffects, DelaysAreAppendedUpToFourAndRemovedInPlace) {
     auto s = ready_service();
     ASSERT_TRUE(s->set_quality(2, 44100));
-    for (int i = 0; i < 4; i++) EXPECT_TRUE(s->delay_add(0, static_cast<float>(i + 1), 33.0f, i));
+    for (int i = 0; i < 4; i++)
+        EXPECT_TRUE(s->delay_add(0, static_cast<float>(i + 1), 33.0f, i));
     EXPECT_FALSE(s->delay_add(0, 9.0f, 33.0f, 0));
     EXPECT_EQ(s->delay_num(), 4);
     EXPECT_TRUE(s->delay_remove(1));
@@ -291,14 +304,17 @@ TEST(ServiceUnits, AddRemoveAndMoveKeepTheUnitsPacked) {
         bool ok;
         const char* want;
     } cases[] = {
-        {"remove", 0, 0, true, "b,c,d,"},   {"remove", 3, 0, true, "a,b,c,"},   {"remove", 4, 0, false, "a,b,c,d,"},
-        {"remove", -1, 0, false, "a,b,c,d,"}, {"move", 0, 3, true, "b,c,d,a,"}, {"move", 0, 99, true, "b,c,d,a,"},
-        {"move", 3, 0, true, "d,a,b,c,"},   {"move", 1, 2, true, "a,c,b,d,"},   {"move", 2, 2, true, "a,b,c,d,"},
-        {"move", 4, 0, false, "a,b,c,d,"},  {"move", -1, 0, false, "a,b,c,d,"}, {"move", 0, -1, false, "a,b,c,d,"},
+        {"remove", 0, 0, true, "b,c,d,"},    {"remove", 3, 0, true, "a,b,c,"},
+        {"remove", 4, 0, false, "a,b,c,d,"}, {"remove", -1, 0, false, "a,b,c,d,"},
+        {"move", 0, 3, true, "b,c,d,a,"},    {"move", 0, 99, true, "b,c,d,a,"},
+        {"move", 3, 0, true, "d,a,b,c,"},    {"move", 1, 2, true, "a,c,b,d,"},
+        {"move", 2, 2, true, "a,b,c,d,"},    {"move", 4, 0, false, "a,b,c,d,"},
+        {"move", -1, 0, false, "a,b,c,d,"},  {"move", 0, -1, false, "a,b,c,d,"},
     };
     for (const Case& c : cases) {
         auto s = ready_service();
-        for (const char* n : {"a", "b", "c", "d"}) add_unit(*s, n);
+        for (const char* n : {"a", "b", "c", "d"})
+            add_unit(*s, n);
         const bool ok = std::string(c.op) == "remove" ? s->unit_remove(c.a) : s->unit_move(c.a, c.b);
         EXPECT_EQ(ok, c.ok) << c.op << " " << c.a << " " << c.b;
         EXPECT_EQ(unit_names(*s), c.want) << c.op << " " << c.a << " " << c.b;
@@ -307,14 +323,16 @@ TEST(ServiceUnits, AddRemoveAndMoveKeepTheUnitsPacked) {
 
 TEST(ServiceUnits, MovingToBeyondTheLastLandsAtTheLast) {
     auto s = ready_service();
-    for (const char* n : {"x", "y", "z"}) add_unit(*s, n);
+    for (const char* n : {"x", "y", "z"})
+        add_unit(*s, n);
     EXPECT_TRUE(s->unit_move(0, 99));
     EXPECT_EQ(unit_names(*s), "y,z,x,");
 }
 
 TEST(ServiceUnits, FiftyUnitsFillTheSong) {
     auto s = ready_service();
-    for (int i = 0; i < 50; i++) ASSERT_TRUE(s->unit_add());
+    for (int i = 0; i < 50; i++)
+        ASSERT_TRUE(s->unit_add());
     EXPECT_FALSE(s->unit_add());
     EXPECT_EQ(s->unit_num(), 50);
     EXPECT_TRUE(s->unit_remove(49));
@@ -325,11 +343,14 @@ TEST(ServiceUnits, FiftyUnitsFillTheSong) {
 
 TEST(ServiceUnits, SoloAndOperateAllSetTheSwitches) {
     auto s = ready_service();
-    for (int i = 0; i < 3; i++) ASSERT_TRUE(s->unit_add());
+    for (int i = 0; i < 3; i++)
+        ASSERT_TRUE(s->unit_add());
     EXPECT_TRUE(s->unit_solo(1));
-    for (int i = 0; i < 3; i++) EXPECT_EQ(s->unit_get(i)->is_played(), i == 1);
+    for (int i = 0; i < 3; i++)
+        EXPECT_EQ(s->unit_get(i)->is_played(), i == 1);
     EXPECT_TRUE(s->unit_solo(-1));
-    for (int i = 0; i < 3; i++) EXPECT_FALSE(s->unit_get(i)->is_played());
+    for (int i = 0; i < 3; i++)
+        EXPECT_FALSE(s->unit_get(i)->is_played());
     EXPECT_TRUE(s->unit_set_operated_all(false));
     for (int i = 0; i < 3; i++) {
         EXPECT_FALSE(s->unit_get(i)->is_operated());
@@ -351,11 +372,15 @@ TEST(ServiceWoices, ReadingAppendsAtTheCountOrReplacesAndRefusesOtherIndexes) {
         rznaErrorCode code;
         int count;
     } cases[] = {
-        {2, true, rznaERR_PARAM, 1}, {-1, true, rznaERR_PARAM, 1}, {100, true, rznaERR_PARAM, 1},
+        {2, true, rznaERR_PARAM, 1},
+        {-1, true, rznaERR_PARAM, 1},
+        {100, true, rznaERR_PARAM, 1},
         // At the count: a refused file adds nothing.
-        {1, false, rznaERR_INV_CODE, 1}, {1, true, rznaOK, 2},
+        {1, false, rznaERR_INV_CODE, 1},
+        {1, true, rznaOK, 2},
         // Over an existing woice: a refused file removes it.
-        {1, false, rznaERR_INV_CODE, 1}, {0, true, rznaOK, 1},
+        {1, false, rznaERR_INV_CODE, 1},
+        {0, true, rznaOK, 1},
     };
     for (const Case& c : cases) {
         MemStream st(c.good_file ? wav_of(300) : std::vector<uint8_t>(64, 'x'));
@@ -426,12 +451,13 @@ TEST(ServiceWoices, MovesAndRemovesFollowTheUnitRules) {
         bool ok;
         const char* want;
     } cases[] = {
-        {"move", 0, 2, true, "b,c,a,"}, {"move", 2, 0, true, "c,a,b,"}, {"move", 1, 50, true, "a,c,b,"},
+        {"move", 0, 2, true, "b,c,a,"},  {"move", 2, 0, true, "c,a,b,"}, {"move", 1, 50, true, "a,c,b,"},
         {"move", 3, 0, false, "a,b,c,"}, {"remove", 1, 0, true, "a,c,"}, {"remove", 3, 0, false, "a,b,c,"},
     };
     for (const Case& c : cases) {
         auto s = ready_service();
-        for (const char* n : {"a", "b", "c"}) add_woice(*s, n);
+        for (const char* n : {"a", "b", "c"})
+            add_woice(*s, n);
         const bool ok = std::string(c.op) == "remove" ? s->woice_remove(c.a) : s->woice_move(c.a, c.b);
         EXPECT_EQ(ok, c.ok) << c.op << " " << c.a;
         EXPECT_EQ(woice_names(*s), c.want) << c.op << " " << c.a;

@@ -24,10 +24,10 @@ struct VoiceSetup {
     std::vector<int16_t> left;
     std::vector<int16_t> right;
     uint32_t flags = 0;
-    int envelope_fps = 0;                  // 0: no envelope
-    std::vector<rznaPoint> envelope_head;  // with envelope_fps
-    int release_x = -1;                    // tail point x; -1: none
-    int wave_type = rznaWAVE_PCM;          // another type prepares to an empty instance
+    int envelope_fps = 0;                 // 0: no envelope
+    std::vector<rznaPoint> envelope_head; // with envelope_fps
+    int release_x = -1;                   // tail point x; -1: none
+    int wave_type = rznaWAVE_PCM;         // another type prepares to an empty instance
 };
 
 VoiceSetup constant_voice(int16_t value, int frames, uint32_t flags = 0) {
@@ -61,7 +61,8 @@ std::unique_ptr<rznaWoice> make_woice(const std::vector<VoiceSetup>& setups, int
             std::vector<rznaPoint> pts = s.envelope_head;
             if (s.release_x >= 0) pts.push_back({s.release_x, 0});
             v->envelope_points = rzna_new_array<rznaPoint>(static_cast<int64_t>(pts.size()));
-            for (size_t k = 0; k < pts.size(); k++) v->envelope_points[k] = pts[k];
+            for (size_t k = 0; k < pts.size(); k++)
+                v->envelope_points[k] = pts[k];
             v->envelope_fps = s.envelope_fps;
             v->envelope_head_num = static_cast<int>(s.envelope_head.size());
             v->envelope_tail_num = s.release_x >= 0 ? 1 : 0;
@@ -72,7 +73,9 @@ std::unique_ptr<rznaWoice> make_woice(const std::vector<VoiceSetup>& setups, int
     return w;
 }
 
-std::unique_ptr<rznaUnit> make_unit() { return std::make_unique<rznaUnit>(RZ_MEM_CALLBACKS); }
+std::unique_ptr<rznaUnit> make_unit() {
+    return std::make_unique<rznaUnit>(RZ_MEM_CALLBACKS);
+}
 
 // A unit playing the woice: every voice started for `life` frames, released after `on`.
 std::unique_ptr<rznaUnit> playing_unit(const rznaWoice& w, int life = 1000, int on = 1000) {
@@ -224,8 +227,8 @@ TEST(UnitTone, PanByVolumeSetsOneSideOnlyInStereo) {
     struct Case {
         int channels, pan, left, right;
     } cases[] = {
-        {2, 0, 64, 0}, {2, 64, 64, 64}, {2, 128, 0, 64}, {2, 63, 64, 63}, {2, 65, 63, 64},
-        {1, 0, 64, 64}, {1, 128, 64, 64},
+        {2, 0, 64, 0},   {2, 64, 64, 64}, {2, 128, 0, 64},  {2, 63, 64, 63},
+        {2, 65, 63, 64}, {1, 0, 64, 64},  {1, 128, 64, 64},
     };
     for (const Case& c : cases) {
         auto u = make_unit();
@@ -243,9 +246,9 @@ TEST(UnitTone, PanByTimeDelaysOneChannelThroughTheSixtyFourFrameRing) {
         int want_left, want_right; // stored delays
         int heard_left, heard_right;
     } cases[] = {
-        {0, 44100, 0, 63, 0, 63},   {0, 22050, 0, 126, 0, 62}, {0, 11025, 0, 252, 0, 60},
-        {0, 48000, 0, 57, 0, 57},   {128, 44100, 63, 0, 63, 0}, {64, 44100, 0, 0, 0, 0},
-        {32, 44100, 0, 32, 0, 32},  {100, 44100, 36, 0, 36, 0},
+        {0, 44100, 0, 63, 0, 63},  {0, 22050, 0, 126, 0, 62},  {0, 11025, 0, 252, 0, 60},
+        {0, 48000, 0, 57, 0, 57},  {128, 44100, 63, 0, 63, 0}, {64, 44100, 0, 0, 0, 0},
+        {32, 44100, 0, 32, 0, 32}, {100, 44100, 36, 0, 36, 0},
     };
     for (const Case& c : cases) {
         auto w = make_woice({constant_voice(1000, 4000)});
@@ -569,7 +572,8 @@ TEST(UnitTone, SuppleAddsTheRingToTheUnitsGroupAndGroupsOutsideTheSevenCountAsZe
         u->tone_sample(false, 2, 9, 176);
         int32_t sums[7] = {1, 1, 1, 1, 1, 1, 1};
         u->tone_supple(sums, 0, 9);
-        for (int g = 0; g < 7; g++) EXPECT_EQ(sums[g], g == c.want_index ? 1001 : 1) << c.group;
+        for (int g = 0; g < 7; g++)
+            EXPECT_EQ(sums[g], g == c.want_index ? 1001 : 1) << c.group;
     }
     // Sums saturate rather than wrap.
     auto u = playing_unit(*w);
@@ -664,8 +668,13 @@ TEST(UnitChunk, ThirdGenerationUnitsCarryTypeAndGroup) {
         uint16_t type;
         size_t cut;
         rznaErrorCode code;
-    } cases[] = {{1, 0, rznaOK},           {2, 0, rznaOK},          {3, 0, rznaOK}, {0, 0, rznaERR_FMT_UNKNOWN},
-                 {4, 0, rznaERR_FMT_UNKNOWN}, {1, 7, rznaERR_DESC_R}, {1, 3, rznaERR_DESC_R}};
+    } cases[] = {{1, 0, rznaOK},
+                 {2, 0, rznaOK},
+                 {3, 0, rznaOK},
+                 {0, 0, rznaERR_FMT_UNKNOWN},
+                 {4, 0, rznaERR_FMT_UNKNOWN},
+                 {1, 7, rznaERR_DESC_R},
+                 {1, 3, rznaERR_DESC_R}};
     for (const Case& c : cases) {
         Bytes b;
         b.u32(4).u16(c.type).u16(0xFFFF);

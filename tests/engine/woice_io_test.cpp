@@ -22,7 +22,9 @@ namespace {
 
 using Points = std::vector<rznaPoint>;
 
-std::unique_ptr<rznaWoice> make_woice() { return std::make_unique<rznaWoice>(RZ_MEM_CALLBACKS); }
+std::unique_ptr<rznaWoice> make_woice() {
+    return std::make_unique<rznaWoice>(RZ_MEM_CALLBACKS);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Voice files straight from the format table.
@@ -37,25 +39,32 @@ Bytes file_head(uint32_t voice_count, uint32_t x3x_key = 0, uint32_t reserved1 =
 
 Bytes& fields(Bytes& b, int32_t key, int32_t volume, int32_t pan, float tuning, uint32_t voice_flags,
               uint32_t data_flags) {
-    return b.varint_i(key).varint_i(volume).varint_i(pan).varint(rzna_float_bits(tuning)).varint(voice_flags).varint(
-        data_flags);
+    return b.varint_i(key)
+        .varint_i(volume)
+        .varint_i(pan)
+        .varint(rzna_float_bits(tuning))
+        .varint(voice_flags)
+        .varint(data_flags);
 }
 
 Bytes& coordinate(Bytes& b, uint32_t reso, const Points& pts) {
     b.varint(0).varint(static_cast<uint32_t>(pts.size())).varint(reso);
-    for (auto p : pts) b.u8(static_cast<uint32_t>(p.x)).u8(static_cast<uint32_t>(p.y));
+    for (auto p : pts)
+        b.u8(static_cast<uint32_t>(p.x)).u8(static_cast<uint32_t>(p.y));
     return b;
 }
 
 Bytes& overtone(Bytes& b, const Points& pts) {
     b.varint(1).varint(static_cast<uint32_t>(pts.size()));
-    for (auto p : pts) b.varint_i(p.x).varint_i(p.y);
+    for (auto p : pts)
+        b.varint_i(p.x).varint_i(p.y);
     return b;
 }
 
 Bytes& envelope(Bytes& b, uint32_t fps, const Points& head, rznaPoint tail) {
     b.varint(fps).varint(static_cast<uint32_t>(head.size())).varint(0).varint(1);
-    for (auto p : head) b.varint_i(p.x).varint_i(p.y);
+    for (auto p : head)
+        b.varint_i(p.x).varint_i(p.y);
     return b.varint_i(tail.x).varint_i(tail.y);
 }
 
@@ -118,7 +127,13 @@ std::vector<uint8_t> ogg_file() {
 Bytes pcm_body(uint32_t channels, uint32_t bits, uint32_t sps, const std::vector<uint8_t>& data,
                uint32_t flags = 1, uint32_t key = 0x4500, float tuning = 1.0f) {
     Bytes b;
-    b.u32(static_cast<uint32_t>(data.size()) + 24).u16(0).u16(key).u32(flags).u16(channels).u16(bits).u32(sps);
+    b.u32(static_cast<uint32_t>(data.size()) + 24)
+        .u16(0)
+        .u16(key)
+        .u32(flags)
+        .u16(channels)
+        .u16(bits)
+        .u32(sps);
     b.f32(tuning).u32(static_cast<uint32_t>(data.size())).raw(data);
     return b;
 }
@@ -136,8 +151,8 @@ Bytes noise_body(const Bytes& file, int32_t last = 1, uint32_t flags = 2, uint32
     return b;
 }
 
-Bytes oggv_body(const std::vector<uint8_t>& ogg, uint32_t flags = 3, uint32_t key = 0x4800, float tuning = 1.0f,
-                int32_t channels = 2, int32_t sps = 22050, int32_t frames = 1500) {
+Bytes oggv_body(const std::vector<uint8_t>& ogg, uint32_t flags = 3, uint32_t key = 0x4800,
+                float tuning = 1.0f, int32_t channels = 2, int32_t sps = 22050, int32_t frames = 1500) {
     Bytes b;
     b.u32(static_cast<uint32_t>(ogg.size()) + 28).u16(0).u16(key).u32(flags).f32(tuning);
     b.i32(channels).i32(sps).i32(frames).i32(static_cast<int32_t>(ogg.size())).raw(ogg);
@@ -169,7 +184,8 @@ std::vector<Chunk> canonical_chunks() {
          voice_body(three_voices())},
         {"noise", &rznaWoice::read_mate_noise, &rznaWoice::write_mate_noise, rznaWOICE_NOISE,
          noise_body(noise_file(), 1, 7, 0x1234, 0.5f)},
-        {"oggv", &rznaWoice::read_mate_oggv, &rznaWoice::write_mate_oggv, rznaWOICE_OGGV, oggv_body(ogg_file())},
+        {"oggv", &rznaWoice::read_mate_oggv, &rznaWoice::write_mate_oggv, rznaWOICE_OGGV,
+         oggv_body(ogg_file())},
     };
 }
 
@@ -225,7 +241,9 @@ TEST(VoiceFile, CoordinatesTravelAsTheirLowEightBits) {
         uint8_t bx, by;
         rznaPoint out;
     } cases[] = {
-        {{0, 200}, 0, 200, {0, -56}},   {{300, -129}, 44, 127, {44, 127}}, {{-1, 127}, 255, 127, {255, 127}},
+        {{0, 200}, 0, 200, {0, -56}},
+        {{300, -129}, 44, 127, {44, 127}},
+        {{-1, 127}, 255, 127, {255, 127}},
         {{255, -128}, 255, 128, {255, -128}},
     };
     for (const Case& c : cases) {
@@ -387,11 +405,13 @@ TEST(VoiceFile, MalformedFilesAreRefusedWithTheirCodes) {
         {"wave type 3", one_voice_with([](Bytes& b) { b.varint(3).zeros(8); }), rznaERR_FMT_UNKNOWN},
         {"wave type 4", one_voice_with([](Bytes& b) { b.varint(4); }), rznaERR_RZV_NO_SUPPORTED},
         {"wave type 5", one_voice_with([](Bytes& b) { b.varint(5); }), rznaERR_RZV_NO_SUPPORTED},
-        {"wave type 0xFFFFFFFF", one_voice_with([](Bytes& b) { b.varint(0xFFFFFFFFu); }), rznaERR_RZV_NO_SUPPORTED},
-        {"coordinate count 2^31", one_voice_with([](Bytes& b) { b.varint(0).varint(0x80000000u).varint(256); }),
-         rznaERR_FMT_UNKNOWN},
+        {"wave type 0xFFFFFFFF", one_voice_with([](Bytes& b) { b.varint(0xFFFFFFFFu); }),
+         rznaERR_RZV_NO_SUPPORTED},
+        {"coordinate count 2^31",
+         one_voice_with([](Bytes& b) { b.varint(0).varint(0x80000000u).varint(256); }), rznaERR_FMT_UNKNOWN},
         {"coordinate count 0x7FFFFFFF in a short file",
-         one_voice_with([](Bytes& b) { b.varint(0).varint(0x7FFFFFFF).varint(256).zeros(100); }), rznaERR_DESC_R},
+         one_voice_with([](Bytes& b) { b.varint(0).varint(0x7FFFFFFF).varint(256).zeros(100); }),
+         rznaERR_DESC_R},
         {"overtone count 2^31", one_voice_with([](Bytes& b) { b.varint(1).varint(0x80000000u); }),
          rznaERR_FMT_UNKNOWN},
         {"overtone count beyond the bytes", one_voice_with([](Bytes& b) { b.varint(1).varint(3).zeros(5); }),
@@ -402,21 +422,27 @@ TEST(VoiceFile, MalformedFilesAreRefusedWithTheirCodes) {
         {"envelope tail 2",
          one_voice_with([](Bytes& b) { b.varint(1000).varint(0).varint(0).varint(2).zeros(4); }, 2, 2),
          rznaERR_FMT_UNKNOWN},
-        {"envelope tail 0", one_voice_with([](Bytes& b) { b.varint(1000).varint(0).varint(0).varint(0); }, 2, 2),
+        {"envelope tail 0",
+         one_voice_with([](Bytes& b) { b.varint(1000).varint(0).varint(0).varint(0); }, 2, 2),
          rznaERR_FMT_UNKNOWN},
         {"head count 2^31",
-         one_voice_with([](Bytes& b) { b.varint(1000).varint(0x80000000u).varint(0).varint(1).zeros(8); }, 2, 2),
+         one_voice_with([](Bytes& b) { b.varint(1000).varint(0x80000000u).varint(0).varint(1).zeros(8); }, 2,
+                        2),
          rznaERR_FMT_UNKNOWN},
         {"head count 0x7FFFFFFF (head + 1 is 2^31)",
-         one_voice_with([](Bytes& b) { b.varint(1000).varint(0x7FFFFFFF).varint(0).varint(1).zeros(64); }, 2, 2),
+         one_voice_with([](Bytes& b) { b.varint(1000).varint(0x7FFFFFFF).varint(0).varint(1).zeros(64); }, 2,
+                        2),
          rznaERR_DESC_R},
         {"head count 0xFFFFFFFF (head + 1 is 0 in 32 bits)",
-         one_voice_with([](Bytes& b) { b.varint(1000).varint(0xFFFFFFFFu).varint(0).varint(1).zeros(8); }, 2, 2),
+         one_voice_with([](Bytes& b) { b.varint(1000).varint(0xFFFFFFFFu).varint(0).varint(1).zeros(8); }, 2,
+                        2),
          rznaERR_FMT_UNKNOWN},
         {"head count one beyond the bytes",
          one_voice_with([](Bytes& b) { b.varint(1000).varint(2).varint(0).varint(1).zeros(5); }, 2, 2),
          rznaERR_DESC_R},
-        {"a varint of six bytes", one_voice_with([](Bytes& b) { b.varint(1).varint(1).raw({0x81, 0x80, 0x80, 0x80, 0x80, 0}).varint(0); }),
+        {"a varint of six bytes", one_voice_with([](Bytes& b) {
+             b.varint(1).varint(1).raw({0x81, 0x80, 0x80, 0x80, 0x80, 0}).varint(0);
+         }),
          rznaERR_DESC_R},
     };
     for (const Malformed& c : cases) {
@@ -465,9 +491,8 @@ TEST(WoiceChunk, EachBodyReadsAndWritesBackAndLeavesTheStreamAtTheNextTag) {
 }
 
 TEST(WoiceChunk, ChunkHeadersSetTheVoiceAndTheOldGenerationFields) {
-    auto pcm = read_ok(&rznaWoice::read_mate_pcm, pcm_body(1, 8, 11025, std::vector<uint8_t>(100, 0x81), 5,
-                                                           0xFFFF, 0.75f)
-                                                      .vec());
+    auto pcm = read_ok(&rznaWoice::read_mate_pcm,
+                       pcm_body(1, 8, 11025, std::vector<uint8_t>(100, 0x81), 5, 0xFFFF, 0.75f).vec());
     const rznaVoiceUnit* v = pcm->get_voice(0);
     EXPECT_EQ(v->wave_type, rznaWAVE_PCM);
     EXPECT_EQ(v->basic_key, 0xFFFF) << "the u16 key is zero-extended";
@@ -479,7 +504,8 @@ TEST(WoiceChunk, ChunkHeadersSetTheVoiceAndTheOldGenerationFields) {
     EXPECT_EQ(v->pcm->get_channels(), 1);
     EXPECT_EQ(v->pcm->get_sps(), 11025);
 
-    auto noise = read_ok(&rznaWoice::read_mate_noise, noise_body(noise_file(), 0, 0xFFFFFFFFu, 0x4321, 2.0f).vec());
+    auto noise =
+        read_ok(&rznaWoice::read_mate_noise, noise_body(noise_file(), 0, 0xFFFFFFFFu, 0x4321, 2.0f).vec());
     EXPECT_EQ(noise->get_voice(0)->wave_type, rznaWAVE_NOISE);
     EXPECT_EQ(noise->get_voice(0)->voice_flags, 0xFFFFFFFFu) << "this chunk's flags are kept unchecked";
     EXPECT_EQ(noise->get_x3x_basic_key(), 0x4321);
@@ -515,7 +541,8 @@ TEST(WoiceChunk, APartialPcmFrameIsConsumedButNotKept) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);
         std::vector<uint8_t> data(c.bytes);
-        for (size_t i = 0; i < data.size(); i++) data[i] = static_cast<uint8_t>(i + 1);
+        for (size_t i = 0; i < data.size(); i++)
+            data[i] = static_cast<uint8_t>(i + 1);
         Bytes stream = pcm_body(c.channels, c.bits, 44100, data);
         stream.tag("assiWOIC");
         auto w = make_woice();
@@ -637,7 +664,8 @@ TEST(WoiceChunk, AFailingStreamAtEachWriteOrSeekFailsTheWriter) {
     std::vector<Case> cases;
     for (const Chunk& c : canonical_chunks()) {
         Writer wr = c.write;
-        cases.push_back({c.what, c.read, c.body.vec(), [wr](const rznaWoice& w, void* s) { return (w.*wr)(s); }});
+        cases.push_back(
+            {c.what, c.read, c.body.vec(), [wr](const rznaWoice& w, void* s) { return (w.*wr)(s); }});
     }
     cases.push_back({"voice file", &rznaWoice::read_rzvoice, two_voices().vec(),
                      [](const rznaWoice& w, void* s) { return w.write_rzvoice(s, nullptr); }});

@@ -22,13 +22,16 @@ using rztest::MemStream;
 
 namespace {
 
-std::unique_ptr<rznaWoice> make_woice() { return std::make_unique<rznaWoice>(RZ_MEM_CALLBACKS); }
+std::unique_ptr<rznaWoice> make_woice() {
+    return std::make_unique<rznaWoice>(RZ_MEM_CALLBACKS);
+}
 
 // Points as the woice owns them: released with delete[] by the woice.
 rznaPoint* new_points(const std::vector<rznaPoint>& pts) {
     if (pts.empty()) return nullptr;
     rznaPoint* p = rzna_new_array<rznaPoint>(static_cast<int64_t>(pts.size()));
-    for (size_t i = 0; i < pts.size(); i++) p[i] = pts[i];
+    for (size_t i = 0; i < pts.size(); i++)
+        p[i] = pts[i];
     return p;
 }
 
@@ -57,7 +60,13 @@ void set_envelope(rznaVoiceUnit* v, int fps, const std::vector<rznaPoint>& head,
 std::vector<uint8_t> wav_bytes(int channels, int sps, int bits, const std::vector<uint8_t>& data) {
     Bytes b;
     b.tag("RIFF").u32(static_cast<uint32_t>(data.size() + 38)).tag("WAVE");
-    b.tag("fmt ").u32(18).u16(1).u16(channels).u32(sps).u32(sps * channels * bits / 8).u16(channels * bits / 8);
+    b.tag("fmt ")
+        .u32(18)
+        .u16(1)
+        .u16(channels)
+        .u32(sps)
+        .u32(sps * channels * bits / 8)
+        .u16(channels * bits / 8);
     b.u16(bits).u16(0);
     b.tag("data").u32(static_cast<uint32_t>(data.size())).raw(data);
     return b.vec();
@@ -79,7 +88,8 @@ std::vector<uint8_t> one_voice_file(const std::vector<rznaPoint>& pts) {
     b.varint(0).varint(0).varint(0).varint(1);
     b.varint(0x4500).varint(128).varint(64).varint(rzna_float_bits(1.0f)).varint(2).varint(1);
     b.varint(0).varint(static_cast<uint32_t>(pts.size())).varint(256);
-    for (auto p : pts) b.u8(static_cast<uint8_t>(p.x)).u8(static_cast<uint8_t>(p.y));
+    for (auto p : pts)
+        b.u8(static_cast<uint8_t>(p.x)).u8(static_cast<uint8_t>(p.y));
     b.patch_u32(12, static_cast<uint32_t>(b.size() - 16));
     return b.vec();
 }
@@ -178,7 +188,8 @@ TEST(Woice, NamesHoldUpToSixteenBytesAndStayTerminated) {
     n = w->get_name(&len);
     EXPECT_EQ(len, 3);
     EXPECT_EQ(std::string(n), "xyz");
-    for (int i = 3; i <= 16; i++) EXPECT_EQ(n[i], '\0') << i;
+    for (int i = 3; i <= 16; i++)
+        EXPECT_EQ(n[i], '\0') << i;
     EXPECT_TRUE(w->has_name());
 
     ASSERT_TRUE(w->set_name("", 0));
@@ -314,7 +325,8 @@ std::vector<Sample> woices_of_every_type() {
         EXPECT_TRUE(w->set_name("ogg", 3));
         v.push_back({"oggv", std::move(w)});
     }
-    for (Sample& s : v) EXPECT_EQ(s.woice->tone_ready(ready_builder(), 44100), rznaOK) << s.what;
+    for (Sample& s : v)
+        EXPECT_EQ(s.woice->tone_ready(ready_builder(), 44100), rznaOK) << s.what;
     return v;
 }
 
@@ -473,7 +485,15 @@ TEST(WoiceToneReady, EnvelopeTables) {
          1323,
          0,
          {{0, 0}, {1, 0}, {220, 63}, {440, 127}, {441, 128}, {454, 128}, {455, 127}, {1322, 65}}},
-        {"at half the rate", 1000, {{0, 0}, {10, 128}, {0, 0}, {20, 64}}, true, {100, 0}, 22050, rznaOK, 661, 2205,
+        {"at half the rate",
+         1000,
+         {{0, 0}, {10, 128}, {0, 0}, {20, 64}},
+         true,
+         {100, 0},
+         22050,
+         rznaOK,
+         661,
+         2205,
          {{220, 128}, {660, 65}}},
         {"no head, a tail", 1000, {}, true, {50, 0}, 44100, rznaOK, 0, 2205, {}},
         {"head, no tail", 100, {{1, 64}}, false, {}, 44100, rznaOK, 441, 0, {{0, 0}, {440, 63}}},
@@ -481,11 +501,27 @@ TEST(WoiceToneReady, EnvelopeTables) {
         {"fps 0", 0, {{10, 128}}, true, {10, 0}, 44100, rznaOK, 0, 0, {}},
         {"fps -1", -1, {{10, 128}}, true, {10, 0}, 44100, rznaOK, 0, 0, {}},
         {"negative x", 1000, {{-5, 128}}, true, {-5, 0}, 44100, rznaOK, 1, 0, {{0, 128}}},
-        {"y beyond the level range", 1000, {{0, 0}, {10, 1000}}, false, {}, 44100, rznaOK, 441, 0,
+        {"y beyond the level range",
+         1000,
+         {{0, 0}, {10, 1000}},
+         false,
+         {},
+         44100,
+         rznaOK,
+         441,
+         0,
          {{0, 0}, {56, 126}, {57, 128}, {440, 128}}},
         {"negative y", 1000, {{0, -500}, {10, 128}}, false, {}, 44100, rznaOK, 441, 0, {{0, 0}, {440, 126}}},
         {"x of INT32_MAX", 1, {{INT32_MAX, 128}}, true, {1, 0}, 44100, rznaERR_MEMORY, 0, 0, {}},
-        {"held level after the last point", 1000, {{10, 100}, {0, 0}, {0, 0}}, false, {}, 44100, rznaOK, 441, 0,
+        {"held level after the last point",
+         1000,
+         {{10, 100}, {0, 0}, {0, 0}},
+         false,
+         {},
+         44100,
+         rznaOK,
+         441,
+         0,
          {{0, 0}, {440, 99}}},
     };
     for (const EnvelopeCase& c : cases) {
@@ -503,8 +539,10 @@ TEST(WoiceToneReady, EnvelopeTables) {
             continue;
         }
         EXPECT_EQ(inst->release_samples, c.release);
-        for (auto [index, level] : c.probes) EXPECT_EQ(inst->envelope[index], level) << "at " << index;
-        for (int m = 0; m < inst->envelope_len; m++) ASSERT_LE(inst->envelope[m], 128);
+        for (auto [index, level] : c.probes)
+            EXPECT_EQ(inst->envelope[index], level) << "at " << index;
+        for (int m = 0; m < inst->envelope_len; m++)
+            ASSERT_LE(inst->envelope[m], 128);
     }
 }
 
@@ -515,15 +553,18 @@ TEST(WoiceToneReady, EnvelopeTableOfTheDesignExampleIsMonotonicOnEachSide) {
     ASSERT_EQ(w->tone_ready(nullptr, 44100), rznaOK);
     const rznaVoiceInstance* inst = w->get_instance(0);
     ASSERT_EQ(inst->envelope_len, 1323);
-    for (int m = 0; m <= 440; m++) EXPECT_EQ(inst->envelope[m], 128 * m / 441) << m;
-    for (int m = 441; m < 1323; m++) EXPECT_EQ(inst->envelope[m], 128 + (64 - 128) * (m - 441) / 882) << m;
+    for (int m = 0; m <= 440; m++)
+        EXPECT_EQ(inst->envelope[m], 128 * m / 441) << m;
+    for (int m = 441; m < 1323; m++)
+        EXPECT_EQ(inst->envelope[m], 128 + (64 - 128) * (m - 441) / 882) << m;
 }
 
 // The table as the format defines it, entry by entry: the key points passed so far give the
 // level and position to start from, and the next one is divided into afresh for every entry.
 std::vector<int> envelope_reference(const std::vector<rznaPoint>& head, int fps, int sps) {
     int64_t sum = 0;
-    for (auto p : head) sum += p.x;
+    for (auto p : head)
+        sum += p.x;
     int64_t len = static_cast<int64_t>(static_cast<double>(sum) * sps / fps);
     if (len <= 0) len = 1;
     std::vector<std::pair<int64_t, int64_t>> keys;
@@ -571,7 +612,8 @@ TEST(WoiceToneReady, EnvelopeTablesMatchTheEntryByEntryDefinition) {
         const rznaVoiceInstance* inst = w->get_instance(0);
         const std::vector<int> ref = envelope_reference(head, fps, sps);
         ASSERT_EQ(inst->envelope_len, static_cast<int>(ref.size()));
-        for (size_t m = 0; m < ref.size(); m++) ASSERT_EQ(inst->envelope[m], ref[m]) << "at " << m;
+        for (size_t m = 0; m < ref.size(); m++)
+            ASSERT_EQ(inst->envelope[m], ref[m]) << "at " << m;
     }
 }
 
@@ -580,7 +622,8 @@ TEST(WoiceToneReady, ManyEnvelopePointsFillInOnePass) {
     // entry would take minutes here.
     const int n = 200000;
     std::vector<rznaPoint> head(n);
-    for (int i = 0; i < n; i++) head[i] = {1, i % 129};
+    for (int i = 0; i < n; i++)
+        head[i] = {1, i % 129};
     auto w = make_woice();
     ASSERT_TRUE(w->allocate(1));
     set_envelope(w->get_voice_writable(0), 44100, head, nullptr);
@@ -589,7 +632,8 @@ TEST(WoiceToneReady, ManyEnvelopePointsFillInOnePass) {
     ASSERT_EQ(inst->envelope_len, n);
     // The first point lies at position 1; every later one at its own index + 1.
     EXPECT_EQ(inst->envelope[0], 0);
-    for (int m = 1; m < n; m++) ASSERT_EQ(inst->envelope[m], (m - 1) % 129) << m;
+    for (int m = 1; m < n; m++)
+        ASSERT_EQ(inst->envelope[m], (m - 1) % 129) << m;
 }
 
 TEST(WoiceToneReady, CoordinateWavesAreDrawnIntoOneCycleOfFourHundredFrames) {
@@ -683,7 +727,8 @@ TEST(WoiceToneReady, VoicesWithNothingToDrawGiveSilenceOrStayEmpty) {
     for (int i : {0, 1}) {
         const rznaVoiceInstance* inst = w->get_instance(i);
         ASSERT_EQ(inst->body_samples, 400);
-        for (int f = 0; f < 400; f++) ASSERT_EQ(frame_at(inst, f, 0) | frame_at(inst, f, 1), 0);
+        for (int f = 0; f < 400; f++)
+            ASSERT_EQ(frame_at(inst, f, 0) | frame_at(inst, f, 1), 0);
     }
     EXPECT_EQ(frame_at(w->get_instance(2), 399, 1), 16383);
     EXPECT_TRUE(instance_empty(w->get_instance(3)));
@@ -711,11 +756,12 @@ TEST(WoiceToneReady, PcmPreparationEqualsTheSampleBuffersOwnConversion) {
     struct Case {
         int channels, sps, bits, head, body, tail;
     } cases[] = {
-        {1, 22050, 8, 0, 10, 0},   {2, 22050, 8, 0, 7, 0},    {1, 44100, 16, 0, 9, 0},   {2, 44100, 16, 0, 5, 0},
-        {2, 48000, 16, 0, 1, 0},   {1, 48000, 16, 0, 100, 0}, {2, 11025, 16, 3, 17, 5},  {1, 8000, 8, 2, 31, 1},
-        {2, 96000, 8, 5, 77, 9},   {1, 1, 16, 0, 3, 0},       {2, 1000000, 16, 0, 1, 0}, {1, 7, 8, 1, 1, 1},
-        {2, 44099, 16, 0, 333, 0}, {1, 44101, 8, 4, 44, 4},    {2, 22050, 16, 0, 5000, 0}, {1, 48000, 8, 0, 4801, 0},
-        {2, 32000, 8, 100, 3000, 7}, {1, 192000, 16, 0, 7001, 0},
+        {1, 22050, 8, 0, 10, 0},   {2, 22050, 8, 0, 7, 0},      {1, 44100, 16, 0, 9, 0},
+        {2, 44100, 16, 0, 5, 0},   {2, 48000, 16, 0, 1, 0},     {1, 48000, 16, 0, 100, 0},
+        {2, 11025, 16, 3, 17, 5},  {1, 8000, 8, 2, 31, 1},      {2, 96000, 8, 5, 77, 9},
+        {1, 1, 16, 0, 3, 0},       {2, 1000000, 16, 0, 1, 0},   {1, 7, 8, 1, 1, 1},
+        {2, 44099, 16, 0, 333, 0}, {1, 44101, 8, 4, 44, 4},     {2, 22050, 16, 0, 5000, 0},
+        {1, 48000, 8, 0, 4801, 0}, {2, 32000, 8, 100, 3000, 7}, {1, 192000, 16, 0, 7001, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.channels << "ch " << c.sps << "Hz " << c.bits << "bit " << c.head
@@ -727,7 +773,8 @@ TEST(WoiceToneReady, PcmPreparationEqualsTheSampleBuffersOwnConversion) {
         const int frames = c.head + c.body + c.tail;
         ASSERT_EQ(v->pcm->create(c.channels, c.sps, c.bits, frames), rznaOK);
         uint8_t* b = v->pcm->get_buffer_writable();
-        for (int i = 0; i < v->pcm->get_buffer_size(); i++) b[i] = static_cast<uint8_t>(i * 37 + 11);
+        for (int i = 0; i < v->pcm->get_buffer_size(); i++)
+            b[i] = static_cast<uint8_t>(i * 37 + 11);
         ASSERT_TRUE(v->pcm->set_parts(c.head, c.body, c.tail));
 
         rznaPulse_PCM ref(RZ_MEM_CALLBACKS);
@@ -830,7 +877,8 @@ TEST(WoiceToneReady, FailuresLeaveEveryInstanceEmpty) {
         w->get_voice_writable(1)->wave_type = c.bad_wave;
 
         EXPECT_EQ(w->tone_ready(c.builder ? ready_builder() : nullptr, 44100), c.code);
-        for (int i = 0; i < 3; i++) EXPECT_TRUE(instance_empty(w->get_instance(i))) << i;
+        for (int i = 0; i < 3; i++)
+            EXPECT_TRUE(instance_empty(w->get_instance(i))) << i;
     }
 }
 
@@ -902,7 +950,8 @@ TEST(WoiceSlim, KeepsOtherWaveTypesWithFewPointsAndCanEmptyTheWoice) {
         for (size_t i = 0; i < c.voices.size(); i++) {
             rznaVoiceUnit* v = w->get_voice_writable(static_cast<int>(i));
             std::vector<rznaPoint> pts;
-            for (int k = 0; k < c.voices[i].second; k++) pts.push_back({k * 10 + 1, 50});
+            for (int k = 0; k < c.voices[i].second; k++)
+                pts.push_back({k * 10 + 1, 50});
             set_wave(v, c.voices[i].first, pts);
             v->volume = c.volumes[i];
         }

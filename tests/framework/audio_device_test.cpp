@@ -27,7 +27,8 @@ struct ManualVoice {
 
 std::vector<int16_t> ramp(int frames, int channels, int base) {
     std::vector<int16_t> v(static_cast<size_t>(frames) * channels);
-    for (size_t i = 0; i < v.size(); i++) v[i] = static_cast<int16_t>(base + static_cast<int>(i));
+    for (size_t i = 0; i < v.size(); i++)
+        v[i] = static_cast<int16_t>(base + static_cast<int>(i));
     return v;
 }
 
@@ -37,7 +38,8 @@ TEST(NullAudioDevice, MakesVoicesOnlyOfOneOrTwoChannelsAndAPositiveRate) {
     struct Case {
         int channels, rate;
         bool ok;
-    } cases[] = {{1, 44100, true}, {2, 11025, true}, {2, 1, true}, {0, 44100, false}, {3, 44100, false}, {2, 0, false}, {1, -5, false}};
+    } cases[] = {{1, 44100, true},  {2, 11025, true}, {2, 1, true},  {0, 44100, false},
+                 {3, 44100, false}, {2, 0, false},    {1, -5, false}};
     for (const Case& c : cases) {
         rzpAudioVoice* v = device.create_voice(c.channels, c.rate);
         EXPECT_EQ(v != nullptr, c.ok) << c.channels << " ch " << c.rate << " Hz";
@@ -125,7 +127,8 @@ TEST(NullAudioDevice, RefusesBuffersItCannotPlay) {
     EXPECT_FALSE(mv.voice->submit(nullptr, 4, 0));
     EXPECT_FALSE(mv.voice->submit(a.data(), 6, 0)) << "not whole frames";
     EXPECT_FALSE(mv.voice->submit(a.data(), -4, 0));
-    for (int i = 0; i < rzpAudioVoice::k_queue_max; i++) EXPECT_TRUE(mv.voice->submit(a.data() + 2 * i, 4, 0));
+    for (int i = 0; i < rzpAudioVoice::k_queue_max; i++)
+        EXPECT_TRUE(mv.voice->submit(a.data() + 2 * i, 4, 0));
     EXPECT_FALSE(mv.voice->submit(a.data(), 4, 0)) << "the queue is full";
     EXPECT_EQ(mv.voice->get_counters().most_queued, rzpAudioVoice::k_queue_max);
 }
@@ -253,7 +256,8 @@ TEST(NullAudioDevice, InRealTimeUsesBuffersAtTheVoiceRate) {
     EXPECT_EQ(device.step(100), 0) << "stepping by hand is for the manual mode";
     rzpAudioVoice* v = device.create_voice(2, 44100);
     std::vector<int16_t> a = ramp(441, 2, 0); // 10 ms
-    for (int i = 0; i < 4; i++) v->submit(a.data(), 441 * 4, 0);
+    for (int i = 0; i < 4; i++)
+        v->submit(a.data(), 441 * 4, 0);
     v->start();
     EXPECT_TRUE(device.wait_buffers_ended(4, 5000));
     EXPECT_EQ(v->queued(), 0);
@@ -268,8 +272,10 @@ TEST(AudioDeviceChoice, TheEnvironmentCanAskForTheNullDevice) {
     ASSERT_NE(d, nullptr);
     EXPECT_STREQ(d->get_name(), "null");
     delete d;
-    if (old) setenv("RZ_AUDIO", saved.c_str(), 1);
-    else unsetenv("RZ_AUDIO");
+    if (old)
+        setenv("RZ_AUDIO", saved.c_str(), 1);
+    else
+        unsetenv("RZ_AUDIO");
 }
 
 } // namespace

@@ -55,8 +55,14 @@ struct Recorder {
         posix_spawn_file_actions_t fa;
         posix_spawn_file_actions_init(&fa);
         posix_spawn_file_actions_addopen(&fa, 1, file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const char* argv[] = {"parec",           "--raw",          "--format=s16le",         "--rate=44100",
-                              "--channels=2",    "--latency-msec=20", "--device=@DEFAULT_MONITOR@", nullptr};
+        const char* argv[] = {"parec",
+                              "--raw",
+                              "--format=s16le",
+                              "--rate=44100",
+                              "--channels=2",
+                              "--latency-msec=20",
+                              "--device=@DEFAULT_MONITOR@",
+                              nullptr};
         const int r = posix_spawnp(&pid, "parec", &fa, nullptr, const_cast<char* const*>(argv), environ);
         posix_spawn_file_actions_destroy(&fa);
         return r == 0;
@@ -177,12 +183,16 @@ TEST(PulseAudioOutput, PlaysExactlyWhatThePlayerGivesOffline) {
         const size_t g0 = first_sound(got), w0 = first_sound(want), w1 = last_sound(want);
         ASSERT_LT(w0, w1);
         ASSERT_LE(g0 + (w1 - w0), got.size()) << "the recording holds the whole sound";
-        const std::vector<int16_t> a(got.begin() + static_cast<std::ptrdiff_t>(g0), got.begin() + static_cast<std::ptrdiff_t>(g0 + w1 - w0));
-        const std::vector<int16_t> b(want.begin() + static_cast<std::ptrdiff_t>(w0), want.begin() + static_cast<std::ptrdiff_t>(w1));
+        const std::vector<int16_t> a(got.begin() + static_cast<std::ptrdiff_t>(g0),
+                                     got.begin() + static_cast<std::ptrdiff_t>(g0 + w1 - w0));
+        const std::vector<int16_t> b(want.begin() + static_cast<std::ptrdiff_t>(w0),
+                                     want.begin() + static_cast<std::ptrdiff_t>(w1));
         size_t diff = 0;
-        while (diff < a.size() && a[diff] == b[diff]) diff++;
+        while (diff < a.size() && a[diff] == b[diff])
+            diff++;
         EXPECT_EQ(diff, a.size()) << "first difference at sample " << diff << " of " << a.size();
-        for (size_t i = g0 + (w1 - w0); i < got.size(); i++) ASSERT_EQ(got[i], 0) << "silence after the sound, " << i;
+        for (size_t i = g0 + (w1 - w0); i < got.size(); i++)
+            ASSERT_EQ(got[i], 0) << "silence after the sound, " << i;
     }
 }
 
@@ -213,7 +223,8 @@ TEST(PulseAudioOutput, PlaysASongAsItsOfflineRender) {
     std::vector<int16_t> buffer(4410 * 2);
     while (!offline->is_render_end()) {
         offline->render(buffer.data(), static_cast<int>(buffer.size() * 2));
-        for (int16_t v : buffer) want.push_back(v < -32766 ? -32766 : (v > 32766 ? 32766 : v));
+        for (int16_t v : buffer)
+            want.push_back(v < -32766 ? -32766 : (v > 32766 ? 32766 : v));
     }
 
     rztest::TempDir dir;
@@ -241,7 +252,8 @@ TEST(PulseAudioOutput, PlaysASongAsItsOfflineRender) {
     ASSERT_LT(w0, w1);
     ASSERT_LE(g0 + (w1 - w0), got.size()) << "the recording holds the whole song";
     size_t diff = 0;
-    while (diff < w1 - w0 && got[g0 + diff] == want[w0 + diff]) diff++;
+    while (diff < w1 - w0 && got[g0 + diff] == want[w0 + diff])
+        diff++;
     EXPECT_EQ(diff, w1 - w0) << "first difference at sample " << diff << " of " << w1 - w0;
 }
 

@@ -28,7 +28,8 @@ std::string read_all(FILE* f) {
     std::string s;
     char buf[64];
     size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        s.append(buf, n);
     return s;
 }
 
@@ -93,12 +94,8 @@ TEST_F(BaseDir, OpenFileReadsFromAAndFallsBackToB) {
         const char* bytes; // null: nothing opens
     };
     const Case cases[] = {
-        {u"sub", u"both.bin", "from a"},
-        {u"sub", u"only_b.bin", "0123456789"},
-        {nullptr, u"top.bin", "top"},
-        {u"", u"top.bin", "top"},
-        {u"sub", u"missing.bin", nullptr},
-        {u"sub", nullptr, nullptr},
+        {u"sub", u"both.bin", "from a"}, {u"sub", u"only_b.bin", "0123456789"}, {nullptr, u"top.bin", "top"},
+        {u"", u"top.bin", "top"},        {u"sub", u"missing.bin", nullptr},     {u"sub", nullptr, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(u8(c.name));
@@ -165,7 +162,8 @@ TEST_F(BaseDir, MakePathJoinsWhatIsGiven) {
     fs::create_directories(root_ / "a");
     fs::create_directories(root_ / "b");
     char16_t* out = nullptr;
-    ASSERT_TRUE(qoBaseDir_make_path_a(u"/data", &out, u"x.bin")) << "an absolute sub-folder needs no folder a";
+    ASSERT_TRUE(qoBaseDir_make_path_a(u"/data", &out, u"x.bin"))
+        << "an absolute sub-folder needs no folder a";
     EXPECT_EQ(u8(out), "/data/x.bin");
     std::free(out);
     ASSERT_TRUE(qoBaseDir_make_path_a(u"/data", &out, nullptr));

@@ -8,7 +8,9 @@
 
 namespace {
 
-qoLocalTime lt(int y, int mo, int d, int h, int mi, int s) { return rztest::local_time(y, mo, d, h, mi, s); }
+qoLocalTime lt(int y, int mo, int d, int h, int mi, int s) {
+    return rztest::local_time(y, mo, d, h, mi, s);
+}
 
 qoDate date(int y, int mo, int d, int h, int mi, int s) {
     qoDate r;
@@ -22,8 +24,8 @@ qoDate date(int y, int mo, int d, int h, int mi, int s) {
 }
 
 bool same(const qoLocalTime& a, const qoLocalTime& b) {
-    return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour && a.minute == b.minute &&
-           a.second == b.second;
+    return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour &&
+           a.minute == b.minute && a.second == b.second;
 }
 
 class WithClock : public ::testing::Test {
@@ -43,8 +45,9 @@ class WithClock : public ::testing::Test {
 
 TEST(Clock, LocalTimesRoundTripThroughWallTime) {
     const qoLocalTime cases[] = {
-        lt(2021, 12, 13, 23, 59, 59), lt(2021, 12, 14, 0, 0, 0), lt(2024, 2, 29, 12, 30, 0),
-        lt(2000, 1, 1, 0, 0, 0),      lt(1999, 12, 31, 23, 59, 59), lt(2038, 1, 19, 3, 14, 8), // past 2^31 s in most zones
+        lt(2021, 12, 13, 23, 59, 59), lt(2021, 12, 14, 0, 0, 0),
+        lt(2024, 2, 29, 12, 30, 0),   lt(2000, 1, 1, 0, 0, 0),
+        lt(1999, 12, 31, 23, 59, 59), lt(2038, 1, 19, 3, 14, 8), // past 2^31 s in most zones
     };
     for (const qoLocalTime& c : cases) {
         SCOPED_TRACE(testing::Message() << c.year << "-" << c.month << "-" << c.day << " " << c.hour);

@@ -111,7 +111,8 @@ TEST_F(DebugLog, AppendsOneStampedLinePerEntryToTheFileOfTheDay) {
     qoDebugLog_printf("after");
     start();
     qoDebugLog_printf("again");
-    EXPECT_EQ(log("20211214"), "123456,version 940.\n123500,*OK*\n123500,again\n") << "appended, never truncated";
+    EXPECT_EQ(log("20211214"), "123456,version 940.\n123500,*OK*\n123500,again\n")
+        << "appended, never truncated";
 }
 
 TEST_F(DebugLog, EntriesEitherSideOfMidnightGoToTheFilesOfTheirOwnDays) {
@@ -135,11 +136,12 @@ TEST_F(DebugLog, CutsLongTextsAtACharacterBoundaryAndKeepsTheLineFeed) {
         {std::string(600, 'y'), std::string(251, 'y')},
         {x251, x251},
         {x251 + "z", x251},
-        {x249 + "\x82\xA0", x249 + "\x82\xA0"},      // a two-byte character ending on the limit
-        {x250 + "\x82\xA0", x250},                   // one that would pass it is left out whole
-        {x250 + "\x82", x250 + "\x82"},              // a lead byte before the end is one byte
+        {x249 + "\x82\xA0", x249 + "\x82\xA0"}, // a two-byte character ending on the limit
+        {x250 + "\x82\xA0", x250},              // one that would pass it is left out whole
+        {x250 + "\x82", x250 + "\x82"},         // a lead byte before the end is one byte
     };
-    for (const Case& c : cases) qoDebugLog_printf("%s", c.text.c_str());
+    for (const Case& c : cases)
+        qoDebugLog_printf("%s", c.text.c_str());
     const auto lines = lines_of(log("20211214"));
     ASSERT_EQ(lines.size(), std::size(cases));
     for (size_t i = 0; i < lines.size(); i++) {
@@ -159,7 +161,8 @@ TEST_F(DebugLog, WideEntriesAreWrittenAsUtf8AfterTheirPrefix) {
     const std::u16string kana(84, u'\u30a2');
     qoDebugLog_put_wide("0123456789", kana.c_str());
     std::string kana80;
-    for (int i = 0; i < 80; i++) kana80 += "\xE3\x82\xA2";
+    for (int i = 0; i < 80; i++)
+        kana80 += "\xE3\x82\xA2";
     const auto lines = lines_of(log("20211214"));
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], "123456,inv-menu-local:\xE3\x83\xA1\xE3\x83\x8B\xE3\x83\xA5\xE3\x83\xBC");
@@ -173,7 +176,8 @@ TEST_F(DebugLog, TwoThreadsWriteWholeLinesInTheirOwnOrder) {
     std::latch go(2);
     auto writer = [&](char who) {
         go.arrive_and_wait();
-        for (int i = 0; i < kEntries; i++) qoDebugLog_printf("%c-%d", who, i);
+        for (int i = 0; i < kEntries; i++)
+            qoDebugLog_printf("%c-%d", who, i);
     };
     std::thread a(writer, 'A'), b(writer, 'B');
     a.join();
@@ -234,8 +238,8 @@ TEST_F(DebugLog, AgeInDaysComesFromTheNameOfTheFile) {
         int days;
     };
     const Case cases[] = {
-        {u"20211213.dbg", 1}, {u"20211214.dbg", 0},  {u"20211114.dbg", 30}, {u"20201214.dbg", 365},
-        {u"20211215.dbg", 0}, {u"20211216.dbg", -1}, {u"20211213.txt", 1},  {u"2021121.dbg", -1},
+        {u"20211213.dbg", 1},   {u"20211214.dbg", 0},  {u"20211114.dbg", 30}, {u"20201214.dbg", 365},
+        {u"20211215.dbg", 0},   {u"20211216.dbg", -1}, {u"20211213.txt", 1},  {u"2021121.dbg", -1},
         {u"20211213.dbgx", -1}, {u"2021121x.dbg", -1}, {u"x0211213.dbg", -1}, {u"", -1},
         {nullptr, -1},
     };
@@ -257,7 +261,8 @@ TEST_F(DebugLog, DeleteOldRemovesOnlyOldLogsOfTheLogFolder) {
                              "20211101.txt", "sub/20211101.dbg"})
         std::ofstream(logs_ / name) << "x";
     EXPECT_EQ(qoDebugLog_delete_old(7), 2);
-    for (const char* gone : {"20211201.dbg", "20211207.dbg"}) EXPECT_FALSE(fs::exists(logs_ / gone)) << gone;
+    for (const char* gone : {"20211201.dbg", "20211207.dbg"})
+        EXPECT_FALSE(fs::exists(logs_ / gone)) << gone;
     for (const char* kept : {"20211208.dbg", "20211214.dbg", "notes.dbg", "20211101.txt", "sub/20211101.dbg"})
         EXPECT_TRUE(fs::exists(logs_ / kept)) << kept;
 

@@ -18,7 +18,9 @@ using rztest::u16;
 
 namespace {
 
-std::string bytes_of(const Bytes& b) { return std::string(b.vec().begin(), b.vec().end()); }
+std::string bytes_of(const Bytes& b) {
+    return std::string(b.vec().begin(), b.vec().end());
+}
 
 struct FaultGuard {
     ~FaultGuard() { rzp_fault_clear(); }
@@ -72,8 +74,9 @@ TEST(DescRead, MemorySeekStaysInsideTheBlock) {
         bool ok;
         int pos;
     } cases[] = {
-        {0, 2, 0, false, 0},  {0, 2, -1, true, 9}, {0, 0, 9, true, 9}, {0, 0, 10, false, 0}, {0, 0, -1, false, 0},
-        {5, 1, -5, true, 0},  {5, 1, 4, true, 9},  {5, 1, 5, false, 5}, {3, 3, 0, false, 3},  {3, -1, 0, false, 3},
+        {0, 2, 0, false, 0},  {0, 2, -1, true, 9},  {0, 0, 9, true, 9}, {0, 0, 10, false, 0},
+        {0, 0, -1, false, 0}, {5, 1, -5, true, 0},  {5, 1, 4, true, 9}, {5, 1, 5, false, 5},
+        {3, 3, 0, false, 3},  {3, -1, 0, false, 3},
     };
     for (const auto& c : cases) {
         qoDesc d;
@@ -257,9 +260,19 @@ TEST(DescWrite, SaveWritesEveryFormAndGrowsSizeAndPosition) {
     EXPECT_EQ(size, 24) << "a write inside the data does not grow the size";
     EXPECT_TRUE(d.seek(2, 0));
     ASSERT_TRUE(d.close());
-    EXPECT_EQ(rztest::read_file(target),
-              bytes_of(Bytes().i32(9).i32(2).tag("abT").u8(0x7F).u8(0x80).u8(0x01).u8(0xFF).u8(0xFF).u8(0xFF).u8(0xFF).u8(
-                  0x0F).tag("k=42;")));
+    EXPECT_EQ(rztest::read_file(target), bytes_of(Bytes()
+                                                      .i32(9)
+                                                      .i32(2)
+                                                      .tag("abT")
+                                                      .u8(0x7F)
+                                                      .u8(0x80)
+                                                      .u8(0x01)
+                                                      .u8(0xFF)
+                                                      .u8(0xFF)
+                                                      .u8(0xFF)
+                                                      .u8(0xFF)
+                                                      .u8(0x0F)
+                                                      .tag("k=42;")));
 }
 
 TEST(DescWrite, FormattedTextMustFitTheScratch) {
@@ -416,7 +429,8 @@ TEST(Varint, SizesAndEncodingsAtEveryBoundary) {
         int n = 0;
         qoVarint_encode(buf, &n, c.value);
         EXPECT_EQ(std::vector<uint8_t>(buf, buf + n), c.bytes) << c.value;
-        for (int i = n; i < 5; i++) EXPECT_EQ(buf[i], 0);
+        for (int i = n; i < 5; i++)
+            EXPECT_EQ(buf[i], 0);
         EXPECT_EQ(qoVarint_get_size(c.value), n);
         int back = 0;
         ASSERT_TRUE(qoVarint_decode(&back, c.bytes.data(), n));

@@ -26,12 +26,16 @@ struct EnvVar {
         const char* v = std::getenv(n);
         had = v != nullptr;
         if (v) old = v;
-        if (value) setenv(n, value, 1);
-        else unsetenv(n);
+        if (value)
+            setenv(n, value, 1);
+        else
+            unsetenv(n);
     }
     ~EnvVar() {
-        if (had) setenv(name.c_str(), old.c_str(), 1);
-        else unsetenv(name.c_str());
+        if (had)
+            setenv(name.c_str(), old.c_str(), 1);
+        else
+            unsetenv(name.c_str());
     }
 };
 
@@ -69,7 +73,8 @@ TEST_F(Program, MakePathJoinsRootFolderNameAndExtension) {
         {u"/x/y.wav", u"ignored", u"ext", u"/x/y.wav"},
         {nullptr, nullptr, nullptr, temp},
     };
-    for (const auto& c : cases) EXPECT_EQ(path(c.folder, c.name, c.ext), c.want);
+    for (const auto& c : cases)
+        EXPECT_EQ(path(c.folder, c.name, c.ext), c.want);
 }
 
 TEST_F(Program, OverridesReplaceOrExtendTheBase) {
@@ -186,7 +191,8 @@ TEST(ModuleDir, BaseDirEnvironmentStandsInForTheExecutablesFolder) {
     {
         EnvVar e("RZ_BASE_DIR", "/");
         ASSERT_TRUE(qoPath_get_module_dir(out));
-        EXPECT_EQ(std::u16string(out), u"") << "the root is the empty text, as a drive root loses its separator";
+        EXPECT_EQ(std::u16string(out), u"")
+            << "the root is the empty text, as a drive root loses its separator";
         char16_t* p = nullptr;
         ASSERT_TRUE(qoPath_make_module_subdir(&p, nullptr, false));
         EXPECT_EQ(owned(p), u"/");
@@ -299,12 +305,21 @@ TEST(Sanitizer, ReplacesUnsafeBytesButKeepsDoubleByteCharacters) {
     } cases[] = {
         {"a:b?c", "axbxc"},
         {"\"*,/:;<>?\\|", "xxxxxxxxxxx"},
-        {"\x83\x5C" "a", "\x83\x5C" "a"},   // trail byte 5C is part of the character
-        {"\x81\x2F" "etc", "\x81x" "etc"},  // 2F cannot trail: it is a '/'
-        {"\xE0\x7F/", "\xE0\x7Fx"},         // 7F cannot trail
-        {"\xF0\x40/", "\xF0\x40x"},         // F0 does not lead here
-        {"\x9F\xFC" "b", "\x9F\xFC" "b"},
-        {"ab\x81", "ab\x81"},               // a lead before the terminator
+        {"\x83\x5C"
+         "a",
+         "\x83\x5C"
+         "a"}, // trail byte 5C is part of the character
+        {"\x81\x2F"
+         "etc",
+         "\x81x"
+         "etc"},                    // 2F cannot trail: it is a '/'
+        {"\xE0\x7F/", "\xE0\x7Fx"}, // 7F cannot trail
+        {"\xF0\x40/", "\xF0\x40x"}, // F0 does not lead here
+        {"\x9F\xFC"
+         "b",
+         "\x9F\xFC"
+         "b"},
+        {"ab\x81", "ab\x81"}, // a lead before the terminator
         {".", "x"},
         {"..", "xx"},
         {"...", "..."},

@@ -144,7 +144,8 @@ TEST_F(FirstError, RacingRecordersLeaveExactlyOneWholeText) {
             qoError_get_text(buf, sizeof buf);
         });
     }
-    for (auto& t : threads) t.join();
+    for (auto& t : threads)
+        t.join();
     EXPECT_EQ(winners.load(), 1);
     const std::string t = text();
     ASSERT_GE(t.size(), 2u);

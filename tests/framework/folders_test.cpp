@@ -87,13 +87,15 @@ struct Found {
     }
     std::set<std::string> relative_to(const fs::path& base) const {
         std::set<std::string> out;
-        for (const auto& p : paths) out.insert(fs::path(p).lexically_relative(base).string());
+        for (const auto& p : paths)
+            out.insert(fs::path(p).lexically_relative(base).string());
         return out;
     }
 };
 
 TEST_F(FolderWalk, SearchMatchesTheLastExtensionIgnoringAsciiCase) {
-    for (const char* name : {"a.wav", "b.Wav", "C.WAV", "x.wav.bak", "wav", "y.wave", "z.wa", ".wav", "e\xC3\xA9.wav"})
+    for (const char* name :
+         {"a.wav", "b.Wav", "C.WAV", "x.wav.bak", "wav", "y.wave", "z.wa", ".wav", "e\xC3\xA9.wav"})
         write_file(tree_ / name, "x");
     fs::create_directory(tree_ / "folder.wav");
     fs::create_directory(tree_ / "sub");
@@ -127,7 +129,8 @@ TEST_F(FolderWalk, SearchNeverFollowsALinkToAFolderAndEndsOnACycle) {
 }
 
 TEST_F(FolderWalk, SearchStopsWhenTheCallbackSaysSoAndFailsOnAMissingFolder) {
-    for (const char* name : {"a.wav", "b.wav", "c.wav"}) write_file(tree_ / name, "x");
+    for (const char* name : {"a.wav", "b.wav", "c.wav"})
+        write_file(tree_ / name, "x");
     Found f;
     f.stop_after = 2;
     EXPECT_FALSE(qoFolder_search_files(u16(tree_).c_str(), u"wav", false, Found::fn, &f));
@@ -142,7 +145,7 @@ TEST_F(FolderWalk, SearchStopsWhenTheCallbackSaysSoAndFailsOnAMissingFolder) {
 }
 
 TEST_F(FolderWalk, SearchSkipsNamesThatAUtf16PathCannotCarry) {
-    write_file(tree_ / "bad\xFF.wav", "x"); // not UTF-8: its UTF-16 form would name another file
+    write_file(tree_ / "bad\xFF.wav", "x");         // not UTF-8: its UTF-16 form would name another file
     write_file(tree_ / "bad\xEF\xBF\xBD.wav", "x"); // the name the bad one would turn into
     // A path of 260 units, one over the limit, and one of 259.
     write_file(tree_ / (std::string(260 - tree_.string().size() - 1 - 4, 'n') + ".wav"), "x");
@@ -246,13 +249,18 @@ enum class Kind { none, file, folder, file_link };
 
 void make(const fs::path& p, Kind k, const std::string& tag, const fs::path& outside) {
     switch (k) {
-    case Kind::none: break;
-    case Kind::file: write_file(p, tag); break;
+    case Kind::none:
+        break;
+    case Kind::file:
+        write_file(p, tag);
+        break;
     case Kind::folder:
         fs::create_directory(p);
         write_file(p / "inner", tag);
         break;
-    case Kind::file_link: fs::create_symlink(outside / "keep.wav", p); break;
+    case Kind::file_link:
+        fs::create_symlink(outside / "keep.wav", p);
+        break;
     }
 }
 
@@ -301,7 +309,8 @@ TEST_F(FolderWalk, MoveOverReplacesOnlyWhenAskedAndNeverLosesEitherSide) {
         EXPECT_EQ(what(dst), c.dst_after);
         EXPECT_EQ(what(src), c.src_after);
         std::set<std::string> expected;
-        if (*c.dst_after) expected.insert(c.dst_after[0] == 'd' ? "dst/" : (c.dst_after[0] == 'l' ? "dst@" : "dst"));
+        if (*c.dst_after)
+            expected.insert(c.dst_after[0] == 'd' ? "dst/" : (c.dst_after[0] == 'l' ? "dst@" : "dst"));
         if (c.dst_after[0] == 'd') expected.insert("dst/inner");
         if (*c.src_after) expected.insert(c.src_after[0] == 'd' ? "src/" : "src");
         if (c.src_after[0] == 'd') expected.insert("src/inner");

@@ -44,12 +44,14 @@ bool write_png_bytes(const PngSpec* s, std::vector<uint8_t>* out, png_structp pn
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_write_fn(png, out, append, no_flush);
     png_set_IHDR(png, info, static_cast<png_uint_32>(s->width), static_cast<png_uint_32>(s->height), s->depth,
-                 s->type, s->interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+                 s->type, s->interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (!s->palette.empty())
-        png_set_PLTE(png, info, const_cast<png_colorp>(s->palette.data()), static_cast<int>(s->palette.size()));
+        png_set_PLTE(png, info, const_cast<png_colorp>(s->palette.data()),
+                     static_cast<int>(s->palette.size()));
     if (!s->trns.empty())
-        png_set_tRNS(png, info, const_cast<png_bytep>(s->trns.data()), static_cast<int>(s->trns.size()), nullptr);
+        png_set_tRNS(png, info, const_cast<png_bytep>(s->trns.data()), static_cast<int>(s->trns.size()),
+                     nullptr);
     // Indices past the palette are written on purpose by some fixtures.
     png_set_check_for_invalid_index(png, 0);
     png_write_info(png, info);
@@ -64,7 +66,8 @@ std::vector<uint8_t> make_png(const PngSpec& s) {
     png_infop info = png_create_info_struct(png);
     const size_t row_bytes = s.rows.size() / static_cast<size_t>(s.height);
     std::vector<png_bytep> rows;
-    for (int j = 0; j < s.height; j++) rows.push_back(const_cast<png_bytep>(s.rows.data() + row_bytes * j));
+    for (int j = 0; j < s.height; j++)
+        rows.push_back(const_cast<png_bytep>(s.rows.data() + row_bytes * j));
     const bool ok = write_png_bytes(&s, &out, png, info, &rows);
     png_destroy_write_struct(&png, &info);
     EXPECT_TRUE(ok) << "fixture not written";
@@ -80,17 +83,23 @@ template <typename F> std::vector<uint8_t> rgba_png(int w, int h, F rgba, bool i
     for (int j = 0; j < h; j++)
         for (int i = 0; i < w; i++) {
             const uint32_t c = rgba(i, j);
-            for (int k = 0; k < 4; k++) s.rows.push_back(static_cast<uint8_t>(c >> (8 * k)));
+            for (int k = 0; k < 4; k++)
+                s.rows.push_back(static_cast<uint8_t>(c >> (8 * k)));
         }
     return make_png(s);
 }
 
-uint32_t dot(uint32_t r, uint32_t g, uint32_t b, uint32_t a) { return r | (g << 8) | (b << 16) | (a << 24); }
+uint32_t dot(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+    return r | (g << 8) | (b << 16) | (a << 24);
+}
 
 // A dot that tells its place apart from any other, opaque.
-uint32_t place(int i, int j) { return dot(static_cast<uint32_t>(i * 7 + 1) & 0xFF, static_cast<uint32_t>(j * 11 + 2) & 0xFF, 0x55, 255); }
+uint32_t place(int i, int j) {
+    return dot(static_cast<uint32_t>(i * 7 + 1) & 0xFF, static_cast<uint32_t>(j * 11 + 2) & 0xFF, 0x55, 255);
+}
 
-bool read_into(qoImage& img, const std::vector<uint8_t>& png, int x, int y, const qoPalette* palette = nullptr) {
+bool read_into(qoImage& img, const std::vector<uint8_t>& png, int x, int y,
+               const qoPalette* palette = nullptr) {
     qoDesc d;
     if (png.empty() || !d.set_memory_r(png.data(), static_cast<int>(png.size()))) return false;
     return img.read_png(&d, x, y, palette);
@@ -107,16 +116,19 @@ uint32_t chunk_crc(const uint8_t* p, size_t n) {
     uint32_t c = 0xFFFFFFFFu;
     for (size_t i = 0; i < n; i++) {
         c ^= p[i];
-        for (int k = 0; k < 8; k++) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+        for (int k = 0; k < 8; k++)
+            c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
     }
     return ~c;
 }
 
 // Overwrites a chunk's CRC after its bytes were changed.
 void fix_crc(std::vector<uint8_t>& png, size_t chunk_at) {
-    const uint32_t len = (png[chunk_at] << 24) | (png[chunk_at + 1] << 16) | (png[chunk_at + 2] << 8) | png[chunk_at + 3];
+    const uint32_t len =
+        (png[chunk_at] << 24) | (png[chunk_at + 1] << 16) | (png[chunk_at + 2] << 8) | png[chunk_at + 3];
     const uint32_t crc = chunk_crc(png.data() + chunk_at + 4, len + 4);
-    for (int k = 0; k < 4; k++) png[chunk_at + 8 + len + k] = static_cast<uint8_t>(crc >> (24 - 8 * k));
+    for (int k = 0; k < 4; k++)
+        png[chunk_at + 8 + len + k] = static_cast<uint8_t>(crc >> (24 - 8 * k));
 }
 
 size_t find_chunk(const std::vector<uint8_t>& png, const char* type) {
@@ -148,13 +160,17 @@ TEST(ImagePng, ReadsEachColourTypeIntoPremultipliedDots) {
         std::vector<uint8_t> png;
         std::vector<uint32_t> want;
     } cases[] = {
-        {"RGBA", rgba_png(4, 1, [](int i, int) {
-             const uint32_t d[] = {dot(200, 100, 50, 128), dot(9, 8, 7, 0), dot(9, 8, 7, 255), dot(255, 255, 255, 1)};
-             return d[i];
-         }),
+        {"RGBA",
+         rgba_png(4, 1,
+                  [](int i, int) {
+                      const uint32_t d[] = {dot(200, 100, 50, 128), dot(9, 8, 7, 0), dot(9, 8, 7, 255),
+                                            dot(255, 255, 255, 1)};
+                      return d[i];
+                  }),
          {dot(100, 50, 25, 128), dot(0, 0, 0, 0), dot(9, 8, 7, 255), dot(1, 1, 1, 1)}},
         {"RGB", make_png(rgb), {dot(10, 20, 30, 255), dot(200, 100, 50, 255)}},
-        {"palette with tRNS", make_png(pal),
+        {"palette with tRNS",
+         make_png(pal),
          {dot(0, 0, 0, 0), dot(10, 200, 30, 255), dot(100, 50, 25, 128), dot(1, 2, 3, 255)}},
     };
     for (const auto& c : cases) {
@@ -166,7 +182,8 @@ TEST(ImagePng, ReadsEachColourTypeIntoPremultipliedDots) {
         ASSERT_EQ(w, static_cast<int>(c.want.size()));
         ASSERT_EQ(h, 1);
         EXPECT_EQ(img.get_stride(), w * 4);
-        for (int i = 0; i < w; i++) EXPECT_EQ(at(img, i, 0), c.want[i]) << "dot " << i;
+        for (int i = 0; i < w; i++)
+            EXPECT_EQ(at(img, i, 0), c.want[i]) << "dot " << i;
     }
 }
 
@@ -184,7 +201,8 @@ TEST(ImagePng, PaletteFilesReplaceTheImagesPalette) {
     ASSERT_EQ(p->get_count(), 3);
     uint8_t r = 0, g = 0, b = 0, a = 0;
     ASSERT_TRUE(p->get_rgba(0, &r, &g, &b, &a));
-    EXPECT_EQ((std::vector<int>{r, g, b, a}), (std::vector<int>{1, 2, 3, 77})) << "colours stay unpremultiplied";
+    EXPECT_EQ((std::vector<int>{r, g, b, a}), (std::vector<int>{1, 2, 3, 77}))
+        << "colours stay unpremultiplied";
     uint32_t c = 0;
     ASSERT_TRUE(p->get_color(2, &c));
     EXPECT_EQ(c, dot(70, 80, 90, 255));
@@ -210,7 +228,8 @@ TEST(ImagePng, PaletteFilesReplaceTheImagesPalette) {
     qoPalette two;
     ASSERT_TRUE(two.alloc(8));
     two.set_rgb(1, 1, 1, 1);
-    EXPECT_FALSE(read_into(bad, make_png(s), 0, 0, &two)) << "index 2 is past the given palette's 2 used entries";
+    EXPECT_FALSE(read_into(bad, make_png(s), 0, 0, &two))
+        << "index 2 is past the given palette's 2 used entries";
 }
 
 TEST(ImagePng, RefusesOtherDepthsAndGreyTypes) {
@@ -228,8 +247,10 @@ TEST(ImagePng, RefusesOtherDepthsAndGreyTypes) {
         const char* name;
         std::vector<uint8_t> png;
     } cases[] = {
-        {"16-bit RGBA", plain(PNG_COLOR_TYPE_RGB_ALPHA, 16, 4)}, {"16-bit RGB", plain(PNG_COLOR_TYPE_RGB, 16, 3)},
-        {"4-bit palette", plain(PNG_COLOR_TYPE_PALETTE, 4, 1)},   {"grey", plain(PNG_COLOR_TYPE_GRAY, 8, 1)},
+        {"16-bit RGBA", plain(PNG_COLOR_TYPE_RGB_ALPHA, 16, 4)},
+        {"16-bit RGB", plain(PNG_COLOR_TYPE_RGB, 16, 3)},
+        {"4-bit palette", plain(PNG_COLOR_TYPE_PALETTE, 4, 1)},
+        {"grey", plain(PNG_COLOR_TYPE_GRAY, 8, 1)},
         {"grey with alpha", plain(PNG_COLOR_TYPE_GRAY_ALPHA, 8, 2)},
     };
     for (const auto& c : cases) {
@@ -241,7 +262,9 @@ TEST(ImagePng, RefusesOtherDepthsAndGreyTypes) {
 }
 
 TEST(ImagePng, InterlacedFilesReadLikePlainOnes) {
-    auto f = [](int i, int j) { return dot(static_cast<uint32_t>(i * 13), static_cast<uint32_t>(j * 17), 3, 255); };
+    auto f = [](int i, int j) {
+        return dot(static_cast<uint32_t>(i * 13), static_cast<uint32_t>(j * 17), 3, 255);
+    };
     qoImage plain, interlaced;
     ASSERT_TRUE(read_into(plain, rgba_png(13, 9, f), 0, 0));
     ASSERT_TRUE(read_into(interlaced, rgba_png(13, 9, f, true), 0, 0));
@@ -339,7 +362,8 @@ TEST(ImagePng, WrittenDotsReadBackAtAlphaZeroAndFull) {
     qoImage img;
     ASSERT_TRUE(img.create(5, 3));
     for (int j = 0; j < 3; j++)
-        for (int i = 0; i < 5; i++) img.get_dots()[j * 5 + i] = (i + j) % 2 ? place(i, j) : dot(0, 0, 0, 0);
+        for (int i = 0; i < 5; i++)
+            img.get_dots()[j * 5 + i] = (i + j) % 2 ? place(i, j) : dot(0, 0, 0, 0);
     TempDir dir;
     const std::u16string path = u16((dir / "out.png").string());
     qoDesc out;
@@ -392,7 +416,8 @@ TEST(ImageBlit, ClipsToTheDestinationAndDrawsByMode) {
         qoImage src, dst;
         ASSERT_TRUE(src.create(2, 2));
         ASSERT_TRUE(dst.create(3, 3));
-        for (int k = 0; k < 4; k++) src.get_dots()[k] = c.src_dot;
+        for (int k = 0; k < 4; k++)
+            src.get_dots()[k] = c.src_dot;
         ASSERT_TRUE(dst.fill_rect({0, 0, 3, 3}, bg));
         const int32_t stamp = dst.get_stamp();
         ASSERT_TRUE(dst.blit(&src, {0, 0, 2, 2}, 1, 1, c.mode));
@@ -407,17 +432,16 @@ TEST(ImageBlit, NegativePlacesDrawTheFarPartOfTheSource) {
     qoImage src;
     ASSERT_TRUE(src.create(10, 10));
     for (int j = 0; j < 10; j++)
-        for (int i = 0; i < 10; i++) src.get_dots()[j * 10 + i] = place(i, j);
+        for (int i = 0; i < 10; i++)
+            src.get_dots()[j * 10 + i] = place(i, j);
     struct {
         int x, y;
         qoRect rect;
         int want_w, want_h; // dots written from (0, 0)
         int src_i, src_j;   // the source dot that lands at (0, 0)
     } cases[] = {
-        {-3, 0, {0, 0, 10, 10}, 7, 10, 3, 0},
-        {0, -3, {0, 0, 10, 10}, 10, 7, 0, 3},
-        {-3, -3, {0, 0, 10, 10}, 7, 7, 3, 3},
-        {-2, 0, {4, 5, 10, 8}, 4, 3, 6, 5},
+        {-3, 0, {0, 0, 10, 10}, 7, 10, 3, 0}, {0, -3, {0, 0, 10, 10}, 10, 7, 0, 3},
+        {-3, -3, {0, 0, 10, 10}, 7, 7, 3, 3}, {-2, 0, {4, 5, 10, 8}, 4, 3, 6, 5},
         {6, 6, {0, 0, 10, 10}, 6, 6, 0, 0}, // pulled in at the right and bottom (from 6, 6)
     };
     for (const auto& c : cases) {
@@ -427,7 +451,8 @@ TEST(ImageBlit, NegativePlacesDrawTheFarPartOfTheSource) {
         ASSERT_TRUE(dst.blit(&src, c.rect, c.x, c.y, 0));
         const int ox = c.x < 0 ? 0 : c.x, oy = c.y < 0 ? 0 : c.y;
         EXPECT_EQ(at(dst, ox, oy), place(c.src_i, c.src_j));
-        EXPECT_EQ(at(dst, ox + c.want_w - 1, oy + c.want_h - 1), place(c.src_i + c.want_w - 1, c.src_j + c.want_h - 1));
+        EXPECT_EQ(at(dst, ox + c.want_w - 1, oy + c.want_h - 1),
+                  place(c.src_i + c.want_w - 1, c.src_j + c.want_h - 1));
         if (ox + c.want_w < 12) {
             EXPECT_EQ(at(dst, ox + c.want_w, oy), 0u) << "nothing right of the drawn part";
         }
@@ -476,7 +501,8 @@ TEST(ImageBlit, OntoItselfReadsEveryDotBeforeItIsOverwritten) {
         qoImage img, want;
         ASSERT_TRUE(img.create(6, 6));
         for (int j = 0; j < 6; j++)
-            for (int i = 0; i < 6; i++) img.get_dots()[j * 6 + i] = place(i, j);
+            for (int i = 0; i < 6; i++)
+                img.get_dots()[j * 6 + i] = place(i, j);
         ASSERT_TRUE(want.copy_from(&img));
         // The same move drawn from a separate copy.
         qoImage copy;
@@ -497,8 +523,9 @@ TEST(Image, CreateRefusesSidesThatAreNotPositiveOrTooLarge) {
     struct {
         int w, h;
         bool ok;
-    } cases[] = {{1, 1, true}, {0, 5, false}, {5, 0, false}, {-1, 5, false}, {5, -7, false},
-                 {1000, 700, true}, {65536, 8192, false}, {46341, 46341, false}, {INT_MAX, 1, false}, {1, INT_MAX, false}};
+    } cases[] = {{1, 1, true},        {0, 5, false},      {5, 0, false},        {-1, 5, false},
+                 {5, -7, false},      {1000, 700, true},  {65536, 8192, false}, {46341, 46341, false},
+                 {INT_MAX, 1, false}, {1, INT_MAX, false}};
     for (const auto& c : cases) {
         qoImage img;
         EXPECT_EQ(img.create(c.w, c.h), c.ok) << c.w << "x" << c.h;
@@ -528,7 +555,8 @@ TEST(Image, EveryChangeTakesANewStampAndCopiesFollowThem) {
     stamps.push_back(a.get_stamp());
     for (size_t i = 0; i < stamps.size(); i++) {
         EXPECT_NE(stamps[i], 0);
-        for (size_t k = 0; k < i; k++) EXPECT_NE(stamps[i], stamps[k]);
+        for (size_t k = 0; k < i; k++)
+            EXPECT_NE(stamps[i], stamps[k]);
     }
     EXPECT_EQ(at(a, 1, 3), dot(1, 2, 3, 4));
     EXPECT_EQ(at(a, 2, 0), 0u) << "the rectangle's right edge is outside it";
@@ -567,10 +595,11 @@ TEST(ImageScale, WholeFactorsRepeatAndHalfTakesEverySecondDot) {
         bool ok;
         int ow, oh;
     } cases[] = {
-        {5, 3, 0.5f, true, 2, 1}, {4, 4, 0.5f, true, 2, 2}, {3, 2, 2.0f, true, 6, 4},  {3, 2, 1.0f, true, 3, 2},
-        {2, 1, 3.0f, true, 6, 3}, {3, 2, 1.5f, false, 0, 0}, {3, 2, 0.25f, false, 0, 0}, {3, 2, 0.0f, false, 0, 0},
-        {3, 2, -2.0f, false, 0, 0}, {3, 2, NAN, false, 0, 0}, {3, 2, INFINITY, false, 0, 0},
-        {40000, 40000, 2.0f, false, 0, 0}, {3, 2, 1e30f, false, 0, 0},
+        {5, 3, 0.5f, true, 2, 1},   {4, 4, 0.5f, true, 2, 2},      {3, 2, 2.0f, true, 6, 4},
+        {3, 2, 1.0f, true, 3, 2},   {2, 1, 3.0f, true, 6, 3},      {3, 2, 1.5f, false, 0, 0},
+        {3, 2, 0.25f, false, 0, 0}, {3, 2, 0.0f, false, 0, 0},     {3, 2, -2.0f, false, 0, 0},
+        {3, 2, NAN, false, 0, 0},   {3, 2, INFINITY, false, 0, 0}, {40000, 40000, 2.0f, false, 0, 0},
+        {3, 2, 1e30f, false, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " by " << c.factor);
@@ -581,7 +610,8 @@ TEST(ImageScale, WholeFactorsRepeatAndHalfTakesEverySecondDot) {
         EXPECT_EQ(oh, c.oh);
         std::vector<uint32_t> src(static_cast<size_t>(c.w) * c.h);
         for (int j = 0; j < c.h; j++)
-            for (int i = 0; i < c.w; i++) src[static_cast<size_t>(j) * c.w + i] = place(i, j);
+            for (int i = 0; i < c.w; i++)
+                src[static_cast<size_t>(j) * c.w + i] = place(i, j);
         // One guard dot behind the block: nothing may be written past int(w × f) × int(h × f).
         std::vector<uint32_t> dst(static_cast<size_t>(ow) * oh + 1, 0xDEADBEEF);
         ASSERT_TRUE(qoImage_scale_dots(dst.data(), src.data(), c.w, c.h, c.factor));
@@ -600,7 +630,8 @@ TEST(ImageScale, ScaleReplacesTheDotsAndEmptyResultsAreRefused) {
     rztest::FirstErrorBuffer errors;
     qoImage img;
     ASSERT_TRUE(img.create(3, 5));
-    for (int k = 0; k < 15; k++) img.get_dots()[k] = place(k % 3, k / 3);
+    for (int k = 0; k < 15; k++)
+        img.get_dots()[k] = place(k % 3, k / 3);
     const int32_t stamp = img.get_stamp();
     ASSERT_TRUE(img.scale(2.0f));
     int w = 0, h = 0;

@@ -19,7 +19,9 @@
 
 namespace {
 
-std::u16string u16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+std::u16string u16(const std::string& s) {
+    return std::u16string(s.begin(), s.end());
+}
 
 void save(const std::filesystem::path& p, const std::vector<uint8_t>& bytes) {
     std::ofstream f(p, std::ios::binary);
@@ -33,7 +35,8 @@ std::vector<uint8_t> wav_bytes(int channels, int sps, int bits, int frames) {
     uint8_t* b = pcm.get_buffer_writable();
     const int samples = frames * channels;
     for (int i = 0; i < samples; i++) {
-        if (bits == 8) b[i] = static_cast<uint8_t>(160);
+        if (bits == 8)
+            b[i] = static_cast<uint8_t>(160);
         else {
             const int16_t v = static_cast<int16_t>(1000 + i % 7);
             std::memcpy(b + 2 * i, &v, 2);
@@ -140,8 +143,10 @@ TEST(ListenPreview, DescribesEachKindOfFileExactly) {
         std::u16string info;
     } cases[] = {
         {"tone.wav", wav_bytes(1, 22050, 8, 11025), u"tone.wav\r\n Mono\r\n 22050 Hz\r\n 8 bps\r\n 0.50 sec"},
-        {"pad.wav", wav_bytes(2, 44100, 16, 66150), u"pad.wav\r\n Stereo\r\n 44100 Hz\r\n 16 bps\r\n 1.50 sec"},
-        {"tick.wav", wav_bytes(2, 48000, 16, 100), u"tick.wav\r\n Stereo\r\n 48000 Hz\r\n 16 bps\r\n 0.00 sec"},
+        {"pad.wav", wav_bytes(2, 44100, 16, 66150),
+         u"pad.wav\r\n Stereo\r\n 44100 Hz\r\n 16 bps\r\n 1.50 sec"},
+        {"tick.wav", wav_bytes(2, 48000, 16, 100),
+         u"tick.wav\r\n Stereo\r\n 48000 Hz\r\n 16 bps\r\n 0.00 sec"},
         {"song.ogg", ogg_bytes(2, 44100, 44100), u"song.ogg\r\n Stereo\r\n 44100 Hz\r\n 1.00 sec"},
         {"bell.ogg", ogg_bytes(1, 22050, 5513), u"bell.ogg\r\n Mono\r\n 22050 Hz\r\n 0.25 sec"},
         {"hiss.rznoise", noise_bytes(22050), u"hiss.rznoise\r\n0.50 sec"},
@@ -164,15 +169,15 @@ TEST(ListenPreview, ShortSoundsLoopAndAreReported) {
         bool sounding_after; // still sounding once the file's length has passed
         bool short_sound;
     } cases[] = {
-        {"a.wav", wav_bytes(2, 44100, 16, 100), false, true, true},     // 0.002 s: always loops
-        {"b.wav", wav_bytes(2, 44100, 16, 220), false, true, true},     // 0.00499 s
-        {"c.wav", wav_bytes(2, 44100, 16, 221), false, false, false},   // 0.005 s: as asked
+        {"a.wav", wav_bytes(2, 44100, 16, 100), false, true, true},   // 0.002 s: always loops
+        {"b.wav", wav_bytes(2, 44100, 16, 220), false, true, true},   // 0.00499 s
+        {"c.wav", wav_bytes(2, 44100, 16, 221), false, false, false}, // 0.005 s: as asked
         {"d.wav", wav_bytes(2, 44100, 16, 221), true, true, false},
         {"e.rznoise", noise_bytes(100), false, true, true},
         {"f.rznoise", noise_bytes(1000), false, false, false},
-        {"g.ogg", ogg_bytes(2, 44100, 150), false, false, true},        // short, but loops only when asked
+        {"g.ogg", ogg_bytes(2, 44100, 150), false, false, true}, // short, but loops only when asked
         {"h.ogg", ogg_bytes(2, 44100, 150), true, true, true},
-        {"i.rzvoice", voice_bytes(), false, true, true},                // a voice file always loops
+        {"i.rzvoice", voice_bytes(), false, true, true}, // a voice file always loops
     };
     for (const Case& c : cases) {
         Preview f;
@@ -197,7 +202,8 @@ TEST(ListenPreview, PicksTheReaderByExtensionInAnyCase) {
     EXPECT_FALSE(f.preview.play_file(f.file("noext", wav).c_str(), false, 0, nullptr));
     EXPECT_EQ(f.info(), u"LOUD.WAV\r\n Mono\r\n 22050 Hz\r\n 16 bps\r\n 0.10 sec") << "nothing changed";
     EXPECT_EQ(f.preview.get_voice_id(), id);
-    EXPECT_TRUE(f.preview.play_file(f.file("Mixed.OgG", ogg_bytes(1, 44100, 4410)).c_str(), false, 0, nullptr));
+    EXPECT_TRUE(
+        f.preview.play_file(f.file("Mixed.OgG", ogg_bytes(1, 44100, 4410)).c_str(), false, 0, nullptr));
     EXPECT_EQ(f.info(), u"Mixed.OgG\r\n Mono\r\n 44100 Hz\r\n 0.10 sec");
 }
 
@@ -221,12 +227,14 @@ TEST(ListenPreview, RefusesAVoiceFileUntilTheOutputRateIsSet) {
 
 TEST(ListenPreview, AFileThatCannotBeReadLeavesThePreviousText) {
     Preview f;
-    ASSERT_TRUE(f.preview.play_file(f.file("good.wav", wav_bytes(1, 8000, 8, 800)).c_str(), false, 0, nullptr));
+    ASSERT_TRUE(
+        f.preview.play_file(f.file("good.wav", wav_bytes(1, 8000, 8, 800)).c_str(), false, 0, nullptr));
     const std::u16string before = f.info();
     const std::string junk = "RIFF not really";
     const std::vector<uint8_t> bad(junk.begin(), junk.end());
-    for (const std::u16string& path : {f.file("bad.wav", bad), f.file("bad.ogg", bad), f.file("bad.rznoise", bad),
-                                       f.file("bad.rzvoice", bad), u16((f.dir / "missing.wav").string())}) {
+    for (const std::u16string& path :
+         {f.file("bad.wav", bad), f.file("bad.ogg", bad), f.file("bad.rznoise", bad),
+          f.file("bad.rzvoice", bad), u16((f.dir / "missing.wav").string())}) {
         EXPECT_TRUE(f.preview.play_file(path.c_str(), false, 0, nullptr));
         EXPECT_EQ(f.info(), before);
     }
@@ -257,14 +265,16 @@ TEST(ListenPreview, PlaysAtTheKeyOffsetAndStops) {
     } cases[] = {{0, 1000}, {0x0C00, 500}, {-0x0C00, 2000}};
     for (const Case& c : cases) {
         Preview f;
-        ASSERT_TRUE(f.preview.play_file(f.file("s.wav", wav_bytes(2, 44100, 16, 1000)).c_str(), false, c.key, nullptr));
+        ASSERT_TRUE(f.preview.play_file(f.file("s.wav", wav_bytes(2, 44100, 16, 1000)).c_str(), false, c.key,
+                                        nullptr));
         f.fill(c.frames_sounding - 1);
         EXPECT_EQ(f.player.count_active_voices(), 1) << c.key;
         f.fill(1);
         EXPECT_EQ(f.player.count_active_voices(), 0) << c.key;
     }
     Preview f;
-    ASSERT_TRUE(f.preview.play_file(f.file("s.wav", wav_bytes(2, 44100, 16, 1000)).c_str(), true, 0, nullptr));
+    ASSERT_TRUE(
+        f.preview.play_file(f.file("s.wav", wav_bytes(2, 44100, 16, 1000)).c_str(), true, 0, nullptr));
     EXPECT_NE(f.fill(4)[0], 0);
     EXPECT_TRUE(f.preview.stop(true));
     f.fill(1);
@@ -273,7 +283,8 @@ TEST(ListenPreview, PlaysAtTheKeyOffsetAndStops) {
 
 TEST(ListenPreview, LetsThePlayerGoOfTheWoiceBeforeReloadingIt) {
     Preview f;
-    ASSERT_TRUE(f.preview.play_file(f.file("a.wav", wav_bytes(2, 44100, 16, 5000)).c_str(), true, 0, nullptr));
+    ASSERT_TRUE(
+        f.preview.play_file(f.file("a.wav", wav_bytes(2, 44100, 16, 5000)).c_str(), true, 0, nullptr));
     f.fill(100);
     ASSERT_EQ(f.player.count_active_voices(), 1);
     // A new play without a stop first: the previous voice must not read the reloaded woice.

@@ -30,13 +30,17 @@ struct Env {
     void set(const char* name, const char* value) {
         const char* v = std::getenv(name);
         saved.push_back({name, v != nullptr, v ? v : ""});
-        if (value) setenv(name, value, 1);
-        else unsetenv(name);
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
     }
     ~Env() {
         for (auto it = saved.rbegin(); it != saved.rend(); ++it) {
-            if (it->had) setenv(it->name.c_str(), it->value.c_str(), 1);
-            else unsetenv(it->name.c_str());
+            if (it->had)
+                setenv(it->name.c_str(), it->value.c_str(), 1);
+            else
+                unsetenv(it->name.c_str());
         }
     }
 };
@@ -47,7 +51,8 @@ std::u16string folder_of(const qoLocalize& l) {
 }
 
 TEST(Localize, LanguageTableHasNineRowsInOrder) {
-    const char* names[] = {"ENGLISH", "JAPANESE", "CHINESE", "FRENCH", "ITALIAN", "GERMAN", "SPANISH", "PORTUGUES", "RUSSIAN"};
+    const char* names[] = {"ENGLISH", "JAPANESE", "CHINESE",   "FRENCH", "ITALIAN",
+                           "GERMAN",  "SPANISH",  "PORTUGUES", "RUSSIAN"};
     const char16_t* codes[] = {u"en", u"ja", u"zh-Hans", u"fr", u"it", u"de", u"es", u"pt", u"ru"};
     for (int i = 0; i < qoLANGUAGE_COUNT; i++) {
         EXPECT_STREQ(qoLocalizeTable[i].name, names[i]);
@@ -206,7 +211,8 @@ TEST(Localize, OpensFilesInTheFolderOfTheLanguage) {
     EXPECT_FALSE(data.open_localized_r(&d, u"words-menu-main", u"txt")) << "English has no words file here";
     EXPECT_EQ(d, nullptr);
     l.release();
-    EXPECT_FALSE(data.open_localized_r(&d, u"words-menu-main", u"txt")) << "a released localiser has no folder";
+    EXPECT_FALSE(data.open_localized_r(&d, u"words-menu-main", u"txt"))
+        << "a released localiser has no folder";
 }
 
 TEST(LocalizeWords, KeyMarkComparesTheFirstTwoCharacters) {
@@ -214,7 +220,7 @@ TEST(LocalizeWords, KeyMarkComparesTheFirstTwoCharacters) {
         const char16_t* text;
         int result;
     } cases[] = {
-        {u"*-file", 0}, {u"*-", 0}, {u"*", 0}, {u"", 0}, {u"*x", 1}, {u"*+", -1},
+        {u"*-file", 0}, {u"*-", 0},  {u"*", 0}, {u"", 0},   {u"*x", 1},     {u"*+", -1},
         {u"+-", 1},     {u")-", -1}, {u"a", 1}, {u"-*", 1}, {u"\u30D5", 1},
     };
     for (size_t i = 0; i < std::size(cases); i++) {
@@ -236,10 +242,12 @@ TEST(LocalizeWords, FindTextReadsTheTranslationInTheTablesEncoding) {
         bool utf8;
         std::string words;
     } cases[] = {
-        {"UTF-8", true, "// menu words\r\n*-file;\"\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB\"\r\n*-bare;\r\n"
-                        "*-alone\r\n*-edit ; Edit \r\n"},
-        {"Shift-JIS", false, "// menu words\r\n*-file;\"\x83\x74\x83\x40\x83\x43\x83\x8B\"\r\n*-bare;\r\n"
-                             "*-alone\r\n*-edit ; Edit \r\n"},
+        {"UTF-8", true,
+         "// menu words\r\n*-file;\"\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB\"\r\n*-bare;\r\n"
+         "*-alone\r\n*-edit ; Edit \r\n"},
+        {"Shift-JIS", false,
+         "// menu words\r\n*-file;\"\x83\x74\x83\x40\x83\x43\x83\x8B\"\r\n*-bare;\r\n"
+         "*-alone\r\n*-edit ; Edit \r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -28,7 +28,8 @@ std::string wav_bytes(int channels, int rate, const std::vector<int16_t>& sample
     const uint32_t data = static_cast<uint32_t>(samples.size() * 2);
     b.tag("RIFF").u32(36 + data).tag("WAVE").tag("fmt ").u32(16).u16(1).u16(channels).u32(rate);
     b.u32(rate * channels * bits / 8).u16(channels * bits / 8).u16(bits).tag("data").u32(data);
-    for (int16_t s : samples) b.i16(s);
+    for (int16_t s : samples)
+        b.i16(s);
     return std::string(b.vec().begin(), b.vec().end());
 }
 
@@ -36,7 +37,8 @@ std::string wav_bytes(int channels, int rate, const std::vector<int16_t>& sample
 std::vector<int16_t> counting(int frames, int channels) {
     std::vector<int16_t> v;
     for (int i = 0; i < frames; i++)
-        for (int c = 0; c < channels; c++) v.push_back(static_cast<int16_t>(c ? -i : i));
+        for (int c = 0; c < channels; c++)
+            v.push_back(static_cast<int16_t>(c ? -i : i));
     return v;
 }
 
@@ -115,7 +117,8 @@ TEST_F(Sampler, ConvertsChannelsAndStepsByTheRateRatio) {
         {1, 9000, 1, 6000, {0, 1, 2, 3, 4, 5, 6, 7, 8}, {0, 1, 3, 4, 6, 7}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.src_ch << "ch " << c.src_rate << " -> " << c.out_ch << "ch " << c.out_rate);
+        SCOPED_TRACE(testing::Message()
+                     << c.src_ch << "ch " << c.src_rate << " -> " << c.out_ch << "ch " << c.out_rate);
         ASSERT_TRUE(p.set_pcm(c.src_ch, c.src_rate, c.src.data(), static_cast<int>(c.src.size()) / c.src_ch));
         output(c.out_ch, c.out_rate);
         ASSERT_TRUE(p.start(0, false));
@@ -131,8 +134,10 @@ TEST_F(Sampler, PastTheEndWithoutLoopItEndsAndFillsSilence) {
     ASSERT_TRUE(p.start(4, false));
     std::vector<int16_t> buf(32, 0x7777);
     EXPECT_EQ(p.render(buf.data(), 16), 16);
-    for (int k = 0; k < 6; k++) EXPECT_EQ(buf[2 * k], 4 + k);
-    for (int k = 12; k < 32; k++) EXPECT_EQ(buf[k], 0) << k;
+    for (int k = 0; k < 6; k++)
+        EXPECT_EQ(buf[2 * k], 4 + k);
+    for (int k = 12; k < 32; k++)
+        EXPECT_EQ(buf[k], 0) << k;
     EXPECT_TRUE(p.is_end());
     std::fill(buf.begin(), buf.end(), 0x7777);
     EXPECT_EQ(p.render(buf.data(), 16), 0) << "an ended sound renders nothing";
@@ -152,9 +157,11 @@ TEST_F(Sampler, LoopRunsFromStartThenBetweenLoopStartAndEnd) {
         ASSERT_TRUE(p.start(0, true));
         const auto out = render(1000, block);
         std::vector<int16_t> want;
-        for (int i = 100; i < 300; i++) want.push_back(static_cast<int16_t>(i));
+        for (int i = 100; i < 300; i++)
+            want.push_back(static_cast<int16_t>(i));
         while (want.size() < 1000)
-            for (int i = 200; i < 300 && want.size() < 1000; i++) want.push_back(static_cast<int16_t>(i));
+            for (int i = 200; i < 300 && want.size() < 1000; i++)
+                want.push_back(static_cast<int16_t>(i));
         EXPECT_EQ(out, want);
         EXPECT_FALSE(p.is_end());
     }
@@ -186,8 +193,8 @@ TEST_F(Sampler, SetLoopKeepsThePointsInOrderInsideTheSound) {
         int first, start, loop_start, end;
         bool ok;
     } cases[] = {
-        {0, 0, 0, 100, true},    {-7, 10, 20, 30, true},  {999, 99, 100, 100, true}, {0, 20, 10, 30, false},
-        {0, 10, 40, 30, false},  {0, -1, 0, 10, false},   {0, 0, -1, 10, false},     {0, 0, 0, -1, false},
+        {0, 0, 0, 100, true},      {-7, 10, 20, 30, true},  {999, 99, 100, 100, true}, {0, 20, 10, 30, false},
+        {0, 10, 40, 30, false},    {0, -1, 0, 10, false},   {0, 0, -1, 10, false},     {0, 0, 0, -1, false},
         {0, 100, 100, 100, false}, {0, 0, 101, 101, false}, {0, 0, 0, 101, false},
     };
     for (const auto& c : cases) {
@@ -225,17 +232,20 @@ TEST_F(Sampler, FillTakesWholeFramesOnly) {
     asked = 16;
     EXPECT_TRUE(p.fill(buf.data(), &given, &asked));
     EXPECT_EQ(given, 16);
-    for (int k = 0; k < 8; k++) EXPECT_EQ(buf[k], 0);
+    for (int k = 0; k < 8; k++)
+        EXPECT_EQ(buf[k], 0);
     EXPECT_EQ(buf[8], 0x7777) << "only the bytes asked";
 
     ASSERT_TRUE(p.set_pcm(1, 44100, counting(3, 1).data(), 3));
     ASSERT_TRUE(p.start(1, false));
     std::fill(buf.begin(), buf.end(), 0x7777);
     EXPECT_TRUE(p.fill(buf.data(), &given, &asked));
-    EXPECT_EQ((std::vector<int16_t>(buf.begin(), buf.begin() + 8)), (std::vector<int16_t>{1, 1, 2, 2, 0, 0, 0, 0}));
+    EXPECT_EQ((std::vector<int16_t>(buf.begin(), buf.begin() + 8)),
+              (std::vector<int16_t>{1, 1, 2, 2, 0, 0, 0, 0}));
     std::fill(buf.begin(), buf.end(), 0x7777);
     EXPECT_TRUE(p.fill(buf.data(), &given, &asked));
-    for (int k = 0; k < 8; k++) EXPECT_EQ(buf[k], 0);
+    for (int k = 0; k < 8; k++)
+        EXPECT_EQ(buf[k], 0);
 }
 
 // ---- files --------------------------------------------------------------------------------
@@ -244,20 +254,31 @@ TEST_F(Sampler, OpenRefusesWhatItCannotHold) {
     const auto wav16 = wav_bytes(1, 8000, counting(50, 1));
     const auto path = file("ok.wav", wav16);
     Bytes eight;
-    eight.tag("RIFF").u32(36 + 8).tag("WAVE").tag("fmt ").u32(16).u16(1).u16(1).u32(8000).u32(8000).u16(1).u16(8);
+    eight.tag("RIFF")
+        .u32(36 + 8)
+        .tag("WAVE")
+        .tag("fmt ")
+        .u32(16)
+        .u16(1)
+        .u16(1)
+        .u32(8000)
+        .u32(8000)
+        .u16(1)
+        .u16(8);
     eight.tag("data").u32(8).zeros(8);
     struct {
         const char* name;
         std::u16string path;
         int kind;
     } cases[] = {
-        {"8-bit WAV", file("8.wav", std::string(eight.vec().begin(), eight.vec().end())), qoPlayPCM::KIND_WAV},
+        {"8-bit WAV", file("8.wav", std::string(eight.vec().begin(), eight.vec().end())),
+         qoPlayPCM::KIND_WAV},
         {"WAV without frames", file("0.wav", wav_bytes(2, 8000, {})), qoPlayPCM::KIND_WAV},
         {"missing file", u16((dir / "none.wav").string()), qoPlayPCM::KIND_WAV},
         {"a folder", u16(dir.str()), qoPlayPCM::KIND_WAV},
         {"WAV opened as Ogg", path, qoPlayPCM::KIND_OGG},
-        {"Ogg of 6 channels",
-         file("6.ogg", rztest::ogg_encode(rztest::ogg_tones(2000, 6, 48000), 6, 48000)), qoPlayPCM::KIND_OGG},
+        {"Ogg of 6 channels", file("6.ogg", rztest::ogg_encode(rztest::ogg_tones(2000, 6, 48000), 6, 48000)),
+         qoPlayPCM::KIND_OGG},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -297,7 +318,8 @@ TEST_F(Sampler, OpenDecodesOnlyAsRenderingNeeds) {
     ASSERT_EQ(p.render(buf.data(), 100), 100);
     EXPECT_EQ(p.get_decoded_frames(), 201) << "int(44100 / 22050 × 100) + 1";
     EXPECT_EQ(buf[198], 198);
-    while (!p.is_end()) p.render(buf.data(), 100);
+    while (!p.is_end())
+        p.render(buf.data(), 100);
     EXPECT_EQ(p.get_decoded_frames(), 5000);
     EXPECT_FALSE(p.has_source_open()) << "closed once everything is decoded";
     EXPECT_EQ(held(p), samples);
@@ -306,7 +328,8 @@ TEST_F(Sampler, OpenDecodesOnlyAsRenderingNeeds) {
 TEST_F(Sampler, LoadsOggLinksOfOneOrTwoChannels) {
     for (int channels : {1, 2}) {
         SCOPED_TRACE(channels);
-        const auto ogg = rztest::ogg_encode(rztest::ogg_tones(7000, channels, 22050, 330.0, 0.2), channels, 22050);
+        const auto ogg =
+            rztest::ogg_encode(rztest::ogg_tones(7000, channels, 22050, 330.0, 0.2), channels, 22050);
         int ch = 0, rate = 0;
         const auto want = rztest::ogg_decode_direct(ogg, &ch, &rate);
         ASSERT_TRUE(p.load(file("t.ogg", ogg).c_str(), qoPlayPCM::KIND_OGG));
@@ -331,7 +354,8 @@ TEST_F(Sampler, AChainedLinkOfAnotherShapeEndsTheSound) {
     const auto first = rztest::ogg_decode_direct(mono, &ch, &rate);
     ASSERT_EQ(first.size(), 3000u);
 
-    EXPECT_FALSE(p.load(file("c.ogg", chained).c_str(), qoPlayPCM::KIND_OGG)) << "fewer frames than announced";
+    EXPECT_FALSE(p.load(file("c.ogg", chained).c_str(), qoPlayPCM::KIND_OGG))
+        << "fewer frames than announced";
     EXPECT_EQ(p.get_channels(), 1);
     EXPECT_EQ(p.get_frame_count(), 5000);
     EXPECT_EQ(p.get_decoded_frames(), 3000);
@@ -384,10 +408,11 @@ TEST_F(Sampler, TruncatedOggFailsCleanly) {
     const auto ogg = rztest::ogg_encode(rztest::ogg_tones(30000, 2, 22050, 330.0, 0.3), 2, 22050);
     const auto pages = rztest::ogg_pages(ogg);
     ASSERT_GT(pages.size(), 3u);
-    for (size_t cut : {size_t{10}, pages[1].offset, pages[2].offset + 5, pages[pages.size() - 1].offset,
-                       ogg.size() - 1}) {
+    for (size_t cut :
+         {size_t{10}, pages[1].offset, pages[2].offset + 5, pages[pages.size() - 1].offset, ogg.size() - 1}) {
         SCOPED_TRACE(cut);
-        const auto path = file("cut.ogg", std::vector<uint8_t>(ogg.begin(), ogg.begin() + static_cast<std::ptrdiff_t>(cut)));
+        const auto path = file(
+            "cut.ogg", std::vector<uint8_t>(ogg.begin(), ogg.begin() + static_cast<std::ptrdiff_t>(cut)));
         const bool loaded = p.load(path.c_str(), qoPlayPCM::KIND_OGG);
         if (loaded) {
             EXPECT_EQ(p.get_decoded_frames(), p.get_frame_count());
@@ -408,7 +433,8 @@ TEST_F(Sampler, EverySourceFileIsClosedExactlyOnce) {
     std::vector<int16_t> buf(4000);
     const Step steps[] = {
         {"WAV open", [&] { ASSERT_TRUE(p.open(wav.c_str(), qoPlayPCM::KIND_WAV)); }},
-        {"render part", [&] {
+        {"render part",
+         [&] {
              p.set_output_format(2, 44100);
              p.start(0, false);
              p.render(buf.data(), 100);
@@ -419,11 +445,13 @@ TEST_F(Sampler, EverySourceFileIsClosedExactlyOnce) {
         {"Ogg load", [&] { ASSERT_TRUE(p.load(ogg.c_str(), qoPlayPCM::KIND_OGG)); }},
         {"failed Ogg open", [&] { ASSERT_FALSE(p.open(bad.c_str(), qoPlayPCM::KIND_OGG)); }},
         {"WAV load", [&] { ASSERT_TRUE(p.load(wav.c_str(), qoPlayPCM::KIND_WAV)); }},
-        {"Ogg open then clear", [&] {
+        {"Ogg open then clear",
+         [&] {
              ASSERT_TRUE(p.open(ogg.c_str(), qoPlayPCM::KIND_OGG));
              p.clear();
          }},
-        {"Ogg open then release", [&] {
+        {"Ogg open then release",
+         [&] {
              ASSERT_TRUE(p.open(ogg.c_str(), qoPlayPCM::KIND_OGG));
              p.render(buf.data(), 10);
              p.release();
@@ -532,9 +560,10 @@ TEST_F(Sampler, MakeToneBuildsTheTestSquareWave) {
     auto v = held(p);
     struct {
         int index, value;
-    } pins[] = {{0, -4096}, {19, -4096}, {20, 4096}, {40, 4096}, {41, -4096}, {59, -4096}, {60, 4096}, {2199, 4096},
-                {2200, 0},  {4399, 0}};
-    for (const auto& pin : pins) EXPECT_EQ(v[pin.index], pin.value) << pin.index;
+    } pins[] = {{0, -4096},  {19, -4096}, {20, 4096},   {40, 4096}, {41, -4096},
+                {59, -4096}, {60, 4096},  {2199, 4096}, {2200, 0},  {4399, 0}};
+    for (const auto& pin : pins)
+        EXPECT_EQ(v[pin.index], pin.value) << pin.index;
 
     ASSERT_TRUE(p.make_tone(0.1f, 2, 44100));
     EXPECT_EQ(p.get_frame_count(), 4410);
@@ -543,11 +572,12 @@ TEST_F(Sampler, MakeToneBuildsTheTestSquareWave) {
     struct {
         float seconds;
         int channels, rate;
-    } refused[] = {{0.0f, 1, 44100},      {-1.0f, 1, 44100}, {NAN, 1, 44100}, {INFINITY, 1, 44100},
-                   {1.0f, 3, 44100},      {1.0f, 1, 0},      {1e-6f, 1, 44100},
-                   {100000.0f, 2, 44100}, {1.0f, 2, INT_MAX}};
+    } refused[] = {{0.0f, 1, 44100},     {-1.0f, 1, 44100},     {NAN, 1, 44100},
+                   {INFINITY, 1, 44100}, {1.0f, 3, 44100},      {1.0f, 1, 0},
+                   {1e-6f, 1, 44100},    {100000.0f, 2, 44100}, {1.0f, 2, INT_MAX}};
     for (const auto& r : refused) {
-        EXPECT_FALSE(p.make_tone(r.seconds, r.channels, r.rate)) << r.seconds << " " << r.channels << " " << r.rate;
+        EXPECT_FALSE(p.make_tone(r.seconds, r.channels, r.rate))
+            << r.seconds << " " << r.channels << " " << r.rate;
         EXPECT_EQ(p.get_buffer(), nullptr);
     }
 }

@@ -35,7 +35,9 @@ namespace {
 using rztest::AudioTap;
 using rztest::eventually;
 
-constexpr int16_t clamp_out(int32_t v) { return static_cast<int16_t>(v < -32766 ? -32766 : (v > 32766 ? 32766 : v)); }
+constexpr int16_t clamp_out(int32_t v) {
+    return static_cast<int16_t>(v < -32766 ? -32766 : (v > 32766 ? 32766 : v));
+}
 
 std::unique_ptr<rznaService> song_service(uint64_t seed, int measures) {
     auto s = std::make_unique<rznaService>(RZ_MEM_CALLBACKS);
@@ -82,7 +84,8 @@ struct Streamed {
     int frames = 0;
     int channels = 0;
     uint64_t submitted = 0;
-    Streamed(uint64_t seed, int measures, int ch, int sps, float seconds) : service(song_service(seed, measures)) {
+    Streamed(uint64_t seed, int measures, int ch, int sps, float seconds)
+        : service(song_service(seed, measures)) {
         tap.attach(device);
         player.init(service.get(), 8, 8, &device);
         EXPECT_TRUE(player.start_stream(ch, sps, seconds));
@@ -109,10 +112,10 @@ TEST(PlayerSong, StreamsAGeneratedSongAsItsOfflineRenderAfterTwoSilentBuffers) {
         int sps, channels;
         float seconds;
         uint64_t seed;
-        int fade_at;  // submission whose buffer starts the fade-out (0: none)
+        int fade_at; // submission whose buffer starts the fade-out (0: none)
         float fade_seconds;
         bool loop;
-        int extra;    // buffers stepped past the song's end
+        int extra; // buffers stepped past the song's end
         float volume;
         const char* what;
     } cases[] = {
@@ -136,7 +139,9 @@ TEST(PlayerSong, StreamsAGeneratedSongAsItsOfflineRenderAfterTwoSilentBuffers) {
         ASSERT_TRUE(s.player.play(&prep));
         off.play(prep);
         // A looping song without a fade never ends: play its length once more.
-        const int limit = c.loop && !c.fade_at ? 2 * static_cast<int>(off.service->get_end_sample() / s.frames) + c.extra : 100000;
+        const int limit = c.loop && !c.fade_at
+                              ? 2 * static_cast<int>(off.service->get_end_sample() / s.frames) + c.extra
+                              : 100000;
         int after_end = 0;
         for (int k = 3; k < limit && after_end <= c.extra; k++) {
             if (k == c.fade_at) {
@@ -145,7 +150,8 @@ TEST(PlayerSong, StreamsAGeneratedSongAsItsOfflineRenderAfterTwoSilentBuffers) {
             }
             s.step();
             const std::vector<int16_t> b = off.next();
-            for (int16_t v : b) want.push_back(clamp_out(v));
+            for (int16_t v : b)
+                want.push_back(clamp_out(v));
             if (off.ended) after_end++;
         }
         // Two buffers more played; the thread fills the two after them before the position
@@ -155,10 +161,13 @@ TEST(PlayerSong, StreamsAGeneratedSongAsItsOfflineRenderAfterTwoSilentBuffers) {
         const std::vector<int16_t> got = s.tap.samples(1);
         ASSERT_EQ(got.size(), want.size());
         size_t diff = 0;
-        while (diff < want.size() && got[diff] == want[diff]) diff++;
-        EXPECT_EQ(diff, want.size()) << "first difference at buffer " << diff / static_cast<size_t>(s.frames * c.channels);
+        while (diff < want.size() && got[diff] == want[diff])
+            diff++;
+        EXPECT_EQ(diff, want.size()) << "first difference at buffer "
+                                     << diff / static_cast<size_t>(s.frames * c.channels);
         bool any = false;
-        for (size_t i = 2 * static_cast<size_t>(s.frames * c.channels); i < want.size(); i++) any = any || want[i] != 0;
+        for (size_t i = 2 * static_cast<size_t>(s.frames * c.channels); i < want.size(); i++)
+            any = any || want[i] != 0;
         EXPECT_TRUE(any) << "the song sounds";
         if (off.ended) {
             EXPECT_FALSE(s.player.is_playing());
@@ -219,7 +228,8 @@ TEST(PlayerSong, MixesPreviewVoicesOnTopOfTheSongAsTheModelSays) {
                 ids.push_back(id);
             }
             if (k % 7 == 0 && !ids.empty()) {
-                ASSERT_EQ(s.player.order_stop(ids.front(), k % 2 == 0), model.order_stop(ids.front(), k % 2 == 0));
+                ASSERT_EQ(s.player.order_stop(ids.front(), k % 2 == 0),
+                          model.order_stop(ids.front(), k % 2 == 0));
                 ids.erase(ids.begin());
             }
             if (k % 13 == 0) {
@@ -238,8 +248,10 @@ TEST(PlayerSong, MixesPreviewVoicesOnTopOfTheSongAsTheModelSays) {
         const std::vector<int16_t> got = s.tap.samples(1);
         ASSERT_EQ(got.size(), want.size());
         size_t diff = 0;
-        while (diff < want.size() && got[diff] == want[diff]) diff++;
-        EXPECT_EQ(diff, want.size()) << "first difference at buffer " << diff / static_cast<size_t>(s.frames * channels);
+        while (diff < want.size() && got[diff] == want[diff])
+            diff++;
+        EXPECT_EQ(diff, want.size()) << "first difference at buffer "
+                                     << diff / static_cast<size_t>(s.frames * channels);
     }
 }
 
@@ -253,7 +265,8 @@ TEST(PlayerSong, RequestsBeforeTheNextBufferAreAppliedTogether) {
         ASSERT_TRUE(s.player.fade_out(0.0f));
         s.step();
         s.device.step(2 * s.frames);
-        for (int16_t v : s.tap.samples(1)) ASSERT_EQ(v, 0);
+        for (int16_t v : s.tap.samples(1))
+            ASSERT_EQ(v, 0);
         EXPECT_FALSE(s.player.is_playing());
     }
     // Two volumes before the next buffer: the later one is heard.
@@ -269,7 +282,8 @@ TEST(PlayerSong, RequestsBeforeTheNextBufferAreAppliedTogether) {
         std::vector<int16_t> want(2 * static_cast<size_t>(s.frames) * 2, 0);
         for (int k = 0; k < 30; k++) {
             s.step();
-            for (int16_t v : off.next()) want.push_back(clamp_out(v));
+            for (int16_t v : off.next())
+                want.push_back(clamp_out(v));
         }
         s.device.step(2 * s.frames);
         EXPECT_EQ(s.tap.samples(1), want);
@@ -315,7 +329,8 @@ TEST(PlayerSong, APlayAskedWhileTheLastBufferRendersStartsTheSongAgain) {
     s.service->set_sampled_callback(&PlayAtTheEnd::callback, &again);
     rznaRenderPreparation prep;
     ASSERT_TRUE(s.player.play(&prep));
-    for (int k = 0; k < 10000 && again.plays.load() == 0; k++) s.step();
+    for (int k = 0; k < 10000 && again.plays.load() == 0; k++)
+        s.step();
     ASSERT_EQ(again.plays.load(), 1);
     s.step();
     s.step();
@@ -335,7 +350,8 @@ TEST(PlayerSong, SongAndPreviewTogetherClipOneStepInsideTheRange) {
     rznaRenderPreparation prep;
     ASSERT_TRUE(s.player.play(&prep));
     s.player.order_new(&n);
-    for (int k = 0; k < 20; k++) s.step();
+    for (int k = 0; k < 20; k++)
+        s.step();
     s.device.step(s.frames);
     const std::vector<int16_t> got = s.tap.samples(1);
     int lo = 0, hi = 0;
@@ -351,7 +367,8 @@ TEST(PlayerSong, SongAndPreviewTogetherClipOneStepInsideTheRange) {
 // plays, fades and restarts, for a while. Run under the sanitizers it shows any data race or
 // use of freed memory; here it checks that nothing hangs and the stream keeps playing.
 TEST(PlayerSong, SurvivesEverythingHammeredAtOnceOnTheRealTimeDevice) {
-    auto w = rztest::make_preview_woice({{rztest::pattern_frames(500, 1)}, {rztest::pattern_frames(300, 2)}}, 44100);
+    auto w = rztest::make_preview_woice({{rztest::pattern_frames(500, 1)}, {rztest::pattern_frames(300, 2)}},
+                                        44100);
     rzpNullAudioDevice device(false);
     auto service = song_service(3, 2);
     ASSERT_TRUE(service);
@@ -370,7 +387,8 @@ TEST(PlayerSong, SurvivesEverythingHammeredAtOnceOnTheRealTimeDevice) {
         ASSERT_TRUE(pcm.write_wav(&m, nullptr));
         for (const char* name : {"a.wav", "b.wav"}) {
             std::ofstream f(dir / name, std::ios::binary);
-            f.write(reinterpret_cast<const char*>(m.bytes.data()), static_cast<std::streamsize>(m.bytes.size()));
+            f.write(reinterpret_cast<const char*>(m.bytes.data()),
+                    static_cast<std::streamsize>(m.bytes.size()));
             const std::string p = (dir / name).string();
             files.emplace_back(p.begin(), p.end());
         }
@@ -389,11 +407,22 @@ TEST(PlayerSong, SurvivesEverythingHammeredAtOnceOnTheRealTimeDevice) {
             player.play(&prep);
             break;
         }
-        case 1: player.fade_out(r.chance(30) ? 0.0f : 0.05f); break;
-        case 2: player.set_volume(r.unit()); break;
-        case 3: player.set_loop(r.chance(50)); break;
-        case 4: preview.play_file(files[static_cast<size_t>(r.range(0, 1))].c_str(), r.chance(50), r.range(-0x800, 0x800), nullptr); break;
-        case 5: preview.stop(r.chance(50)); break;
+        case 1:
+            player.fade_out(r.chance(30) ? 0.0f : 0.05f);
+            break;
+        case 2:
+            player.set_volume(r.unit());
+            break;
+        case 3:
+            player.set_loop(r.chance(50));
+            break;
+        case 4:
+            preview.play_file(files[static_cast<size_t>(r.range(0, 1))].c_str(), r.chance(50),
+                              r.range(-0x800, 0x800), nullptr);
+            break;
+        case 5:
+            preview.stop(r.chance(50));
+            break;
         case 6: {
             VoiceOrder n = VoiceOrder();
             n.woice = w.get();
@@ -405,11 +434,20 @@ TEST(PlayerSong, SurvivesEverythingHammeredAtOnceOnTheRealTimeDevice) {
             break;
         }
         case 7:
-            if (!ids.empty()) player.order_stop(ids[static_cast<size_t>(r.range(0, static_cast<int>(ids.size()) - 1))], r.chance(50));
+            if (!ids.empty())
+                player.order_stop(ids[static_cast<size_t>(r.range(0, static_cast<int>(ids.size()) - 1))],
+                                  r.chance(50));
             break;
-        case 8: player.order_stop_all(); break;
-        case 9: EXPECT_TRUE(player.forget_woice(r.chance(50) ? w.get() : nullptr)); break;
-        case 10: player.is_playing(); player.get_position(); break;
+        case 8:
+            player.order_stop_all();
+            break;
+        case 9:
+            EXPECT_TRUE(player.forget_woice(r.chance(50) ? w.get() : nullptr));
+            break;
+        case 10:
+            player.is_playing();
+            player.get_position();
+            break;
         case 11:
             if (r.chance(10)) {
                 ASSERT_TRUE(player.stop_and_wait(0.01f, 10, 3.0f));

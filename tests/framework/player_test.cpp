@@ -61,7 +61,8 @@ VoiceOrder note(const rznaWoice* w, bool loop = false, float freq = 1.0f) {
 
 std::vector<int16_t> channel(const std::vector<int16_t>& v, int c, int channels = 2) {
     std::vector<int16_t> out;
-    for (size_t i = static_cast<size_t>(c); i < v.size(); i += static_cast<size_t>(channels)) out.push_back(v[i]);
+    for (size_t i = static_cast<size_t>(c); i < v.size(); i += static_cast<size_t>(channels))
+        out.push_back(v[i]);
     return out;
 }
 
@@ -102,7 +103,8 @@ TEST(PlayerOrders, AQueueOfSixteenTakesSixteenOrdersBetweenTwoBuffers) {
     Offline o(16, 16);
     auto w = make_preview_woice({{constant_frames(100, 10, 10)}}, 44100);
     const VoiceOrder n = note(w.get());
-    for (int i = 0; i < 16; i++) EXPECT_NE(o.player.order_new(&n), 0) << i;
+    for (int i = 0; i < 16; i++)
+        EXPECT_NE(o.player.order_new(&n), 0) << i;
     EXPECT_EQ(o.player.order_new(&n), 0) << "the 17th";
     EXPECT_FALSE(o.player.order_frequency(2, 1.0f));
     EXPECT_FALSE(o.player.order_stop(2, false));
@@ -167,7 +169,8 @@ TEST(PlayerPreview, AStoppedVoiceWithoutEnvelopeSoundsATenthOfASecondMore) {
 TEST(PlayerPreview, PanSetsTheLevelOfTheFarChannel) {
     struct Case {
         int pan, left, right;
-    } cases[] = {{-1, 1000, 1000}, {0, 1000, 0}, {32, 1000, 500}, {64, 1000, 1000}, {96, 500, 1000}, {128, 0, 1000}};
+    } cases[] = {{-1, 1000, 1000}, {0, 1000, 0},    {32, 1000, 500},
+                 {64, 1000, 1000}, {96, 500, 1000}, {128, 0, 1000}};
     for (const Case& c : cases) {
         Offline o(4, 4);
         auto w = make_preview_woice({{constant_frames(200, 1000, 1000)}}, 44100);
@@ -191,14 +194,12 @@ TEST(PlayerPreview, PanTimeDelaysTheFarChannelThroughTheRing) {
         int sps, pan_time;
         int left_start, right_start;
     } cases[] = {
-        {44100, 0, 0, 63},    // 63 frames at the prepared rate
-        {44100, 128, 63, 0},  // the other side
-        {44100, 60, 0, 4},
-        {48000, 0, 0, 57},    // 63 × 44100 / 48000, truncated
-        {22050, 0, 0, 62},    // 126 frames wrap in the 64-frame ring
-        {11025, 0, 0, 60},    // 252 likewise
-        {44100, -1, 0, 0},
-        {44100, INT32_MIN, 0, 63}, // far outside: the longest delay
+        {44100, 0, 0, 63},                                    // 63 frames at the prepared rate
+        {44100, 128, 63, 0},                                  // the other side
+        {44100, 60, 0, 4},         {48000, 0, 0, 57},         // 63 × 44100 / 48000, truncated
+        {22050, 0, 0, 62},                                    // 126 frames wrap in the 64-frame ring
+        {11025, 0, 0, 60},                                    // 252 likewise
+        {44100, -1, 0, 0},         {44100, INT32_MIN, 0, 63}, // far outside: the longest delay
         {44100, INT32_MAX, 63, 0},
     };
     for (const Case& c : cases) {
@@ -238,7 +239,9 @@ TEST(PlayerPreview, LevelsFarOutsideTheirRangeNeitherOverflowNorWrap) {
 
 TEST(PlayerPreview, SoundsOnlyTheFirstTwoVoicesOfAWoice) {
     Offline o(4, 4);
-    auto w = make_preview_woice({{constant_frames(100, 100, 100)}, {constant_frames(100, 200, 200)}, {constant_frames(100, 400, 400)}},
+    auto w = make_preview_woice({{constant_frames(100, 100, 100)},
+                                 {constant_frames(100, 200, 200)},
+                                 {constant_frames(100, 400, 400)}},
                                 44100);
     const VoiceOrder n = note(w.get());
     o.player.order_new(&n);
@@ -268,7 +271,8 @@ TEST(PlayerPreview, TonesThatCannotMoveThroughTheirFramesStartSilent) {
         ASSERT_TRUE(w) << c.why;
         VoiceOrder n = note(w.get(), true, c.freq);
         EXPECT_NE(o.player.order_new(&n), 0) << c.why;
-        for (int16_t s : o.fill(64)) ASSERT_EQ(s, 0) << c.why;
+        for (int16_t s : o.fill(64))
+            ASSERT_EQ(s, 0) << c.why;
         EXPECT_EQ(o.player.count_active_voices(), 0) << c.why;
     }
 }
@@ -302,7 +306,8 @@ TEST(PlayerPreview, ALoopingVoiceWithAReleaseButNoEnvelopeTableStillEnds) {
     o.player.order_stop(id, false);
     o.fill(4410);
     EXPECT_EQ(o.player.count_active_voices(), 0);
-    for (int16_t s : o.fill(10)) EXPECT_EQ(s, 0);
+    for (int16_t s : o.fill(10))
+        EXPECT_EQ(s, 0);
 }
 
 TEST(PlayerPreview, StopAllRunsBeforeTheOrdersWaitingWithItButKeepsVolumeOrders) {
@@ -335,10 +340,12 @@ TEST(PlayerPreview, ForgettingAWoiceSilencesItsVoicesAtOnceAndDropsItsNewOrders)
     o.player.order_new(&na);
     EXPECT_TRUE(o.player.forget_woice(a.get())) << "no stream runs: at once";
     std::vector<int16_t> out = o.fill(70);
-    for (int16_t s : out) ASSERT_EQ(s, 10) << "only b sounds";
+    for (int16_t s : out)
+        ASSERT_EQ(s, 10) << "only b sounds";
     EXPECT_TRUE(o.player.forget_woice(nullptr));
     out = o.fill(4);
-    for (int16_t s : out) EXPECT_EQ(s, 0);
+    for (int16_t s : out)
+        EXPECT_EQ(s, 0);
     EXPECT_EQ(o.player.count_active_voices(), 0);
 }
 
@@ -420,7 +427,8 @@ TEST(PlayerPreview, MixesSampleForSampleAsTheReferenceModelOnRandomOrderScripts)
             for (uint64_t seed : {1u, 2u, 3u}) {
                 SCOPED_TRACE(testing::Message() << channels << " ch, " << sps << " Hz, seed " << seed);
                 auto woices = model_woices(sps);
-                for (auto& w : woices) ASSERT_TRUE(w);
+                for (auto& w : woices)
+                    ASSERT_TRUE(w);
                 Offline o(4, 6, channels, sps);
                 rznaPulse_Frequency table(RZ_MEM_CALLBACKS);
                 ASSERT_TRUE(table.init());
@@ -437,7 +445,8 @@ TEST(PlayerPreview, MixesSampleForSampleAsTheReferenceModelOnRandomOrderScripts)
                             const float tempo = rng.pick(tempos);
                             o.service.master->set_beat(4, tempo, 480);
                             rztest::PreviewModel::Request r;
-                            r.woice = woices[static_cast<size_t>(rng.below(static_cast<int>(woices.size())))].get();
+                            r.woice =
+                                woices[static_cast<size_t>(rng.below(static_cast<int>(woices.size())))].get();
                             r.loop = rng.below(2) == 1;
                             r.freq = rng.below(3) ? 1.0f : rng.pick(ratios);
                             r.pan = rng.pick(pans);
@@ -458,14 +467,20 @@ TEST(PlayerPreview, MixesSampleForSampleAsTheReferenceModelOnRandomOrderScripts)
                             break;
                         }
                         case 3: {
-                            const int32_t id = ids.empty() || rng.below(5) == 0 ? rng.below(3) : ids[static_cast<size_t>(rng.below(static_cast<int>(ids.size())))];
+                            const int32_t id =
+                                ids.empty() || rng.below(5) == 0
+                                    ? rng.below(3)
+                                    : ids[static_cast<size_t>(rng.below(static_cast<int>(ids.size())))];
                             const float f = rng.pick(ratios);
                             ASSERT_EQ(o.player.order_frequency(id, f), model.order_freq(id, f));
                             break;
                         }
                         case 4:
                         case 5: {
-                            const int32_t id = ids.empty() || rng.below(5) == 0 ? rng.below(3) : ids[static_cast<size_t>(rng.below(static_cast<int>(ids.size())))];
+                            const int32_t id =
+                                ids.empty() || rng.below(5) == 0
+                                    ? rng.below(3)
+                                    : ids[static_cast<size_t>(rng.below(static_cast<int>(ids.size())))];
                             const bool now = rng.below(3) == 0;
                             ASSERT_EQ(o.player.order_stop(id, now), model.order_stop(id, now));
                             break;
@@ -480,12 +495,14 @@ TEST(PlayerPreview, MixesSampleForSampleAsTheReferenceModelOnRandomOrderScripts)
                                 ASSERT_EQ(o.player.order_stop_all(), model.order_stop_all());
                             } else {
                                 const int which = rng.below(static_cast<int>(woices.size()) + 1);
-                                const rznaWoice* w = which == 0 ? nullptr : woices[static_cast<size_t>(which - 1)].get();
+                                const rznaWoice* w =
+                                    which == 0 ? nullptr : woices[static_cast<size_t>(which - 1)].get();
                                 EXPECT_TRUE(o.player.forget_woice(w));
                                 model.forget(w);
                             }
                             break;
-                        default: break;
+                        default:
+                            break;
                         }
                     }
                     const int frames = 1 + rng.below(rng.below(4) == 0 ? 2000 : 300);
@@ -560,7 +577,8 @@ TEST(PlayerStream, AStartClearsVoicesAndOrdersLeftFromBefore) {
     ASSERT_TRUE(s.player.start_stream(2, 44100, 0.01f));
     ASSERT_TRUE(s.device.wait_submits(2, 5000));
     s.device.step(882);
-    for (int16_t v : s.tap.samples(1)) ASSERT_EQ(v, 0) << "neither the old voice nor the old order sounds";
+    for (int16_t v : s.tap.samples(1))
+        ASSERT_EQ(v, 0) << "neither the old voice nor the old order sounds";
 }
 
 TEST(PlayerStream, StopAndWaitAnswersTrueWhenNothingRuns) {
@@ -594,7 +612,8 @@ TEST(PlayerStream, ForgettingAWoiceWaitsForTheStreamThreadToLetGo) {
         const size_t heard = s.tap.samples(1).size();
         ASSERT_TRUE(eventually([&] { return s.tap.samples(1).size() > heard + 4 * 882; }));
         const std::vector<int16_t> out = s.tap.samples(1);
-        for (size_t i = heard + 3 * 882; i < out.size(); i++) ASSERT_EQ(out[i], 0) << i;
+        for (size_t i = heard + 3 * 882; i < out.size(); i++)
+            ASSERT_EQ(out[i], 0) << i;
     }
 }
 

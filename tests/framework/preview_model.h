@@ -84,9 +84,11 @@ class PreviewModel {
         std::vector<Order> kept;
         for (const Order& o : queue_)
             if (o.type == VOLUME) kept.push_back(o);
-        for (Order& o : queue_) o = Order();
+        for (Order& o : queue_)
+            o = Order();
         queue_[0].type = STOP_ALL;
-        for (size_t i = 0; i < kept.size() && i + 1 < queue_.size(); i++) queue_[i + 1] = kept[i];
+        for (size_t i = 0; i < kept.size() && i + 1 < queue_.size(); i++)
+            queue_[i + 1] = kept[i];
         return true;
     }
     void forget(const rznaWoice* w) {
@@ -121,7 +123,8 @@ class PreviewModel {
 
     int active_count() const {
         int n = 0;
-        for (const Voice& v : voices_) n += v.active ? 1 : 0;
+        for (const Voice& v : voices_)
+            n += v.active ? 1 : 0;
         return n;
     }
 
@@ -171,7 +174,9 @@ class PreviewModel {
 
     void run(const Order& o) {
         switch (o.type) {
-        case NEW: start(o); break;
+        case NEW:
+            start(o);
+            break;
         case FREQ:
             for (Voice& v : voices_) {
                 if (!v.active || v.id != o.id) continue;
@@ -190,7 +195,8 @@ class PreviewModel {
                 v.key_on = false;
                 if (o.immediately) {
                     v.active = false;
-                    for (Tone& t : v.t) t.life = 0;
+                    for (Tone& t : v.t)
+                        t.life = 0;
                 } else {
                     for (Tone& t : v.t) {
                         t.env_start = t.env;
@@ -199,15 +205,19 @@ class PreviewModel {
                 }
             }
             break;
-        case VOLUME: volume_ = o.volume < 0 ? 0.0f : (o.volume > 1 ? 1.0f : o.volume); break;
+        case VOLUME:
+            volume_ = o.volume < 0 ? 0.0f : (o.volume > 1 ? 1.0f : o.volume);
+            break;
         case STOP_ALL:
             for (Voice& v : voices_) {
                 if (!v.active) continue;
                 v.key_on = false;
-                for (Tone& t : v.t) t.life = 0;
+                for (Tone& t : v.t)
+                    t.life = 0;
             }
             break;
-        default: break;
+        default:
+            break;
         }
     }
 
@@ -228,18 +238,25 @@ class PreviewModel {
         v->freq = o.req.freq;
         v->release_frames = sps_ * 100 / 1000;
         v->count = w->get_voice_num();
-        auto held = [](int64_t x) { return static_cast<int32_t>(x < -32768 ? -32768 : (x > 32768 ? 32768 : x)); };
-        for (int i = 0; i < 2; i++) v->vel[i] = held(o.req.vel[i] == -1 ? 104 : o.req.vel[i]);
+        auto held = [](int64_t x) {
+            return static_cast<int32_t>(x < -32768 ? -32768 : (x > 32768 ? 32768 : x));
+        };
+        for (int i = 0; i < 2; i++)
+            v->vel[i] = held(o.req.vel[i] == -1 ? 104 : o.req.vel[i]);
         v->level[0] = v->level[1] = 64;
         v->delay[0] = v->delay[1] = 0;
         if (ch_ == 2) {
             const int p = o.req.pan == -1 ? 64 : o.req.pan;
-            if (p < 64) v->level[1] = held(p);
-            else v->level[0] = held(int64_t{128} - p);
+            if (p < 64)
+                v->level[1] = held(p);
+            else
+                v->level[0] = held(int64_t{128} - p);
             const int t = o.req.pan_time == -1 ? 64 : o.req.pan_time;
             int side, d;
-            if (t < 64) side = 1, d = std::min(64 - t, 63);
-            else side = 0, d = std::min(t - 64, 63);
+            if (t < 64)
+                side = 1, d = std::min(64 - t, 63);
+            else
+                side = 0, d = std::min(t - 64, 63);
             v->delay[side] = static_cast<int32_t>(d * (44100.0 / sps_));
         }
         for (int i = 0; i < v->tones(); i++) {
@@ -247,8 +264,10 @@ class PreviewModel {
             const rznaVoiceInstance* in = w->get_instance(i);
             Tone& t = v->t[i];
             t = Tone();
-            if (u->voice_flags & rznaVOICE_FLAG_BEAT_FIT) t.step = o.tempo * in->body_samples / (u->tuning * 2646000.0);
-            else t.step = table_->get_relative(0x4500 - u->basic_key) * u->tuning;
+            if (u->voice_flags & rznaVOICE_FLAG_BEAT_FIT)
+                t.step = o.tempo * in->body_samples / (u->tuning * 2646000.0);
+            else
+                t.step = table_->get_relative(0x4500 - u->basic_key) * u->tuning;
             Data& d = v->d[i];
             d.body = in->body_samples;
             d.tail = in->tail_samples;
@@ -273,7 +292,8 @@ class PreviewModel {
                     if (t.env_pos < d.table_len) t.env = d.table[t.env_pos++];
                 } else {
                     if (t.env_pos < d.release) {
-                        t.env = static_cast<int32_t>(t.env_start - static_cast<int64_t>(t.env_pos) * t.env_start / d.release);
+                        t.env = static_cast<int32_t>(t.env_start - static_cast<int64_t>(t.env_pos) *
+                                                                       t.env_start / d.release);
                     } else {
                         t.life = 0;
                         t.env = 0;
@@ -302,15 +322,18 @@ class PreviewModel {
                         const Tone& t = v.t[i];
                         const Data& d = v.d[i];
                         if (t.life <= 0) continue;
-                        int64_t s = ch_ == 1 ? (sample_at(d, t.pos, 0) + sample_at(d, t.pos, 1)) / 2 : sample_at(d, t.pos, c);
+                        int64_t s = ch_ == 1 ? (sample_at(d, t.pos, 0) + sample_at(d, t.pos, 1)) / 2
+                                             : sample_at(d, t.pos, c);
                         s = s * v.vel[i] / 128 * v.level[c] / 64;
-                        if (d.has_release()) s = s * t.env / 128;
+                        if (d.has_release())
+                            s = s * t.env / 128;
                         else if (v.loop && t.since_release > v.release_frames - smoothing)
                             s = s * (v.release_frames - t.since_release) / smoothing;
                         sum += s;
                     }
                 }
-                v.ring[c][ring_] = sum > INT32_MAX ? INT32_MAX : (sum < INT32_MIN ? INT32_MIN : static_cast<int32_t>(sum));
+                v.ring[c][ring_] =
+                    sum > INT32_MAX ? INT32_MAX : (sum < INT32_MIN ? INT32_MIN : static_cast<int32_t>(sum));
                 total += v.ring[c][(ring_ - v.delay[c]) & 63];
             }
             int32_t o = static_cast<int32_t>(static_cast<float>(total) * volume_);

@@ -53,7 +53,8 @@ inline std::unique_ptr<rznaWoice> make_preview_woice(const std::vector<PreviewVo
             v->envelope_body_num = 0;
             v->envelope_tail_num = tail;
             v->envelope_points = rzna_new_array<rznaPoint>(head + tail);
-            for (int k = 0; k < head; k++) v->envelope_points[k] = s.head[static_cast<size_t>(k)];
+            for (int k = 0; k < head; k++)
+                v->envelope_points[k] = s.head[static_cast<size_t>(k)];
             if (tail) v->envelope_points[head] = rznaPoint{s.release_ms, 0};
             v->data_flags |= rznaDATA_FLAG_ENVELOPE;
         }

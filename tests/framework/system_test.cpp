@@ -18,9 +18,14 @@ namespace {
 
 TEST(Sleep, ZeroNegativeAndNaNReturnAtOnce) {
     // A sleep that took these as huge unsigned counts would hang the suite.
-    const float cases[] = {0.0f, -0.0f, -1.0f, -std::numeric_limits<float>::infinity(),
-                           std::numeric_limits<float>::quiet_NaN(), 0.0004f};
-    for (float s : cases) qoSleep_seconds(s);
+    const float cases[] = {0.0f,
+                           -0.0f,
+                           -1.0f,
+                           -std::numeric_limits<float>::infinity(),
+                           std::numeric_limits<float>::quiet_NaN(),
+                           0.0004f};
+    for (float s : cases)
+        qoSleep_seconds(s);
     SUCCEED();
 }
 
@@ -30,12 +35,28 @@ TEST(Locale, NamesMapToTheirLocaleIds) {
         int lcid;
     };
     const Case cases[] = {
-        {"ja_JP.UTF-8", 1041}, {"ja_JP", 1041},    {"ja", 1041},         {"es_ES.UTF-8", 3082},
-        {"es_MX", 2058},       {"es_AR@euro", 11274}, {"es_PR.UTF-8", 20490}, {"de_DE.UTF-8", 1031},
-        {"de_CH", 2055},       {"de_AT.UTF-8@euro", 3079}, {"de_LI", 5127}, {"it_IT.UTF-8", 1040},
-        {"en_US.UTF-8", 1033}, {"C", 1033},        {"C.UTF-8", 1033},    {"POSIX", 1033},
-        {"", 1033},            {nullptr, 1033},    {"xx_YY", 1033},      {"es_CU.UTF-8", 3082},
-        {"de_BE", 1031},       {"a_very_long_language_name_that_does_not_fit", 1033},
+        {"ja_JP.UTF-8", 1041},
+        {"ja_JP", 1041},
+        {"ja", 1041},
+        {"es_ES.UTF-8", 3082},
+        {"es_MX", 2058},
+        {"es_AR@euro", 11274},
+        {"es_PR.UTF-8", 20490},
+        {"de_DE.UTF-8", 1031},
+        {"de_CH", 2055},
+        {"de_AT.UTF-8@euro", 3079},
+        {"de_LI", 5127},
+        {"it_IT.UTF-8", 1040},
+        {"en_US.UTF-8", 1033},
+        {"C", 1033},
+        {"C.UTF-8", 1033},
+        {"POSIX", 1033},
+        {"", 1033},
+        {nullptr, 1033},
+        {"xx_YY", 1033},
+        {"es_CU.UTF-8", 3082},
+        {"de_BE", 1031},
+        {"a_very_long_language_name_that_does_not_fit", 1033},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name ? c.name : "(null)");
@@ -49,7 +70,7 @@ TEST(Locale, LocaleIdsGiveTheInterfaceLanguage) {
         int lang;
     };
     const Case cases[] = {
-        {1041, 1}, {1034, 2}, {2058, 2}, {3082, 2}, {11274, 2}, {20490, 2}, {1031, 3}, {2055, 3},
+        {1041, 1}, {1034, 2}, {2058, 2}, {3082, 2}, {11274, 2}, {20490, 2}, {1031, 3},  {2055, 3},
         {3079, 3}, {4103, 3}, {5127, 3}, {1040, 0}, {1033, 0},  {0, 0},     {21514, 0}, {6151, 0},
     };
     for (const Case& c : cases) {
@@ -164,7 +185,8 @@ TEST_F(ErrorBox, SaysUnknownErrorWhenNothingIsRecorded) {
     qoError_reset();
     qoError_show_box(u"c"); // reset: the text reads "no error" but nothing is recorded
     ASSERT_EQ(presenter_.shown.size(), 3u);
-    for (const auto& s : presenter_.shown) EXPECT_EQ(s.text, u"unknown error.");
+    for (const auto& s : presenter_.shown)
+        EXPECT_EQ(s.text, u"unknown error.");
 }
 
 TEST_F(ErrorBox, ShowsNothingWithoutAPresenter) {
@@ -188,8 +210,8 @@ class ShellOpen : public ::testing::Test {
         dir_ = tmpl;
         out_ = dir_ / "args";
         script_ = dir_ / "opener";
-        std::ofstream(script_) << "#!/bin/sh\nprintf '%s\\n' \"$#\" > '" << out_.string() << "'\nprintf '%s' \"$1\" >> '"
-                               << out_.string() << "'\n";
+        std::ofstream(script_) << "#!/bin/sh\nprintf '%s\\n' \"$#\" > '" << out_.string()
+                               << "'\nprintf '%s' \"$1\" >> '" << out_.string() << "'\n";
         fs::permissions(script_, fs::perms::owner_all);
         qoShell_set_open_program(script_.c_str(), true);
     }

@@ -33,7 +33,8 @@ struct TempDir {
     std::vector<std::string> names() const {
         std::vector<std::string> out;
         std::error_code ec;
-        for (auto& e : std::filesystem::directory_iterator(path, ec)) out.push_back(e.path().filename().string());
+        for (auto& e : std::filesystem::directory_iterator(path, ec))
+            out.push_back(e.path().filename().string());
         std::sort(out.begin(), out.end());
         return out;
     }
@@ -51,7 +52,8 @@ inline std::string read_file(const std::filesystem::path& p) {
 // The UTF-16 form of an ASCII path.
 inline std::u16string u16(const std::string& s) {
     std::u16string out;
-    for (unsigned char c : s) out.push_back(c);
+    for (unsigned char c : s)
+        out.push_back(c);
     return out;
 }
 

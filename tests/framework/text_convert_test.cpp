@@ -94,7 +94,11 @@ const AcpCase k_acp_to_wide[] = {
     {"lead byte before the terminator", "\x81", u"\u30FB"},
     {"lead byte after text before the terminator", "ab\x81", u"ab\u30FB"},
     {"lead byte before a non-trail byte: the byte is read again", "\x81\x20", u"\u30FB "},
-    {"lead byte before 7F", "A\x81\x7F" "B", u"A\u30FB\x7F" u"B"},
+    {"lead byte before 7F",
+     "A\x81\x7F"
+     "B",
+     u"A\u30FB\x7F"
+     u"B"},
     {"a lead takes a trail that could itself lead", "\x81\x82\xA0", u"\u2260\u30FB"},
     {"undecodable single bytes", "\x80\xA0\xFD\xFE\xFF", u"\u30FB\u30FB\u30FB\u30FB\u30FB"},
     {"backslash and tilde stay ASCII", "\\~", u"\\~"},
@@ -121,8 +125,14 @@ const WideCase k_wide_to_acp[] = {
     {"a pair outside the BMP is one question mark", u"x\U0001F600y", "x?y"},
     {"wave dash goes to 81 60", u"\u301C", "\x81\x60"},
     {"fullwidth tilde goes to 81 60", u"\uFF5E", "\x81\x60"},
-    {"lone high surrogate", u"a\xD800" u"b", "a?b"},
-    {"lone low surrogate", u"\xDC00" u"b", "?b"},
+    {"lone high surrogate",
+     u"a\xD800"
+     u"b",
+     "a?b"},
+    {"lone low surrogate",
+     u"\xDC00"
+     u"b",
+     "?b"},
     {"high surrogate at the end", u"a\xDBFF", "a?"},
     {"two high surrogates then a low: one lone, one pair", u"\xD800\xD83D\xDE00", "??"},
     {"half-width katakana", u"\uFF76", "\xB6"},
@@ -136,7 +146,9 @@ TEST(WideToCodePage, EncodesCp932AndUsesAQuestionMarkForTheRest) {
     }
 }
 
-bool in(int code, int lo, int hi) { return code >= lo && code <= hi; }
+bool in(int code, int lo, int hi) {
+    return code >= lo && code <= hi;
+}
 
 // CP932 holds some characters twice; encoding gives one canonical form of each.
 bool is_listed_duplicate(int code) {
@@ -196,7 +208,11 @@ const Utf8Case k_utf8_to_wide[] = {
     {"above U+10FFFF", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
     {"overlong E0 80 80", "\xE0\x80\x80", u"\uFFFD\uFFFD\uFFFD"},
     {"cut three-byte sequence at the end", "a\xE3\x81", u"a\uFFFD"},
-    {"cut three-byte sequence before a letter", "\xE3\x81" "A", u"\uFFFD" u"A"},
+    {"cut three-byte sequence before a letter",
+     "\xE3\x81"
+     "A",
+     u"\uFFFD"
+     u"A"},
     {"cut four-byte sequence", "\xF0\x9F\x98", u"\uFFFD"},
     {"stray continuation bytes", "\x80\xBF", u"\uFFFD\uFFFD"},
     {"bytes never used", "\xF5\xFF", u"\uFFFD\uFFFD"},
@@ -218,7 +234,11 @@ TEST(WideToUtf8, EncodesBoundariesAndReplacesLoneSurrogates) {
         {"pair", u"\U0001F600", "\xF0\x9F\x98\x80"},
         {"highest pair", u"\U0010FFFF", "\xF4\x8F\xBF\xBF"},
         {"lone high", u"a\xD800", "a\xEF\xBF\xBD"},
-        {"lone low", u"\xDFFF" u"b", "\xEF\xBF\xBD" "b"},
+        {"lone low",
+         u"\xDFFF"
+         u"b",
+         "\xEF\xBF\xBD"
+         "b"},
         {"reversed pair", u"\xDE00\xD83D", "\xEF\xBF\xBD\xEF\xBF\xBD"},
     };
     for (const auto& c : cases) {
@@ -301,7 +321,8 @@ TEST(Converters, TwoThreadsConvertAtOnceWithTheirOwnHandles) {
             std::string sj = "\x82\xA0\x83\x5C" + std::to_string(seed * 100000 + i) + "\x85\x40";
             char16_t* w = nullptr;
             char* back = nullptr;
-            if (!qoText_acp_to_wide(sj.c_str(), &w, nullptr) || !qoText_wide_to_acp(w, &back, nullptr)) *ok = false;
+            if (!qoText_acp_to_wide(sj.c_str(), &w, nullptr) || !qoText_wide_to_acp(w, &back, nullptr))
+                *ok = false;
             else if (std::string(back) != "\x82\xA0\x83\x5C" + std::to_string(seed * 100000 + i) + "\x81\x45")
                 *ok = false;
             std::free(w);
@@ -418,10 +439,11 @@ TEST(Copies, DiffersTreatsNullsAndSamePointers) {
         const char* x;
         const char* y;
         bool differs;
-    } cases[] = {{nullptr, nullptr, false}, {a, a, false}, {a, nullptr, true}, {nullptr, a, true},
-                 {"abc", "abd", true},      {"abc", "abc", false}, {"", "", false}, {"ab", "abc", true}};
+    } cases[] = {{nullptr, nullptr, false}, {a, a, false},         {a, nullptr, true}, {nullptr, a, true},
+                 {"abc", "abd", true},      {"abc", "abc", false}, {"", "", false},    {"ab", "abc", true}};
     for (const auto& c : cases) {
-        EXPECT_EQ(qoStr_differs(c.x, c.y), c.differs) << (c.x ? c.x : "null") << " / " << (c.y ? c.y : "null");
+        EXPECT_EQ(qoStr_differs(c.x, c.y), c.differs)
+            << (c.x ? c.x : "null") << " / " << (c.y ? c.y : "null");
         Units wx = c.x ? Units(c.x, c.x + std::strlen(c.x)) : Units();
         Units wy = c.y ? Units(c.y, c.y + std::strlen(c.y)) : Units();
         EXPECT_EQ(qoWide_differs(c.x ? wx.c_str() : nullptr, c.y ? wy.c_str() : nullptr), c.differs);
@@ -433,10 +455,13 @@ TEST(Copies, SameAsciiNocaseFoldsOnlyLatinCapitals) {
         const char16_t* x;
         const char16_t* y;
         bool same;
-    } cases[] = {{u"wav", u"WAV", true},   {u"RzVoice", u"rzvoice", true}, {u"ogg", u"og", false},
-                 {u"og", u"ogg", false},   {u"", u"", true},               {u"\u00C9", u"\u00E9", false},
-                 {u"[", u"{", false},      {nullptr, u"wav", false},       {u"wav", nullptr, false}};
-    for (const auto& c : cases) EXPECT_EQ(qoWide_same_ascii_nocase(c.x, c.y), c.same);
+    } cases[] = {{u"wav", u"WAV", true},  {u"RzVoice", u"rzvoice", true},
+                 {u"ogg", u"og", false},  {u"og", u"ogg", false},
+                 {u"", u"", true},        {u"\u00C9", u"\u00E9", false},
+                 {u"[", u"{", false},     {nullptr, u"wav", false},
+                 {u"wav", nullptr, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(qoWide_same_ascii_nocase(c.x, c.y), c.same);
 }
 
 TEST(Copies, CopyUntilDotCopiesTheStemAndTerminatesOnFailure) {
@@ -446,9 +471,14 @@ TEST(Copies, CopyUntilDotCopiesTheStemAndTerminatesOnFailure) {
         bool ok;
         const char* dst;
     } cases[] = {
-        {"voice.rzvoice", 16, true, "voice"}, {"voice", 16, true, "voice"},   {".hidden", 16, false, ""},
-        {"", 16, false, ""},                  {"abcd.e", 5, true, "abcd"},    {"abcde.f", 5, false, ""},
-        {"abcdef", 5, false, ""},             {"a.b.c", 2, true, "a"},
+        {"voice.rzvoice", 16, true, "voice"},
+        {"voice", 16, true, "voice"},
+        {".hidden", 16, false, ""},
+        {"", 16, false, ""},
+        {"abcd.e", 5, true, "abcd"},
+        {"abcde.f", 5, false, ""},
+        {"abcdef", 5, false, ""},
+        {"a.b.c", 2, true, "a"},
     };
     for (const auto& c : cases) {
         char dst[16];

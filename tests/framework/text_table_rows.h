@@ -24,7 +24,8 @@ inline TextRows text_table_rows(const qoTextTable& t, bool* complete) {
             continue;
         }
         std::vector<std::string> cells;
-        for (int c = 0; c < row->count; c++) cells.emplace_back(row->cells[c]);
+        for (int c = 0; c < row->count; c++)
+            cells.emplace_back(row->cells[c]);
         out.push_back(std::move(cells));
     }
     return out;

@@ -30,7 +30,8 @@ std::string show(const Rows& rows) {
     std::string s;
     for (const auto& r : rows) {
         s += "[";
-        for (size_t i = 0; i < r.size(); i++) s += (i ? "|" : "") + r[i];
+        for (size_t i = 0; i < r.size(); i++)
+            s += (i ? "|" : "") + r[i];
         s += "]";
     }
     return s;
@@ -84,8 +85,10 @@ struct NumericLocale {
         std::string old_path = had ? had : "";
         setenv("LOCPATH", dir.str().c_str(), 1);
         const bool ok = std::setlocale(LC_NUMERIC, "xx_COMMA.UTF-8") != nullptr;
-        if (had) setenv("LOCPATH", old_path.c_str(), 1);
-        else unsetenv("LOCPATH");
+        if (had)
+            setenv("LOCPATH", old_path.c_str(), 1);
+        else
+            unsetenv("LOCPATH");
         return ok;
     }
 };
@@ -98,31 +101,79 @@ TEST(TextTableLoad, CutsCellsAsTheMarksSay) {
         std::string text;
         Rows want;
     } cases[] = {
-        {"quoted cell keeps its comma and space", ',', '"', '"', false, "alpha , \"b, c\" , gamma",
+        {"quoted cell keeps its comma and space",
+         ',',
+         '"',
+         '"',
+         false,
+         "alpha , \"b, c\" , gamma",
          {{"alpha", "b, c", "gamma"}}},
         {"key and quoted word with ';'", ';', '"', '"', true, "*-file;\"File\"", {{"*-file", "File"}}},
         {"CR LF at the end makes a last empty row", ',', '"', '"', false, "a\r\nb\r\n", {{"a"}, {"b"}, {""}}},
         {"no final line break", ',', '"', '"', false, "a\r\nb", {{"a"}, {"b"}}},
-        {"CR, LF and CR LF each end one row", ',', '"', '"', false, "a\rb\nc\r\n\r\nd\n\re",
+        {"CR, LF and CR LF each end one row",
+         ',',
+         '"',
+         '"',
+         false,
+         "a\rb\nc\r\n\r\nd\n\re",
          {{"a"}, {"b"}, {"c"}, {""}, {"d"}, {""}, {"e"}}},
-        {"an open quote ends at the line end and stays", ',', '"', '"', false, "\"abc,def\nz",
+        {"an open quote ends at the line end and stays",
+         ',',
+         '"',
+         '"',
+         false,
+         "\"abc,def\nz",
          {{"\"abc,def"}, {"z"}}},
-        {"escaped quote does not close and stays two bytes", ',', '"', '"', false, "\"a\\\"b,c\",d",
+        {"escaped quote does not close and stays two bytes",
+         ',',
+         '"',
+         '"',
+         false,
+         "\"a\\\"b,c\",d",
          {{"a\\\"b,c", "d"}}},
-        {"escaped separator outside quotes still ends the cell", ',', '"', '"', false, "a\\,b", {{"a\\", "b"}}},
+        {"escaped separator outside quotes still ends the cell",
+         ',',
+         '"',
+         '"',
+         false,
+         "a\\,b",
+         {{"a\\", "b"}}},
         {"separator inside quotes does not", ',', '"', '"', false, "\"a,b\",c", {{"a,b", "c"}}},
         {"empty cells", ',', '"', '"', false, ",,", {{"", "", ""}}},
-        {"edge blanks go, inner ones stay", ',', '"', '"', false, " \t a b \t ,\t\" x \"  ", {{"a b", " x "}}},
+        {"edge blanks go, inner ones stay",
+         ',',
+         '"',
+         '"',
+         false,
+         " \t a b \t ,\t\" x \"  ",
+         {{"a b", " x "}}},
         {"a lone quote is kept", ',', '"', '"', false, " \" ", {{"\""}}},
         {"a quote inside a cell toggles", ',', '"', '"', false, "a\"b,c", {{"a\"b,c"}}},
         {"different open and close quotes", ',', '[', ']', false, "[a,b],c,]d,e", {{"a,b", "c", "]d", "e"}}},
         {"a zero byte ends the text", ',', '"', '"', false, std::string("a,b\0c,d\nx", 9), {{"a", "b"}}},
-        {"a UTF-8 byte order mark stays in the first cell", ',', '"', '"', true, "\xEF\xBB\xBFkey,val",
+        {"a UTF-8 byte order mark stays in the first cell",
+         ',',
+         '"',
+         '"',
+         true,
+         "\xEF\xBB\xBFkey,val",
          {{"\xEF\xBB\xBFkey", "val"}}},
         // 83 5C is one Shift-JIS character: its 5C is no escape, so the quote after it closes.
-        {"Shift-JIS trail 5C in quotes is no escape", ',', '"', '"', false, "\"\x83\x5C\",x", {{"\x83\x5C", "x"}}},
+        {"Shift-JIS trail 5C in quotes is no escape",
+         ',',
+         '"',
+         '"',
+         false,
+         "\"\x83\x5C\",x",
+         {{"\x83\x5C", "x"}}},
         {"Shift-JIS trail 5C before a separator", ',', '"', '"', false, "\x83\x5C,x", {{"\x83\x5C", "x"}}},
-        {"UTF-8 characters pass whole", ';', '"', '"', true, "*-open;\"\xE9\x96\x8B\xE3\x81\x8F\"",
+        {"UTF-8 characters pass whole",
+         ';',
+         '"',
+         '"',
+         true,
+         "*-open;\"\xE9\x96\x8B\xE3\x81\x8F\"",
          {{"*-open", "\xE9\x96\x8B\xE3\x81\x8F"}}},
     };
     for (const auto& c : cases) {
@@ -238,7 +289,8 @@ TEST(TextTableRows, ValidRowsAreNeitherEmptyNorComments) {
     struct {
         int row;
         bool valid;
-    } cases[] = {{0, false}, {1, false}, {2, true}, {3, false}, {4, true}, {5, true}, {6, false}, {7, false}, {-1, false}};
+    } cases[] = {{0, false}, {1, false}, {2, true},  {3, false}, {4, true},
+                 {5, true},  {6, false}, {7, false}, {-1, false}};
     for (const auto& c : cases) {
         const qoTextRow* row = nullptr;
         EXPECT_EQ(t.is_row_valid(c.row, &row), c.valid) << "row " << c.row;
@@ -254,9 +306,11 @@ TEST(TextTableRows, ValidRowsAreNeitherEmptyNorComments) {
 
 TEST(TextTableLookup, FindsTheFirstRowInFileOrder) {
     qoTextTable t;
-    ASSERT_TRUE(load_text(t, "//x,comment\nname,first\nname,second\nshort\nvol,-12\nratio,0.25\nbig,99999999999\n"
-                             "junk,12abc\nx,\xC3\xA9,\xE2\x82\xAC",
-                          true));
+    ASSERT_TRUE(
+        load_text(t,
+                  "//x,comment\nname,first\nname,second\nshort\nvol,-12\nratio,0.25\nbig,99999999999\n"
+                  "junk,12abc\nx,\xC3\xA9,\xE2\x82\xAC",
+                  true));
     const char* v = nullptr;
     ASSERT_TRUE(t.get_value(&v, 1, 0, "name"));
     EXPECT_STREQ(v, "first");
@@ -354,7 +408,8 @@ TEST(TextTableMarks, OnlyVisibleBytesBecomeMarks) {
         EXPECT_FALSE(t.set_marks(';', static_cast<char>(b), '"')) << b;
         EXPECT_FALSE(t.set_marks(';', '"', static_cast<char>(b))) << b;
     }
-    for (int b : {33, int{','}, int{';'}, int{'|'}, 126, 128, 255}) EXPECT_TRUE(qoTextTable_is_mark_byte(b)) << b;
+    for (int b : {33, int{','}, int{';'}, int{'|'}, 126, 128, 255})
+        EXPECT_TRUE(qoTextTable_is_mark_byte(b)) << b;
     ASSERT_TRUE(load_text(t, "a,b;c", false));
     EXPECT_EQ(show(rows_of(t)), show({{"a", "b;c"}})) << "refused marks changed nothing";
     ASSERT_TRUE(t.set_marks('|', '<', '>'));

@@ -26,7 +26,8 @@ TEST(SjisWalk, GetCodeTakesALeadAndItsTrailAsOneCharacter) {
         std::string text;
         int code, length;
     } cases[] = {
-        {"A", 0x41, 1}, {"\x82\xA0", 0x82A0, 2}, {"\x83\x5C", 0x835C, 2}, {"\x81", 0x81, 1}, {"", 0, 1}, {"\xB6", 0xB6, 1},
+        {"A", 0x41, 1}, {"\x82\xA0", 0x82A0, 2}, {"\x83\x5C", 0x835C, 2}, {"\x81", 0x81, 1},
+        {"", 0, 1},     {"\xB6", 0xB6, 1},
     };
     for (const auto& c : cases) {
         Exact t(c.text);
@@ -44,8 +45,8 @@ TEST(SjisWalk, CodeLengthAndPutCodeAgree) {
         bool ok;
         std::string bytes;
     } cases[] = {
-        {0x41, true, "A"}, {0x82A0, true, "\x82\xA0"}, {0xFC4B, true, "\xFC\x4B"}, {0xB6, true, "\xB6"},
-        {0x4141, false, ""}, {0xA0A0, false, ""}, {0x10000, false, ""}, {-1, false, ""},
+        {0x41, true, "A"},   {0x82A0, true, "\x82\xA0"}, {0xFC4B, true, "\xFC\x4B"}, {0xB6, true, "\xB6"},
+        {0x4141, false, ""}, {0xA0A0, false, ""},        {0x10000, false, ""},       {-1, false, ""},
     };
     for (const auto& c : cases) {
         int bytes = -1;
@@ -64,7 +65,12 @@ TEST(SjisWalk, ByteLengthAndDupStopAtTheTerminator) {
     struct {
         std::string text;
         int bytes;
-    } cases[] = {{"\x82\xA0\x82\xA2", 4}, {"ab\x81", 3}, {"", 0}, {"\x83\x5C" "a", 3}};
+    } cases[] = {{"\x82\xA0\x82\xA2", 4},
+                 {"ab\x81", 3},
+                 {"", 0},
+                 {"\x83\x5C"
+                  "a",
+                  3}};
     for (const auto& c : cases) {
         Exact t(c.text);
         int n = -1;
@@ -83,8 +89,10 @@ TEST(SjisWalk, CopyBoundedNeverSplitsACharacterNorWritesPastTheSize) {
         int size;
         std::string dst;
     } cases[] = {
-        {"\x82\xA0", 2, ""},        {"\x82\xA0", 3, "\x82\xA0"}, {"a\x82\xA0", 3, "a"}, {"abc", 10, "abc"},
-        {"abc", 3, "ab"},           {"abc", 1, ""},              {"ab\x81", 4, "ab\x81"},
+        {"\x82\xA0", 2, ""},     {"\x82\xA0", 3, "\x82\xA0"},
+        {"a\x82\xA0", 3, "a"},   {"abc", 10, "abc"},
+        {"abc", 3, "ab"},        {"abc", 1, ""},
+        {"ab\x81", 4, "ab\x81"},
     };
     for (const auto& c : cases) {
         Exact src(c.src);
@@ -102,8 +110,8 @@ TEST(SjisWalk, CutLineBreaksStopsAtACharacterThatFollowsALead) {
     struct {
         std::string in, out;
     } cases[] = {
-        {"abc\r\n", "abc"}, {"ab\ncd\n", "ab"}, {"\x82\xA0\r\n", "\x82\xA0"}, {"x\x81\n", "x\x81\n"}, {"\x83\x5C", "\x83\x5C"},
-        {"\r\n", ""},
+        {"abc\r\n", "abc"},     {"ab\ncd\n", "ab"},       {"\x82\xA0\r\n", "\x82\xA0"},
+        {"x\x81\n", "x\x81\n"}, {"\x83\x5C", "\x83\x5C"}, {"\r\n", ""},
     };
     for (const auto& c : cases) {
         Exact t(c.in);
@@ -120,9 +128,9 @@ TEST(SjisWalk, TokensEndAtZeroSeparatorOrLineBreakWithinTheLength) {
         std::string token;
     } cases[] = {
         {"abc,def", 7, 3, "abc"},
-        {"abc", 3, 0, ""},          // the end is not within the length
-        {"abc", 4, 3, "abc"},       // the terminator is
-        {",x", 2, 0, ""},           // nothing before the separator
+        {"abc", 3, 0, ""},    // the end is not within the length
+        {"abc", 4, 3, "abc"}, // the terminator is
+        {",x", 2, 0, ""},     // nothing before the separator
         {"\x82\xA0\r\n", 4, 2, "\x82\xA0"},
         {"\x83,,z", 4, 2, "\x83,"}, // a lead byte takes the next byte with it
         {"ab\x82", 3, 0, ""},       // the trail would lie past the length
@@ -212,7 +220,8 @@ TEST(Utf8Walk, ByteLengthCountAndDupRefuseIllFormedText) {
         int max;
         int count;
     } counts[] = {{0, 0}, {1, 1}, {2, 2}, {3, 2}, {4, 3}, {100, 3}};
-    Exact t("a\xC3\xA9" "b");
+    Exact t("a\xC3\xA9"
+            "b");
     for (const auto& c : counts) {
         int n = -1;
         ASSERT_TRUE(qoUtf8_count_chars(t.get(), &n, c.max));
@@ -256,8 +265,9 @@ TEST(Utf8Walk, CompareOrdersByCodesWithTheSmallerFirstGivingOne) {
         const char* b;
         int result;
     } cases[] = {
-        {"a", "b", 1},   {"b", "a", -1}, {"abc", "abc", 0}, {"", "", 0},          {"a", "ab", 1},
-        {"ab", "a", -1}, {"", "a", 1},   {"\xC3\xA9", "z", -1}, {"x\xC3\xA9", "x\xC3\xA9", 0},
+        {"a", "b", 1}, {"b", "a", -1},        {"abc", "abc", 0},
+        {"", "", 0},   {"a", "ab", 1},        {"ab", "a", -1},
+        {"", "a", 1},  {"\xC3\xA9", "z", -1}, {"x\xC3\xA9", "x\xC3\xA9", 0},
     };
     for (const auto& c : cases) {
         Exact a(c.a), b(c.b);
@@ -307,7 +317,10 @@ TEST(Utf8ReverseFile, RewritesTheCharactersInReverseOrder) {
         std::string in, out;
         bool ok;
     } cases[] = {
-        {"a\xC3\xA9\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80\xC3\xA9" "a", true},
+        {"a\xC3\xA9\xF0\x9F\x98\x80",
+         "\xF0\x9F\x98\x80\xC3\xA9"
+         "a",
+         true},
         {"ab" + std::string(1, '\0') + "cd", "ba", true},
         {"", "", true},
         {"ab\xC0\x80", "ab\xC0\x80", false}, // undecodable: the file stays as it was

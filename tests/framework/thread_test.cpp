@@ -38,8 +38,12 @@ struct Held {
     }
 };
 
-bool answer_true(void*) { return true; }
-bool answer_false(void*) { return false; }
+bool answer_true(void*) {
+    return true;
+}
+bool answer_false(void*) {
+    return false;
+}
 
 bool count_and_answer(void* p) {
     static_cast<std::atomic<int>*>(p)->fetch_add(1);
@@ -47,7 +51,8 @@ bool count_and_answer(void* p) {
 }
 
 void wait_until_not_running(const qowThread& t) {
-    while (t.is_running()) std::this_thread::yield();
+    while (t.is_running())
+        std::this_thread::yield();
 }
 
 TEST(Thread, RefusesEveryOperationBeforeInit) {
@@ -187,8 +192,10 @@ TEST(Thread, ReleaseDetachesARunningWorkerWithoutEndingTheProcess) {
         EXPECT_FALSE(t.join(-1.0f, nullptr));
     } // the destructor finds nothing more to do
     h.go.count_down();
-    while (!h.left.load(std::memory_order_acquire)) std::this_thread::yield();
-    while (!state.expired()) std::this_thread::yield();
+    while (!h.left.load(std::memory_order_acquire))
+        std::this_thread::yield();
+    while (!state.expired())
+        std::this_thread::yield();
     EXPECT_EQ(h.calls.load(), 1);
 }
 
@@ -201,7 +208,8 @@ TEST(Thread, ReleaseOfAWorkerHeldAtTheGateNeverRunsItsFunction) {
         ASSERT_TRUE(t.start(count_and_answer, &calls, "never"));
         state = qowThreadProbe::state(t);
     } // destroyed without resume or join
-    while (!state.expired()) std::this_thread::yield();
+    while (!state.expired())
+        std::this_thread::yield();
     EXPECT_EQ(calls.load(), 0);
 }
 

@@ -31,7 +31,8 @@ TEST(IoCallbacks, SeekTakesTheOriginBeforeTheOffset) {
         bool ok;
         int pos;
     } steps[] = {
-        {0, 6, true, 6}, {1, -4, true, 2}, {2, -1, true, 9}, {1, 0, true, 9}, {0, -1, false, 9}, {3, 0, false, 9},
+        {0, 6, true, 6}, {1, -4, true, 2},  {2, -1, true, 9},
+        {1, 0, true, 9}, {0, -1, false, 9}, {3, 0, false, 9},
     };
     for (const auto& s : steps) {
         EXPECT_EQ(io_seek(file.f, s.origin, s.offset), s.ok) << s.origin << "," << s.offset;
@@ -82,7 +83,7 @@ TEST(BuildDate, ParsesTheCompilerDate) {
         const char* text;
         int year, month, day;
     } cases[] = {
-        {"Dec 13 2021", 2021, 12, 13}, {"Jan  5 2024", 2024, 1, 5},   {"Nov 30 1999", 1999, 11, 30},
+        {"Dec 13 2021", 2021, 12, 13}, {"Jan  5 2024", 2024, 1, 5}, {"Nov 30 1999", 1999, 11, 30},
         {"Sep 01 2030", 2030, 9, 1},   {"Xyz 2 2000", 2000, 12, 2},
     };
     for (const auto& c : cases) {
@@ -128,7 +129,8 @@ TEST_F(FpsTest, CountsTheFramesOfTheLastWholeSecond) {
             seen.push_back(Fps_Count());
         }
     }
-    for (int i = 0; i < 90; i++) EXPECT_EQ(seen[i], i < 30 ? 0 : 30) << "call " << i;
+    for (int i = 0; i < 90; i++)
+        EXPECT_EQ(seen[i], i < 30 ? 0 : 30) << "call " << i;
 }
 
 TEST_F(FpsTest, CatchesUpOneSecondPerCallAfterAPause) {
@@ -139,7 +141,8 @@ TEST_F(FpsTest, CatchesUpOneSecondPerCallAfterAPause) {
     clock.set_monotonic(5000 + 1000 + 5000);
     EXPECT_EQ(Fps_Count(), 30) << "the second before the pause";
     std::vector<int> after;
-    for (int i = 0; i < 6; i++) after.push_back(Fps_Count());
+    for (int i = 0; i < 6; i++)
+        after.push_back(Fps_Count());
     // Five calls catch the window up to the clock; the sixth finds it less than a second behind.
     EXPECT_EQ(after, (std::vector<int>{1, 1, 1, 1, 1, 1}));
     clock.set_monotonic(5000 + 6000 + 999);

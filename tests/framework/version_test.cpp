@@ -14,7 +14,7 @@ TEST(VersionText, FormatsMajorDotMinorAndBuildThenD) {
         const char* text;
     };
     const Case cases[] = {
-        {0, 0, 0, "-.-- d"}, {0, 9, 4, "0.94 d"}, {1, 2, 3, "1.23 d"},
+        {0, 0, 0, "-.-- d"}, {0, 9, 4, "0.94 d"},   {1, 2, 3, "1.23 d"},
         {0, 0, 1, "0.01 d"}, {10, 0, 0, "10.00 d"}, {1, 12, 34, "1.1234 d"},
     };
     for (const Case& c : cases) {

@@ -28,15 +28,20 @@ Bytes wav_head(int channels, uint32_t rate, int bits, uint32_t fmt_size = 16) {
     return b;
 }
 
-Bytes chunk(const char* id, const std::vector<uint8_t>& body) { return Bytes().tag(id).u32(static_cast<uint32_t>(body.size())).raw(body); }
+Bytes chunk(const char* id, const std::vector<uint8_t>& body) {
+    return Bytes().tag(id).u32(static_cast<uint32_t>(body.size())).raw(body);
+}
 
 std::vector<uint8_t> ramp(size_t n) {
     std::vector<uint8_t> v(n);
-    for (size_t i = 0; i < n; i++) v[i] = static_cast<uint8_t>(i * 7 + 3);
+    for (size_t i = 0; i < n; i++)
+        v[i] = static_cast<uint8_t>(i * 7 + 3);
     return v;
 }
 
-std::string str(const Bytes& b) { return std::string(b.vec().begin(), b.vec().end()); }
+std::string str(const Bytes& b) {
+    return std::string(b.vec().begin(), b.vec().end());
+}
 
 struct Opened {
     bool ok = false;
@@ -66,20 +71,25 @@ TEST(WavReader, OpensHeadersByTheFormatTable) {
     } cases[] = {
         {"stereo 16-bit", wav_head(2, 44100, 16).raw(chunk("data", data40)), true, 2, 44100, 16, 10},
         {"mono 8-bit", wav_head(1, 8000, 8).raw(chunk("data", data40)), true, 1, 8000, 8, 40},
-        {"an 18-byte format chunk", wav_head(1, 22050, 16, 18).raw(chunk("data", data40)), true, 1, 22050, 16, 20},
-        {"LIST between format and data", wav_head(2, 48000, 16).raw(chunk("LIST", ramp(26))).raw(chunk("data", data40)),
-         true, 2, 48000, 16, 10},
-        {"odd LIST skipped without a pad byte", wav_head(2, 48000, 16).raw(chunk("LIST", ramp(3))).raw(chunk("data", data40)),
-         true, 2, 48000, 16, 10},
-        {"empty chunk before data", wav_head(1, 11025, 16).raw(chunk("fact", {})).raw(chunk("data", data40)), true, 1,
-         11025, 16, 20},
-        {"data larger than the file is held to it", wav_head(2, 44100, 16).tag("data").u32(1000).raw(data40), true, 2,
-         44100, 16, 10},
-        {"a part frame at the end is left out", wav_head(2, 44100, 16).raw(chunk("data", ramp(10))), true, 2, 44100, 16, 2},
-        {"data chunk claiming 4 GB", wav_head(1, 44100, 16).tag("data").u32(0xFFFFFFFF).raw(data40), true, 1, 44100, 16,
+        {"an 18-byte format chunk", wav_head(1, 22050, 16, 18).raw(chunk("data", data40)), true, 1, 22050, 16,
          20},
+        {"LIST between format and data",
+         wav_head(2, 48000, 16).raw(chunk("LIST", ramp(26))).raw(chunk("data", data40)), true, 2, 48000, 16,
+         10},
+        {"odd LIST skipped without a pad byte",
+         wav_head(2, 48000, 16).raw(chunk("LIST", ramp(3))).raw(chunk("data", data40)), true, 2, 48000, 16,
+         10},
+        {"empty chunk before data", wav_head(1, 11025, 16).raw(chunk("fact", {})).raw(chunk("data", data40)),
+         true, 1, 11025, 16, 20},
+        {"data larger than the file is held to it", wav_head(2, 44100, 16).tag("data").u32(1000).raw(data40),
+         true, 2, 44100, 16, 10},
+        {"a part frame at the end is left out", wav_head(2, 44100, 16).raw(chunk("data", ramp(10))), true, 2,
+         44100, 16, 2},
+        {"data chunk claiming 4 GB", wav_head(1, 44100, 16).tag("data").u32(0xFFFFFFFF).raw(data40), true, 1,
+         44100, 16, 20},
         {"empty data", wav_head(1, 44100, 16).tag("data").u32(0), true, 1, 44100, 16, 0},
-        {"LIST before the format", Bytes().tag("RIFF").u32(0).tag("WAVE").raw(chunk("LIST", ramp(4))).raw(wav_head(1, 8000, 8).vec()),
+        {"LIST before the format",
+         Bytes().tag("RIFF").u32(0).tag("WAVE").raw(chunk("LIST", ramp(4))).raw(wav_head(1, 8000, 8).vec()),
          false, 0, 0, 0, 0},
         {"24-bit", wav_head(2, 44100, 24).raw(chunk("data", data40)), false, 0, 0, 0, 0},
         {"3 channels", wav_head(3, 44100, 16).raw(chunk("data", data40)), false, 0, 0, 0, 0},
@@ -87,19 +97,22 @@ TEST(WavReader, OpensHeadersByTheFormatTable) {
         {"rate 0", wav_head(1, 0, 16).raw(chunk("data", data40)), false, 0, 0, 0, 0},
         {"rate past int32", wav_head(1, 0x80000000u, 16).raw(chunk("data", data40)), false, 0, 0, 0, 0},
         {"format chunk of 14 bytes", wav_head(1, 8000, 16, 14).raw(chunk("data", data40)), false, 0, 0, 0, 0},
-        {"format chunk size 2^31", wav_head(1, 8000, 16, 0x80000000u).raw(chunk("data", data40)), false, 0, 0, 0, 0},
-        {"chunk size 0x7FFFFFFF", wav_head(1, 8000, 16).tag("LIST").u32(0x7FFFFFFF).raw(chunk("data", data40)), false, 0,
-         0, 0, 0},
-        {"chunk size 0x80000000", wav_head(1, 8000, 16).tag("LIST").u32(0x80000000u).raw(chunk("data", data40)), false, 0,
-         0, 0, 0},
-        {"chunk size 0xFFFFFFF8", wav_head(1, 8000, 16).tag("LIST").u32(0xFFFFFFF8u).raw(chunk("data", data40)), false, 0,
-         0, 0, 0},
+        {"format chunk size 2^31", wav_head(1, 8000, 16, 0x80000000u).raw(chunk("data", data40)), false, 0, 0,
+         0, 0},
+        {"chunk size 0x7FFFFFFF",
+         wav_head(1, 8000, 16).tag("LIST").u32(0x7FFFFFFF).raw(chunk("data", data40)), false, 0, 0, 0, 0},
+        {"chunk size 0x80000000",
+         wav_head(1, 8000, 16).tag("LIST").u32(0x80000000u).raw(chunk("data", data40)), false, 0, 0, 0, 0},
+        {"chunk size 0xFFFFFFF8",
+         wav_head(1, 8000, 16).tag("LIST").u32(0xFFFFFFF8u).raw(chunk("data", data40)), false, 0, 0, 0, 0},
         {"chunk past the end", wav_head(1, 8000, 16).tag("LIST").u32(100).raw(ramp(20)), false, 0, 0, 0, 0},
         {"no data chunk", wav_head(1, 8000, 16).raw(chunk("LIST", ramp(6))), false, 0, 0, 0, 0},
-        {"not RIFF", Bytes().tag("RIFX").u32(0).tag("WAVE").raw(wav_head(1, 8000, 16).vec()).raw(chunk("data", data40)),
+        {"not RIFF",
+         Bytes().tag("RIFX").u32(0).tag("WAVE").raw(wav_head(1, 8000, 16).vec()).raw(chunk("data", data40)),
          false, 0, 0, 0, 0},
         {"not WAVE", Bytes().tag("RIFF").u32(0).tag("AVI ").tag("fmt ").u32(16).zeros(16), false, 0, 0, 0, 0},
-        {"cut in the format", Bytes().tag("RIFF").u32(0).tag("WAVE").tag("fmt ").u32(16).zeros(9), false, 0, 0, 0, 0},
+        {"cut in the format", Bytes().tag("RIFF").u32(0).tag("WAVE").tag("fmt ").u32(16).zeros(9), false, 0,
+         0, 0, 0},
     };
     TempDir dir;
     for (const auto& c : cases) {
@@ -143,7 +156,8 @@ TEST(WavReader, HandsOutFramesUntilNoneAreLeft) {
 }
 
 TEST(WavReader, ReadsWhatSoxWrites) {
-    ASSERT_EQ(std::system("sox --version >/dev/null 2>&1"), 0) << "sox is missing (tools/setup.sh installs it)";
+    ASSERT_EQ(std::system("sox --version >/dev/null 2>&1"), 0)
+        << "sox is missing (tools/setup.sh installs it)";
     TempDir dir;
     struct {
         int rate, channels, bits;
@@ -152,10 +166,11 @@ TEST(WavReader, ReadsWhatSoxWrites) {
         SCOPED_TRACE(testing::Message() << c.rate << " " << c.channels << " " << c.bits);
         const std::string wav = (dir / "s.wav").string(), raw = (dir / "s.raw").string();
         const std::string enc = c.bits == 8 ? "-e unsigned-integer -b 8" : "-e signed-integer -b 16";
-        ASSERT_EQ(std::system(("sox -D -n -r " + std::to_string(c.rate) + " -c " + std::to_string(c.channels) + " " +
-                               enc + " " + wav + " synth 0.03 sine 440 vol 0.8 2>/dev/null")
-                                  .c_str()),
-                  0);
+        ASSERT_EQ(
+            std::system(("sox -D -n -r " + std::to_string(c.rate) + " -c " + std::to_string(c.channels) +
+                         " " + enc + " " + wav + " synth 0.03 sine 440 vol 0.8 2>/dev/null")
+                            .c_str()),
+            0);
         ASSERT_EQ(std::system(("sox -D " + wav + " -t raw " + enc + " " + raw + " 2>/dev/null").c_str()), 0);
         const std::string want = rztest::read_file(raw);
         qoDesc d;
@@ -185,11 +200,21 @@ TEST(WavWriteFile, WritesTheHeaderAndFramesByTheTable) {
     const std::vector<int16_t> frames = {1, -1, 300, -300, 32767, -32768};
     ASSERT_TRUE(qoWav_write_file(path.c_str(), 2, 22050, 3, frames.data()));
     Bytes want;
-    want.tag("RIFF").u32(36 + 12).tag("WAVE").tag("fmt ").u32(16).u16(1).u16(2).u32(22050).u32(22050 * 4).u16(4).u16(16);
+    want.tag("RIFF")
+        .u32(36 + 12)
+        .tag("WAVE")
+        .tag("fmt ")
+        .u32(16)
+        .u16(1)
+        .u16(2)
+        .u32(22050)
+        .u32(22050 * 4)
+        .u16(4)
+        .u16(16);
     want.tag("data").u32(12);
-    for (int16_t s : frames) want.i16(s);
-    EXPECT_EQ(rztest::hex(std::vector<uint8_t>(want.vec())),
-              rztest::hex([&] {
+    for (int16_t s : frames)
+        want.i16(s);
+    EXPECT_EQ(rztest::hex(std::vector<uint8_t>(want.vec())), rztest::hex([&] {
                   const std::string s = rztest::read_file(dir / "out.wav");
                   return std::vector<uint8_t>(s.begin(), s.end());
               }()));
@@ -234,7 +259,8 @@ TEST(WavWriteFile, RefusesBadFormatsAndKeepsTheOldFileOnFailure) {
 // ---- streaming writer ---------------------------------------------------------------------
 
 uint32_t u32_at(const std::string& s, size_t at) {
-    return static_cast<uint8_t>(s[at]) | (static_cast<uint8_t>(s[at + 1]) << 8) | (static_cast<uint8_t>(s[at + 2]) << 16) |
+    return static_cast<uint8_t>(s[at]) | (static_cast<uint8_t>(s[at + 1]) << 8) |
+           (static_cast<uint8_t>(s[at + 2]) << 16) |
            (static_cast<uint32_t>(static_cast<uint8_t>(s[at + 3])) << 24);
 }
 

@@ -29,7 +29,8 @@ struct Filler {
         const int n = f->calls.fetch_add(1);
         f->last_bytes = *bytes;
         auto* s = static_cast<int16_t*>(buffer);
-        for (int i = 0; i < *bytes / 2; i++) s[i] = static_cast<int16_t>(n + 1);
+        for (int i = 0; i < *bytes / 2; i++)
+            s[i] = static_cast<int16_t>(n + 1);
         *filled = *bytes;
         return !(f->refuse_from >= 0 && n >= f->refuse_from);
     }
@@ -67,12 +68,9 @@ TEST(XAudio2Stream, SizesItsBuffersFromRateTimesSecondsInSinglePrecision) {
         float seconds;
         int frames, bytes;
     } cases[] = {
-        {2, 44100, 0.1f, 4410, 17640},
-        {2, 44100, 0.01f, 441, 1764}, // double arithmetic would give 440
-        {1, 11025, 0.01f, 110, 220},
-        {2, 48000, 1.0f, 48000, 192000},
-        {1, 22050, 0.25f, 5512, 11024},
-        {2, 1, 1.0f, 1, 4},
+        {2, 44100, 0.1f, 4410, 17640},  {2, 44100, 0.01f, 441, 1764}, // double arithmetic would give 440
+        {1, 11025, 0.01f, 110, 220},    {2, 48000, 1.0f, 48000, 192000},
+        {1, 22050, 0.25f, 5512, 11024}, {2, 1, 1.0f, 1, 4},
     };
     for (const Case& c : cases) {
         rzpNullAudioDevice device(true);
@@ -157,7 +155,8 @@ TEST(XAudio2Stream, QueuesAtMostTwoBuffersAndPlaysThemInTheOrderFilled) {
     EXPECT_EQ(filler.last_bytes.load(), 1764);
     const std::vector<int16_t> out = e.tap.samples(1);
     ASSERT_EQ(out.size(), static_cast<size_t>(6 * f * 2));
-    for (int k = 0; k < 6; k++) EXPECT_EQ(out[static_cast<size_t>(k * f * 2)], k + 1) << "buffer " << k;
+    for (int k = 0; k < 6; k++)
+        EXPECT_EQ(out[static_cast<size_t>(k * f * 2)], k + 1) << "buffer " << k;
     const rzpAudioCounters c = e.device.get_counters();
     EXPECT_EQ(c.most_queued, 2);
     EXPECT_EQ(c.resubmits_while_queued, 0u);
@@ -205,7 +204,8 @@ TEST(XAudio2Stream, ABufferTheCallbackRefusesPlaysAsSilenceAndStreamingGoesOn) {
     ASSERT_TRUE(e.device.wait_submits(4, 5000));
     const std::vector<int16_t> out = e.tap.samples(1);
     ASSERT_EQ(out.size(), static_cast<size_t>(3 * f * 2));
-    for (size_t i = 0; i < out.size(); i++) ASSERT_EQ(out[i], i < static_cast<size_t>(f * 2) ? 1 : 0) << i;
+    for (size_t i = 0; i < out.size(); i++)
+        ASSERT_EQ(out[i], i < static_cast<size_t>(f * 2) ? 1 : 0) << i;
 }
 
 TEST(XAudio2Stream, WithoutACallbackPlaysSilence) {
@@ -214,7 +214,8 @@ TEST(XAudio2Stream, WithoutACallbackPlaysSilence) {
     ASSERT_TRUE(e.xa.stream_start(nullptr, nullptr, 1, "rzna-xa2"));
     ASSERT_TRUE(e.device.wait_submits(2, 5000));
     e.device.step(2 * e.frames());
-    for (int16_t s : e.tap.samples(1)) ASSERT_EQ(s, 0);
+    for (int16_t s : e.tap.samples(1))
+        ASSERT_EQ(s, 0);
 }
 
 TEST(XAudio2Stream, IsStartedOnceAndReopenedOnlyAfterItsThreadEnded) {
@@ -277,7 +278,9 @@ TEST(XAudio2Stream, EndsOnADeviceFaultAtAnyMomentAndAFreshStreamPlaysAgain) {
             if (c.manual) stepper = std::make_unique<rztest::Stepper>(device, f / 4);
             ASSERT_TRUE(eventually([&] { return !xa.stream_is_running(); }, 10000));
         }
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
+                .count();
         // The bound of one wait is 520 ms here; a hang would show as many seconds.
         EXPECT_LT(ms, 4000);
         bool result = true;

@@ -25,9 +25,13 @@ void fail_nothrow_allocation_at(int n) {
     largest = 0;
 }
 
-int nothrow_allocations() { return counted; }
+int nothrow_allocations() {
+    return counted;
+}
 
-size_t largest_nothrow_allocation() { return largest; }
+size_t largest_nothrow_allocation() {
+    return largest;
+}
 
 } // namespace rztest
 

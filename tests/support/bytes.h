@@ -49,7 +49,8 @@ class Bytes {
     Bytes& padded(const char* s, size_t n) {
         size_t len = std::strlen(s);
         raw(s, len < n ? len : n);
-        for (size_t i = len; i < n; i++) b.push_back(0);
+        for (size_t i = len; i < n; i++)
+            b.push_back(0);
         return *this;
     }
     Bytes& zeros(size_t n) {
@@ -59,7 +60,8 @@ class Bytes {
 
     // Patch a little-endian u32 at an offset (sizes written after their contents).
     Bytes& patch_u32(size_t at, uint32_t v) {
-        for (int i = 0; i < 4; i++) b.at(at + i) = static_cast<uint8_t>(v >> (8 * i));
+        for (int i = 0; i < 4; i++)
+            b.at(at + i) = static_cast<uint8_t>(v >> (8 * i));
         return *this;
     }
 

@@ -38,7 +38,8 @@ bool MemStream::write(void* stream, const void* source, int size, int count) {
         s->fail_write_after -= n;
     }
     if (allowed > 0) {
-        if (s->pos + allowed > static_cast<int64_t>(s->bytes.size())) s->bytes.resize(static_cast<size_t>(s->pos + allowed));
+        if (s->pos + allowed > static_cast<int64_t>(s->bytes.size()))
+            s->bytes.resize(static_cast<size_t>(s->pos + allowed));
         std::memcpy(s->bytes.data() + s->pos, source, static_cast<size_t>(allowed));
         s->pos += allowed;
         s->bytes_written += allowed;
@@ -53,10 +54,17 @@ bool MemStream::seek(void* stream, int origin, int offset) {
     if (s->fail_all_seeks || n == s->fail_seek_at) return false;
     int64_t base;
     switch (origin) {
-    case 0: base = 0; break;
-    case 1: base = s->pos; break;
-    case 2: base = static_cast<int64_t>(s->bytes.size()); break;
-    default: return false;
+    case 0:
+        base = 0;
+        break;
+    case 1:
+        base = s->pos;
+        break;
+    case 2:
+        base = static_cast<int64_t>(s->bytes.size());
+        break;
+    default:
+        return false;
     }
     int64_t to = base + offset;
     // Like a file: before the start fails, past the end is allowed (a later write fills zeros).

@@ -41,7 +41,7 @@ struct MemStream {
 };
 
 // The four callbacks in the order every engine constructor takes them.
-#define RZ_MEM_CALLBACKS                                                                                   \
+#define RZ_MEM_CALLBACKS                                                                                     \
     rztest::MemStream::read, rztest::MemStream::write, rztest::MemStream::seek, rztest::MemStream::position
 
 } // namespace rztest

@@ -51,7 +51,8 @@ std::vector<uint8_t> ogg_encode(const std::vector<float>& interleaved, int chann
     ogg_stream_packetin(&os, &comments);
     ogg_stream_packetin(&os, &code);
     ogg_page page;
-    while (ogg_stream_flush(&os, &page)) append_page(out, page);
+    while (ogg_stream_flush(&os, &page))
+        append_page(out, page);
 
     const size_t frames = interleaved.size() / static_cast<size_t>(channels);
     size_t done = 0;
@@ -63,7 +64,8 @@ std::vector<uint8_t> ogg_encode(const std::vector<float>& interleaved, int chann
         } else {
             float** buf = vorbis_analysis_buffer(&vd, static_cast<int>(chunk));
             for (size_t i = 0; i < chunk; i++)
-                for (int c = 0; c < channels; c++) buf[c][i] = interleaved[(done + i) * channels + c];
+                for (int c = 0; c < channels; c++)
+                    buf[c][i] = interleaved[(done + i) * channels + c];
             vorbis_analysis_wrote(&vd, static_cast<int>(chunk));
             done += chunk;
         }
@@ -95,10 +97,11 @@ std::vector<uint8_t> ogg_encode(const std::vector<float>& interleaved, int chann
     return out;
 }
 
-std::vector<uint8_t> ogg_encode_s16(const std::vector<int16_t>& interleaved, int channels, int rate, float quality,
-                                    int serial) {
+std::vector<uint8_t> ogg_encode_s16(const std::vector<int16_t>& interleaved, int channels, int rate,
+                                    float quality, int serial) {
     std::vector<float> f(interleaved.size());
-    for (size_t i = 0; i < f.size(); i++) f[i] = static_cast<float>(interleaved[i]) / 32768.0f;
+    for (size_t i = 0; i < f.size(); i++)
+        f[i] = static_cast<float>(interleaved[i]) / 32768.0f;
     return ogg_encode(f, channels, rate, quality, serial);
 }
 
@@ -124,7 +127,8 @@ std::vector<OggPage> ogg_pages(const std::vector<uint8_t>& bytes) {
         const size_t segments = h[26];
         if (at + 27 + segments > bytes.size()) break;
         size_t body = 0;
-        for (size_t i = 0; i < segments; i++) body += h[27 + i];
+        for (size_t i = 0; i < segments; i++)
+            body += h[27 + i];
         if (at + 27 + segments + body > bytes.size()) break;
         OggPage p;
         p.offset = at;
@@ -132,10 +136,13 @@ std::vector<OggPage> ogg_pages(const std::vector<uint8_t>& bytes) {
         p.body_size = body;
         p.flags = h[5];
         uint64_t g = 0;
-        for (int i = 7; i >= 0; i--) g = (g << 8) | h[6 + i];
+        for (int i = 7; i >= 0; i--)
+            g = (g << 8) | h[6 + i];
         p.granule = static_cast<int64_t>(g);
-        p.serial = static_cast<uint32_t>(h[14] | (h[15] << 8) | (h[16] << 16)) | (static_cast<uint32_t>(h[17]) << 24);
-        p.sequence = static_cast<uint32_t>(h[18] | (h[19] << 8) | (h[20] << 16)) | (static_cast<uint32_t>(h[21]) << 24);
+        p.serial = static_cast<uint32_t>(h[14] | (h[15] << 8) | (h[16] << 16)) |
+                   (static_cast<uint32_t>(h[17]) << 24);
+        p.sequence = static_cast<uint32_t>(h[18] | (h[19] << 8) | (h[20] << 16)) |
+                     (static_cast<uint32_t>(h[21]) << 24);
         pages.push_back(p);
         at += p.size();
     }
@@ -153,7 +160,8 @@ void ogg_fix_crc(std::vector<uint8_t>& bytes, const OggPage& page) {
 
 void ogg_set_granule(std::vector<uint8_t>& bytes, const OggPage& page, int64_t granule) {
     uint64_t g = static_cast<uint64_t>(granule);
-    for (int i = 0; i < 8; i++) bytes[page.offset + 6 + i] = static_cast<uint8_t>(g >> (8 * i));
+    for (int i = 0; i < 8; i++)
+        bytes[page.offset + 6 + i] = static_cast<uint8_t>(g >> (8 * i));
     ogg_fix_crc(bytes, page);
 }
 
@@ -176,14 +184,17 @@ size_t mem_read(void* dst, size_t size, size_t count, void* src) {
 
 int mem_seek(void* src, ogg_int64_t offset, int whence) {
     auto* m = static_cast<Mem*>(src);
-    int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<int64_t>(m->pos)
-                                                               : static_cast<int64_t>(m->bytes->size());
+    int64_t base = whence == SEEK_SET   ? 0
+                   : whence == SEEK_CUR ? static_cast<int64_t>(m->pos)
+                                        : static_cast<int64_t>(m->bytes->size());
     if (base + offset < 0) return -1;
     m->pos = static_cast<size_t>(base + offset);
     return 0;
 }
 
-long mem_tell(void* src) { return static_cast<long>(static_cast<Mem*>(src)->pos); }
+long mem_tell(void* src) {
+    return static_cast<long>(static_cast<Mem*>(src)->pos);
+}
 
 } // namespace
 

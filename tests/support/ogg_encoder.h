@@ -13,8 +13,8 @@ namespace rztest {
 
 // Encodes interleaved samples (frames × channels, floats in -1..1) into a complete stream.
 // quality is libvorbisenc's VBR quality (-0.1..1). Empty on failure.
-std::vector<uint8_t> ogg_encode(const std::vector<float>& interleaved, int channels, int rate, float quality = 0.3f,
-                                int serial = 1);
+std::vector<uint8_t> ogg_encode(const std::vector<float>& interleaved, int channels, int rate,
+                                float quality = 0.3f, int serial = 1);
 // The same for 16-bit signed samples.
 std::vector<uint8_t> ogg_encode_s16(const std::vector<int16_t>& interleaved, int channels, int rate,
                                     float quality = 0.3f, int serial = 1);

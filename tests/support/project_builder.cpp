@@ -12,7 +12,9 @@ uint32_t bits_of(float f) {
     return u;
 }
 
-bool is_length_kind(uint8_t kind) { return kind == 1 || kind == 6; }
+bool is_length_kind(uint8_t kind) {
+    return kind == 1 || kind == 6;
+}
 
 } // namespace
 
@@ -27,15 +29,18 @@ std::vector<uint8_t> voice_file(const std::vector<VoiceFileVoice>& voices, int32
             body.varint(static_cast<uint32_t>(v.wave.size()));
             if (v.wave_type == 0) {
                 body.varint_i(v.wave_reso);
-                for (const BuildPoint& p : v.wave) body.u8(static_cast<uint32_t>(p.x)).u8(static_cast<uint32_t>(p.y));
+                for (const BuildPoint& p : v.wave)
+                    body.u8(static_cast<uint32_t>(p.x)).u8(static_cast<uint32_t>(p.y));
             } else {
-                for (const BuildPoint& p : v.wave) body.varint_i(p.x).varint_i(p.y);
+                for (const BuildPoint& p : v.wave)
+                    body.varint_i(p.x).varint_i(p.y);
             }
         }
         if (v.data_flags & 0x02) {
             body.varint_i(v.envelope_fps).varint(static_cast<uint32_t>(v.envelope_head.size())).varint(0);
             body.varint(v.has_tail ? 1 : 0);
-            for (const BuildPoint& p : v.envelope_head) body.varint_i(p.x).varint_i(p.y);
+            for (const BuildPoint& p : v.envelope_head)
+                body.varint_i(p.x).varint_i(p.y);
             if (v.has_tail) body.varint_i(v.tail.x).varint_i(v.tail.y);
         }
     }
@@ -55,10 +60,16 @@ std::vector<uint8_t> noise_file(int32_t sample_num, const std::vector<NoiseLayer
         if (l.volume.type != 0) flags |= 0x40;
         f.varint(flags);
         f.varint(static_cast<uint32_t>(l.envelope.size()));
-        for (const BuildPoint& p : l.envelope) f.varint_i(p.x).varint_i(p.y);
+        for (const BuildPoint& p : l.envelope)
+            f.varint_i(p.x).varint_i(p.y);
         if (l.pan != 0) f.u8(static_cast<uint32_t>(l.pan));
         for (const NoiseOscillator* o : {&l.main, &l.freq, &l.volume})
-            if (o->type != 0) f.varint_i(o->type).varint_i(o->reverse).varint_i(o->freq10).varint_i(o->volume10).varint_i(o->offset10);
+            if (o->type != 0)
+                f.varint_i(o->type)
+                    .varint_i(o->reverse)
+                    .varint_i(o->freq10)
+                    .varint_i(o->volume10)
+                    .varint_i(o->offset10);
     }
     return f.b;
 }
@@ -105,8 +116,8 @@ ProjectBuilder& ProjectBuilder::raw(const std::vector<uint8_t>& bytes) {
     return *this;
 }
 
-ProjectBuilder& ProjectBuilder::master_v5(uint32_t beat_clock, uint32_t beat_num, float tempo, int32_t repeat_clock,
-                                          int32_t last_clock) {
+ProjectBuilder& ProjectBuilder::master_v5(uint32_t beat_clock, uint32_t beat_num, float tempo,
+                                          int32_t repeat_clock, int32_t last_clock) {
     begin("MasterV5");
     b.u32(15).u16(beat_clock).u8(beat_num).f32(tempo).i32(repeat_clock).i32(last_clock);
     return *this;
@@ -174,9 +185,9 @@ ProjectBuilder& ProjectBuilder::assi_woice(uint16_t index, const std::string& na
     return name_chunk("assiWOIC", index, name, reserved);
 }
 
-ProjectBuilder& ProjectBuilder::mate_pcm(uint16_t basic_key, uint32_t voice_flags, uint16_t channels, uint16_t bits,
-                                         uint32_t sps, float tuning, const std::vector<uint8_t>& data,
-                                         const char* tag8) {
+ProjectBuilder& ProjectBuilder::mate_pcm(uint16_t basic_key, uint32_t voice_flags, uint16_t channels,
+                                         uint16_t bits, uint32_t sps, float tuning,
+                                         const std::vector<uint8_t>& data, const char* tag8) {
     begin(tag8);
     b.u32(static_cast<uint32_t>(24 + data.size())).u16(0).u16(basic_key).u32(voice_flags);
     b.u16(channels).u16(bits).u32(sps).f32(tuning).u32(static_cast<uint32_t>(data.size())).raw(data);
@@ -193,15 +204,24 @@ ProjectBuilder& ProjectBuilder::mate_rzv(const std::vector<uint8_t>& voice_file_
 ProjectBuilder& ProjectBuilder::mate_rzn(uint16_t basic_key, uint32_t voice_flags, float tuning,
                                          const std::vector<uint8_t>& noise_file_bytes) {
     begin("mateRZN ");
-    b.u32(static_cast<uint32_t>(16 + noise_file_bytes.size())).u16(0).u16(basic_key).u32(voice_flags).f32(tuning);
+    b.u32(static_cast<uint32_t>(16 + noise_file_bytes.size()))
+        .u16(0)
+        .u16(basic_key)
+        .u32(voice_flags)
+        .f32(tuning);
     b.i32(1).raw(noise_file_bytes);
     return *this;
 }
 
-ProjectBuilder& ProjectBuilder::mate_oggv(uint16_t basic_key, uint32_t voice_flags, float tuning, int32_t channels,
-                                          int32_t sps, int32_t sample_num, const std::vector<uint8_t>& ogg_bytes) {
+ProjectBuilder& ProjectBuilder::mate_oggv(uint16_t basic_key, uint32_t voice_flags, float tuning,
+                                          int32_t channels, int32_t sps, int32_t sample_num,
+                                          const std::vector<uint8_t>& ogg_bytes) {
     begin("mateOGGV");
-    b.u32(static_cast<uint32_t>(12 + 16 + ogg_bytes.size())).u16(0).u16(basic_key).u32(voice_flags).f32(tuning);
+    b.u32(static_cast<uint32_t>(12 + 16 + ogg_bytes.size()))
+        .u16(0)
+        .u16(basic_key)
+        .u32(voice_flags)
+        .f32(tuning);
     b.i32(channels).i32(sps).i32(sample_num).i32(static_cast<int32_t>(ogg_bytes.size())).raw(ogg_bytes);
     return *this;
 }
@@ -245,7 +265,8 @@ ProjectBuilder& ProjectBuilder::event_old(const char* tag8, uint16_t unit, uint1
                                           uint16_t reserved) {
     begin(tag8);
     Bytes body;
-    for (const BuildPoint& p : pairs) body.varint_i(p.x).varint_i(p.y);
+    for (const BuildPoint& p : pairs)
+        body.varint_i(p.x).varint_i(p.y);
     b.u32(static_cast<uint32_t>(12 + body.size())).u16(unit).u16(kind).u16(data_count).u16(reserved);
     b.i32(static_cast<int32_t>(pairs.size())).raw(body);
     return *this;
@@ -255,7 +276,8 @@ ProjectBuilder& ProjectBuilder::master_old(const std::vector<MasterEvent>& event
                                            uint16_t reserved) {
     begin("evenMAST");
     Bytes body;
-    for (const MasterEvent& e : events) body.varint(e.kind).varint(e.delta).varint(e.value);
+    for (const MasterEvent& e : events)
+        body.varint(e.kind).varint(e.delta).varint(e.value);
     b.u32(static_cast<uint32_t>(8 + body.size())).u16(data_count).u16(reserved);
     b.i32(static_cast<int32_t>(events.size())).raw(body);
     return *this;
@@ -266,7 +288,9 @@ ProjectBuilder& ProjectBuilder::end_x1x() {
     return *this;
 }
 
-ProjectBuilder& ProjectBuilder::set_last_size(uint32_t size) { return patch_last_u32(0, size); }
+ProjectBuilder& ProjectBuilder::set_last_size(uint32_t size) {
+    return patch_last_u32(0, size);
+}
 
 ProjectBuilder& ProjectBuilder::patch_last_u32(size_t offset, uint32_t value) {
     b.patch_u32(last_tag_at + 8 + offset, value);

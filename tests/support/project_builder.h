@@ -100,13 +100,14 @@ class ProjectBuilder {
     ProjectBuilder& num_unit(int16_t count, int16_t reserved = 0);
     ProjectBuilder& assi_unit(uint16_t index, const std::string& name, uint16_t reserved = 0);
     ProjectBuilder& assi_woice(uint16_t index, const std::string& name, uint16_t reserved = 0);
-    ProjectBuilder& mate_pcm(uint16_t basic_key, uint32_t voice_flags, uint16_t channels, uint16_t bits, uint32_t sps,
-                             float tuning, const std::vector<uint8_t>& data, const char* tag8 = "matePCM ");
+    ProjectBuilder& mate_pcm(uint16_t basic_key, uint32_t voice_flags, uint16_t channels, uint16_t bits,
+                             uint32_t sps, float tuning, const std::vector<uint8_t>& data,
+                             const char* tag8 = "matePCM ");
     ProjectBuilder& mate_rzv(const std::vector<uint8_t>& voice_file_bytes, float x3x_tuning = 0.0f);
     ProjectBuilder& mate_rzn(uint16_t basic_key, uint32_t voice_flags, float tuning,
                              const std::vector<uint8_t>& noise_file_bytes);
-    ProjectBuilder& mate_oggv(uint16_t basic_key, uint32_t voice_flags, float tuning, int32_t channels, int32_t sps,
-                              int32_t sample_num, const std::vector<uint8_t>& ogg_bytes);
+    ProjectBuilder& mate_oggv(uint16_t basic_key, uint32_t voice_flags, float tuning, int32_t channels,
+                              int32_t sps, int32_t sample_num, const std::vector<uint8_t>& ogg_bytes);
     // "rezonaND" and its u32 0.
     ProjectBuilder& end();
 
@@ -115,15 +116,17 @@ class ProjectBuilder {
     ProjectBuilder& unit_x1x(const std::string& name, uint16_t type, uint16_t group);
     ProjectBuilder& unit_x3x(uint16_t type, uint16_t group);
     // "EVENT===" (first generation) or "evenUNIT": one unit and kind, (delta, value) pairs.
-    ProjectBuilder& event_old(const char* tag8, uint16_t unit, uint16_t kind, const std::vector<BuildPoint>& pairs,
-                              uint16_t data_count = 2, uint16_t reserved = 0);
+    ProjectBuilder& event_old(const char* tag8, uint16_t unit, uint16_t kind,
+                              const std::vector<BuildPoint>& pairs, uint16_t data_count = 2,
+                              uint16_t reserved = 0);
     // "evenMAST": (kind, delta, value) triples.
     struct MasterEvent {
         uint32_t kind;
         uint32_t delta;
         uint32_t value;
     };
-    ProjectBuilder& master_old(const std::vector<MasterEvent>& events, uint16_t data_count = 3, uint16_t reserved = 0);
+    ProjectBuilder& master_old(const std::vector<MasterEvent>& events, uint16_t data_count = 3,
+                               uint16_t reserved = 0);
     ProjectBuilder& end_x1x();
 
     // The last chunk's leading u32 (size, or a text chunk's length) replaced.

@@ -35,7 +35,8 @@ int32_t float_value(float f) {
 
 std::vector<uint8_t> pcm_ramp(size_t n) {
     std::vector<uint8_t> d(n);
-    for (size_t i = 0; i < n; i++) d[i] = static_cast<uint8_t>(i * 5 + 3);
+    for (size_t i = 0; i < n; i++)
+        d[i] = static_cast<uint8_t>(i * 5 + 3);
     return d;
 }
 
@@ -154,9 +155,9 @@ OldFixture x1x_project() {
     p.end_x1x();
     f.bytes = p.bytes();
     f.chain = {
-        {0, 0, k_voice_no, 0},  {0, 1, k_voice_no, 1},  {0, 0, k_group_no, 2}, {0, 1, k_group_no, 6},
-        {0, 0, k_key, 0x6000},  {0, 1, k_key, 0x5F00},  {0, 0, k_on, 480},     {480, 0, k_key, 0x6200},
-        {480, 0, k_on, 480},    {960, 1, k_velocity, 100}, {1440, 0, k_on, 240},
+        {0, 0, k_voice_no, 0}, {0, 1, k_voice_no, 1},     {0, 0, k_group_no, 2}, {0, 1, k_group_no, 6},
+        {0, 0, k_key, 0x6000}, {0, 1, k_key, 0x5F00},     {0, 0, k_on, 480},     {480, 0, k_key, 0x6200},
+        {480, 0, k_on, 480},   {960, 1, k_velocity, 100}, {1440, 0, k_on, 240},
     };
     f.name = "old song";
     f.beat_num = 3;
@@ -189,8 +190,10 @@ OldFixture x3x_project(bool unit0_keys) {
     p.event_old("evenUNIT", 1, k_on, {{480, 240}});
     p.end();
     f.bytes = p.bytes();
-    f.chain = {{0, 0, k_voice_no, 0}, {0, 1, k_voice_no, 1}, {0, 0, k_group_no, 1}, {0, 1, k_group_no, 0},
-               {0, 0, k_key, 0x6100}, {0, 1, k_key, 0x6000}, {0, 0, k_on, 480}, {0, 1, k_tuning, float_value(0.5f)},
+    f.chain = {{0, 0, k_voice_no, 0}, {0, 1, k_voice_no, 1},
+               {0, 0, k_group_no, 1}, {0, 1, k_group_no, 0},
+               {0, 0, k_key, 0x6100}, {0, 1, k_key, 0x6000},
+               {0, 0, k_on, 480},     {0, 1, k_tuning, float_value(0.5f)},
                {480, 1, k_on, 240}};
     if (unit0_keys) f.chain.push_back({960, 0, k_key, 0x6600});
     f.chain.push_back({960, 0, k_on, 2000});

@@ -37,13 +37,16 @@ struct ToolRun {
 
 ToolRun run(std::vector<std::string> args) {
     std::vector<const char*> argv = {"rzinfo"};
-    for (const std::string& a : args) argv.push_back(a.c_str());
+    for (const std::string& a : args)
+        argv.push_back(a.c_str());
     ToolRun r;
     r.status = rzinfo_run(static_cast<int>(argv.size()), argv.data(), &r.out, &r.err);
     return r;
 }
 
-bool has_line(const std::string& out, const std::string& line) { return out.find(line + "\n") != std::string::npos; }
+bool has_line(const std::string& out, const std::string& line) {
+    return out.find(line + "\n") != std::string::npos;
+}
 
 } // namespace
 
@@ -51,13 +54,12 @@ TEST(Rzinfo, DescribesAThirdGenerationProject) {
     TempFile f(rztest::x3x_project(true).bytes);
     const ToolRun r = run({f.path.string()});
     EXPECT_EQ(r.status, 0) << r.err;
-    for (const char* line : {"version: RZKALIDOR-060115 (generation 3 project)", "program version: 258",
-                             "mode: play", "result: 0 OK",
-                             "master: 4 beats of 480 clocks, tempo 140.000, 2 measures, repeat 1, last 0",
-                             "name: (none)", "units: 2", "   0 \"no name\"", "woices: 2",
-                             "   0 pcm \"voice_00\", 1 voice", "   1 voice \"voice_01\", 1 voice", "delays: 0",
-                             "overdrives: 0", "events: 11", "  on         3", "  key        3", "  voice_no   2",
-                             "  tuning     1", "events with unit >= unit count: 0"})
+    for (const char* line :
+         {"version: RZKALIDOR-060115 (generation 3 project)", "program version: 258", "mode: play",
+          "result: 0 OK", "master: 4 beats of 480 clocks, tempo 140.000, 2 measures, repeat 1, last 0",
+          "name: (none)", "units: 2", "   0 \"no name\"", "woices: 2", "   0 pcm \"voice_00\", 1 voice",
+          "   1 voice \"voice_01\", 1 voice", "delays: 0", "overdrives: 0", "events: 11", "  on         3",
+          "  key        3", "  voice_no   2", "  tuning     1", "events with unit >= unit count: 0"})
         EXPECT_TRUE(has_line(r.out, line)) << line << "\n" << r.out;
     EXPECT_EQ(r.out.find("       0 u1   tuning"), std::string::npos);
 

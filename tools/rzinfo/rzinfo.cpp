@@ -42,14 +42,15 @@ std::string shown(const char* text, int len) {
 // A fixed 16-byte name shown up to its first zero.
 std::string shown_name(const char* name) {
     int len = 0;
-    while (len < 16 && name[len]) len++;
+    while (len < 16 && name[len])
+        len++;
     return shown(name, len);
 }
 
 const char* kind_name(int kind) {
-    static const char* const names[] = {"none",     "on",         "key",      "pan_volume", "velocity", "volume",
-                                        "portament", "beat_clock", "beat_tempo", "beat_num", "repeat",   "last",
-                                        "voice_no", "group_no",   "tuning",   "pan_time"};
+    static const char* const names[] = {
+        "none",       "on",       "key",    "pan_volume", "velocity", "volume",   "portament", "beat_clock",
+        "beat_tempo", "beat_num", "repeat", "last",       "voice_no", "group_no", "tuning",    "pan_time"};
     return kind >= 0 && kind < 16 ? names[kind] : "?";
 }
 
@@ -68,7 +69,9 @@ const char* time_unit_name(int unit) {
     return unit >= 0 && unit <= 2 ? names[unit] : "?";
 }
 
-void usage(std::string* err) { *err += "usage: rzinfo FILE [--edit] [--events]\n"; }
+void usage(std::string* err) {
+    *err += "usage: rzinfo FILE [--edit] [--events]\n";
+}
 
 void describe_song(const rznaService& s, bool list_events, std::string* out) {
     const rznaMaster& m = *s.master;
@@ -94,8 +97,9 @@ void describe_song(const rznaService& s, bool list_events, std::string* out) {
             w->get_voice_num() == 1 ? "" : "s");
         for (int v = 0; v < w->get_voice_num(); v++) {
             const rznaVoiceUnit* voice = w->get_voice(v);
-            put(out, "      voice %d: %s, basic key 0x%X, tuning %.4f, flags 0x%X\n", v, wave_type_name(voice->wave_type),
-                static_cast<unsigned>(voice->basic_key), static_cast<double>(voice->tuning), voice->voice_flags);
+            put(out, "      voice %d: %s, basic key 0x%X, tuning %.4f, flags 0x%X\n", v,
+                wave_type_name(voice->wave_type), static_cast<unsigned>(voice->basic_key),
+                static_cast<double>(voice->tuning), voice->voice_flags);
         }
     }
     put(out, "delays: %d\n", s.delay_num());
@@ -159,7 +163,8 @@ int rzinfo_run(int argc, const char* const* argv, std::string* out, std::string*
         put(err, "rzinfo: cannot open %s\n", path);
         return 1;
     }
-    auto service = std::make_unique<rznaService>(rztool::file_read, rztool::file_write, rztool::file_seek, rztool::file_pos);
+    auto service = std::make_unique<rznaService>(rztool::file_read, rztool::file_write, rztool::file_seek,
+                                                 rztool::file_pos);
     const rznaErrorCode init = edit ? service->init_for_edit(k_edit_pool) : service->init();
     if (init != rznaOK) {
         put(err, "rzinfo: the service could not start: %d %s\n", init, error_text_safe(init));

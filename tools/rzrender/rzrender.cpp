@@ -228,7 +228,8 @@ int rzrender_run(int argc, const char* const* argv, std::string* out, std::strin
         put(err, "rzrender: cannot open %s\n", in_path);
         return 1;
     }
-    auto service = std::make_unique<rznaService>(rztool::file_read, rztool::file_write, rztool::file_seek, rztool::file_pos);
+    auto service = std::make_unique<rznaService>(rztool::file_read, rztool::file_write, rztool::file_seek,
+                                                 rztool::file_pos);
     rznaErrorCode code = service->init();
     if (code == rznaOK) code = service->read_project(file.get());
     if (code != rznaOK) {
