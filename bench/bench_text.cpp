@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "framework/text.h"
+#include "framework/base/text.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "engine/render_preparation.h"
 #include "engine/service.h"
 #include "engine/woice.h"
-#include "framework/platform/audio_null.h"
-#include "framework/player.h"
+#include "framework/platform/audio/audio_null.h"
+#include "framework/sound/player.h"
 #include "memstream.h"
 #include "song_generator.h"
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "framework/desc.h"
-#include "framework/image.h"
-#include "framework/play_pcm.h"
-#include "framework/text_table.h"
+#include "framework/base/desc.h"
+#include "framework/media/image.h"
+#include "framework/media/play_pcm.h"
+#include "framework/media/text_table.h"
 
 namespace {
 

@@ -33,7 +33,7 @@ set(RZ_SAN_ENV
   "QT_QPA_PLATFORM=offscreen"
   "RZ_AUDIO=null")
 
-# rz_add_library(name DIR) - a static library of every .cpp in DIR (and DIR/platform when asked).
+# rz_glob_sources(out DIR...) - every .cpp and .c in the folders named.
 function(rz_glob_sources out)
   set(_all)
   foreach(_dir ${ARGN})
@@ -43,9 +43,38 @@ function(rz_glob_sources out)
   set(${out} ${_all} PARENT_SCOPE)
 endfunction()
 
-# rz_add_gtest(name SOURCES ... LIBS ...) - one test binary, registered with CTest.
+# rz_add_room(name DIR [PUBLIC libs...] [PRIVATE libs...]) - one room of the tree: a static
+# library of every source in DIR (an interface library while DIR has none). Its include root
+# holds DIR alone, reached by the path it has in the tree ("framework/base/desc.h"): a room sees
+# only the headers of the rooms it links, so an include that points up or sideways does not
+# compile. tools/check_layers.sh holds the rules the compiler cannot see (system headers).
+function(rz_add_room name dir)
+  cmake_parse_arguments(A "" "" "PUBLIC;PRIVATE" ${ARGN})
+  set(_root ${PROJECT_BINARY_DIR}/rooms/${name})
+  get_filename_component(_parent ${_root}/${dir} DIRECTORY)
+  file(MAKE_DIRECTORY ${_parent})
+  if(NOT EXISTS ${_root}/${dir})
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${dir} ${_root}/${dir} SYMBOLIC)
+  endif()
+  rz_glob_sources(_sources ${PROJECT_SOURCE_DIR}/${dir})
+  if(_sources)
+    add_library(${name} STATIC ${_sources})
+    target_include_directories(${name} PUBLIC ${_root})
+    target_link_libraries(${name} PUBLIC ${A_PUBLIC} PRIVATE ${A_PRIVATE} rz_warnings)
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${_root})
+    target_link_libraries(${name} INTERFACE ${A_PUBLIC})
+  endif()
+endfunction()
+
+# rz_add_gtest(name [THREADED] SOURCES ... LIBS ...) - one test binary, registered with CTest.
+# THREADED marks the suites that run threads: the only ones built under ThreadSanitizer.
 function(rz_add_gtest name)
-  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "THREADED" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(RZ_SANITIZE MATCHES "thread" AND NOT A_THREADED)
+    return()
+  endif()
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} testsupport GTest::gtest GTest::gmock rz_warnings)
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
@@ -61,12 +90,17 @@ endfunction()
 # registered as an ordinary test.
 function(rz_add_fuzz name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  if(RZ_SANITIZE MATCHES "thread")
+    return()
+  endif()
   if(RZ_FUZZ)
     add_executable(${name} ${A_SOURCES})
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PRIVATE ${A_LIBS} rz_warnings)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   else()
     add_executable(${name}_replay ${A_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/support/replay_main.cpp)
+    target_include_directories(${name}_replay PRIVATE ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name}_replay PRIVATE ${A_LIBS} rz_warnings)
     add_test(NAME fuzz_replay_${name}
              COMMAND ${name}_replay ${PROJECT_SOURCE_DIR}/fuzz/corpus/${name})

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "framework/desc.h"
+#include "framework/base/desc.h"
 
 namespace {
 

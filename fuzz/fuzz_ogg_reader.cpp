@@ -10,8 +10,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "framework/desc.h"
-#include "framework/play_pcm.h"
+#include "framework/base/desc.h"
+#include "framework/media/play_pcm.h"
 #include "fuzz/support/fuzz_player_file.h"
 
 namespace {

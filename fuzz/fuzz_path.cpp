@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "framework/file2.h"
-#include "framework/path.h"
+#include "framework/base/file2.h"
+#include "framework/base/path.h"
 
 namespace {
 

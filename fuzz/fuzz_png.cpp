@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "framework/desc.h"
-#include "framework/image.h"
+#include "framework/base/desc.h"
+#include "framework/media/image.h"
 #include "fuzz/support/fuzz_check.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "framework/text.h"
+#include "framework/base/text.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/desc.h"
-#include "framework/text.h"
-#include "framework/text_table.h"
+#include "framework/base/desc.h"
+#include "framework/base/text.h"
+#include "framework/media/text_table.h"
 #include "fuzz/support/fuzz_check.h"
 #include "tests/framework/text_table_rows.h"
 

@@ -10,9 +10,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "framework/desc.h"
-#include "framework/play_pcm.h"
-#include "framework/wav_io.h"
+#include "framework/base/desc.h"
+#include "framework/media/play_pcm.h"
+#include "framework/media/wav_io.h"
 #include "fuzz/support/fuzz_player_file.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/play_pcm.h"
+#include "framework/media/play_pcm.h"
 #include "fuzz/support/fuzz_check.h"
 
 namespace rzfuzz {

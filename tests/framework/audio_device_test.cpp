@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "audio_tap.h"
-#include "framework/platform/audio_device.h"
-#include "framework/platform/audio_null.h"
+#include "framework/platform/audio/audio_device.h"
+#include "framework/platform/audio/audio_null.h"
 
 namespace {
 

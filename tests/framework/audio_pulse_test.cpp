@@ -21,9 +21,9 @@
 
 #include "engine/render_preparation.h"
 #include "engine/service.h"
-#include "framework/platform/audio_device.h"
-#include "framework/platform/audio_rtaudio.h"
-#include "framework/player.h"
+#include "framework/platform/audio/audio_device.h"
+#include "framework/platform/audio/audio_rtaudio.h"
+#include "framework/sound/player.h"
 #include "memstream.h"
 #include "preview_woices.h"
 #include "song_generator.h"

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "framework/platform/audio_null.h"
+#include "framework/platform/audio/audio_null.h"
 
 namespace rztest {
 

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <string>
 
-#include "framework/base_dir.h"
-#include "framework/text.h"
+#include "framework/base/base_dir.h"
+#include "framework/base/text.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <ctime>
 
-#include "framework/clock.h"
-#include "framework/date.h"
+#include "framework/base/clock.h"
+#include "framework/base/date.h"
 #include "local_time.h"
 
 namespace {

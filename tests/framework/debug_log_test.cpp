@@ -11,11 +11,11 @@
 #include <thread>
 #include <vector>
 
-#include "framework/clock.h"
-#include "framework/debug_log.h"
-#include "framework/debug_output.h"
-#include "framework/desc.h"
-#include "framework/text.h"
+#include "framework/base/clock.h"
+#include "framework/base/debug_log.h"
+#include "framework/base/debug_output.h"
+#include "framework/base/desc.h"
+#include "framework/base/text.h"
 #include "local_time.h"
 #include "temp_dir.h"
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "bytes.h"
-#include "framework/desc.h"
-#include "framework/platform/files.h"
+#include "framework/base/desc.h"
+#include "framework/platform/os/files.h"
 #include "temp_dir.h"
 
 using rztest::Bytes;

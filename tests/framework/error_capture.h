@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "framework/first_error.h"
+#include "framework/base/first_error.h"
 
 namespace rztest {
 

@@ -7,9 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "framework/desc.h"
-#include "framework/file2.h"
-#include "framework/path.h"
+#include "framework/base/desc.h"
+#include "framework/base/file2.h"
+#include "framework/base/path.h"
 #include "temp_dir.h"
 
 using rztest::TempDir;

@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "framework/clock.h"
-#include "framework/first_error.h"
+#include "framework/base/clock.h"
+#include "framework/base/first_error.h"
 #include "local_time.h"
 
 namespace {

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "framework/first_error.h"
-#include "framework/folders.h"
-#include "framework/platform/folders.h"
-#include "framework/text.h"
+#include "framework/base/first_error.h"
+#include "framework/base/folders.h"
+#include "framework/platform/os/folders.h"
+#include "framework/base/text.h"
 #include "temp_dir.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <png.h>
 
 #include "error_capture.h"
-#include "framework/desc.h"
-#include "framework/image.h"
+#include "framework/base/desc.h"
+#include "framework/media/image.h"
 #include "temp_dir.h"
 
 using rztest::TempDir;

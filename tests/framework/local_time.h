@@ -1,7 +1,7 @@
 // A local date and time written out in one call, for the clock's tests.
 #pragma once
 
-#include "framework/clock.h"
+#include "framework/base/clock.h"
 
 namespace rztest {
 

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "bytes.h"
-#include "framework/desc.h"
-#include "framework/file2.h"
-#include "framework/localize.h"
-#include "framework/text.h"
-#include "framework/text_table.h"
+#include "framework/base/desc.h"
+#include "framework/base/file2.h"
+#include "framework/media/localize.h"
+#include "framework/base/text.h"
+#include "framework/media/text_table.h"
 #include "temp_dir.h"
 
 using rztest::Bytes;

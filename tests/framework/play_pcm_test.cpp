@@ -10,9 +10,9 @@
 
 #include "bytes.h"
 #include "error_capture.h"
-#include "framework/desc.h"
-#include "framework/play_pcm.h"
-#include "framework/wav_io.h"
+#include "framework/base/desc.h"
+#include "framework/media/play_pcm.h"
+#include "framework/media/wav_io.h"
 #include "ogg_encoder.h"
 #include "temp_dir.h"
 

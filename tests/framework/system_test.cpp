@@ -10,9 +10,9 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "framework/first_error.h"
-#include "framework/message_presenter.h"
-#include "framework/system.h"
+#include "framework/base/first_error.h"
+#include "framework/base/message_presenter.h"
+#include "framework/base/system.h"
 
 namespace {
 

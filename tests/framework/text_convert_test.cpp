@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "error_capture.h"
-#include "framework/text.h"
+#include "framework/base/text.h"
 
 using rztest::FirstErrorBuffer;
 

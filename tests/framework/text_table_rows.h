@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "framework/text_table.h"
+#include "framework/media/text_table.h"
 
 namespace rztest {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "error_capture.h"
-#include "framework/desc.h"
-#include "framework/text_table.h"
+#include "framework/base/desc.h"
+#include "framework/media/text_table.h"
 #include "temp_dir.h"
 #include "text_table_rows.h"
 

@@ -4,7 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "framework/text.h"
+#include "framework/base/desc.h"
+#include "framework/base/text.h"
 #include "temp_dir.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <thread>
 
-#include "framework/platform/thread_system.h"
-#include "framework/thread.h"
-#include "framework/thread_state.h"
+#include "framework/platform/os/thread_system.h"
+#include "framework/base/thread.h"
+#include "framework/base/thread_state.h"
 
 // Reaches what the worker shares with the object: the running lock, and whether the worker
 // still holds its reference.

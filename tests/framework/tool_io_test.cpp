@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/clock.h"
-#include "framework/tool_io.h"
-#include "framework/version.h"
+#include "framework/base/clock.h"
+#include "framework/base/tool_io.h"
+#include "framework/base/version.h"
 #include "temp_dir.h"
 
 using rztest::TempDir;

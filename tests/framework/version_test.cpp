@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "framework/version.h"
+#include "framework/base/version.h"
 
 namespace {
 

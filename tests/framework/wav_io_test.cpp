@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "bytes.h"
-#include "framework/desc.h"
-#include "framework/platform/files.h"
-#include "framework/wav_io.h"
+#include "framework/base/desc.h"
+#include "framework/platform/os/files.h"
+#include "framework/media/wav_io.h"
 #include "temp_dir.h"
 
 using rztest::Bytes;

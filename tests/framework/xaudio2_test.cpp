@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "audio_tap.h"
-#include "framework/platform/audio_null.h"
-#include "framework/xaudio2.h"
+#include "framework/platform/audio/audio_null.h"
+#include "framework/sound/xaudio2.h"
 
 namespace {
 

@@ -1,0 +1,90 @@
+// qoDesc: the read/write handle over a file or a memory block through which the framework and
+// the programs read and write their own files.
+//
+// Sizes and positions are kept in 32 bits and worked in 64: a file of 2^31 - 1 bytes or more
+// is refused, and no write may carry a file that far. A handle made by open_file_w writes a
+// temporary file beside the target; close() renames it over the target only when every write,
+// the flush, the sync and the close succeeded, and removes it otherwise, so a failed save never
+// touches the user's file. abandon() drops such a save.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "framework/base/file_size.h"
+
+class qoDesc {
+  public:
+    qoDesc() = default;
+    // Closes (and so commits a save whose writes all succeeded).
+    ~qoDesc();
+    qoDesc(const qoDesc&) = delete;
+    qoDesc& operator=(const qoDesc&) = delete;
+
+    // Closes the stream (committing a save), frees the scratch and empties the handle. True
+    // when nothing was lost: an empty, read or memory handle, or a write handle whose data all
+    // reached its file. Safe to call twice.
+    bool close();
+    // Closes and deletes a heap handle; answers what close() answered.
+    bool close_and_delete();
+    // Drops a save (the target stays as it was) and empties the handle; other handles are
+    // closed.
+    void abandon();
+
+    // Opens a regular file of a UTF-16 path for reading.
+    bool open_file_r(const char16_t* path);
+    // Starts a save of a UTF-16 path: the writes go to a temporary file beside it.
+    bool open_file_w(const char16_t* path);
+
+    bool set_file_r(FILE* file);
+    // A write handle over an open stream (the stream is owned from here on); the size starts
+    // at the stream's position.
+    bool set_file_w(FILE* file);
+    bool set_memory_r(const void* data, int size);
+    bool alloc_scratch();
+
+    bool get_size(int* out) const;
+    bool get_pos(int* out) const;
+    FILE* get_file() const;
+    bool is_read() const { return is_read_; }
+
+    bool read(void* buffer, int element_size, int count);
+    bool read_string_fixed(char* buffer, int buffer_size);
+    bool read_string_alloc(char** out);
+    // Moves past n bytes; false (moving nothing) when fewer are left.
+    bool skip(int n);
+    bool read_varint(int* out);
+
+    bool write(const void* data, int element_size, int count);
+    bool write_text(const char* text);
+    bool write_string(const char* text);
+    bool write_varint(uint32_t value, int* counter);
+    // The text must fit the 260-byte scratch with its terminator; a longer one is refused and
+    // nothing is written.
+    bool write_formatted(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+    // origin: 0 start, 1 current position, 2 size.
+    bool seek(int origin, int offset);
+
+  private:
+    void clear_fields();
+
+    void* data_ = nullptr; // FILE* or the first byte of a memory block (not owned)
+    bool is_file_ = false;
+    bool is_read_ = false;
+    int32_t size_ = 0;
+    int32_t position_ = 0;
+    char* scratch_ = nullptr;
+    // A save in progress: the temporary file and the target, both OS paths.
+    char* save_temp_ = nullptr;
+    char* save_target_ = nullptr;
+    bool write_failed_ = false;
+};
+
+int qoVarint_get_size(uint32_t value);
+void qoVarint_encode(uint8_t bytes[5], int* length, uint32_t value);
+bool qoVarint_decode(int* value, const uint8_t* bytes, int length);
+
+// Rewrites a UTF-8 file with its characters in reverse order, saving through a temporary
+// file so that a failure leaves the file as it was.
+bool qoUtf8_reverse_file(const char16_t* path);

@@ -1,0 +1,20 @@
+#include "framework/base/message_presenter.h"
+
+#include <atomic>
+
+namespace {
+std::atomic<qoMessagePresenter*> g_presenter{nullptr};
+}
+
+void qoMessage_set_presenter(qoMessagePresenter* presenter) {
+    g_presenter.store(presenter, std::memory_order_release);
+}
+
+qoMessagePresenter* qoMessage_get_presenter() {
+    return g_presenter.load(std::memory_order_acquire);
+}
+
+int qoMessage_box(void* owner, const char16_t* text, const char16_t* caption, unsigned style) {
+    qoMessagePresenter* p = qoMessage_get_presenter();
+    return p ? p->message_box(owner, text, caption, style) : qoID_NONE;
+}

@@ -1,0 +1,84 @@
+// The null audio device: no sound leaves the machine, but buffers are used up as a sound card
+// would use them. In real-time mode each started voice is pulled by a clock thread at its rate;
+// in manual mode nothing moves until a test steps the device by a number of frames. Every
+// frame used goes through an optional output tap. Faults can be injected (an error, a silent
+// stall, an open or a start that fails) and counters tell what the voices saw.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+#include "framework/platform/audio/audio_device.h"
+
+// Receives every frame a voice plays (serial: the voice's number on this device, from 1).
+// Runs on the thread that pulls: the clock thread, or the stepping test.
+typedef void (*rzpAudioTap)(void* user, int serial, const int16_t* samples, int frames, int channels);
+
+class rzpNullAudioVoice;
+
+class rzpNullAudioDevice : public rzpAudioDevice {
+  public:
+    enum Fault {
+        FAULT_NONE,
+        // The voice that plays past the mark fails with an error text.
+        FAULT_ERROR,
+        // The voice that plays past the mark stops using frames and signals nothing, for good.
+        FAULT_STALL,
+        // The next voice made fails to open.
+        FAULT_OPEN,
+        // The next voice started fails to start.
+        FAULT_START,
+    };
+    static constexpr int k_voice_max = 16;
+
+    explicit rzpNullAudioDevice(bool manual = false);
+    ~rzpNullAudioDevice() override;
+
+    const char* get_name() const override { return "null"; }
+    rzpAudioVoice* create_voice(int channels, int rate) override;
+    void destroy_voice(rzpAudioVoice* voice) override;
+
+    bool is_manual() const { return manual_; }
+    // Manual mode: every started voice plays frames now, on the calling thread. Answers the
+    // frames taken from buffers over all voices. Does nothing in real-time mode.
+    int64_t step(int frames);
+    // Set before voices start; null removes it.
+    void set_tap(rzpAudioTap tap, void* user);
+    // FAULT_ERROR and FAULT_STALL strike after this many more frames have been played by the
+    // device's voices (0: the next frame); each fault strikes once.
+    void inject_fault(Fault fault, int64_t after_frames = 0);
+
+    // The sums over every voice made on this device, gone ones included; most_queued is the
+    // largest seen.
+    rzpAudioCounters get_counters() const;
+    // Waits until the voices have been given at least this many buffers in all.
+    bool wait_submits(uint64_t count, int timeout_ms) const;
+    // Waits until the voices have used up at least this many buffers in all.
+    bool wait_buffers_ended(uint64_t count, int timeout_ms) const;
+    int get_voice_count() const;
+
+  private:
+    friend class rzpNullAudioVoice;
+    // Under the fault lock: how many of frames the voice may play before a fault strikes, and
+    // whether one strikes now.
+    void play_through(rzpNullAudioVoice* voice, int16_t* scratch, int frames);
+    void notify_watchers();
+    bool take_fault(Fault fault);
+    // Waits until the retired voices' and the live voices' sum of one counter reaches count.
+    bool wait_count(uint64_t rzpAudioCounters::*field, uint64_t count, int timeout_ms) const;
+
+    const bool manual_;
+    mutable std::mutex lock_; // voices, tap, faults, retired counters
+    mutable std::condition_variable watch_cv_;
+    rzpNullAudioVoice* voices_[k_voice_max] = {};
+    int serial_ = 0;
+    rzpAudioTap tap_ = nullptr;
+    void* tap_user_ = nullptr;
+    Fault fault_ = FAULT_NONE;
+    int64_t fault_at_ = 0;
+    int64_t played_ = 0;
+    rzpAudioCounters retired_;
+    std::mutex step_lock_; // one manual step at a time
+};

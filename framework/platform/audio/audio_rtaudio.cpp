@@ -1,0 +1,328 @@
+#include "framework/platform/audio/audio_rtaudio.h"
+
+#include <RtAudio.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "framework/platform/audio/audio_device.h"
+
+namespace {
+
+// Frames per device period: small, so a stream buffer of 10 ms still plays in several pieces.
+constexpr unsigned k_period_frames = 256;
+constexpr unsigned k_device_buffers = 0;
+constexpr int k_registry_max = 16;
+
+class rzpRtAudioVoice;
+
+// RtAudio's error callback carries no user pointer: errors raised on a thread that is inside
+// one of our calls belong to that call's voice; errors raised on a sound thread fail every
+// running voice.
+std::mutex g_registry_lock;
+rzpRtAudioVoice* g_running[k_registry_max] = {};
+thread_local char* t_error = nullptr;
+thread_local int t_error_size = 0;
+
+void on_rtaudio_error(RtAudioError::Type type, const std::string& text);
+
+struct ErrorScope {
+    ErrorScope(char* out, int size) {
+        t_error = out;
+        t_error_size = size;
+        if (out && size > 0) out[0] = '\0';
+    }
+    ~ErrorScope() {
+        t_error = nullptr;
+        t_error_size = 0;
+    }
+};
+
+RtAudio::Api api_by_name(const char* name) {
+    if (!std::strcmp(name, "pulse")) return RtAudio::LINUX_PULSE;
+    if (!std::strcmp(name, "alsa")) return RtAudio::LINUX_ALSA;
+    if (!std::strcmp(name, "jack")) return RtAudio::UNIX_JACK;
+    return RtAudio::UNSPECIFIED;
+}
+
+class rzpRtAudioVoice : public rzpAudioVoice {
+  public:
+    rzpRtAudioVoice(int channels, int rate) : rzpAudioVoice(channels, rate) {}
+
+    ~rzpRtAudioVoice() override { close(); }
+
+    // Opens the device stream at the voice's rate, or at a multiple of it with every frame
+    // repeated: the PulseAudio API refuses rates such as 11025 Hz, or resamples them.
+    bool open(RtAudio::Api api, char* error, int size) {
+        ErrorScope scope(error, size);
+        // The PulseAudio server otherwise takes and asks for frames in chunks of about 100 ms,
+        // more than two short stream buffers hold; a user's own setting is kept.
+        if (api == RtAudio::LINUX_PULSE) setenv("PULSE_LATENCY_MSEC", "20", 0);
+        try {
+            rt_ = new (std::nothrow) RtAudio(api);
+            if (!rt_) {
+                rzp_audio_copy_text(error, size, "out of memory");
+                return false;
+            }
+            rt_->showWarnings(false);
+            if (rt_->getCurrentApi() != api) {
+                rzp_audio_copy_text(error, size, "audio API not available");
+                return false;
+            }
+            // Each look at the device list costs RtAudio a walk of the server's sinks (and, with
+            // PulseAudio, a little memory after the first): only the default is asked for. A
+            // machine without devices fails at the open.
+            RtAudio::StreamParameters out;
+            out.deviceId = rt_->getDefaultOutputDevice();
+            out.nChannels = static_cast<unsigned>(get_channels());
+            out.firstChannel = 0;
+            RtAudio::StreamOptions options;
+            options.flags =
+                RTAUDIO_MINIMIZE_LATENCY | (api == RtAudio::LINUX_ALSA ? RTAUDIO_ALSA_USE_DEFAULT : 0);
+            options.numberOfBuffers = k_device_buffers;
+            options.streamName = "rezona";
+            // The low rates go out at four or two times their rate with frames repeated, which
+            // every API takes and no server resamples; the rest at their own rate.
+            static const int k_multiples[] = {4, 2, 1};
+            for (int k : k_multiples) {
+                const int64_t device_rate = static_cast<int64_t>(get_rate()) * k;
+                if (k > 1 && device_rate > 48000) continue;
+                unsigned frames = k_period_frames;
+                try {
+                    rt_->openStream(&out, nullptr, RTAUDIO_SINT16, static_cast<unsigned>(device_rate),
+                                    &frames, &rzpRtAudioVoice::callback, this, &options, &on_rtaudio_error);
+                } catch (const std::exception& e) {
+                    rzp_audio_copy_text(error, size, e.what());
+                    continue;
+                }
+                if (!rt_->isStreamOpen()) continue;
+                repeat_ = k;
+                scratch_frames_ = static_cast<int>(frames) + 1;
+                scratch_ = new (std::nothrow) int16_t[static_cast<size_t>(scratch_frames_) * get_channels()];
+                if (!scratch_) {
+                    rzp_audio_copy_text(error, size, "out of memory");
+                    return false;
+                }
+                return true;
+            }
+            if (error && size > 0 && !error[0])
+                rzp_audio_copy_text(error, size, "the audio stream did not open");
+        } catch (const std::exception& e) {
+            rzp_audio_copy_text(error, size, e.what());
+        } catch (...) {
+            rzp_audio_copy_text(error, size, "audio error");
+        }
+        return false;
+    }
+
+    bool start() override {
+        if (has_failed() || !rt_) return false;
+        char error[k_error_size] = {};
+        ErrorScope scope(error, sizeof error);
+        set_started(true);
+        set_registered(true);
+        try {
+            rt_->startStream();
+        } catch (const std::exception& e) {
+            rzp_audio_copy_text(error, sizeof error, e.what());
+        } catch (...) {
+        }
+        bool running = false;
+        try {
+            running = rt_->isStreamRunning();
+        } catch (...) {
+        }
+        if (!running) {
+            set_registered(false);
+            set_started(false);
+            fail(error[0] ? error : "the audio stream did not start");
+            return false;
+        }
+        return true;
+    }
+
+    bool stop() override {
+        set_registered(false);
+        set_started(false);
+        if (!rt_) return false;
+        char error[k_error_size] = {};
+        ErrorScope scope(error, sizeof error);
+        try {
+            if (rt_->isStreamRunning()) rt_->abortStream();
+        } catch (...) {
+        }
+        return true;
+    }
+
+  private:
+    void close() {
+        set_registered(false);
+        if (!rt_) return;
+        char error[k_error_size] = {};
+        ErrorScope scope(error, sizeof error);
+        try {
+            if (rt_->isStreamRunning()) rt_->abortStream();
+            if (rt_->isStreamOpen()) rt_->closeStream();
+        } catch (...) {
+        }
+        try {
+            delete rt_;
+        } catch (...) {
+        }
+        rt_ = nullptr;
+        delete[] scratch_;
+        scratch_ = nullptr;
+    }
+
+    void set_registered(bool on) {
+        std::lock_guard<std::mutex> hold(g_registry_lock);
+        for (rzpRtAudioVoice*& v : g_running) {
+            if (v == this) v = nullptr;
+        }
+        if (!on) return;
+        for (rzpRtAudioVoice*& v : g_running) {
+            if (!v) {
+                v = this;
+                return;
+            }
+        }
+    }
+
+    // Runs on the sound server's thread: copies the queue, a period at a time.
+    static int callback(void* output, void*, unsigned frames, double, RtAudioStreamStatus status,
+                        void* user) {
+        auto* self = static_cast<rzpRtAudioVoice*>(user);
+        auto* out = static_cast<int16_t*>(output);
+        const int ch = self->get_channels();
+        if (status & RTAUDIO_OUTPUT_UNDERFLOW) self->note_device_underrun();
+        if (self->has_failed()) {
+            // A server in error may call again at once, for ever: end the stream instead.
+            std::memset(out, 0, static_cast<size_t>(frames) * ch * 2);
+            return 2;
+        }
+        self->fill(out, static_cast<int>(frames));
+        return 0;
+    }
+
+    void fill(int16_t* out, int frames) {
+        const int ch = get_channels();
+        if (repeat_ == 1) {
+            int done = 0;
+            while (done < frames) {
+                const int n = frames - done < scratch_frames_ ? frames - done : scratch_frames_;
+                pull(out + static_cast<int64_t>(done) * ch, n);
+                done += n;
+            }
+            return;
+        }
+        int i = 0;
+        while (i < frames && held_left_ > 0) {
+            for (int c = 0; c < ch; c++)
+                out[i * ch + c] = held_[c];
+            held_left_--;
+            i++;
+        }
+        while (frames - i >= repeat_) {
+            int whole = (frames - i) / repeat_;
+            if (whole > scratch_frames_) whole = scratch_frames_;
+            pull(scratch_, whole);
+            for (int f = 0; f < whole; f++)
+                for (int r = 0; r < repeat_; r++, i++)
+                    for (int c = 0; c < ch; c++)
+                        out[i * ch + c] = scratch_[f * ch + c];
+        }
+        if (i < frames) {
+            pull(held_, 1);
+            held_left_ = repeat_;
+            while (i < frames) {
+                for (int c = 0; c < ch; c++)
+                    out[i * ch + c] = held_[c];
+                held_left_--;
+                i++;
+            }
+        }
+    }
+
+    friend void on_rtaudio_error(RtAudioError::Type, const std::string&);
+
+    RtAudio* rt_ = nullptr;
+    int repeat_ = 1;
+    int16_t* scratch_ = nullptr;
+    int scratch_frames_ = 0;
+    int16_t held_[2] = {};
+    int held_left_ = 0;
+};
+
+void on_rtaudio_error(RtAudioError::Type type, const std::string& text) {
+    if (t_error) {
+        // Inside one of our calls: that call reports it.
+        if (!t_error[0]) rzp_audio_copy_text(t_error, t_error_size, text.c_str());
+        return;
+    }
+    (void)type;
+    // On a sound thread while streams run: after a server error the callback may spin, so any
+    // error here ends the streams.
+    std::lock_guard<std::mutex> hold(g_registry_lock);
+    for (rzpRtAudioVoice* v : g_running) {
+        if (v) v->fail(text.c_str());
+    }
+}
+
+class rzpRtAudioDevice : public rzpAudioDevice {
+  public:
+    rzpRtAudioDevice(RtAudio::Api api, const char* name) : api_(api) {
+        rzp_audio_copy_text(name_, sizeof name_, name);
+    }
+
+    const char* get_name() const override { return name_; }
+
+    rzpAudioVoice* create_voice(int channels, int rate) override {
+        if (channels < 1 || channels > 2 || rate < 1) {
+            set_error("unsupported format");
+            return nullptr;
+        }
+        auto* v = new (std::nothrow) rzpRtAudioVoice(channels, rate);
+        if (!v) {
+            set_error("out of memory");
+            return nullptr;
+        }
+        char error[rzpAudioVoice::k_error_size] = {};
+        if (!v->open(api_, error, sizeof error)) {
+            set_error(error);
+            delete v;
+            return nullptr;
+        }
+        return v;
+    }
+
+    void destroy_voice(rzpAudioVoice* voice) override { delete voice; }
+
+  private:
+    RtAudio::Api api_;
+    char name_[16] = {};
+};
+
+} // namespace
+
+rzpAudioDevice* rzp_audio_open_rtaudio(const char* api, char* error, int size) {
+    if (error && size > 0) error[0] = '\0';
+    if (!api) return nullptr;
+    const RtAudio::Api id = api_by_name(api);
+    if (id == RtAudio::UNSPECIFIED) {
+        rzp_audio_copy_text(error, size, "unknown audio API");
+        return nullptr;
+    }
+    auto* device = new (std::nothrow) rzpRtAudioDevice(id, api);
+    if (!device) return nullptr;
+    rzpAudioVoice* trial = device->create_voice(2, 44100);
+    if (!trial) {
+        device->get_error(error, size);
+        delete device;
+        return nullptr;
+    }
+    device->destroy_voice(trial);
+    return device;
+}

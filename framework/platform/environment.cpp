@@ -1,7 +1,0 @@
-#include "framework/platform/environment.h"
-
-#include <cstdlib>
-
-const char* rzp_env(const char* name) {
-    return name ? std::getenv(name) : nullptr;
-}

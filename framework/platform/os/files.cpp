@@ -1,0 +1,286 @@
+#include "framework/platform/os/files.h"
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::atomic<unsigned> g_faults{0};
+
+bool take_fault(rzpFault f) {
+    unsigned bit = 1u << static_cast<unsigned>(f);
+    if (!(g_faults.load(std::memory_order_relaxed) & bit)) return false;
+    return g_faults.fetch_and(~bit) & bit;
+}
+
+char* dup_range(const char* s, size_t n) {
+    char* p = static_cast<char*>(std::malloc(n + 1));
+    if (!p) return nullptr;
+    std::memcpy(p, s, n);
+    p[n] = 0;
+    return p;
+}
+
+// The folder part of a path ("." when there is none), malloc'ed.
+char* folder_of(const char* path) {
+    const char* slash = std::strrchr(path, '/');
+    if (!slash) return dup_range(".", 1);
+    if (slash == path) return dup_range("/", 1);
+    return dup_range(path, static_cast<size_t>(slash - path));
+}
+
+void sync_folder(const char* path) {
+    int fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd); // durability of the rename; its failure does not undo a completed save
+    close(fd);
+}
+
+} // namespace
+
+void rzp_fault_arm(rzpFault fault) {
+    g_faults.fetch_or(1u << static_cast<unsigned>(fault));
+}
+
+void rzp_fault_clear() {
+    g_faults.store(0);
+}
+
+FILE* rzp_open_regular_r(const char* path) {
+    if (!path || !*path) return nullptr;
+    // Non-blocking so that a FIFO cannot hold the open; the type is checked on the open
+    // descriptor, so the file checked is the file read.
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return nullptr;
+    }
+    int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        close(fd);
+        return nullptr;
+    }
+    FILE* f = fdopen(fd, "rb");
+    if (!f) close(fd);
+    return f;
+}
+
+bool rzp_save_begin(const char* target, FILE** file, char** temp_path) {
+    if (!target || !file || !temp_path) return false;
+    *file = nullptr;
+    *temp_path = nullptr;
+    const char* slash = std::strrchr(target, '/');
+    const char* base = slash ? slash + 1 : target;
+    if (!*base) return false;
+    char* folder = folder_of(target);
+    if (!folder) return false;
+    static std::atomic<unsigned> counter{0};
+    // The temporary name is private; a long base name is shortened so that it stays a valid
+    // name.
+    size_t base_len = std::strlen(base);
+    if (base_len > 120) base_len = 120;
+    size_t cap = std::strlen(folder) + base_len + 48;
+    char* temp = static_cast<char*>(std::malloc(cap));
+    int fd = -1;
+    if (temp) {
+        for (int attempt = 0; attempt < 64 && fd < 0; attempt++) {
+            unsigned salt = counter.fetch_add(1) * 2654435761u ^ static_cast<unsigned>(getpid()) ^
+                            static_cast<unsigned>(std::time(nullptr)) ^
+                            static_cast<unsigned>(attempt * 40503);
+            std::snprintf(temp, cap, "%s/.%.*s.%08x.tmp", folder, static_cast<int>(base_len), base, salt);
+            fd = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+            if (fd < 0 && errno != EEXIST) break;
+        }
+    }
+    std::free(folder);
+    if (fd < 0) {
+        std::free(temp);
+        return false;
+    }
+    struct stat st;
+    if (stat(target, &st) == 0 && S_ISREG(st.st_mode)) fchmod(fd, st.st_mode & 07777);
+    FILE* f = fdopen(fd, "wb");
+    if (!f) {
+        close(fd);
+        unlink(temp);
+        std::free(temp);
+        return false;
+    }
+    *file = f;
+    *temp_path = temp;
+    return true;
+}
+
+bool rzp_save_commit(FILE* file, const char* temp_path, const char* target) {
+    if (!file) return false;
+    bool ok = temp_path && target;
+    if (ok && (take_fault(rzpFault::flush) || std::fflush(file) != 0)) ok = false;
+    if (ok && std::ferror(file)) ok = false;
+    if (ok && (take_fault(rzpFault::sync) || fsync(fileno(file)) != 0)) ok = false;
+    if (!rzp_fclose(file)) ok = false;
+    if (ok && (take_fault(rzpFault::rename) || std::rename(temp_path, target) != 0)) ok = false;
+    if (!ok) {
+        if (temp_path) unlink(temp_path);
+        return false;
+    }
+    char* folder = folder_of(target);
+    if (folder) {
+        sync_folder(folder);
+        std::free(folder);
+    }
+    return true;
+}
+
+void rzp_save_discard(FILE* file, const char* temp_path) {
+    if (file) std::fclose(file);
+    if (temp_path) unlink(temp_path);
+}
+
+size_t rzp_fwrite(const void* data, size_t size, size_t count, FILE* file) {
+    if (take_fault(rzpFault::write)) return 0;
+    return std::fwrite(data, size, count, file);
+}
+
+bool rzp_fclose(FILE* file) {
+    if (!file) return false;
+    bool fault = take_fault(rzpFault::close);
+    bool ok = std::fclose(file) == 0;
+    return ok && !fault;
+}
+
+bool rzp_tell(FILE* file, int64_t* position) {
+    if (!file || !position) return false;
+    off_t p = ftello(file);
+    if (p < 0) return false;
+    *position = static_cast<int64_t>(p);
+    return true;
+}
+
+bool rzp_seek(FILE* file, int64_t offset, int origin) {
+    if (!file) return false;
+    int whence;
+    switch (origin) {
+    case 0:
+        whence = SEEK_SET;
+        break;
+    case 1:
+        whence = SEEK_CUR;
+        break;
+    case 2:
+        whence = SEEK_END;
+        break;
+    default:
+        return false;
+    }
+    return fseeko(file, static_cast<off_t>(offset), whence) == 0;
+}
+
+bool rzp_is_folder(const char* path) {
+    struct stat st;
+    return path && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool rzp_is_regular_file(const char* path) {
+    struct stat st;
+    return path && stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool rzp_ensure_folder(const char* path) {
+    if (!path || !*path) return false;
+    if (rzp_is_folder(path)) return true;
+    if (mkdir(path, 0777) == 0) return true;
+    return errno == EEXIST && rzp_is_folder(path);
+}
+
+bool rzp_delete_file(const char* path) {
+    if (!path) return false;
+    struct stat st;
+    if (lstat(path, &st) != 0 || S_ISDIR(st.st_mode)) return false;
+    return unlink(path) == 0;
+}
+
+bool rzp_read_folder_link(const char* path, char** target) {
+    if (!path || !target) return false;
+    struct stat st;
+    if (lstat(path, &st) != 0 || !S_ISLNK(st.st_mode)) return false;
+    if (!rzp_is_folder(path)) return false;
+    char buf[PATH_MAX];
+    ssize_t n = readlink(path, buf, sizeof buf);
+    if (n <= 0 || n >= static_cast<ssize_t>(sizeof buf)) return false;
+    char* p = dup_range(buf, static_cast<size_t>(n));
+    if (!p) return false;
+    *target = p;
+    return true;
+}
+
+namespace {
+
+char* concat(const char* a, const char* b) {
+    size_t na = std::strlen(a), nb = std::strlen(b);
+    char* p = static_cast<char*>(std::malloc(na + nb + 1));
+    if (!p) return nullptr;
+    std::memcpy(p, a, na);
+    std::memcpy(p + na, b, nb + 1);
+    return p;
+}
+
+// The value of XDG_<key>_DIR in a user-dirs.dirs file: a quoted path, absolute or starting
+// with $HOME.
+char* xdg_from_file(const char* file, const char* key, const char* home) {
+    FILE* f = rzp_open_regular_r(file);
+    if (!f) return nullptr;
+    char want[64];
+    std::snprintf(want, sizeof want, "XDG_%s_DIR=\"", key);
+    char line[1024];
+    char* found = nullptr;
+    while (!found && std::fgets(line, sizeof line, f)) {
+        if (std::strncmp(line, want, std::strlen(want)) != 0) continue;
+        char* v = line + std::strlen(want);
+        char* end = std::strchr(v, '"');
+        if (!end) continue;
+        *end = 0;
+        if (std::strncmp(v, "$HOME", 5) == 0 && (v[5] == '/' || v[5] == 0))
+            found = concat(home, v + 5);
+        else if (v[0] == '/')
+            found = dup_range(v, std::strlen(v));
+    }
+    std::fclose(f);
+    return found;
+}
+
+} // namespace
+
+bool rzp_xdg_user_dir(const char* key, char** out) {
+    if (!key || !out) return false;
+    const char* home = std::getenv("HOME");
+    if (!home || home[0] != '/') return false;
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    char* file = (config && config[0] == '/') ? concat(config, "/user-dirs.dirs")
+                                              : concat(home, "/.config/user-dirs.dirs");
+    char* found = file ? xdg_from_file(file, key, home) : nullptr;
+    std::free(file);
+    if (!found) found = std::strcmp(key, "DESKTOP") == 0 ? concat(home, "/Desktop") : concat(home, "");
+    if (!found) return false;
+    *out = found;
+    return true;
+}
+
+bool rzp_executable_path(char** out) {
+    if (!out) return false;
+    char buf[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf);
+    if (n <= 0 || n >= static_cast<ssize_t>(sizeof buf)) return false;
+    char* p = dup_range(buf, static_cast<size_t>(n));
+    if (!p) return false;
+    *out = p;
+    return true;
+}

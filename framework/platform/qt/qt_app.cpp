@@ -1,0 +1,48 @@
+#include "framework/platform/qt/qt_app.h"
+
+#include <QApplication>
+#include <QByteArray>
+#include <clocale>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+QApplication* g_app = nullptr;
+std::string g_platform;
+
+bool has_display() {
+    const char* x = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    return (x && x[0]) || (w && w[0]);
+}
+
+} // namespace
+
+bool rzp_qt_start(int* argc, char** argv) {
+    if (QCoreApplication::instance()) return qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!argc || !argv) return false;
+    const char* qpa = std::getenv("QT_QPA_PLATFORM");
+    if (!(qpa && qpa[0]) && !has_display()) qputenv("QT_QPA_PLATFORM", QByteArray("offscreen"));
+    try {
+        g_app = new QApplication(*argc, argv);
+    } catch (...) {
+        g_app = nullptr;
+        return false;
+    }
+    // Qt sets the locale from the environment; numbers in our text files stay "C".
+    std::setlocale(LC_NUMERIC, "C");
+    QApplication::setQuitOnLastWindowClosed(false);
+    g_platform = QGuiApplication::platformName().toStdString();
+    return true;
+}
+
+void rzp_qt_stop() {
+    delete g_app;
+    g_app = nullptr;
+    g_platform.clear();
+}
+
+const char* rzp_qt_platform_name() {
+    return g_platform.c_str();
+}

@@ -1,0 +1,255 @@
+// The sound output of every program: it owns the output engine and its stream, renders the
+// engine's song into each stream buffer and mixes on top of it a pool of preview voices that
+// the program starts, retunes and stops by orders (a note on the composer's keyboard, the voice
+// editor's organ, the listen preview).
+//
+// Threads: the main thread asks; the stream thread does. Song requests are left as pending
+// flags under the render lock and applied before the next buffer is rendered; preview orders
+// wait in a fixed queue under the orders lock. The preview voices are touched only by the
+// stream thread (or by the caller of fill while no stream runs). The two locks are never held
+// together, and the render lock is never held while the song renders.
+//
+// A preview voice reads its woice's prepared frames and envelope table: before a woice is
+// prepared again, reloaded or deleted, forget_woice makes the stream thread let go of it.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "framework/base/thread.h"
+
+class rznaService;
+class rznaWoice;
+class rznaPulse_Frequency;
+class rzpAudioDevice;
+struct rzpAudioCounters;
+class qowXAudio2;
+struct rznaRenderPreparation;
+
+// One slot of the preview order queue, and the request handed to order_new.
+struct VoiceOrder {
+    static constexpr int32_t TYPE_FREE = 0;
+    static constexpr int32_t TYPE_NEW = 1;
+    static constexpr int32_t TYPE_FREQUENCY = 2;
+    static constexpr int32_t TYPE_STOP = 3;
+    static constexpr int32_t TYPE_VOLUME = 4;
+    static constexpr int32_t TYPE_STOP_ALL = 5;
+
+    int32_t type;
+    // new: the woice to sound; it stays alive and prepared while it sounds.
+    const rznaWoice* woice;
+    uint8_t loop;
+    float frequency;       // new, frequency: a frequency ratio
+    int32_t pan;           // new: 0..128, -1 for 64
+    int32_t velocities[2]; // new: levels of the woice's voices 0 and 1, 0..128, -1 for 104
+    int32_t pan_time;      // new: 0..128, -1 for 64
+    int32_t id;            // frequency, stop: the preview voice; new: set by the player
+    uint8_t immediately;   // stop: silence at once instead of releasing
+    float volume;          // volume: the new preview volume
+    // Set by the player when a new order is queued: the song's tempo, which a beat-fit voice
+    // takes its speed from (read on the main thread, which is the one that changes it).
+    float tempo;
+};
+
+// The playing state of one voice of a preview voice's woice.
+struct PreviewTone {
+    double position; // frames into the prepared sample
+    float step;
+    int32_t envelope_level;
+    int32_t life; // > 0 sounding
+    int32_t frames_since_release;
+    int32_t envelope_start;
+    int32_t envelope_position;
+};
+
+// A voice's prepared data as the preview voice took it.
+struct PreviewVoiceData {
+    int32_t head_frames;
+    int32_t body_frames;
+    int32_t tail_frames;
+    const uint8_t* frames; // 16-bit stereo
+    const uint8_t* envelope;
+    int32_t envelope_len;
+    int32_t release_frames;
+};
+
+struct PreviewVoice {
+    static constexpr int k_ring_size = 64;
+    static constexpr int k_tone_num = 2;
+
+    uint8_t key_on;
+    uint8_t active;
+    uint8_t loop;
+    int32_t id;
+    int32_t pan_levels[2];
+    int32_t pan_delays[2];
+    int32_t rings[2][k_ring_size];
+    int32_t velocities[2];
+    float frequency;
+    int32_t release_frames;
+    int32_t voice_count;
+    PreviewVoiceData voices[k_tone_num];
+    PreviewTone tones[k_tone_num];
+    // The woice read, so that forget_woice finds the voices that read it.
+    const rznaWoice* woice;
+    // Frames since the voice last wrote a non-zero ring entry: from k_ring_size on its rings
+    // hold only zeros, and a silent voice adds nothing.
+    int32_t quiet_frames;
+};
+
+class rezonawinPlayer {
+  public:
+    rezonawinPlayer();
+    ~rezonawinPlayer();
+    rezonawinPlayer(const rezonawinPlayer&) = delete;
+    rezonawinPlayer& operator=(const rezonawinPlayer&) = delete;
+
+    // The output device RZ_AUDIO names.
+    bool init(rznaService* service, int voice_num, int order_num);
+    // The given device, which stays the caller's and must outlive the player.
+    bool init(rznaService* service, int voice_num, int order_num, rzpAudioDevice* device);
+    bool init_mixer(int voice_num, int order_num);
+    void release_mixer();
+    // A stream that does not stop when asked keeps the player's mixer and engine alive: the
+    // thread may still read them.
+    void release();
+    bool is_ready() const { return ready_; }
+
+    // Stream. start_stream clears the preview voices, the orders, the pending requests and the
+    // playing flag first: voices may point into woices the preparation is about to replace.
+    bool start_stream(int channels, int sps, float buffer_seconds);
+    bool set_mixer_quality();
+    // The mixer's quality for filling without a stream (tests, benchmarks); refused while the
+    // stream runs.
+    bool set_mixer_quality(int channels, int sps);
+    bool stop_stream();
+    bool is_streaming() const;
+    bool join_stream(float seconds, bool* result);
+    // True at once when no stream thread runs. Polls at least three buffer lengths and half a
+    // second, however few tries are asked, so that a stop of long buffers can drain.
+    bool stop_and_wait(float poll_seconds, int tries, float join_seconds);
+    bool get_quality(int* channels, int* sps, float* buffer_seconds) const;
+    // Why the stream thread ended early (empty when it did not).
+    bool get_stream_error(char* out, int size) const;
+    const char* get_device_name() const;
+    // What the stream's voice has seen; false without a stream.
+    bool get_stream_counters(rzpAudioCounters* out) const;
+
+    // Song requests; play answers false while no stream runs, and is_playing is then false.
+    bool play(const rznaRenderPreparation* preparation);
+    bool fade_out(float seconds);
+    bool set_loop(bool loop);
+    bool set_unit_mute(bool mute);
+    bool set_volume(float volume);
+    bool is_playing();
+    int get_position();
+
+    // Preview orders. order_new answers the new voice's id, 0 when the queue is full or the
+    // woice is null.
+    int32_t order_new(const VoiceOrder* request);
+    bool order_frequency(int32_t id, float ratio);
+    bool order_stop(int32_t id, bool immediately);
+    // A volume that is not a finite number is refused.
+    bool order_volume(float volume);
+    // Runs before every order queued so far but the volume orders, which are kept.
+    bool order_stop_all();
+    // The stream thread lets go of every preview voice reading the woice (null: every voice)
+    // and queued new orders for it are dropped. Answers once the stream thread took the
+    // request or ended (at once when none runs); false when it took neither within three
+    // buffer lengths and half a second: the woice must then be left alone.
+    bool forget_woice(const rznaWoice* woice);
+
+    // The stream's fill: zeroes the buffer, renders the song, mixes the preview voices.
+    bool fill(void* buffer, int* written, const int* bytes);
+    void render_step(void* buffer, int bytes);
+    void mix_orders(void* buffer, int bytes);
+
+    // Objects bound to the player (the listen preview) are told when it is released, so that
+    // none calls it afterwards: programs delete the player before them. At most
+    // k_watcher_max; false when full.
+    static constexpr int k_watcher_max = 4;
+    typedef void (*ReleaseWatcher)(void* user);
+    bool watch_release(ReleaseWatcher watcher, void* user);
+    void unwatch_release(void* user);
+
+    // Debugger lines for every order executed; off by default (they cost time on the stream
+    // thread).
+    void set_voice_order_log(bool on) { voice_order_log_on_.store(on, std::memory_order_relaxed); }
+    // The last id given; the next new order gets the one after it (tests of the wrap).
+    void set_order_id_counter(uint32_t value);
+    // Only while no stream runs.
+    int count_active_voices() const;
+
+  private:
+    // Opens the given device, or the one RZ_AUDIO names when it is null.
+    bool init_on(rznaService* service, int voice_num, int order_num, rzpAudioDevice* device);
+    friend bool player_stream_callback(void* player, void* buffer, int* written, const int* bytes);
+
+    // The song half's own state (the pending play preparation).
+    bool alloc_song_state();
+    void free_song_state();
+    void clear_mixer_state();
+    int stream_bound_ms(double buffers) const;
+    void apply_forget(const rznaWoice* woice, bool all);
+    void take_orders();
+    void start_order_voice(const VoiceOrder& order);
+    // Frames mixed at a time: each voice runs through a block on its own, its tones summing
+    // into voice_sums_ and its delayed ring entries into block_sums_.
+    static constexpr int k_block_frames = 256;
+    template <int CH> void mix_block_of(int frames, int ring0);
+    // One tone's envelope, mixing and advancing for the frames of a block.
+    template <int CH> void run_tone(const PreviewVoice& v, int k, int frames, int64_t* sums);
+    void voice_order_log(const char* format, int32_t id);
+
+    bool ready_ = false;
+    qowXAudio2* xa_ = nullptr;
+    rznaService* service_ = nullptr;
+
+    // The stream's quality.
+    int32_t stream_channels_ = 2;
+    int32_t stream_sps_ = 44100;
+    float stream_seconds_ = 0.1f;
+    int32_t position_ = 0;
+
+    // The mixer's quality.
+    int32_t mixer_channels_ = 2;
+    int32_t mixer_sps_ = 44100;
+    float preview_volume_ = 1.0f;
+
+    qowMutex* orders_lock_ = nullptr;
+    PreviewVoice* voices_ = nullptr;
+    int32_t voice_num_ = 0;
+    uint32_t order_id_ = 1;
+    int32_t smoothing_frames_ = 441;
+    double resample_ratio_ = 1.0;
+    int32_t ring_index_ = 0;
+    rznaPulse_Frequency* frequency_ = nullptr;
+    VoiceOrder* orders_ = nullptr;
+    int32_t order_num_ = 0;
+
+    // forget_woice's request beside the queue, under the orders lock.
+    bool forget_pending_ = false;
+    bool forget_all_ = false;
+    const rznaWoice* forget_woice_ = nullptr;
+    uint32_t forget_serial_ = 0;
+    std::atomic<uint32_t> forget_taken_{0};
+
+    qowMutex* render_lock_ = nullptr;
+    uint32_t pending_ = 0;
+    rznaRenderPreparation* pending_preparation_ = nullptr;
+    float pending_master_volume_ = 1.0f;
+    float pending_fade_seconds_ = 0.0f;
+    uint8_t pending_loop_ = 0;
+    uint8_t pending_unit_mute_ = 0;
+    uint8_t playing_ = 0;
+
+    int64_t block_sums_[k_block_frames * 2] = {};
+    int64_t voice_sums_[k_block_frames * 2] = {};
+    std::atomic<bool> voice_order_log_on_{false};
+    ReleaseWatcher watchers_[k_watcher_max] = {};
+    void* watcher_users_[k_watcher_max] = {};
+    // A release that could not stop the stream leaves the mixer to the thread.
+    bool abandoned_ = false;
+};
+
+bool player_stream_callback(void* player, void* buffer, int* written, const int* bytes);

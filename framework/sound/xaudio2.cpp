@@ -1,0 +1,447 @@
+#include "framework/sound/xaudio2.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "engine/numeric.h"
+#include "framework/base/debug_output.h"
+#include "framework/platform/audio/audio_device.h"
+#include "framework/media/play_pcm.h"
+
+namespace {
+
+bool stream_thread_main(void* user) {
+    return static_cast<qowXA2strm*>(user)->thread_body();
+}
+
+} // namespace
+
+// ---- keep-alive ------------------------------------------------------------------------------
+
+bool qowXAudio2Keep_loadlib::load(bool debug) {
+    (void)debug;
+    module_ = true;
+    return true;
+}
+
+bool qowXAudio2Keep_loadlib::unload() {
+    if (!module_) return false;
+    module_ = false;
+    return true;
+}
+
+// ---- stream ----------------------------------------------------------------------------------
+
+bool qowXA2strm::open(rzpAudioDevice* device, int channels, int rate, float seconds) {
+    if (ready_ || !device) return false;
+    if (channels != 1 && channels != 2) return false;
+    if (rate < 1) return false;
+    // NaN fails here too. More than a second per buffer would keep the thread's waits long
+    // enough to look like a hang.
+    if (!(seconds <= 1.0f)) return false;
+    // The product in single precision, truncated: 44100 × 0.01 gives 441 (440 in double).
+    const float product = static_cast<float>(rate) * seconds;
+    const int frames = rzna_f2i(product);
+    if (frames < 1) return false;
+    const int64_t bytes = static_cast<int64_t>(frames) * channels * 2;
+    if (bytes > INT32_MAX) return false;
+
+    fill_byte_ = 0;
+    thread_ = new (std::nothrow) qowThread();
+    error_lock_ = new (std::nothrow) qoLockCell();
+    bool ok = thread_ && thread_->init() && error_lock_ && error_lock_->init();
+    if (ok) {
+        voice_ = device->create_voice(channels, rate);
+        ok = voice_ != nullptr;
+    }
+    device_ = device;
+    channels_ = channels;
+    rate_ = rate;
+    seconds_ = seconds;
+    frames_per_buffer_ = frames;
+    bytes_per_buffer_ = static_cast<int>(bytes);
+    for (int i = 0; ok && i < k_buffer_num; i++) {
+        buffers_[i] = new (std::nothrow) uint8_t[static_cast<size_t>(bytes)];
+        if (!buffers_[i])
+            ok = false;
+        else
+            std::memset(buffers_[i], fill_byte_, static_cast<size_t>(bytes));
+    }
+    if (!ok) {
+        release();
+        return false;
+    }
+    stop_requested_.store(false);
+    started_ = false;
+    error_[0] = '\0';
+    ready_ = true;
+    return true;
+}
+
+void qowXA2strm::release() {
+    ready_ = false;
+    if (voice_ && device_) device_->destroy_voice(voice_);
+    voice_ = nullptr;
+    if (thread_) {
+        bool result;
+        if (started_ && !thread_->is_running()) thread_->join(1.0f, &result);
+        delete thread_;
+        thread_ = nullptr;
+    }
+    delete error_lock_;
+    error_lock_ = nullptr;
+    for (uint8_t*& b : buffers_) {
+        delete[] b;
+        b = nullptr;
+    }
+    device_ = nullptr;
+    callback_ = nullptr;
+    user_ = nullptr;
+    started_ = false;
+}
+
+bool qowXA2strm::start(qowXA2strm_FillCallback callback, void* user, int priority, const char* name) {
+    if (!ready_ || started_) return false;
+    callback_ = callback;
+    user_ = user;
+    if (!thread_->start(stream_thread_main, this, name)) return false;
+    started_ = true;
+    return thread_->resume(priority);
+}
+
+bool qowXA2strm::request_stop() {
+    if (!ready_) return false;
+    stop_requested_.store(true);
+    return true;
+}
+
+bool qowXA2strm::is_running() const {
+    return ready_ && started_ && thread_->is_running();
+}
+
+bool qowXA2strm::join(float seconds, bool* result) {
+    if (result) *result = false;
+    if (!ready_ || !started_) return false;
+    return thread_->join(seconds, result);
+}
+
+const uint8_t* qowXA2strm::get_buffer(int index) const {
+    if (!ready_ || index < 0 || index >= k_buffer_num) return nullptr;
+    return buffers_[index];
+}
+
+int qowXA2strm::get_wait_bound_ms() const {
+    // Two buffers may be queued ahead of the one awaited, plus time for the device to wake.
+    return rzna_f2i(static_cast<double>(seconds_) * 2000.0) + 500;
+}
+
+void qowXA2strm::get_error(char* out, int size) const {
+    if (!out || size <= 0) return;
+    out[0] = '\0';
+    if (!error_lock_) return;
+    error_lock_->lock();
+    rzp_audio_copy_text(out, size, error_);
+    error_lock_->unlock();
+}
+
+bool qowXA2strm::get_counters(rzpAudioCounters* out) const {
+    if (!ready_ || !out || !voice_) return false;
+    *out = voice_->get_counters();
+    return true;
+}
+
+void qowXA2strm::set_error(const char* text) {
+    error_lock_->lock();
+    if (!error_[0])
+        rzp_audio_copy_text(error_, sizeof error_, text && text[0] ? text : "audio device failed");
+    error_lock_->unlock();
+}
+
+bool qowXA2strm::wait_device() {
+    const uint64_t consumed = voice_->frames_consumed();
+    const uint64_t asked = voice_->frames_asked();
+    const rzpAudioVoice::WaitResult r = voice_->wait_buffer_end(get_wait_bound_ms());
+    if (r == rzpAudioVoice::WAIT_SIGNALLED) return true;
+    if (r == rzpAudioVoice::WAIT_TIMEOUT) {
+        // A slow device that still moves is waited for again; one that used nothing while it
+        // had buffers has stopped. A device stepped by hand only stalls when it was asked for
+        // frames and gave none.
+        if (voice_->frames_consumed() != consumed) return true;
+        if (voice_->is_manual() && voice_->frames_asked() == asked) return true;
+        voice_->fail("the audio device stopped using buffers");
+    }
+    char text[sizeof error_];
+    voice_->get_error(text, sizeof text);
+    set_error(text);
+    return false;
+}
+
+bool qowXA2strm::thread_body() {
+    if (!ready_) return false;
+    if (!voice_->start()) {
+        char text[sizeof error_];
+        voice_->get_error(text, sizeof text);
+        set_error(text[0] ? text : "the audio voice did not start");
+        return false;
+    }
+    int index = 0;
+    for (;;) {
+        // At most one buffer stays queued while the next is filled, so the buffer filled now
+        // (queued three submissions ago) has been used up.
+        while (voice_->queued() >= 2) {
+            if (!wait_device()) return false;
+        }
+        const bool stop = stop_requested_.load();
+
+        uint8_t* buffer = buffers_[index];
+        int filled = 0;
+        const int bytes = bytes_per_buffer_;
+        if (!callback_ || !callback_(user_, buffer, &filled, &bytes))
+            std::memset(buffer, fill_byte_, static_cast<size_t>(bytes_per_buffer_));
+        if (!voice_->submit(buffer, bytes_per_buffer_, stop ? rzpAudioVoice::SUBMIT_END_OF_STREAM : 0u)) {
+            char text[sizeof error_];
+            voice_->get_error(text, sizeof text);
+            set_error(text[0] ? text : "the audio voice refused a buffer");
+            return false;
+        }
+        index = (index + 1) % k_buffer_num;
+        if (stop) break;
+    }
+    while (voice_->queued() > 0) {
+        if (!wait_device()) return false;
+    }
+    return true;
+}
+
+// ---- one-shot voices -------------------------------------------------------------------------
+
+bool qowXAudio2Voice::make_voice(rzpAudioDevice* device, int channels, int rate) {
+    if (!device) return false;
+    voice_ = device->create_voice(channels, rate);
+    if (!voice_) return false;
+    device_ = device;
+    return true;
+}
+
+bool qowXAudio2Voice::init_pcm(rzpAudioDevice* device, int channels, int rate, const int16_t* samples,
+                               int frames) {
+    if (voice_ || pcm_) return false;
+    pcm_ = new (std::nothrow) qoPlayPCM();
+    if (!pcm_ || !pcm_->init() || !pcm_->set_pcm(channels, rate, samples, frames) ||
+        !make_voice(device, channels, rate)) {
+        release();
+        return false;
+    }
+    return true;
+}
+
+bool qowXAudio2Voice::init_tone(rzpAudioDevice* device, int channels, int rate, float seconds) {
+    if (voice_ || pcm_) return false;
+    pcm_ = new (std::nothrow) qoPlayPCM();
+    if (!pcm_ || !pcm_->init() || !pcm_->make_tone(seconds, channels, rate) ||
+        !make_voice(device, channels, rate)) {
+        release();
+        return false;
+    }
+    return true;
+}
+
+bool qowXAudio2Voice::play(bool loop) {
+    if (!voice_ || !pcm_) return false;
+    voice_->stop();
+    voice_->flush();
+    int channels = 0, rate = 0, frames = 0;
+    const int16_t* data = pcm_->get_pcm(&channels, &rate, &frames);
+    if (data && frames > 0) {
+        const int64_t bytes = static_cast<int64_t>(frames) * channels * 2;
+        if (bytes > INT32_MAX) return false;
+        uint32_t flags = rzpAudioVoice::SUBMIT_END_OF_STREAM;
+        if (loop) flags |= rzpAudioVoice::SUBMIT_LOOP;
+        if (!voice_->submit(data, static_cast<int>(bytes), flags)) return false;
+    }
+    return voice_->start();
+}
+
+bool qowXAudio2Voice::stop(bool flush) {
+    if (!voice_) return false;
+    if (!flush) return voice_->exit_loop();
+    voice_->stop();
+    return voice_->flush();
+}
+
+bool qowXAudio2Voice::set_volume(float volume) {
+    if (!voice_) return false;
+    voice_->set_volume(volume);
+    return true;
+}
+
+void qowXAudio2Voice::release() {
+    if (voice_ && device_) device_->destroy_voice(voice_);
+    voice_ = nullptr;
+    device_ = nullptr;
+    delete pcm_;
+    pcm_ = nullptr;
+}
+
+// ---- engine ----------------------------------------------------------------------------------
+
+bool qowXAudio2::init(int voice_num) {
+    if (ready_) return false;
+    rzpAudioDevice* device = rzp_audio_open_device();
+    if (!device) return false;
+    char line[64];
+    std::snprintf(line, sizeof line, "audio device: %s\n", device->get_name());
+    qoDebug_output(line);
+    if (!init_core(voice_num, device, true)) {
+        delete device;
+        return false;
+    }
+    return true;
+}
+
+bool qowXAudio2::init(int voice_num, rzpAudioDevice* device) {
+    if (ready_ || !device) return false;
+    return init_core(voice_num, device, false);
+}
+
+bool qowXAudio2::init_core(int voice_num, rzpAudioDevice* device, bool owned) {
+    if (voice_num < 0) return false;
+    voices_ = new (std::nothrow) qowXAudio2Voice*[voice_num > 0 ? voice_num : 1]();
+    if (!voices_) return false;
+    voice_num_ = voice_num;
+    device_ = device;
+    device_owned_ = owned;
+    ready_ = true;
+    return true;
+}
+
+void qowXAudio2::release() {
+    if (!ready_) return;
+    ready_ = false;
+    bool abandon = false;
+    if (stream_) {
+        if (stream_->is_running()) {
+            stream_->request_stop();
+            const float wait = stream_->get_seconds() * 3.0f + 0.5f;
+            bool result;
+            if (!stream_->join(wait, &result)) abandon = true;
+        }
+        // A thread that will not end keeps reading the stream and the device: leave both.
+        if (!abandon) delete stream_;
+        stream_ = nullptr;
+    }
+    for (int i = 0; i < voice_num_; i++)
+        delete voices_[i];
+    delete[] voices_;
+    voices_ = nullptr;
+    voice_num_ = 0;
+    if (device_owned_ && !abandon) delete device_;
+    device_ = nullptr;
+    device_owned_ = false;
+}
+
+const char* qowXAudio2::get_device_name() const {
+    return ready_ && device_ ? device_->get_name() : "";
+}
+
+bool qowXAudio2::drop_stream() {
+    if (!stream_) return true;
+    if (stream_->is_running()) return false;
+    delete stream_;
+    stream_ = nullptr;
+    return true;
+}
+
+bool qowXAudio2::stream_open(int channels, int rate, float seconds) {
+    if (!ready_) return false;
+    if (!drop_stream()) return false;
+    auto* s = new (std::nothrow) qowXA2strm();
+    if (!s) return false;
+    if (!s->open(device_, channels, rate, seconds)) {
+        delete s;
+        return false;
+    }
+    stream_ = s;
+    return true;
+}
+
+bool qowXAudio2::stream_start(qowXA2strm_FillCallback callback, void* user, int priority, const char* name) {
+    if (!ready_ || !stream_) return false;
+    return stream_->start(callback, user, priority, name);
+}
+
+bool qowXAudio2::stream_stop() {
+    if (!ready_ || !stream_) return false;
+    return stream_->request_stop();
+}
+
+bool qowXAudio2::stream_is_running() const {
+    return ready_ && stream_ && stream_->is_running();
+}
+
+bool qowXAudio2::stream_join(float seconds, bool* result) {
+    if (result) *result = false;
+    if (!ready_ || !stream_) return false;
+    return stream_->join(seconds, result);
+}
+
+bool qowXAudio2::stream_get_error(char* out, int size) const {
+    if (out && size > 0) out[0] = '\0';
+    if (!ready_ || !stream_) return false;
+    stream_->get_error(out, size);
+    return true;
+}
+
+bool qowXAudio2::stream_get_counters(rzpAudioCounters* out) const {
+    return ready_ && stream_ && stream_->get_counters(out);
+}
+
+qowXAudio2Voice* qowXAudio2::slot(int index) const {
+    if (!ready_ || index < 0 || index >= voice_num_) return nullptr;
+    return voices_[index];
+}
+
+bool qowXAudio2::voice_create(int index, int channels, int rate, const int16_t* samples, int frames) {
+    if (!ready_ || index < 0 || index >= voice_num_ || voices_[index]) return false;
+    auto* v = new (std::nothrow) qowXAudio2Voice();
+    if (!v) return false;
+    if (!v->init_pcm(device_, channels, rate, samples, frames)) {
+        delete v;
+        return false;
+    }
+    voices_[index] = v;
+    return true;
+}
+
+bool qowXAudio2::voice_delete(int index) {
+    if (!ready_ || index < 0 || index >= voice_num_) return false;
+    delete voices_[index];
+    voices_[index] = nullptr;
+    return true;
+}
+
+bool qowXAudio2::voice_exists(int index) const {
+    return slot(index) != nullptr;
+}
+
+bool qowXAudio2::voice_play(int index) {
+    qowXAudio2Voice* v = slot(index);
+    return v && v->play(false);
+}
+
+bool qowXAudio2::voice_play_loop(int index) {
+    qowXAudio2Voice* v = slot(index);
+    return v && v->play(true);
+}
+
+bool qowXAudio2::voice_stop(int index, bool flush) {
+    qowXAudio2Voice* v = slot(index);
+    return v && v->stop(flush);
+}
+
+bool qowXAudio2::voice_set_volume(int index, float volume) {
+    qowXAudio2Voice* v = slot(index);
+    return v && v->set_volume(volume);
+}

@@ -1,0 +1,184 @@
+// Sound output: the object that keeps the sound library with the program, the output engine
+// with its table of one-shot voices, and the stream: three rotating buffers of 16-bit PCM that
+// a worker thread fills through a callback and queues on one voice of the audio back end.
+//
+// The stream thread keeps at most two buffers queued, so the buffer it fills is never one the
+// device still reads. Every wait for the device is bounded: a device that reports an error, or
+// that used nothing while a wait timed out, has failed; the thread then ends with its body
+// answering false and the error text kept for the caller.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "framework/base/thread.h"
+
+class rzpAudioDevice;
+class rzpAudioVoice;
+struct rzpAudioCounters;
+class qoPlayPCM;
+
+// (user, buffer, out filled bytes, the buffer's byte length). False, or no callback, makes the
+// stream play silence for that buffer; the filled bytes are not read: buffers go out whole.
+typedef bool (*qowXA2strm_FillCallback)(void* user, void* buffer, int* filled, const int* bytes);
+
+// The sound library is linked into the program, so there is no module to pin: loading always
+// succeeds. Kept so that every program's start-up runs the same steps.
+class qowXAudio2Keep_loadlib {
+  public:
+    qowXAudio2Keep_loadlib() = default;
+    virtual ~qowXAudio2Keep_loadlib() { unload(); }
+    qowXAudio2Keep_loadlib(const qowXAudio2Keep_loadlib&) = delete;
+    qowXAudio2Keep_loadlib& operator=(const qowXAudio2Keep_loadlib&) = delete;
+
+    bool load(bool debug);
+    // False when nothing was held.
+    bool unload();
+    bool is_loaded() const { return module_; }
+
+  private:
+    bool module_ = false;
+};
+
+class qowXA2strm {
+  public:
+    static constexpr int k_buffer_num = 3;
+
+    qowXA2strm() = default;
+    ~qowXA2strm() { release(); }
+    qowXA2strm(const qowXA2strm&) = delete;
+    qowXA2strm& operator=(const qowXA2strm&) = delete;
+
+    // Refused when ready, for channels other than 1 or 2, a rate below 1, a buffer of no
+    // frames or of more than one second.
+    bool open(rzpAudioDevice* device, int channels, int rate, float seconds);
+    // The thread must have ended.
+    void release();
+    bool is_ready() const { return ready_; }
+
+    // Refused unless ready and never started before.
+    bool start(qowXA2strm_FillCallback callback, void* user, int priority, const char* name);
+    bool request_stop();
+    bool is_running() const;
+    bool join(float seconds, bool* result);
+    // The thread was made (it may have ended since).
+    bool was_started() const { return started_; }
+
+    // What the thread does, exactly once per stream; public for the thread function.
+    bool thread_body();
+
+    int get_channels() const { return channels_; }
+    int get_rate() const { return rate_; }
+    float get_seconds() const { return seconds_; }
+    int get_frames_per_buffer() const { return frames_per_buffer_; }
+    int get_bytes_per_buffer() const { return bytes_per_buffer_; }
+    const uint8_t* get_buffer(int index) const;
+    // The longest a single wait for the device may last.
+    int get_wait_bound_ms() const;
+    // Why the thread ended early; empty while none.
+    void get_error(char* out, int size) const;
+    // What the stream's voice has seen (buffers, underruns).
+    bool get_counters(rzpAudioCounters* out) const;
+
+  private:
+    // Waits for a buffer end within the bound; false when the device has failed (the error
+    // is kept).
+    bool wait_device();
+    void set_error(const char* text);
+
+    bool ready_ = false;
+    std::atomic<bool> stop_requested_{false};
+    bool started_ = false;
+    qowThread* thread_ = nullptr;
+    rzpAudioVoice* voice_ = nullptr;
+    rzpAudioDevice* device_ = nullptr;
+    uint8_t* buffers_[k_buffer_num] = {};
+    float seconds_ = 0.0f;
+    int frames_per_buffer_ = 0;
+    int bytes_per_buffer_ = 0;
+    uint8_t fill_byte_ = 0;
+    int channels_ = 0;
+    int rate_ = 0;
+    qowXA2strm_FillCallback callback_ = nullptr;
+    void* user_ = nullptr;
+    qoLockCell* error_lock_ = nullptr;
+    char error_[256] = {};
+};
+
+// A one-shot voice of the engine's table: PCM held in memory, played whole or looped.
+class qowXAudio2Voice {
+  public:
+    qowXAudio2Voice() = default;
+    ~qowXAudio2Voice() { release(); }
+    qowXAudio2Voice(const qowXAudio2Voice&) = delete;
+    qowXAudio2Voice& operator=(const qowXAudio2Voice&) = delete;
+
+    bool init_pcm(rzpAudioDevice* device, int channels, int rate, const int16_t* samples, int frames);
+    bool init_tone(rzpAudioDevice* device, int channels, int rate, float seconds);
+    bool play(bool loop);
+    // flush: silence now; otherwise a looping voice finishes its current pass.
+    bool stop(bool flush);
+    bool set_volume(float volume);
+    void release();
+
+  private:
+    bool make_voice(rzpAudioDevice* device, int channels, int rate);
+
+    rzpAudioDevice* device_ = nullptr;
+    rzpAudioVoice* voice_ = nullptr;
+    qoPlayPCM* pcm_ = nullptr;
+};
+
+class qowXAudio2 {
+  public:
+    qowXAudio2() = default;
+    ~qowXAudio2() { release(); }
+    qowXAudio2(const qowXAudio2&) = delete;
+    qowXAudio2& operator=(const qowXAudio2&) = delete;
+
+    // Opens the device RZ_AUDIO names (see rzp_audio_open_device). Refused when ready.
+    bool init(int voice_num);
+    // Uses the given device, which stays the caller's and must outlive this object.
+    bool init(int voice_num, rzpAudioDevice* device);
+    // A stream whose thread does not end when asked (within three buffer lengths and half a
+    // second) is abandoned with its device rather than freed under the thread.
+    void release();
+    bool is_ready() const { return ready_; }
+
+    rzpAudioDevice* get_engine() const { return ready_ ? device_ : nullptr; }
+    // "null", "pulse", "alsa" or "jack"; empty while not ready.
+    const char* get_device_name() const;
+
+    // Refused while an earlier stream's thread runs; a stream that ended is replaced.
+    bool stream_open(int channels, int rate, float seconds);
+    bool stream_start(qowXA2strm_FillCallback callback, void* user, int priority, const char* name);
+    bool stream_stop();
+    bool stream_is_running() const;
+    bool stream_join(float seconds, bool* result);
+    // False without a stream.
+    bool stream_get_error(char* out, int size) const;
+    bool stream_get_counters(rzpAudioCounters* out) const;
+    const qowXA2strm* get_stream() const { return ready_ ? stream_ : nullptr; }
+
+    bool voice_create(int index, int channels, int rate, const int16_t* samples, int frames);
+    bool voice_delete(int index);
+    bool voice_exists(int index) const;
+    bool voice_play(int index);
+    bool voice_play_loop(int index);
+    bool voice_stop(int index, bool flush);
+    bool voice_set_volume(int index, float volume);
+    int get_voice_num() const { return ready_ ? voice_num_ : 0; }
+
+  private:
+    bool init_core(int voice_num, rzpAudioDevice* device, bool owned);
+    qowXAudio2Voice* slot(int index) const;
+    // Deletes the stream when its thread has ended (joining it); false when it still runs.
+    bool drop_stream();
+
+    bool ready_ = false;
+    rzpAudioDevice* device_ = nullptr;
+    bool device_owned_ = false;
+    qowXAudio2Voice** voices_ = nullptr;
+    int voice_num_ = 0;
+    qowXA2strm* stream_ = nullptr;
+};
