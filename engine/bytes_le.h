@@ -13,6 +13,11 @@ inline uint32_t le16(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8;
 }
 
+// A signed 16-bit sample.
+inline int16_t le16s(const uint8_t* p) {
+    return static_cast<int16_t>(static_cast<uint16_t>(le16(p)));
+}
+
 inline void put_le16(uint8_t* p, uint32_t v) {
     p[0] = static_cast<uint8_t>(v);
     p[1] = static_cast<uint8_t>(v >> 8);

@@ -105,8 +105,7 @@ bool rznaMaster::write_master_v5(void* stream, int divisor) const {
         return false;
     uint8_t b[4 + k_v5_body];
     put_le32(b, k_v5_body);
-    b[4] = static_cast<uint8_t>(clocks);
-    b[5] = static_cast<uint8_t>(clocks >> 8);
+    put_le16(b + 4, static_cast<uint32_t>(clocks));
     b[6] = static_cast<uint8_t>(beat_num);
     put_le32(b + 7, rzna_float_bits(tempo));
     put_le32(b + 11, static_cast<uint32_t>(repeat_clock));

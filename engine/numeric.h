@@ -11,6 +11,10 @@
 #include <limits>
 #include <new>
 
+// The base rate: voices are prepared at it, and the design's sample counts, pan delays and
+// noise lengths are counted in its frames whatever the output rate.
+constexpr int rznaBASE_SPS = 44100;
+
 inline int32_t rzna_f2i(double v) {
     if (!(v == v)) return 0; // NaN
     if (v >= 2147483647.0) return INT32_MAX;

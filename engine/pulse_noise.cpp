@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "numeric.h"
+#include "bytes_le.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ bool rznaPulse_Noise::allocate(int new_unit_num, int envelope_num) {
 }
 
 float rznaPulse_Noise::get_seconds() const {
-    return static_cast<float>(sample_num) / 44100.0f;
+    return static_cast<float>(sample_num) / static_cast<float>(rznaBASE_SPS);
 }
 
 rznaNoiseUnit* rznaPulse_Noise::get_unit(int index) {
@@ -309,7 +310,7 @@ rznaErrorCode rznaPulse_Noise::read_rznoise(void* stream) {
     if (std::memcmp(magic, k_magic, 8) != 0) return rznaERR_INV_CODE;
     uint8_t v[4];
     if (!cb_read(stream, v, 1, 4)) return rznaERR_DESC_R;
-    const uint32_t version = v[0] | (v[1] << 8) | (v[2] << 16) | (static_cast<uint32_t>(v[3]) << 24);
+    const uint32_t version = le32(v);
     if (version > k_version) return rznaERR_FMT_NEW;
 
     int length = 0;

@@ -149,7 +149,7 @@ void rznaPulse_NoiseBuilder::oscillator_setup(rznaNoiseBuildOscillator* st, cons
     st->mode = osc.type == rznaNOISE_RANDOM    ? rznaNoiseBuildOscillator::k_random_ramp
                : osc.type == rznaNOISE_RANDOM2 ? rznaNoiseBuildOscillator::k_random_hold
                                                : rznaNoiseBuildOscillator::k_table;
-    st->increment = static_cast<double>(osc.freq) / 100.0 * 44100.0 / sps;
+    st->increment = static_cast<double>(osc.freq) / 100.0 * rznaBASE_SPS / sps;
     st->phase = st->mode == rznaNoiseBuildOscillator::k_table
                     ? static_cast<double>(osc.offset / 100.0f) * 441.0
                     : 0.0;
@@ -158,7 +158,7 @@ void rznaPulse_NoiseBuilder::oscillator_setup(rznaNoiseBuildOscillator* st, cons
     st->reverse = osc.reverse ? 1 : 0;
     st->random_base = 0;
     // An offset of 100 % would start one past the table's end; a whole cycle on is the start.
-    int32_t index = rzna_f2i((osc.offset / 100.0f) * 44100.0f);
+    int32_t index = rzna_f2i((osc.offset / 100.0f) * static_cast<float>(rznaBASE_SPS));
     if (index < 0 || index >= k_random_num) index = 0;
     st->random_index = index;
     st->random_delta = slots[rznaNOISE_RANDOM].values[index];
@@ -583,7 +583,8 @@ rznaPulse_PCM* rznaPulse_NoiseBuilder::build(rznaPulse_Noise* design, int channe
     if ((channels != 1 && channels != 2) || sps <= 0 || (bits != 8 && bits != 16)) return nullptr;
     if (design->get_sample_num() < 0) return nullptr;
 
-    const double exact_frames = static_cast<double>(design->get_sample_num()) / (44100.0 / sps);
+    const double exact_frames =
+        static_cast<double>(design->get_sample_num()) / (static_cast<double>(rznaBASE_SPS) / sps);
     if (!(exact_frames < 2147483648.0)) return nullptr;
     const int32_t frames = rzna_f2i(exact_frames);
 

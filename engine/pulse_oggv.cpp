@@ -1,5 +1,7 @@
 #include "pulse_oggv.h"
 
+#include "bytes_le.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -51,8 +53,7 @@ void stereo_pair(int channels, int* left, int* right) {
 }
 
 inline int16_t ld16(const char* p) {
-    return static_cast<int16_t>(
-        static_cast<uint16_t>(static_cast<uint8_t>(p[0]) | (static_cast<uint8_t>(p[1]) << 8)));
+    return le16s(reinterpret_cast<const uint8_t*>(p));
 }
 
 } // namespace
@@ -157,10 +158,7 @@ bool rznaPulse_Oggv::read_mate(void* stream) {
     if (!cb_read(stream, head, 1, 16)) return false;
     int32_t f[4];
     for (int i = 0; i < 4; i++) {
-        const uint8_t* b = head + 4 * i;
-        f[i] =
-            static_cast<int32_t>(static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
-                                 (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24));
+        f[i] = static_cast<int32_t>(le32(head + 4 * i));
     }
     const int32_t ch = f[0], rate = f[1], frames = f[2], n = f[3];
     if (n <= 0 || ch < 1 || rate < 1 || frames < 0) return false;
@@ -273,10 +271,8 @@ rznaErrorCode rznaPulse_Oggv::decode(rznaPulse_PCM* pcm) const {
                 const char* f = block + i * link_frame_bytes;
                 uint8_t* o = out + (done + i) * 4;
                 const int16_t a = ld16(f + 2 * l), b = ld16(f + 2 * r);
-                o[0] = static_cast<uint8_t>(a);
-                o[1] = static_cast<uint8_t>(static_cast<uint16_t>(a) >> 8);
-                o[2] = static_cast<uint8_t>(b);
-                o[3] = static_cast<uint8_t>(static_cast<uint16_t>(b) >> 8);
+                put_le16(o, static_cast<uint16_t>(a));
+                put_le16(o + 2, static_cast<uint16_t>(b));
             }
         }
         done += frames;

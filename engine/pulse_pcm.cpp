@@ -4,29 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bytes_le.h"
 #include "numeric.h"
 
 namespace {
-
-// Sample bytes are little endian whatever the host; these compile to plain loads and stores.
-inline int16_t ld16(const uint8_t* p) {
-    return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
-}
-
-inline void st16(uint8_t* p, int v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(static_cast<unsigned>(v) >> 8);
-}
-
-inline uint32_t ld32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-inline void st32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; i++)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 bool format_ok(int channels, int sps, int bits) {
     return (channels == 1 || channels == 2) && sps > 0 && (bits == 8 || bits == 16);
@@ -168,8 +149,8 @@ bool rznaPulse_PCM::scale_volume(float factor) {
     if (bits == 16) {
         for (int64_t i = 0; i < samples; i++) {
             uint8_t* p = buffer + i * 2;
-            float v = static_cast<float>(ld16(p)) * factor;
-            st16(p, rzna_sat16(rzna_f2i(v)));
+            float v = static_cast<float>(le16s(p)) * factor;
+            put_le16(p, static_cast<uint32_t>(rzna_sat16(rzna_f2i(v))));
         }
         return true;
     }
@@ -207,7 +188,7 @@ bool rznaPulse_PCM::convert_channels(int new_channels) {
             p[i] = static_cast<uint8_t>((s[2 * i] + s[2 * i + 1]) / 2);
     } else {
         for (int64_t i = 0; i < frames; i++)
-            st16(p + 2 * i, (ld16(s + 4 * i) + ld16(s + 4 * i + 2)) / 2);
+            put_le16(p + 2 * i, static_cast<uint32_t>((le16s(s + 4 * i) + le16s(s + 4 * i + 2)) / 2));
     }
     adopt(p, new_channels, sps, bits, head_samples, body_samples, tail_samples);
     return true;
@@ -225,10 +206,10 @@ bool rznaPulse_PCM::convert_bits(int new_bits) {
     }
     if (new_bits == 16) {
         for (int64_t i = 0; i < samples; i++)
-            st16(p + 2 * i, (buffer[i] - 128) * 256);
+            put_le16(p + 2 * i, static_cast<uint32_t>((buffer[i] - 128) * 256));
     } else {
         for (int64_t i = 0; i < samples; i++)
-            p[i] = static_cast<uint8_t>(ld16(buffer + 2 * i) / 256 + 128);
+            p[i] = static_cast<uint8_t>(le16s(buffer + 2 * i) / 256 + 128);
     }
     adopt(p, channels, sps, new_bits, head_samples, body_samples, tail_samples);
     return true;
@@ -289,10 +270,10 @@ rznaErrorCode rznaPulse_PCM::read_wav(void* stream) {
     uint8_t fmt[4 + 18];
     if (!cb_read(stream, fmt, 1, sizeof(fmt))) return fail(rznaERR_DESC_R);
     const uint8_t* f = fmt + 4;
-    const unsigned tag = f[0] | (f[1] << 8);
-    const int ch = f[2] | (f[3] << 8);
-    const uint32_t rate = ld32(f + 4);
-    const int bps = f[14] | (f[15] << 8);
+    const unsigned tag = le16(f);
+    const int ch = static_cast<int>(le16(f + 2));
+    const uint32_t rate = le32(f + 4);
+    const int bps = static_cast<int>(le16(f + 14));
     if (tag != 1 || (ch != 1 && ch != 2) || (bps != 8 && bps != 16) || rate == 0 || rate > INT32_MAX)
         return fail(rznaERR_PCM_UNKNOWN);
 
@@ -300,7 +281,7 @@ rznaErrorCode rznaPulse_PCM::read_wav(void* stream) {
     for (;;) {
         uint8_t hdr[8];
         if (!cb_read(stream, hdr, 1, 8)) return fail(rznaERR_DESC_R);
-        const uint32_t size = ld32(hdr + 4);
+        const uint32_t size = le32(hdr + 4);
         if (std::memcmp(hdr, "data", 4) != 0) {
             // Chunks are stepped over without the RIFF pad byte, as files of this system have
             // always been written. A size that a 32-bit seek cannot take would step backwards.
@@ -333,26 +314,26 @@ bool rznaPulse_PCM::write_wav(void* stream, const char* text) const {
 
     uint8_t h[12 + 26];
     std::memcpy(h, "RIFF", 4);
-    st32(h + 4, static_cast<uint32_t>(riff));
+    put_le32(h + 4, static_cast<uint32_t>(riff));
     std::memcpy(h + 8, "WAVE", 4);
     std::memcpy(h + 12, "fmt ", 4);
-    st32(h + 16, 18);
-    st16(h + 20, 1);
-    st16(h + 22, channels);
-    st32(h + 24, static_cast<uint32_t>(sps));
-    st32(h + 28, static_cast<uint32_t>(static_cast<int64_t>(channels) * bits * sps / 8));
-    st16(h + 32, channels * bits / 8);
-    st16(h + 34, bits);
-    st16(h + 36, 0);
+    put_le32(h + 16, 18);
+    put_le16(h + 20, 1u);
+    put_le16(h + 22, static_cast<uint32_t>(channels));
+    put_le32(h + 24, static_cast<uint32_t>(sps));
+    put_le32(h + 28, static_cast<uint32_t>(static_cast<int64_t>(channels) * bits * sps / 8));
+    put_le16(h + 32, static_cast<uint32_t>(channels * bits / 8));
+    put_le16(h + 34, static_cast<uint32_t>(bits));
+    put_le16(h + 36, 0u);
     if (!cb_write(stream, h, 1, sizeof(h))) return false;
 
     if (t) {
         uint8_t l[20];
         std::memcpy(l, "LIST", 4);
-        st32(l + 4, static_cast<uint32_t>(t + 12));
+        put_le32(l + 4, static_cast<uint32_t>(t + 12));
         std::memcpy(l + 8, "INFO", 4);
         std::memcpy(l + 12, "ISFT", 4);
-        st32(l + 16, static_cast<uint32_t>(t));
+        put_le32(l + 16, static_cast<uint32_t>(t));
         if (!cb_write(stream, l, 1, sizeof(l))) return false;
         // No terminator and no pad byte: readers of this format expect none.
         if (!cb_write(stream, text, 1, static_cast<int>(t))) return false;
@@ -360,10 +341,10 @@ bool rznaPulse_PCM::write_wav(void* stream, const char* text) const {
 
     uint8_t tail[20];
     std::memcpy(tail, "fact", 4);
-    st32(tail + 4, 4);
-    st32(tail + 8, static_cast<uint32_t>(n));
+    put_le32(tail + 4, 4);
+    put_le32(tail + 8, static_cast<uint32_t>(n));
     std::memcpy(tail + 12, "data", 4);
-    st32(tail + 16, static_cast<uint32_t>(d));
+    put_le32(tail + 16, static_cast<uint32_t>(d));
     if (!cb_write(stream, tail, 1, sizeof(tail))) return false;
     return cb_write(stream, buffer, 1, static_cast<int>(d));
 }

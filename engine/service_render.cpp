@@ -51,7 +51,7 @@ namespace {
 constexpr int k_min_block = 16;
 
 constexpr int k_ring_mask = rznaUnit::k_ring_size - 1;
-constexpr int k_prepared_sps = 44100;
+constexpr int k_prepared_sps = rznaBASE_SPS;
 // The key a voice's step is taken relative to.
 constexpr int32_t k_step_key = 0x4500;
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "numeric.h"
+#include "bytes_le.h"
 
 rznaText::rznaText(rznaIORead read, rznaIOWrite write, rznaIOSeek seek, rznaIOPos pos) {
     set_callbacks(read, write, seek, pos);
@@ -68,8 +69,7 @@ bool rznaText::read_text(void* stream, char** text, int* text_len) {
     if (!stream || !cb_read || !cb_pos) return false;
     uint8_t b[4];
     if (!cb_read(stream, b, 1, 4)) return false;
-    int32_t len = static_cast<int32_t>(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
-                                       static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
+    const int32_t len = static_cast<int32_t>(le32(b));
     if (len < 0) return false;
     // The length comes from the file: never allocate more than the stream still holds.
     int here = 0, size = 0;

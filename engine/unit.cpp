@@ -10,7 +10,7 @@ namespace {
 
 constexpr int k_full_level = 128; // velocity, volume and envelope levels
 constexpr int k_pan_unity = 64;
-constexpr int k_prepared_sps = 44100;
+constexpr int k_prepared_sps = rznaBASE_SPS;
 constexpr int k_frame_bytes = 4; // prepared frames: two 16-bit channels
 
 inline int16_t ld16(const uint8_t* p) {

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "numeric.h"
+
 #include "data.h"
 #include "point.h"
 
@@ -101,7 +103,7 @@ class rznaWoice : public rznaData {
     static constexpr uint32_t k_rzvoice_version = 20060111;
     // One cycle of a drawn wave, in prepared frames.
     static constexpr int k_wave_cycle = 400;
-    static constexpr int k_prepared_sps = 44100;
+    static constexpr int k_prepared_sps = rznaBASE_SPS;
 
     rznaWoice(rznaIORead read, rznaIOWrite write, rznaIOSeek seek, rznaIOPos pos);
     ~rznaWoice() override;

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstring>
 
+#include "engine/bytes_le.h"
 #include "framework/base/desc.h"
 
 namespace {
@@ -10,39 +11,22 @@ namespace {
 constexpr int k_header_bytes = 44;
 constexpr int64_t k_u32_max = 0xFFFFFFFFll;
 
-inline uint32_t ld32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-inline int ld16(const uint8_t* p) {
-    return p[0] | (p[1] << 8);
-}
-
-inline void st32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; i++)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-inline void st16(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-
 // The 44-byte header of a PCM file.
 void make_header(uint8_t* h, uint32_t riff_size, int channels, int rate, int bits, uint32_t data_size) {
     const int block = channels * bits / 8;
     std::memcpy(h, "RIFF", 4);
-    st32(h + 4, riff_size);
+    put_le32(h + 4, riff_size);
     std::memcpy(h + 8, "WAVE", 4);
     std::memcpy(h + 12, "fmt ", 4);
-    st32(h + 16, 16);
-    st16(h + 20, 1);
-    st16(h + 22, static_cast<uint32_t>(channels));
-    st32(h + 24, static_cast<uint32_t>(rate));
-    st32(h + 28, static_cast<uint32_t>(static_cast<int64_t>(block) * rate));
-    st16(h + 32, static_cast<uint32_t>(block));
-    st16(h + 34, static_cast<uint32_t>(bits));
+    put_le32(h + 16, 16);
+    put_le16(h + 20, 1);
+    put_le16(h + 22, static_cast<uint32_t>(channels));
+    put_le32(h + 24, static_cast<uint32_t>(rate));
+    put_le32(h + 28, static_cast<uint32_t>(static_cast<int64_t>(block) * rate));
+    put_le16(h + 32, static_cast<uint32_t>(block));
+    put_le16(h + 34, static_cast<uint32_t>(bits));
     std::memcpy(h + 36, "data", 4);
-    st32(h + 40, data_size);
+    put_le32(h + 40, data_size);
 }
 
 // The bytes-per-second field holds block × rate.
@@ -65,20 +49,20 @@ bool qoWavReader::open(qoDesc* desc, int* channels, int* samples_per_second, int
 
     uint8_t chunk[8];
     if (!desc->read(chunk, 1, 8) || std::memcmp(chunk, "fmt ", 4) != 0) return false;
-    const uint32_t fmt_size = ld32(chunk + 4);
+    const uint32_t fmt_size = le32(chunk + 4);
     if (fmt_size < 16 || fmt_size > INT32_MAX) return false;
     uint8_t fmt[16];
     if (!desc->read(fmt, 1, 16)) return false;
     if (fmt_size > 16 && !desc->seek(1, static_cast<int>(fmt_size - 16))) return false;
     // The format tag is not examined: any layout of 8- or 16-bit frames reads as PCM.
-    const int ch = ld16(fmt + 2);
-    const uint32_t rate = ld32(fmt + 4);
-    const int bps = ld16(fmt + 14);
+    const int ch = static_cast<int>(le16(fmt + 2));
+    const uint32_t rate = le32(fmt + 4);
+    const int bps = static_cast<int>(le16(fmt + 14));
     if ((ch != 1 && ch != 2) || (bps != 8 && bps != 16) || rate == 0 || rate > INT32_MAX) return false;
 
     for (;;) {
         if (!desc->read(chunk, 1, 8)) return false;
-        const uint32_t size = ld32(chunk + 4);
+        const uint32_t size = le32(chunk + 4);
         if (std::memcmp(chunk, "data", 4) == 0) {
             int total = 0, here = 0;
             if (!desc->get_size(&total) || !desc->get_pos(&here)) return false;
@@ -174,8 +158,8 @@ bool qoWavWriter::finish(qoDesc* desc) {
     int size = 0;
     if (!desc->get_size(&size) || size < 8) return false;
     uint8_t v[4];
-    st32(v, static_cast<uint32_t>(size - 8));
+    put_le32(v, static_cast<uint32_t>(size - 8));
     if (!desc->seek(0, 4) || !desc->write(v, 1, 4)) return false;
-    st32(v, static_cast<uint32_t>(static_cast<int64_t>(block_) * frames_written_));
+    put_le32(v, static_cast<uint32_t>(static_cast<int64_t>(block_) * frames_written_));
     return desc->seek(0, data_size_offset_) && desc->write(v, 1, 4);
 }

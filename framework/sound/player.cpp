@@ -195,7 +195,7 @@ bool rezonawinPlayer::start_stream(int channels, int sps, float buffer_seconds) 
 bool rezonawinPlayer::set_mixer_quality() {
     if (!ready_) return false;
     smoothing_frames_ = mixer_sps_ / 100;
-    resample_ratio_ = 44100.0 / mixer_sps_;
+    resample_ratio_ = static_cast<double>(rznaBASE_SPS) / mixer_sps_;
     return true;
 }
 
@@ -569,7 +569,8 @@ void rezonawinPlayer::start_order_voice(const VoiceOrder& order) {
         if (d > 63) d = 63;
         // The delay in prepared frames scaled to the output rate; the ring read wraps it, as
         // the engine's units do.
-        v->pan_delays[side] = rzna_f2i(static_cast<double>(d) * (44100.0 / mixer_sps_));
+        v->pan_delays[side] =
+            rzna_f2i(static_cast<double>(d) * (static_cast<double>(rznaBASE_SPS) / mixer_sps_));
     }
 
     const int n = v->voice_count < PreviewVoice::k_tone_num ? v->voice_count : PreviewVoice::k_tone_num;
