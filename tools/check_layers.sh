@@ -5,16 +5,36 @@
 #
 # ROOT defaults to the repository this script lies in. Prints one line per refused include,
 # "path:line: rule (include)", and exits 0 when the tree is clean, 1 on any violation and 2 on
-# a usage error. The rooms and their arrows are the table in the Python below; a source file
-# outside every room is reported too, so a new folder cannot slip past unchecked.
+# a usage error. Skips build/, build-*/, .git, .cache and fuzz/corpus.
+#
+# The rooms, bottom first; an include may point down or within its own room:
+#   engine/                  the C and C++ standard libraries, intrinsics, Ogg Vorbis decoding
+#   framework/platform/os|audio|qt|midi/
+#                            itself and platform/os, system and POSIX headers; Qt only in qt,
+#                            RtAudio and libpulse only in audio, RtMidi only in midi
+#   framework/base < media < sound < ui
+#                            the engine, the platform, the rooms below; no POSIX, Qt, RtAudio,
+#                            RtMidi or libpulse
+#   composer/ voice_editor/ noise_designer/, tools/
+#                            the engine and the framework; never one another
+#   tests/ bench/ fuzz/      anything; nothing else includes them
+# A source file outside every room is reported too, so a new folder cannot slip past unchecked.
+# Quoted includes resolve beside the including file, then from ROOT, then as any file of the
+# tree ending in that path (an include directory); an angle include is a library header unless
+# it names a path of the tree.
 #
 # The work is done by python3 (present wherever the tree builds); this file stays one script so
-# CI, CTest and people all call it the same way.
-if ! command -v python3 >/dev/null 2>&1; then
+# CI, CTest and people all call it the same way. The system interpreter comes first: a version
+# manager's shim found on PATH costs a second or more per start.
+if [ -x /usr/bin/python3 ]; then
+    py=/usr/bin/python3
+elif command -v python3 >/dev/null 2>&1; then
+    py=python3
+else
     echo "check_layers: python3 is needed" >&2
     exit 2
 fi
-exec python3 - "$0" "$@" <<'PY'
+exec "$py" - "$0" "$@" <<'PY'
 import os
 import posixpath
 import re
