@@ -197,8 +197,8 @@ def check_project(room, target):
     return None
 
 
-# Comments go, string literals stay (the quoted include is one); newlines inside a block comment
-# are kept so that line numbers still match the file.
+# Comments and raw strings go (a raw string may hold source text for a test), other string
+# literals stay (the quoted include is one); newlines are kept so that line numbers still match.
 TOKEN_RE = re.compile(r'R"([^()\\\s"]{0,16})\(.*?\)\1"'
                       r'|//[^\n]*'
                       r'|/\*.*?\*/'
@@ -211,6 +211,8 @@ def strip_comments(text):
         s = m.group(0)
         if s.startswith('/'):
             return ' ' + '\n' * s.count('\n')
+        if s.startswith('R'):
+            return '""' + '\n' * s.count('\n')
         return s
     return TOKEN_RE.sub(keep_lines, text)
 

@@ -30,6 +30,7 @@ engine/p8.h|2|engine includes a POSIX header|#include <csignal>\n#include <signa
 engine/p9.cpp|4|engine includes a POSIX header|#if 0\n#include <unistd.h>\n#endif\n#include <fcntl.h>
 engine/p14.cpp|4|engine includes a POSIX header|#if 0\n#include <unistd.h>\n#else\n#include <fcntl.h>\n#endif
 engine/p15.cpp|1|engine includes the framework|#include "framework/ui/generated_config.h"
+engine/p16.cpp|4|engine includes a POSIX header|const char* s = R"x(\n#include <unistd.h>\n)x";\n#include <fcntl.h>
 engine/p10.cpp|1|engine includes a library other than the standard library and Ogg Vorbis|#include <png.h>
 engine/p11.cpp|1|engine includes a library other than the standard library and Ogg Vorbis|#include <vorbis/vorbisenc.h>
 engine/p12.cpp|2|only platform/qt includes Qt|// #include <QWidget>\n#  include <QString>

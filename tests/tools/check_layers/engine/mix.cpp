@@ -12,3 +12,7 @@
 static const char* pattern = "/* not a comment";
 #include "mix.h"
 static const char* end = "*/";
+// Source text a test might hold: not an include of this file.
+static const char* source = R"(
+#include <unistd.h>
+)";
