@@ -76,8 +76,11 @@ pthread.h pty.h pwd.h regex.h sched.h search.h semaphore.h shadow.h signal.h spa
 stropts.h syslog.h sysexits.h tar.h termios.h trace.h ucontext.h ulimit.h unistd.h utime.h
 utmp.h utmpx.h values.h wait.h wordexp.h xlocale.h
 '''.split())
-POSIX_PREFIXES = ('sys/', 'netinet/', 'netpacket/', 'arpa/', 'linux/', 'alsa/', 'asm/',
-                  'asm-generic/', 'bits/', 'gnu/', 'net/')
+# Other operating-system interfaces count as POSIX too: they belong in the platform alike.
+POSIX_HEADERS |= {'libudev.h', 'windows.h'}
+POSIX_PREFIXES = ('sys/', 'netinet/', 'netpacket/', 'arpa/', 'linux/', 'alsa/', 'sound/', 'asm/',
+                  'asm-generic/', 'bits/', 'gnu/', 'net/', 'X11/', 'xcb/', 'GL/', 'EGL/',
+                  'wayland-', 'jack/', 'dbus/', 'systemd/')
 
 QT_RE = re.compile(r'^(Q[A-Za-z0-9_]*|Qt[A-Za-z0-9]*/.*)$')
 

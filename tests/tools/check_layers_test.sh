@@ -61,6 +61,7 @@ composer/p2.cpp|1|includes tests/ from outside tests, bench and fuzz|#include "t
 composer/p3.cpp|1|only platform/qt includes Qt|#include <QApplication>
 tools/info/p1.cpp|1|tool includes a program|#include "../../composer/song_view.h"
 tools/info/p2.cpp|1|tool includes a POSIX header|#include <netinet/in.h>
+composer/p4.cpp|1|program includes a POSIX header|#include <X11/Xlib.h>
 tools/info/p3.cpp|1|includes tests/ from outside tests, bench and fuzz|#include "stream.h"
 newroom/p1.cpp|1|file lies in no room|int x;
 framework/p1.cpp|1|file lies in no room|int x;
