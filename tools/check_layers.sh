@@ -318,6 +318,8 @@ class Tree:
 
 
 def check_file(tree, path, room):
+    if room[0] == 'harness':
+        return []  # tests, benchmarks and fuzz harnesses may include anything
     try:
         with open(os.path.join(tree.root, path), 'rb') as f:
             text = f.read().decode('latin-1')
@@ -326,8 +328,6 @@ def check_file(tree, path, room):
     found = []
     for number, bracket, name in includes_of(text):
         shown = '<%s>' % name if bracket == '<' else '"%s"' % name
-        if room[0] == 'harness':
-            continue  # tests, benchmarks and fuzz harnesses may include anything
         candidates = tree.resolve(path, bracket, name)
         if candidates:
             rooms = [room_of(c) for c in candidates]
@@ -373,6 +373,7 @@ def main(argv):
         for number, rule in violations:
             print('%s:%d: %s' % (path, number, rule))
             count += 1
+    sys.stdout.flush()
     if count:
         print('check_layers: %d violation(s) in %d source files' % (count, len(sources)),
               file=sys.stderr)
