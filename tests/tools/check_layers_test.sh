@@ -88,8 +88,10 @@ has_line() { # output expected
 # The clean tree, given as the argument.
 out=$("$checker" "$fixture" 2>&1)
 rc=$?
-[ $rc -eq 0 ] && [ -z "$out" ] || fail "clean fixture: exit $rc, output:
+if [ $rc -ne 0 ] || [ -n "$out" ]; then
+    fail "clean fixture: exit $rc, output:
 $out"
+fi
 
 # Without an argument the checker checks the tree it lies in, wherever it is run from.
 cp -R "$fixture" "$tmp/own"
@@ -102,9 +104,10 @@ $out"
 plant "$tmp/own" engine/p.cpp '#include <unistd.h>'
 out=$(cd / && sh "$tmp/own/tools/check_layers.sh" 2>/dev/null)
 rc=$?
-[ $rc -eq 1 ] && has_line "$out" "engine/p.cpp:1: engine includes a POSIX header" ||
+if [ $rc -ne 1 ] || ! has_line "$out" "engine/p.cpp:1: engine includes a POSIX header"; then
     fail "default root, planted: exit $rc, output:
 $out"
+fi
 
 # Every planted file in one copy of the tree, checked in one run (each run starts an interpreter,
 # which is slow on a busy machine): the expected lines are all distinct and must all be there,
