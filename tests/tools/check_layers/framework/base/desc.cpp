@@ -1,0 +1,3 @@
+#include "desc.h"
+#include "../platform/os/files.h"
+#include <cstdio>

@@ -1,0 +1,4 @@
+#pragma once
+#include "engine/core.h"
+#include "framework/platform/os/files.h"
+#include <png.h>

@@ -1,0 +1,3 @@
+#pragma once
+#include "framework/base/desc.h"
+#include "engine/mix.h"

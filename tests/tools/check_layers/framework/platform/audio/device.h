@@ -1,0 +1,6 @@
+#pragma once
+#include "framework/platform/os/files.h"
+#include "device_rt.h"
+#include <RtAudio.h>
+#include <pulse/simple.h>
+#include <pthread.h>

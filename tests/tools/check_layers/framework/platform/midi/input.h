@@ -1,0 +1,4 @@
+#pragma once
+#include <RtMidi.h>
+#include <rtmidi/RtMidi.h>
+#include <alsa/asoundlib.h>

@@ -1,0 +1,6 @@
+#pragma once
+#include <unistd.h>
+#include <sys/stat.h>
+#include <iconv.h>
+#include <signal.h>
+#include <string>

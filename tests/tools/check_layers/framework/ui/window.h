@@ -1,0 +1,4 @@
+#pragma once
+#include "framework/sound/player.h"
+#include "framework/platform/qt/widget.h"
+#include "framework/platform/midi/input.h"
