@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -7,6 +8,7 @@
 #include <sstream>
 #include <limits>
 #include <string>
+#include <thread>
 #include <sys/stat.h>
 #include <vector>
 
@@ -24,9 +26,17 @@ TEST(Sleep, ZeroNegativeAndNaNReturnAtOnce) {
                            -std::numeric_limits<float>::infinity(),
                            std::numeric_limits<float>::quiet_NaN(),
                            0.0004f};
-    for (float s : cases)
+    for (float s : cases) {
+        const auto start = std::chrono::steady_clock::now();
         qoSleep_seconds(s);
-    SUCCEED();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << s;
+    }
+}
+
+TEST(Sleep, APositiveTimeSleepsAtLeastThatLong) {
+    const auto start = std::chrono::steady_clock::now();
+    qoSleep_seconds(0.02f);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(20));
 }
 
 TEST(Locale, NamesMapToTheirLocaleIds) {
@@ -269,11 +279,16 @@ TEST_F(ShellOpen, DoesNotWaitForTheHandlerByDefault) {
     const fs::path fifo = dir_ / "gate";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const fs::path blocker = dir_ / "blocker";
-    std::ofstream(blocker) << "#!/bin/sh\nread line < '" << fifo.string() << "'\n";
+    std::ofstream(blocker) << "#!/bin/sh\nread line < '" << fifo.string() << "'\nprintf '%s' \"$line\" > '"
+                           << out_.string() << "'\n";
     fs::permissions(blocker, fs::perms::owner_all);
     qoShell_set_open_program(blocker.c_str(), false);
-    EXPECT_GT(qoShell_open(nullptr, u"/tmp/x"), 32);
+    EXPECT_GT(qoShell_open(nullptr, u"/tmp/x"), 32) << "answered while the handler still waits";
     std::ofstream(fifo) << "go\n"; // opens once the handler reads, then lets it end
+    // The handler did run: it passes on what it read once let go.
+    for (int i = 0; i < 500 && seen() != "go"; i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(seen(), "go");
 }
 
 } // namespace
