@@ -1,0 +1,188 @@
+#include "framework/platform/qt/glyph_raster.h"
+
+#include <QCoreApplication>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRawFont>
+#include <QString>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <vector>
+
+struct rzpGlyphRasterizer {
+    QRawFont font;
+    int ascent = 0;
+    // The last character's coverage, kept because callers ask for the size before the bitmap.
+    uint32_t last_code = 0xFFFFFFFFu;
+    bool last_ok = false;
+    int cover_width = 0, cover_height = 0; // coverage of the ink box, a byte a dot
+    int origin_x = 0, origin_y = 0;
+    std::vector<uint8_t> cover;
+};
+
+namespace {
+
+QString face_family(const char16_t* face) {
+    QString name = QString::fromUtf16(face);
+    if (name == QStringLiteral("MS Gothic") || name == QStringLiteral("MS UI Gothic") ||
+        name == QString::fromUtf16(u"\uFF2D\uFF33 \u30B4\u30B7\u30C3\u30AF"))
+        return QStringLiteral("IPAGothic");
+    return name;
+}
+
+// Antialiased coverage of the glyph, cut to its ink; false when the glyph is missing.
+bool cover_glyph(rzpGlyphRasterizer* r, uint32_t code) {
+    r->last_code = code;
+    r->last_ok = false;
+    char32_t c = static_cast<char32_t>(code);
+    const QString text = QString::fromUcs4(&c, 1);
+    const QList<quint32> indexes = r->font.glyphIndexesForString(text);
+    if (indexes.size() != 1 || indexes[0] == 0) return false;
+    const QPainterPath path = r->font.pathForGlyph(indexes[0]);
+    const QRectF bounds = path.boundingRect();
+    r->cover.clear();
+    if (path.isEmpty() || bounds.width() <= 0 || bounds.height() <= 0) {
+        r->cover_width = r->cover_height = 0;
+        r->last_ok = true;
+        return true;
+    }
+    // One spare dot on each side keeps antialiased edges inside the picture.
+    const int off_x = static_cast<int>(std::floor(bounds.left())) - 1;
+    const int off_y = static_cast<int>(std::floor(bounds.top())) - 1;
+    const int w = static_cast<int>(std::ceil(bounds.right())) + 1 - off_x;
+    const int h = static_cast<int>(std::ceil(bounds.bottom())) + 1 - off_y;
+    if (w < 1 || h < 1 || w > 4096 || h > 4096) return false;
+    QImage img(w, h, QImage::Format_Alpha8);
+    if (img.isNull()) return false;
+    img.fill(0u);
+    {
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.translate(-off_x, -off_y);
+        p.fillPath(path, QColor(0, 0, 0, 255));
+    }
+    int left = w, right = -1, top = h, bottom = -1;
+    for (int y = 0; y < h; y++) {
+        const uchar* row = img.constScanLine(y);
+        for (int x = 0; x < w; x++) {
+            if (!row[x]) continue;
+            if (x < left) left = x;
+            if (x > right) right = x;
+            if (y < top) top = y;
+            bottom = y;
+        }
+    }
+    if (right < 0) {
+        r->cover_width = r->cover_height = 0;
+        r->last_ok = true;
+        return true;
+    }
+    r->cover_width = right - left + 1;
+    r->cover_height = bottom - top + 1;
+    r->origin_x = left + off_x;
+    r->origin_y = -(top + off_y);
+    r->cover.resize(static_cast<size_t>(r->cover_width) * r->cover_height);
+    for (int y = 0; y < r->cover_height; y++)
+        std::memcpy(&r->cover[static_cast<size_t>(y) * r->cover_width], img.constScanLine(top + y) + left,
+                    static_cast<size_t>(r->cover_width));
+    r->last_ok = true;
+    return true;
+}
+
+// The ink of a format: mode 1 keeps a dot at half coverage or more, mode 2 keeps any.
+bool inked(int format, uint8_t v) {
+    return format == rzpGlyph_bitmap ? v >= 128 : ((v * 64 + 127) / 255) > 0;
+}
+
+} // namespace
+
+rzpGlyphRasterizer* rzpGlyphRasterizer_create(const char16_t* face, int height, bool bold) {
+    if (!face || !QCoreApplication::instance()) return nullptr;
+    try {
+        auto* r = new (std::nothrow) rzpGlyphRasterizer;
+        if (!r) return nullptr;
+        QFont f(face_family(face));
+        f.setBold(bold);
+        f.setPixelSize(100);
+        f.setStyleStrategy(QFont::NoFontMerging);
+        QRawFont probe = QRawFont::fromFont(f);
+        if (!probe.isValid() || probe.ascent() + probe.descent() <= 0) {
+            delete r;
+            return nullptr;
+        }
+        // A positive height is the cell the way the system measured it: the em is scaled so
+        // that ascent + descent fill it.
+        double pixels = 12.0;
+        if (height > 0)
+            pixels = height * 100.0 / (probe.ascent() + probe.descent());
+        else if (height < 0)
+            pixels = -static_cast<double>(height);
+        probe.setPixelSize(pixels);
+        r->font = probe;
+        r->ascent = static_cast<int>(std::lround(r->font.ascent()));
+        return r;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void rzpGlyphRasterizer_destroy(rzpGlyphRasterizer* raster) {
+    delete raster;
+}
+
+int rzpGlyphRasterizer_ascent(const rzpGlyphRasterizer* raster) {
+    return raster ? raster->ascent : 0;
+}
+
+int rzpGlyphRasterizer_outline(rzpGlyphRasterizer* r, uint32_t code, int format, rzpGlyphBox* box,
+                               uint8_t* buffer, int buffer_size) {
+    if (!r || !box || (format != rzpGlyph_bitmap && format != rzpGlyph_gray65)) return -1;
+    try {
+        if (code != r->last_code && !cover_glyph(r, code)) return -1;
+    } catch (...) {
+        r->last_code = 0xFFFFFFFFu;
+        return -1;
+    }
+    if (!r->last_ok) return -1;
+    // The black box of the format's ink inside the coverage.
+    int left = r->cover_width, right = -1, top = r->cover_height, bottom = -1;
+    for (int y = 0; y < r->cover_height; y++)
+        for (int x = 0; x < r->cover_width; x++) {
+            if (!inked(format, r->cover[static_cast<size_t>(y) * r->cover_width + x])) continue;
+            if (x < left) left = x;
+            if (x > right) right = x;
+            if (y < top) top = y;
+            bottom = y;
+        }
+    if (right < 0) {
+        box->black_width = box->black_height = 1;
+        box->origin_x = box->origin_y = 0;
+        const int bytes = 4;
+        if (buffer && buffer_size >= bytes) std::memset(buffer, 0, static_cast<size_t>(bytes));
+        return bytes;
+    }
+    const int w = right - left + 1, h = bottom - top + 1;
+    box->black_width = w;
+    box->black_height = h;
+    box->origin_x = r->origin_x + left;
+    box->origin_y = r->origin_y - top;
+    const int row = format == rzpGlyph_bitmap ? (w + 31) / 32 * 4 : (w + 3) / 4 * 4;
+    const int bytes = row * h;
+    if (!buffer || buffer_size < bytes) return bytes;
+    std::memset(buffer, 0, static_cast<size_t>(bytes));
+    for (int y = 0; y < h; y++) {
+        const uint8_t* src = &r->cover[static_cast<size_t>(top + y) * r->cover_width + left];
+        uint8_t* dst = buffer + static_cast<size_t>(y) * row;
+        for (int x = 0; x < w; x++) {
+            if (format == rzpGlyph_bitmap) {
+                if (src[x] >= 128) dst[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+            } else {
+                dst[x] = static_cast<uint8_t>((src[x] * 64 + 127) / 255);
+            }
+        }
+    }
+    return bytes;
+}
