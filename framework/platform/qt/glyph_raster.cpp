@@ -10,20 +10,29 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <unordered_map>
+#include <utility>
 #include <vector>
+
+// One character's antialiased coverage, cut to its ink, a byte a dot.
+struct rzpGlyphCoverage {
+    bool ok = false; // false: the font has no glyph for it
+    int width = 0, height = 0;
+    int origin_x = 0, origin_y = 0; // the top-left dot from the pen, y upwards
+    std::vector<uint8_t> cover;
+};
 
 struct rzpGlyphRasterizer {
     QRawFont font;
     int ascent = 0;
-    // The last character's coverage, kept because callers ask for the size before the bitmap.
-    uint32_t last_code = 0xFFFFFFFFu;
-    bool last_ok = false;
-    int cover_width = 0, cover_height = 0; // coverage of the ink box, a byte a dot
-    int origin_x = 0, origin_y = 0;
-    std::vector<uint8_t> cover;
+    // Names repeat their characters and are drawn again whenever a name changes: each
+    // character is rasterised once per font.
+    std::unordered_map<uint32_t, rzpGlyphCoverage> cache;
 };
 
 namespace {
+
+constexpr size_t cache_limit = 4096;
 
 QString face_family(const char16_t* face) {
     QString name = QString::fromUtf16(face);
@@ -33,30 +42,25 @@ QString face_family(const char16_t* face) {
     return name;
 }
 
-// Antialiased coverage of the glyph, cut to its ink; false when the glyph is missing.
-bool cover_glyph(rzpGlyphRasterizer* r, uint32_t code) {
-    r->last_code = code;
-    r->last_ok = false;
+void cover_glyph(const QRawFont& font, uint32_t code, rzpGlyphCoverage* out) {
     char32_t c = static_cast<char32_t>(code);
     const QString text = QString::fromUcs4(&c, 1);
-    const QList<quint32> indexes = r->font.glyphIndexesForString(text);
-    if (indexes.size() != 1 || indexes[0] == 0) return false;
-    const QPainterPath path = r->font.pathForGlyph(indexes[0]);
+    const QList<quint32> indexes = font.glyphIndexesForString(text);
+    if (indexes.size() != 1 || indexes[0] == 0) return;
+    const QPainterPath path = font.pathForGlyph(indexes[0]);
     const QRectF bounds = path.boundingRect();
-    r->cover.clear();
     if (path.isEmpty() || bounds.width() <= 0 || bounds.height() <= 0) {
-        r->cover_width = r->cover_height = 0;
-        r->last_ok = true;
-        return true;
+        out->ok = true;
+        return;
     }
     // One spare dot on each side keeps antialiased edges inside the picture.
     const int off_x = static_cast<int>(std::floor(bounds.left())) - 1;
     const int off_y = static_cast<int>(std::floor(bounds.top())) - 1;
     const int w = static_cast<int>(std::ceil(bounds.right())) + 1 - off_x;
     const int h = static_cast<int>(std::ceil(bounds.bottom())) + 1 - off_y;
-    if (w < 1 || h < 1 || w > 4096 || h > 4096) return false;
+    if (w < 1 || h < 1 || w > 4096 || h > 4096) return;
     QImage img(w, h, QImage::Format_Alpha8);
-    if (img.isNull()) return false;
+    if (img.isNull()) return;
     img.fill(0u);
     {
         QPainter p(&img);
@@ -75,21 +79,16 @@ bool cover_glyph(rzpGlyphRasterizer* r, uint32_t code) {
             bottom = y;
         }
     }
-    if (right < 0) {
-        r->cover_width = r->cover_height = 0;
-        r->last_ok = true;
-        return true;
-    }
-    r->cover_width = right - left + 1;
-    r->cover_height = bottom - top + 1;
-    r->origin_x = left + off_x;
-    r->origin_y = -(top + off_y);
-    r->cover.resize(static_cast<size_t>(r->cover_width) * r->cover_height);
-    for (int y = 0; y < r->cover_height; y++)
-        std::memcpy(&r->cover[static_cast<size_t>(y) * r->cover_width], img.constScanLine(top + y) + left,
-                    static_cast<size_t>(r->cover_width));
-    r->last_ok = true;
-    return true;
+    out->ok = true;
+    if (right < 0) return;
+    out->width = right - left + 1;
+    out->height = bottom - top + 1;
+    out->origin_x = left + off_x;
+    out->origin_y = -(top + off_y);
+    out->cover.resize(static_cast<size_t>(out->width) * out->height);
+    for (int y = 0; y < out->height; y++)
+        std::memcpy(&out->cover[static_cast<size_t>(y) * out->width], img.constScanLine(top + y) + left,
+                    static_cast<size_t>(out->width));
 }
 
 // The ink of a format: mode 1 keeps a dot at half coverage or more, mode 2 keeps any.
@@ -140,18 +139,25 @@ int rzpGlyphRasterizer_ascent(const rzpGlyphRasterizer* raster) {
 int rzpGlyphRasterizer_outline(rzpGlyphRasterizer* r, uint32_t code, int format, rzpGlyphBox* box,
                                uint8_t* buffer, int buffer_size) {
     if (!r || !box || (format != rzpGlyph_bitmap && format != rzpGlyph_gray65)) return -1;
+    const rzpGlyphCoverage* g = nullptr;
     try {
-        if (code != r->last_code && !cover_glyph(r, code)) return -1;
+        auto found = r->cache.find(code);
+        if (found == r->cache.end()) {
+            if (r->cache.size() >= cache_limit) r->cache.clear();
+            rzpGlyphCoverage made;
+            cover_glyph(r->font, code, &made);
+            found = r->cache.emplace(code, std::move(made)).first;
+        }
+        g = &found->second;
     } catch (...) {
-        r->last_code = 0xFFFFFFFFu;
         return -1;
     }
-    if (!r->last_ok) return -1;
+    if (!g->ok) return -1;
     // The black box of the format's ink inside the coverage.
-    int left = r->cover_width, right = -1, top = r->cover_height, bottom = -1;
-    for (int y = 0; y < r->cover_height; y++)
-        for (int x = 0; x < r->cover_width; x++) {
-            if (!inked(format, r->cover[static_cast<size_t>(y) * r->cover_width + x])) continue;
+    int left = g->width, right = -1, top = g->height, bottom = -1;
+    for (int y = 0; y < g->height; y++)
+        for (int x = 0; x < g->width; x++) {
+            if (!inked(format, g->cover[static_cast<size_t>(y) * g->width + x])) continue;
             if (x < left) left = x;
             if (x > right) right = x;
             if (y < top) top = y;
@@ -167,14 +173,14 @@ int rzpGlyphRasterizer_outline(rzpGlyphRasterizer* r, uint32_t code, int format,
     const int w = right - left + 1, h = bottom - top + 1;
     box->black_width = w;
     box->black_height = h;
-    box->origin_x = r->origin_x + left;
-    box->origin_y = r->origin_y - top;
+    box->origin_x = g->origin_x + left;
+    box->origin_y = g->origin_y - top;
     const int row = format == rzpGlyph_bitmap ? (w + 31) / 32 * 4 : (w + 3) / 4 * 4;
     const int bytes = row * h;
     if (!buffer || buffer_size < bytes) return bytes;
     std::memset(buffer, 0, static_cast<size_t>(bytes));
     for (int y = 0; y < h; y++) {
-        const uint8_t* src = &r->cover[static_cast<size_t>(top + y) * r->cover_width + left];
+        const uint8_t* src = &g->cover[static_cast<size_t>(top + y) * g->width + left];
         uint8_t* dst = buffer + static_cast<size_t>(y) * row;
         for (int x = 0; x < w; x++) {
             if (format == rzpGlyph_bitmap) {
