@@ -495,10 +495,12 @@ void qowDxDraw::put(float x, float y, const qoFRect* source, int index, const qo
     }
     if (!(sr - sl > 0) || !(sb - st > 0)) return;
     batch_open_ = 1;
-    // The source in whole texels, kept inside the texture.
-    int il = rzna_f2i(sl), it = rzna_f2i(st), ir = rzna_f2i(sr), ib = rzna_f2i(sb);
-    int px = rzna_f2i(std::ceil(x - 0.5f)), py = rzna_f2i(std::ceil(y - 0.5f));
-    const int tw = rzpImage_width(s.texture), th = rzpImage_height(s.texture);
+    // The source in whole texels, kept inside the texture, and the destination inside the
+    // back buffer; in 64 bits, as positions far off the screen saturate.
+    int64_t il = rzna_f2i(sl), it = rzna_f2i(st), ir = rzna_f2i(sr), ib = rzna_f2i(sb);
+    int64_t px = rzna_f2i(std::ceil(x - 0.5f)), py = rzna_f2i(std::ceil(y - 0.5f));
+    const int64_t tw = rzpImage_width(s.texture), th = rzpImage_height(s.texture);
+    const int64_t bw = rzpImage_width(back_), bh = rzpImage_height(back_);
     if (il < 0) {
         px -= il;
         il = 0;
@@ -509,8 +511,6 @@ void qowDxDraw::put(float x, float y, const qoFRect* source, int index, const qo
     }
     if (ir > tw) ir = tw;
     if (ib > th) ib = th;
-    // And the destination inside the back buffer.
-    const int bw = rzpImage_width(back_), bh = rzpImage_height(back_);
     if (px < 0) {
         il -= px;
         px = 0;
@@ -526,11 +526,11 @@ void qowDxDraw::put(float x, float y, const qoFRect* source, int index, const qo
     const int ss = rzpImage_stride(s.texture);
     uint32_t* dst = rzpImage_bits(back_);
     const int ds = rzpImage_stride(back_);
-    const int n = ir - il;
-    for (int row = 0; row < ib - it; row++) {
-        const uint32_t* sp = src + static_cast<size_t>(it + row) * ss + il;
-        uint32_t* dp = dst + static_cast<size_t>(py + row) * ds + px;
-        for (int i = 0; i < n; i++)
+    const int64_t n = ir - il;
+    for (int64_t row = 0; row < ib - it; row++) {
+        const uint32_t* sp = src + (it + row) * ss + il;
+        uint32_t* dp = dst + (py + row) * ds + px;
+        for (int64_t i = 0; i < n; i++)
             dp[i] = blend_over(sp[i], dp[i]);
     }
 }

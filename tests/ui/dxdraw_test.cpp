@@ -213,6 +213,25 @@ TEST_F(Drawer, PutClipsAgainstTheViewAndRoundsToTheNearestDot) {
     draw_->end_frame();
 }
 
+TEST_F(Drawer, PositionsFarOffTheBufferDrawNothing) {
+    ASSERT_EQ(draw_->load_surface(u"img", u"grad", 2), 2);
+    frame_begin();
+    const qoFRect src{0, 0, 16, 16}, huge{-1e30f, -1e30f, 1e30f, 1e30f};
+    for (float v : {3e9f, -3e9f, 1e30f, -1e30f}) {
+        draw_->put(v, 10, &src, 2, &huge);
+        draw_->put(10, v, &src, 2, &huge);
+        const qoFRect wide{v, 0, -v, 16};
+        draw_->put(0, 50, &wide, 2, &huge);
+    }
+    const rzpImage* back = draw_->get_back_buffer();
+    int drawn = 0;
+    for (int y = 0; y < 100; y++)
+        for (int x = 0; x < 200; x++)
+            drawn += rzpImage_pixel(back, x, y) != 0xFF000000u;
+    // Only the wide sources reach the buffer, and only inside it.
+    EXPECT_LE(drawn, 200 * 16);
+}
+
 TEST_F(Drawer, DotsBlendOverFillsOnceInCallOrder) {
     ASSERT_EQ(draw_->load_surface(u"img", u"dots", 3), 3);
     frame_begin();

@@ -245,7 +245,7 @@ const rzpAppWindow* window_of(const rzpWindow* window) {
 } // namespace
 
 rzpWindow* rzpAppWindow_create(rzpWindowProc proc, void* user, int client_width, int client_height) {
-    if (!proc || !QApplication::instance()) return nullptr;
+    if (!proc || !qobject_cast<QApplication*>(QCoreApplication::instance())) return nullptr;
     try {
         auto* w = new rzpAppWindow(proc, user);
         w->view()->resize(client_width, client_height);
@@ -341,7 +341,9 @@ rzpDrawTarget* rzpAppWindow_draw_target(rzpWindow* window) {
 }
 
 bool rzp_screen_size(int* width, int* height) {
-    QScreen* screen = QGuiApplication::instance() ? QGuiApplication::primaryScreen() : nullptr;
+    QScreen* screen = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
+                          ? QGuiApplication::primaryScreen()
+                          : nullptr;
     if (!screen) return false;
     const QSize s = screen->size();
     if (width) *width = s.width();

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFont>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -99,7 +100,8 @@ bool inked(int format, uint8_t v) {
 } // namespace
 
 rzpGlyphRasterizer* rzpGlyphRasterizer_create(const char16_t* face, int height, bool bold) {
-    if (!face || !QCoreApplication::instance()) return nullptr;
+    // Fonts need the GUI application, not only a core one.
+    if (!face || !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return nullptr;
     try {
         auto* r = new (std::nothrow) rzpGlyphRasterizer;
         if (!r) return nullptr;
