@@ -9,6 +9,7 @@
 #include "framework/base/desc.h"
 #include "framework/base/file2.h"
 #include "framework/base/text.h"
+#include "framework/platform/qt/glyph_raster.h"
 #include "framework/ui/glyph.h"
 #include "framework/ui/system_screen.h"
 
@@ -115,6 +116,8 @@ void qowDxDraw::release() {
     }
     rzpImage_destroy(back_);
     back_ = nullptr;
+    rzpGlyphRasterizer_destroy(hint_font_);
+    hint_font_ = nullptr;
     target_ = nullptr;
     ready_ = 0;
     in_scene_ = batch_open_ = 0;
@@ -154,6 +157,9 @@ bool qowDxDraw::reset_device(bool restore) {
     RZ_DRAW_THREAD();
     if (!ready_) return false;
     if (!make_back_buffer()) return false;
+    // The hint's font follows the scale; it is made again when next needed.
+    rzpGlyphRasterizer_destroy(hint_font_);
+    hint_font_ = nullptr;
     if (restore && !restore_surfaces()) return false;
     device_lost_ = 0;
     return true;
@@ -435,7 +441,10 @@ bool qowDxDraw::begin_frame(bool* was_reset) {
 
 bool qowDxDraw::end_frame() {
     RZ_DRAW_THREAD();
-    if (fullscreen_ && mode_hint_ > 0) mode_hint_--;
+    if (fullscreen_ && mode_hint_ > 0) {
+        mode_hint_--;
+        if (in_scene_) put_mode_hint();
+    }
     if (!in_scene_) return false;
     batch_open_ = 0;
     in_scene_ = 0;
@@ -444,6 +453,40 @@ bool qowDxDraw::end_frame() {
         return false;
     }
     return true;
+}
+
+// The hint in the top-left corner, unclipped, in the text colour: grey levels blended over the
+// frame as the system's antialiased font drew them.
+void qowDxDraw::put_mode_hint() {
+    if (!hint_font_) hint_font_ = rzpGlyphRasterizer_create(u"MS UI Gothic", rzna_f2i(scale_ * 11.0f), false);
+    if (!hint_font_) return;
+    const char* text = "[ Alt + Enter ] Window Mode.";
+    const int bw = rzpImage_width(back_), bh = rzpImage_height(back_);
+    uint32_t* bits = rzpImage_bits(back_);
+    const int stride = rzpImage_stride(back_);
+    const int baseline = 4 + rzpGlyphRasterizer_ascent(hint_font_);
+    uint8_t buffer[64 * 64];
+    int pen = 4;
+    for (const char* c = text; *c; c++) {
+        const uint32_t code = static_cast<uint8_t>(*c);
+        rzpGlyphBox box;
+        const int bytes =
+            rzpGlyphRasterizer_outline(hint_font_, code, rzpGlyph_gray65, &box, buffer, sizeof buffer);
+        if (bytes > 0 && bytes <= static_cast<int>(sizeof buffer)) {
+            const int row = (box.black_width + 3) / 4 * 4;
+            for (int y = 0; y < box.black_height; y++)
+                for (int x = 0; x < box.black_width; x++) {
+                    const int level = buffer[y * row + x];
+                    const int dx = pen + box.origin_x + x, dy = baseline - box.origin_y + y;
+                    if (!level || dx < 0 || dy < 0 || dx >= bw || dy >= bh) continue;
+                    const uint32_t a = ((text_colour_ >> 24) * static_cast<uint32_t>(level) + 32) / 64;
+                    const uint32_t ink = qowDxDraw_premultiply((a << 24) | (text_colour_ & 0xFFFFFFu));
+                    uint32_t* d = &bits[static_cast<size_t>(dy) * stride + dx];
+                    *d = blend_over(ink, *d);
+                }
+        }
+        pen += rzpGlyphRasterizer_advance(hint_font_, code);
+    }
 }
 
 // ---- drawing --------------------------------------------------------------------------------

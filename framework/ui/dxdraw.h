@@ -12,6 +12,7 @@
 #include "framework/platform/qt/draw_image.h"
 
 class qoFile2;
+struct rzpGlyphRasterizer;
 class qowGlyphFont;
 struct qowGlyphFontDesc;
 
@@ -144,6 +145,7 @@ class qowDxDraw {
     int blank_into(int slot, int width, int height, uint32_t argb);
     bool glyph_to_texture(int index, int code, const qoFPoint* position, qoFPoint* advance);
     void fill_back(int x0, int y0, int x1, int y1, uint32_t premultiplied);
+    void put_mode_hint();
     bool main_thread() const { return std::this_thread::get_id() == owner_; }
 
     const qoFile2* folder_;
@@ -165,6 +167,7 @@ class qowDxDraw {
     rzpDrawTarget* target_ = nullptr;
     rzpImage* back_ = nullptr;
     qowDxDrawLog* log_ = nullptr;
+    rzpGlyphRasterizer* hint_font_ = nullptr; // made when first needed, with the GUI up
 };
 
 // The largest side of a texture or back buffer.

@@ -345,6 +345,13 @@ TEST_F(Drawer, FullScreenIsRefusedTwiceAndPaintsItsGround) {
     ASSERT_TRUE(draw_->begin_frame());
     EXPECT_EQ(at(0, 0), 0xFF202020u);
     draw_->end_frame();
+    // The hint to leave full-screen is written over the first frames, in white by default.
+    const rzpImage* shown = target_->get_presented();
+    int light = 0;
+    for (int y = 0; y < 24; y++)
+        for (int x = 0; x < 200; x++)
+            light += (rzpImage_pixel(shown, x, y) & 0xFF) > 0x80;
+    EXPECT_GT(light, 30);
     ASSERT_TRUE(draw_->set_windowed(0, 200, 100));
     EXPECT_FALSE(draw_->is_fullscreen());
 }

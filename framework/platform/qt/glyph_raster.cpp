@@ -138,6 +138,19 @@ int rzpGlyphRasterizer_ascent(const rzpGlyphRasterizer* raster) {
     return raster ? raster->ascent : 0;
 }
 
+int rzpGlyphRasterizer_advance(const rzpGlyphRasterizer* raster, uint32_t code) {
+    if (!raster) return 0;
+    try {
+        char32_t c = static_cast<char32_t>(code);
+        const QList<quint32> indexes = raster->font.glyphIndexesForString(QString::fromUcs4(&c, 1));
+        if (indexes.size() != 1 || indexes[0] == 0) return 0;
+        const QList<QPointF> advances = raster->font.advancesForGlyphIndexes(indexes);
+        return advances.size() == 1 ? static_cast<int>(std::lround(advances[0].x())) : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
 int rzpGlyphRasterizer_outline(rzpGlyphRasterizer* r, uint32_t code, int format, rzpGlyphBox* box,
                                uint8_t* buffer, int buffer_size) {
     if (!r || !box || (format != rzpGlyph_bitmap && format != rzpGlyph_gray65)) return -1;

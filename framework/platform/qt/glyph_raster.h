@@ -27,6 +27,9 @@ void rzpGlyphRasterizer_destroy(rzpGlyphRasterizer* raster);
 // The ascent in whole dots.
 int rzpGlyphRasterizer_ascent(const rzpGlyphRasterizer* raster);
 
+// How far the pen moves after the character, in whole dots; 0 when the font lacks it.
+int rzpGlyphRasterizer_advance(const rzpGlyphRasterizer* raster, uint32_t code);
+
 // One character (a Unicode code point): the bytes its bitmap needs in the format; with a buffer
 // of at least that size the bitmap is written too. A character without ink is a 1 × 1 empty box
 // at the pen. -1 when the font has no glyph for it.
