@@ -103,7 +103,8 @@ std::vector<std::string> names() {
     return out;
 }
 
-void BM_GlyphNames150(benchmark::State& state) {
+// cold: each pass makes the font again, so no character has been rasterised before it.
+void glyph_names(benchmark::State& state, bool cold) {
     static char arg0[] = "bench_draw";
     static char* argv[] = {arg0, nullptr};
     static int argc = 1;
@@ -130,6 +131,7 @@ void BM_GlyphNames150(benchmark::State& state) {
     const std::vector<std::string> list = names();
     int64_t glyphs = 0;
     for (auto _ : state) {
+        if (cold) draw.set_glyph_font(30, u"MS Gothic", 12, false);
         draw.clear_surface(30);
         draw.reset_glyph_cells(30);
         for (int i = 0; i < 150; i++) {
@@ -143,6 +145,13 @@ void BM_GlyphNames150(benchmark::State& state) {
     draw.release();
     rzpOffscreenTarget_destroy(target);
 }
+void BM_GlyphNames150(benchmark::State& state) {
+    glyph_names(state, false);
+}
+void BM_GlyphNames150Cold(benchmark::State& state) {
+    glyph_names(state, true);
+}
 BENCHMARK(BM_GlyphNames150)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlyphNames150Cold)->Unit(benchmark::kMillisecond);
 
 } // namespace
