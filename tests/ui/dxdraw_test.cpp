@@ -354,6 +354,8 @@ TEST_F(Drawer, FullScreenIsRefusedTwiceAndPaintsItsGround) {
     EXPECT_GT(light, 30);
     ASSERT_TRUE(draw_->set_windowed(0, 200, 100));
     EXPECT_FALSE(draw_->is_fullscreen());
+    draw_->release();
+    rzp_qt_stop();
 }
 
 } // namespace

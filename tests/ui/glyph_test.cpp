@@ -42,6 +42,7 @@ qowGlyphFontDesc desc_of(uint32_t mode, int capacity_cell = 32) {
 class Glyphs : public ::testing::Test {
   protected:
     static void SetUpTestSuite() { start_qt(); }
+    static void TearDownTestSuite() { rzp_qt_stop(); }
     void SetUp() override {
         if (!have_ipagothic()) GTEST_SKIP() << "IPAGothic is not installed";
         target_.reset(rzpOffscreenTarget_create(64, 64));
