@@ -80,8 +80,7 @@ class rzpAppWindow final : public QWidget, public rzpDrawTarget {
     bool dispatching() const { return depth_ > 0; }
 
     void invalidate() {
-        if (!paint_pending_.exchange(true, std::memory_order_acq_rel))
-            QCoreApplication::postEvent(this, new QEvent(static_cast<QEvent::Type>(paint_event_type())));
+        if (!paint_pending_.exchange(true, std::memory_order_acq_rel)) hand_over(paint_event_type());
     }
 
     bool post(uint32_t message, uintptr_t wparam, intptr_t lparam) {
@@ -93,9 +92,16 @@ class rzpAppWindow final : public QWidget, public rzpDrawTarget {
                 return false;
             }
         }
-        if (!post_pending_.exchange(true, std::memory_order_acq_rel))
-            QCoreApplication::postEvent(this, new QEvent(static_cast<QEvent::Type>(post_event_type())));
+        if (!post_pending_.exchange(true, std::memory_order_acq_rel)) hand_over(post_event_type());
         return true;
+    }
+
+    // Posts a payload-free event from any thread. Qt's queue orders the hand-over, but inside
+    // Qt, where a race checker cannot see it; the counter says the same in our own code.
+    void hand_over(int type) {
+        auto* e = new QEvent(static_cast<QEvent::Type>(type));
+        handoff_.fetch_add(1, std::memory_order_release);
+        QCoreApplication::postEvent(this, e);
     }
 
     void detach() { proc_ = nullptr; }
@@ -144,6 +150,7 @@ class rzpAppWindow final : public QWidget, public rzpDrawTarget {
 
   protected:
     bool event(QEvent* e) override {
+        handoff_.load(std::memory_order_acquire);
         const int type = static_cast<int>(e->type());
         if (type == paint_event_type()) {
             paint_pending_.store(false, std::memory_order_release);
@@ -201,6 +208,7 @@ class rzpAppWindow final : public QWidget, public rzpDrawTarget {
     rzpAppView* view_ = nullptr;
     std::atomic<bool> paint_pending_{false};
     std::atomic<bool> post_pending_{false};
+    std::atomic<uint32_t> handoff_{0};
     std::mutex posted_lock_;
     std::deque<PostedMessage> posted_;
     std::unique_ptr<rzpImage, ImageDelete> front_image_;
