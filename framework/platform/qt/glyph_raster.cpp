@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFont>
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -55,25 +56,31 @@ void cover_glyph(const QRawFont& font, uint32_t code, rzpGlyphCoverage* out) {
         return;
     }
     // One spare dot on each side keeps antialiased edges inside the picture.
-    const int off_x = static_cast<int>(std::floor(bounds.left())) - 1;
-    const int off_y = static_cast<int>(std::floor(bounds.top())) - 1;
-    const int w = static_cast<int>(std::ceil(bounds.right())) + 1 - off_x;
-    const int h = static_cast<int>(std::ceil(bounds.bottom())) + 1 - off_y;
+    const int off_x = static_cast<int>(std::floor(bounds.left())) - 3;
+    const int off_y = static_cast<int>(std::floor(bounds.top())) - 3;
+    const int w = static_cast<int>(std::ceil(bounds.right())) + 3 - off_x;
+    const int h = static_cast<int>(std::ceil(bounds.bottom())) + 3 - off_y;
     if (w < 1 || h < 1 || w > 4096 || h > 4096) return;
-    QImage img(w, h, QImage::Format_Alpha8);
+    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
     if (img.isNull()) return;
     img.fill(0u);
     {
+        // Drawn as text, so the font's hints fit the stems to whole dots as the system did.
+        QGlyphRun run;
+        run.setRawFont(font);
+        run.setGlyphIndexes({indexes[0]});
+        run.setPositions({QPointF(0, 0)});
         QPainter p(&img);
         p.setRenderHint(QPainter::Antialiasing, true);
-        p.translate(-off_x, -off_y);
-        p.fillPath(path, QColor(0, 0, 0, 255));
+        p.setRenderHint(QPainter::TextAntialiasing, true);
+        p.setPen(QColor(0, 0, 0, 255));
+        p.drawGlyphRun(QPointF(-off_x, -off_y), run);
     }
     int left = w, right = -1, top = h, bottom = -1;
     for (int y = 0; y < h; y++) {
-        const uchar* row = img.constScanLine(y);
+        const QRgb* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
         for (int x = 0; x < w; x++) {
-            if (!row[x]) continue;
+            if (!qAlpha(row[x])) continue;
             if (x < left) left = x;
             if (x > right) right = x;
             if (y < top) top = y;
@@ -87,9 +94,11 @@ void cover_glyph(const QRawFont& font, uint32_t code, rzpGlyphCoverage* out) {
     out->origin_x = left + off_x;
     out->origin_y = -(top + off_y);
     out->cover.resize(static_cast<size_t>(out->width) * out->height);
-    for (int y = 0; y < out->height; y++)
-        std::memcpy(&out->cover[static_cast<size_t>(y) * out->width], img.constScanLine(top + y) + left,
-                    static_cast<size_t>(out->width));
+    for (int y = 0; y < out->height; y++) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(img.constScanLine(top + y)) + left;
+        for (int x = 0; x < out->width; x++)
+            out->cover[static_cast<size_t>(y) * out->width + x] = static_cast<uint8_t>(qAlpha(row[x]));
+    }
 }
 
 // The ink of a format: mode 1 keeps a dot at half coverage or more, mode 2 keeps any.
@@ -109,6 +118,7 @@ rzpGlyphRasterizer* rzpGlyphRasterizer_create(const char16_t* face, int height, 
         f.setBold(bold);
         f.setPixelSize(100);
         f.setStyleStrategy(QFont::NoFontMerging);
+        f.setHintingPreference(QFont::PreferFullHinting);
         QRawFont probe = QRawFont::fromFont(f);
         if (!probe.isValid() || probe.ascent() + probe.descent() <= 0) {
             delete r;
