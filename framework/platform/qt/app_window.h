@@ -16,7 +16,8 @@
 // inactive), WM_PAINT (coalesced: any number of invalidates before it runs give one), WM_CLOSE
 // (a request to close: the procedure may destroy the window), WM_DESTROY (from
 // rzpAppWindow_destroy), and whatever was posted.
-// The numbers are the window layer's (framework/ui/win_messages.h checks that they agree).
+// The numbers are the window layer's (framework/ui/win_messages.h); framework/ui/main_window.cpp checks
+// that they agree.
 enum : uint32_t {
     rzpWM_CREATE = 0x0001,
     rzpWM_DESTROY = 0x0002,
