@@ -37,6 +37,7 @@ struct Program {
     int paints = 0;
     int off_thread = 0;
     int last_width = 0, last_height = 0;
+    intptr_t last_move = -1;
     qowDxDraw* draw = nullptr;
     bool destroy_on_close = false;
     uint32_t colour = 0xFF336699u;
@@ -50,6 +51,9 @@ struct Program {
             p->last_width = static_cast<int>(lparam & 0xFFFF);
             p->last_height = static_cast<int>((lparam >> 16) & 0xFFFF);
             if (p->draw && wparam != SIZE_MINIMIZED) p->draw->set_windowed(0, p->last_width, p->last_height);
+            break;
+        case WM_MOVE:
+            p->last_move = lparam;
             break;
         case WM_PAINT:
             p->paints++;
@@ -132,6 +136,13 @@ TEST_F(AppWindow, ResizeSendsSizeAndTheDrawerFollows) {
     EXPECT_EQ(rzpImage_width(draw.get_back_buffer()), 400);
     EXPECT_EQ(rzpImage_height(draw.get_back_buffer()), 240);
     EXPECT_GE(program_.paints, 1) << "a resized window asks for a frame";
+    widget(window_)->move(50, 60);
+    pump();
+    ASSERT_GE(program_.count(WM_MOVE), 1);
+    const QPoint corner = widget(window_)->findChild<QWidget*>()->mapToGlobal(QPoint(0, 0));
+    EXPECT_GE(corner.x(), 50);
+    EXPECT_EQ(program_.last_move & 0xFFFF, corner.x()) << "the client's corner on the screen";
+    EXPECT_EQ((program_.last_move >> 16) & 0xFFFF, corner.y());
     program_.draw = nullptr;
 }
 
