@@ -150,6 +150,8 @@ class rznaService : public rznaData {
     // Every delay, overdrive and woice prepared at the current quality and tempo; the first
     // failure is answered, the others are still prepared.
     rznaErrorCode tones_ready();
+    // Bytes the prepared data of all woices may take together.
+    void set_prepare_budget(int64_t bytes) { prepare_budget = bytes; }
     bool tones_clear();
 
     // Project and tune files.
@@ -272,6 +274,9 @@ class rznaService : public rznaData {
     int32_t overdrive_count = 0;
     rznaWoice** woices = nullptr;
     int32_t woice_count = 0;
+    int64_t prepare_budget = int64_t{1} << 30; // as a woice alone
+    // The budget one woice may use: the song's, less what the other woices hold.
+    void budget_woice(int index);
     rznaUnit** units = nullptr;
     int32_t unit_count = 0;
     int32_t group_count = 0;
