@@ -244,6 +244,7 @@ class rznaService : public rznaData {
     bool write_name_chunk(void* stream, int index, const char* name) const;
     rznaErrorCode write_chunks(void* stream, bool tune) const;
     rznaErrorCode size_pool(int count);
+    static bool breaks_appended_chain(int generation, int chunk_id, int* event_chunks);
 
     // The render state.
     void render_reset();
@@ -263,6 +264,8 @@ class rznaService : public rznaData {
     bool initialised = false;
     bool edit_mode = false;
     bool fixed_pool = false;
+    // The generation read_project is loading; 0 outside it.
+    int reading_generation = 0;
     int32_t channels = 0;
     int32_t sps = 0;
     int32_t bytes_per_frame = 0;
