@@ -294,6 +294,7 @@ rznaErrorCode rznaService::read_project(void* stream) {
         reading_generation = generation;
         code = read_chunks(stream);
         reading_generation = 0;
+        evelist->end_old_loading();
     }
     if (code == rznaOK && generation == k_generation_written) evelist->link_appended(true);
     if (code == rznaOK && generation <= 3) {

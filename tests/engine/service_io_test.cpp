@@ -537,6 +537,83 @@ TEST(ProjectRead, AGenerationFiveProjectRefusesChunksThatWouldBreakItsChain) {
     }
 }
 
+namespace {
+
+// Old-generation loading as it was first written: every event walks from the last one its
+// chunk put in (from the head for a chunk's first event, or for a clock before the head), past
+// smaller clocks and then through the events of its clock, where the same unit and kind is
+// replaced and a lower priority goes first.
+std::vector<SongEvent> reference_old_chain(const std::vector<rztest::X4xChunk>& chunks) {
+    std::vector<SongEvent> chain;
+    for (const rztest::X4xChunk& c : chunks) {
+        size_t hint = SIZE_MAX;
+        uint32_t running = 0;
+        for (const rztest::BuildPoint& p : c.pairs) {
+            running += static_cast<uint32_t>(p.x);
+            const int32_t clock = static_cast<int32_t>(running);
+            const SongEvent ev{clock, static_cast<uint8_t>(c.unit), static_cast<uint8_t>(c.kind), p.y};
+            size_t at = 0;
+            bool replace = false;
+            if (!chain.empty() && clock >= chain[0].clock) {
+                size_t e = hint == SIZE_MAX ? 0 : hint;
+                while (chain[e].clock < clock && e + 1 < chain.size())
+                    e++;
+                if (chain[e].clock < clock) {
+                    at = e + 1;
+                } else if (chain[e].clock > clock) {
+                    at = e;
+                } else {
+                    const int priority = event_priority(ev.kind);
+                    for (;;) {
+                        if (chain[e].unit == ev.unit && chain[e].kind == ev.kind) {
+                            at = e;
+                            replace = true;
+                            break;
+                        }
+                        if (priority < event_priority(chain[e].kind)) {
+                            at = e;
+                            break;
+                        }
+                        if (e + 1 == chain.size() || chain[e + 1].clock != clock) {
+                            at = e + 1;
+                            break;
+                        }
+                        e++;
+                    }
+                }
+            }
+            if (replace)
+                chain[at] = ev;
+            else
+                chain.insert(chain.begin() + static_cast<std::ptrdiff_t>(at), ev);
+            hint = at;
+        }
+    }
+    return chain;
+}
+
+} // namespace
+
+TEST(ProjectRead, OldEventChunksLoadIntoTheChainTheFirstInsertionMade) {
+    for (uint32_t seed = 0; seed < 24; seed++) {
+        const bool wraps = seed >= 12;
+        const rztest::X4xGenerated g = rztest::x4x_generated(1500 + static_cast<int>(seed) * 97, seed, wraps);
+        const std::vector<SongEvent> want = reference_old_chain(g.chunks);
+        for (int fixed : {0, k_edit_pool}) {
+            SCOPED_TRACE(testing::Message() << "seed " << seed << (fixed ? " (fixed pool)" : ""));
+            auto s = make_service(fixed);
+            ASSERT_EQ(read(*s, g.bytes), rznaOK);
+            const std::vector<SongEvent> got = chain_of(*s);
+            ASSERT_EQ(got.size(), want.size());
+            EXPECT_TRUE(same_chain(got, want));
+            // The loaded song edits as any other: the chain stays whole after an insert.
+            ASSERT_TRUE(
+                s->evelist->add_event(want.empty() ? 0 : want.back().clock / 2, 0, rznaEVENTKIND_TUNING, 0));
+            EXPECT_EQ(chain_of(*s).size(), want.size() + 1);
+        }
+    }
+}
+
 TEST(ProjectRead, AHugeTextLengthInTheFirstGenerationAllocatesNothingLarge) {
     // The first generation is not counted: the reading pass meets the length unwarned.
     const std::vector<uint8_t> bytes =
