@@ -4,8 +4,8 @@
 // Sizes and positions are kept in 32 bits and worked in 64: a file of 2^31 - 1 bytes or more
 // is refused, and no write may carry a file that far. A handle made by open_file_w writes a
 // temporary file beside the target; close() renames it over the target only when every write,
-// the flush, the sync and the close succeeded, and removes it otherwise, so a failed save never
-// touches the user's file. abandon() drops such a save.
+// the flush, the sync and the close succeeded and no write or seek was refused, and removes it
+// otherwise, so a failed save never touches the user's file. abandon() drops such a save.
 #pragma once
 
 #include <cstdint>
@@ -68,6 +68,8 @@ class qoDesc {
 
   private:
     void clear_fields();
+    // false; on a write handle also marks it failed.
+    bool refuse_write();
 
     void* data_ = nullptr; // FILE* or the first byte of a memory block (not owned)
     bool is_file_ = false;
