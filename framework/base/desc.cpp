@@ -95,6 +95,12 @@ bool qoDesc::open_file_w(const char16_t* path) {
     close();
     char* os = nullptr;
     if (!qoPath_to_os(path, &os)) return false;
+    // Renamed over a link, the save would replace the link by a file of its own.
+    char* resolved = nullptr;
+    if (rzp_resolve_path(os, &resolved)) {
+        std::free(os);
+        os = resolved;
+    }
     FILE* f = nullptr;
     char* temp = nullptr;
     if (!rzp_save_begin(os, &f, &temp)) {
@@ -110,6 +116,26 @@ bool qoDesc::open_file_w(const char16_t* path) {
     save_temp_ = temp;
     save_target_ = os;
     return true;
+}
+
+bool qoDesc::open_file_w_straight(const char16_t* path) {
+    close();
+    char* os = nullptr;
+    if (!qoPath_to_os(path, &os)) return false;
+    FILE* f = rzp_path_kind(os) == rzpPathKind::other ? rzp_open_straight_w(os) : nullptr;
+    std::free(os);
+    if (!f) return false;
+    // A FIFO has no position to ask for: the handle starts at 0.
+    data_ = f;
+    is_file_ = true;
+    is_read_ = false;
+    size_ = 0;
+    position_ = 0;
+    return true;
+}
+
+void qoDesc_remove_saves_on_signals() {
+    rzp_remove_saves_on_signals();
 }
 
 bool qoDesc::set_file_r(FILE* file) {
