@@ -82,7 +82,8 @@ bool rzrender_song(rznaService& s, const RzRenderOptions& o,
     }
     const rznaErrorCode ready = s.tones_ready();
     if (ready != rznaOK) {
-        *error = std::string("the voices and effects cannot be prepared: ") + error_text_safe(ready);
+        *error = "the voices and effects cannot be prepared: " + std::to_string(ready) + " " +
+                 error_text_safe(ready);
         return false;
     }
     s.set_unit_mute(o.units_mute);
