@@ -1,9 +1,15 @@
 #include "evelist.h"
 
 #include <cstring>
+#include <map>
+#include <new>
 
 #include "bytes_le.h"
 #include "numeric.h"
+
+struct rznaEvelist::ClockIndex {
+    std::map<int32_t, rznaEvent*> first;
+};
 
 namespace {
 
@@ -114,7 +120,13 @@ void rznaEvelist::release() {
     reset_state();
 }
 
+void rznaEvelist::drop_clock_index() {
+    delete clock_index;
+    clock_index = nullptr;
+}
+
 void rznaEvelist::reset_state() {
+    drop_clock_index();
     head = nullptr;
     append_index = 0;
     load_hint = nullptr;
@@ -143,7 +155,10 @@ bool rznaEvelist::clear_for_loading() {
 }
 
 bool rznaEvelist::clear_for_old_loading() {
-    return clear_for_loading();
+    if (!clear_for_loading()) return false;
+    // Without the index loading is slower, not different.
+    clock_index = new (std::nothrow) ClockIndex;
+    return true;
 }
 
 int rznaEvelist::take_free_index() {
@@ -170,6 +185,7 @@ void rznaEvelist::mark_used(int index) {
 }
 
 void rznaEvelist::unlink(rznaEvent* e) {
+    drop_clock_index();
     if (e->prev)
         e->prev->next = e->next;
     else if (head == e)
@@ -219,6 +235,11 @@ rznaEvelist::Place rznaEvelist::locate(const rznaEvent* start, int clock, int un
         if (e->clock > clock) return {e->prev, e, nullptr};
         break;
     }
+    return locate_in_clock(e, clock, unit, kind);
+}
+
+// From e, an event of the new clock, through the events of that clock.
+rznaEvelist::Place rznaEvelist::locate_in_clock(rznaEvent* e, int clock, int unit, int kind) const {
     int priority = event_priority(kind);
     for (;;) {
         if (e->unit == unit && e->kind == kind) return {e->prev, e->next, e};
@@ -254,6 +275,7 @@ const rznaEvent* rznaEvelist::insert_start(int clock) {
 
 bool rznaEvelist::add_event(int clock, int unit, int kind, int32_t value) {
     if (!pool || !kind_storable(kind) || !unit_storable(unit)) return false;
+    drop_clock_index();
     // The record is taken before anything is compared: a full pool refuses even a replacement.
     int index = take_free_index();
     if (index < 0) return false;
@@ -603,6 +625,7 @@ bool rznaEvelist::append_raw(int clock, int unit, int kind, int32_t value) {
 }
 
 void rznaEvelist::link_appended(bool link) {
+    drop_clock_index();
     if (!pool) return;
     finger = nullptr;
     order = Order::unknown;
@@ -621,6 +644,54 @@ void rznaEvelist::link_appended(bool link) {
     pool[i - 1].next = nullptr;
 }
 
+// The place locate() finds from start, without its walk: on a chain in clock order a walk from
+// an earlier clock ends at the first event of the new clock, or before the first of a later one.
+bool rznaEvelist::locate_indexed(const rznaEvent* start, int clock, int unit, int kind, Place* place) {
+    if (!head) {
+        *place = {nullptr, nullptr, nullptr};
+        return true;
+    }
+    if (clock < head->clock) {
+        *place = {nullptr, head, nullptr};
+        return true;
+    }
+    // The walk would stop at once and put the record before a later clock (a wrapped clock).
+    if (start && start->clock > clock) {
+        drop_clock_index();
+        return false;
+    }
+    rznaEvent* e = nullptr;
+    if (start && start->clock == clock) {
+        e = const_cast<rznaEvent*>(start);
+    } else {
+        const auto at = clock_index->first.lower_bound(clock);
+        if (at == clock_index->first.end()) {
+            // Behind the last event: the last clock's events are few (one per unit and kind).
+            rznaEvent* last = clock_index->first.rbegin()->second;
+            while (last->next)
+                last = last->next;
+            *place = {last, nullptr, nullptr};
+            return true;
+        }
+        if (at->first > clock) {
+            *place = {at->second->prev, at->second, nullptr};
+            return true;
+        }
+        e = at->second;
+    }
+    *place = locate_in_clock(e, clock, unit, kind);
+    return true;
+}
+
+void rznaEvelist::index_linked(rznaEvent* rec) {
+    if (!clock_index || (rec->prev && rec->prev->clock == rec->clock)) return;
+    try {
+        clock_index->first[rec->clock] = rec;
+    } catch (...) {
+        drop_clock_index();
+    }
+}
+
 bool rznaEvelist::load_insert(int clock, int unit, int kind, int32_t value) {
     if (!pool || !kind_storable(kind) || !unit_storable(unit) || append_index >= capacity) return false;
     rznaEvent* rec = &pool[append_index];
@@ -628,12 +699,15 @@ bool rznaEvelist::load_insert(int clock, int unit, int kind, int32_t value) {
     mark_used(append_index);
     append_index++;
     const rznaEvent* start = (head && clock >= head->clock) ? load_hint : nullptr;
-    Place place = locate(start, clock, unit, kind);
+    Place place;
+    if (!clock_index || !locate_indexed(start, clock, unit, kind, &place))
+        place = locate(start, clock, unit, kind);
     link_at(rec, place);
     rec->clock = clock;
     rec->unit = static_cast<uint8_t>(unit);
     rec->kind = static_cast<uint8_t>(kind);
     rec->value = value;
+    index_linked(rec);
     load_hint = rec;
     // Walking from the hint does not keep the clock order when a chunk's clocks wrap.
     order = Order::unknown;

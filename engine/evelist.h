@@ -104,6 +104,8 @@ class rznaEvelist : public rznaData {
     void link_appended(bool link);
     bool load_insert(int clock, int unit, int kind, int32_t value);
     void clear_load_hint() { load_hint = nullptr; }
+    // Lets go of what old-generation loading kept to find places fast.
+    void end_old_loading() { drop_clock_index(); }
 
     // Chunk bodies (the service handles the tags).
     bool write_event_v5(void* stream, int divisor) const;
@@ -127,6 +129,12 @@ class rznaEvelist : public rznaData {
     void unlink(rznaEvent* e);
     void link_at(rznaEvent* rec, const Place& place);
     Place locate(const rznaEvent* start, int clock, int unit, int kind) const;
+    Place locate_in_clock(rznaEvent* e, int clock, int unit, int kind) const;
+    // locate() from the index: false when it cannot tell (the place would break the clock
+    // order, or the index could not grow), and the index is then dropped.
+    bool locate_indexed(const rznaEvent* start, int clock, int unit, int kind, Place* place);
+    void index_linked(rznaEvent* rec);
+    void drop_clock_index();
     const rznaEvent* insert_start(int clock);
     bool chain_is_sorted() const;
     int delete_range_core(int clock_from, int clock_to, int unit, int kind);
@@ -137,6 +145,12 @@ class rznaEvelist : public rznaData {
     rznaEvent* head = nullptr;
     int append_index = 0;
     rznaEvent* load_hint = nullptr;
+    // While old-generation chunks load: the first record of each clock of the chain, which is
+    // then in clock order, so that an insert finds its place without walking from the head
+    // (a chunk of one event per unit and kind made loading quadratic). Anything else that
+    // changes the chain drops it.
+    struct ClockIndex;
+    ClockIndex* clock_index = nullptr;
 
     // Speed-ups; none of them changes which record is taken or how it is linked.
     uint64_t* used_bits = nullptr; // bit set = record in use (kind != 0)

@@ -64,7 +64,8 @@ size_t oggv_mem_read(void* destination, size_t size, size_t count, void* source)
     if (!src || !destination || size == 0 || count == 0) return 0;
     if (src->pos < 0 || src->pos >= src->size) return 0;
     const size_t left = static_cast<size_t>(src->size - src->pos);
-    if (count < left / size) {
+    // size x count < left, asked without the product, which may overflow.
+    if (count <= (left - 1) / size) {
         const size_t n = size * count;
         std::memcpy(destination, src->data + src->pos, n);
         src->pos += static_cast<int32_t>(n);
@@ -219,7 +220,7 @@ bool rznaPulse_Oggv::probe() {
     return true;
 }
 
-rznaErrorCode rznaPulse_Oggv::decode(rznaPulse_PCM* pcm) const {
+rznaErrorCode rznaPulse_Oggv::decode(rznaPulse_PCM* pcm, int64_t max_bytes) const {
     if (!pcm) return rznaERR_PARAM;
     rznaOggvMemSource src{data, size, 0};
     OggVorbis_File vf;
@@ -227,6 +228,10 @@ rznaErrorCode rznaPulse_Oggv::decode(rznaPulse_PCM* pcm) const {
     if (!open_checked(&vf, &src, &ch, &rate, &total)) return rznaERR_OGG;
 
     const int out_ch = ch == 1 ? 1 : 2;
+    if (int64_t{total} * out_ch * 2 > max_bytes) {
+        ov_clear(&vf);
+        return rznaERR_MEMORY;
+    }
     rznaErrorCode code = pcm->create(out_ch, rate, 16, total);
     if (code != rznaOK) {
         ov_clear(&vf);

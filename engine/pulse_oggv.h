@@ -33,7 +33,8 @@ class rznaPulse_Oggv : public rznaData {
     bool probe();
     // Into a 16-bit PCM of the first link's rate: mono stays mono, two or more channels give
     // stereo (front left and right). Frames the stream does not deliver stay silent.
-    rznaErrorCode decode(rznaPulse_PCM* pcm) const;
+    // A sound that would decode to more than max_bytes is refused with 13 before decoding.
+    rznaErrorCode decode(rznaPulse_PCM* pcm, int64_t max_bytes = INT64_MAX) const;
 
     bool copy_from(const rznaPulse_Oggv* source);
 

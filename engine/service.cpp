@@ -298,7 +298,15 @@ rznaErrorCode rznaService::woice_ready(int index) {
     if (!initialised) return rznaERR_INIT;
     rznaWoice* w = woice_get_writable(index);
     if (!w) return rznaERR_PARAM;
+    budget_woice(index);
     return w->tone_ready(noise_builder, sps);
+}
+
+void rznaService::budget_woice(int index) {
+    int64_t left = prepare_budget;
+    for (int i = 0; i < woice_count; i++)
+        if (i != index) left -= woices[i]->get_prepared_bytes();
+    woices[index]->set_prepare_budget(left > 0 ? left : 0);
 }
 
 bool rznaService::woice_remove(int index) {
@@ -388,6 +396,7 @@ rznaErrorCode rznaService::tones_ready() {
     for (int i = 0; i < overdrive_count; i++)
         overdrives[i]->tone_ready();
     for (int i = 0; i < woice_count; i++) {
+        budget_woice(i);
         const rznaErrorCode code = woices[i]->tone_ready(noise_builder, sps);
         if (first == rznaOK) first = code;
     }

@@ -150,6 +150,8 @@ class rznaService : public rznaData {
     // Every delay, overdrive and woice prepared at the current quality and tempo; the first
     // failure is answered, the others are still prepared.
     rznaErrorCode tones_ready();
+    // Bytes the prepared data of all woices may take together.
+    void set_prepare_budget(int64_t bytes) { prepare_budget = bytes; }
     bool tones_clear();
 
     // Project and tune files.
@@ -242,6 +244,7 @@ class rznaService : public rznaData {
     bool write_name_chunk(void* stream, int index, const char* name) const;
     rznaErrorCode write_chunks(void* stream, bool tune) const;
     rznaErrorCode size_pool(int count);
+    static bool breaks_appended_chain(int generation, int chunk_id, int* event_chunks);
 
     // The render state.
     void render_reset();
@@ -261,6 +264,8 @@ class rznaService : public rznaData {
     bool initialised = false;
     bool edit_mode = false;
     bool fixed_pool = false;
+    // The generation read_project is loading; 0 outside it.
+    int reading_generation = 0;
     int32_t channels = 0;
     int32_t sps = 0;
     int32_t bytes_per_frame = 0;
@@ -272,6 +277,9 @@ class rznaService : public rznaData {
     int32_t overdrive_count = 0;
     rznaWoice** woices = nullptr;
     int32_t woice_count = 0;
+    int64_t prepare_budget = int64_t{1} << 30; // as a woice alone
+    // The budget one woice may use: the song's, less what the other woices hold.
+    void budget_woice(int index);
     rznaUnit** units = nullptr;
     int32_t unit_count = 0;
     int32_t group_count = 0;

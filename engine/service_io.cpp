@@ -216,12 +216,14 @@ rznaErrorCode rznaService::count_events(void* stream, int* count) const {
         return rznaOK;
     }
     int64_t sum = 0;
+    int event_chunks = 0;
     for (;;) {
         // Counts from the chunk readers; a negative one adds nothing.
         if (sum > INT32_MAX) return rznaERR_FMT_UNKNOWN;
         uint8_t tag[k_tag_size];
         if (!cb_read(stream, tag, 1, k_tag_size)) return rznaERR_DESC_R;
         const int id = tag_to_chunk_id(tag);
+        if (breaks_appended_chain(generation, id, &event_chunks)) return rznaERR_X1X_IGNORE;
         int n = 0;
         switch (id) {
         case rznaCHUNK_UNKNOWN:
@@ -289,7 +291,10 @@ rznaErrorCode rznaService::read_project(void* stream) {
             evelist->clear_for_loading();
         else
             evelist->clear_for_old_loading();
+        reading_generation = generation;
         code = read_chunks(stream);
+        reading_generation = 0;
+        evelist->end_old_loading();
     }
     if (code == rznaOK && generation == k_generation_written) evelist->link_appended(true);
     if (code == rznaOK && generation <= 3) {
@@ -310,14 +315,29 @@ rznaErrorCode rznaService::read_project(void* stream) {
     return rznaOK;
 }
 
+// A generation-5 song is loaded by appending records in storage order and linking them as they
+// lie, so only one chunk of current events may add records. Old unit and event chunks insert
+// among them, and a second current chunk restarts at clock 0: both would leave the chain out of
+// clock order. The format's writer makes neither; they are refused as a chunk of another
+// generation.
+bool rznaService::breaks_appended_chain(int generation, int id, int* event_chunks) {
+    if (generation != k_generation_written) return false;
+    if (id == rznaCHUNK_X3X_UNIT || id == rznaCHUNK_X4X_EVENT) return true;
+    return id == rznaCHUNK_EVENT_V5 && ++*event_chunks > 1;
+}
+
 rznaErrorCode rznaService::read_chunks(void* stream) {
     if (!initialised) return rznaERR_INIT;
     if (!stream || !cb_read) return rznaERR_DESC_R;
+    // The counting pass checks the same, but a chunk hidden inside another's size escapes it.
+    int event_chunks = 0;
     for (;;) {
         uint8_t tag[k_tag_size];
         if (!cb_read(stream, tag, 1, k_tag_size)) return rznaERR_DESC_R;
         rznaErrorCode code = rznaOK;
-        switch (tag_to_chunk_id(tag)) {
+        const int id = tag_to_chunk_id(tag);
+        if (breaks_appended_chain(reading_generation, id, &event_chunks)) return rznaERR_X1X_IGNORE;
+        switch (id) {
         case rznaCHUNK_ANTI_OPER:
             return rznaERR_ANTI_OPERATION;
         // The end tag's u32 is not read.

@@ -103,7 +103,22 @@ class rznaWoice : public rznaData {
     static constexpr uint32_t k_rzvoice_version = 20060111;
     // One cycle of a drawn wave, in prepared frames.
     static constexpr int k_wave_cycle = 400;
+<<<<<<< HEAD
     static constexpr int k_prepared_sps = rznaBASE_SPS;
+=======
+    static constexpr int k_prepared_sps = 44100;
+    // Memory that prepared data may take. A voice made with the suite's own editors stays far
+    // below both caps: the voice editor's envelopes hold 31 points at 1000 per second and show
+    // 10 seconds, and its waves are one cycle; the noise designer's sounds last at most 10.9
+    // seconds. A hand-made file, though, turns a few bytes into gigabytes: an envelope point
+    // at x = 48000 and rate 1, or a PCM sound at 1 Hz, each prepare to about 2 GB.
+    // An envelope table beyond 16 MiB (349 s at 48 kHz) and prepared samples beyond 256 MiB
+    // (25 minutes of 44.1 kHz stereo) are refused with the memory code, and so is whatever
+    // would take a woice, or a song's woices together, beyond the budget (1 GiB by default).
+    static constexpr int64_t k_max_envelope_bytes = int64_t{16} << 20;
+    static constexpr int64_t k_max_prepared_sample_bytes = int64_t{256} << 20;
+    static constexpr int64_t k_default_prepare_budget = int64_t{1} << 30;
+>>>>>>> faults
 
     rznaWoice(rznaIORead read, rznaIOWrite write, rznaIOSeek seek, rznaIOPos pos);
     ~rznaWoice() override;
@@ -157,6 +172,11 @@ class rznaWoice : public rznaData {
     rznaErrorCode tone_ready(rznaPulse_NoiseBuilder* builder, int sps);
     rznaErrorCode tone_ready_sample(rznaPulse_NoiseBuilder* builder);
     rznaErrorCode tone_ready_envelope(int sps);
+    // Bytes every voice's prepared samples and envelope table may take together.
+    void set_prepare_budget(int64_t bytes) { prepare_budget = bytes; }
+    int64_t get_prepare_budget() const { return prepare_budget; }
+    // Bytes the prepared samples and envelope tables hold now.
+    int64_t get_prepared_bytes() const;
     // Draws a coordinate or overtone voice into the instance's buffer of body_samples frames
     // of the given channels and bits.
     void render_wave_sample(const rznaVoiceUnit* voice, rznaVoiceInstance* instance, int channels, int sps,
@@ -171,9 +191,13 @@ class rznaWoice : public rznaData {
 
   private:
     rznaErrorCode read_rzvoice_body(void* stream);
+    // limit: the bytes the voice's prepared data may take.
     rznaErrorCode prepare_voice_sample(rznaPulse_NoiseBuilder* builder, const rznaVoiceUnit& voice,
-                                       rznaVoiceInstance* instance);
-    rznaErrorCode prepare_voice_envelope(const rznaVoiceUnit& voice, rznaVoiceInstance* instance, int sps);
+                                       rznaVoiceInstance* instance, int64_t limit);
+    rznaErrorCode prepare_voice_envelope(const rznaVoiceUnit& voice, rznaVoiceInstance* instance, int sps,
+                                         int64_t limit);
+    // What is left of the budget, at most cap.
+    int64_t budget_left(int64_t cap) const;
     void free_instance_samples();
     void free_instance_envelopes();
     // Bytes between the stream's position and its end.
@@ -189,4 +213,5 @@ class rznaWoice : public rznaData {
     rznaVoiceInstance* instances = nullptr;
     float x3x_tuning = 0.0f;
     int32_t x3x_basic_key = 0;
+    int64_t prepare_budget = k_default_prepare_budget;
 };

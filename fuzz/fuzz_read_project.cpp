@@ -99,15 +99,15 @@ void prepare(rznaService& s, int sps) {
     }
     for (int i = 0; i < s.overdrive_num(); i++)
         if (!s.overdrive_ready(i)) std::abort();
+    int64_t held = 0;
     for (int i = 0; i < s.woice_num(); i++) {
         const rznaWoice& w = *s.woice_get(i);
-        if (woice_fuzz::samples_affordable(w) && woice_fuzz::envelope_affordable(w, sps)) {
-            s.woice_ready(i);
-            woice_fuzz::check_instances(w, true);
-        } else {
-            all = false;
-        }
+        s.woice_ready(i);
+        woice_fuzz::check_instances(w, true);
+        held += w.get_prepared_bytes();
     }
+    // The song's woices share one budget.
+    if (held > rznaWoice::k_default_prepare_budget) std::abort();
     if (all) s.tones_ready();
 }
 

@@ -1,7 +1,8 @@
 // The chain both woice fuzz targets run on whatever a reader accepts: prepare at a rate taken
 // from the input, copy, slim the copy, write it, read that back (the reader must stop exactly
 // at the end of what was written) and write again byte for byte. Prepared data must be either
-// empty or whole, and a failed preparation must leave every instance empty.
+// empty or whole, a failed preparation must leave every instance empty, and nothing prepared
+// may pass the woice's memory budget.
 #pragma once
 
 #include <cstdint>
@@ -37,55 +38,6 @@ inline rznaPulse_NoiseBuilder* builder() {
     return b;
 }
 
-// Long sounds only repeat what short ones show, slower: prepared samples beyond a minute, noise
-// beyond a second and envelopes beyond a minute (or beyond a minute at 48 kHz, whatever the
-// rate) are not made.
-constexpr int64_t k_max_prepared_frames = 60 * 44100;
-constexpr int32_t k_max_noise_frames = 44100;
-constexpr double k_max_envelope_seconds = 60.0;
-constexpr double k_max_envelope_len = 60.0 * 48000;
-
-inline bool samples_affordable(const rznaWoice& w) {
-    for (int i = 0; i < w.get_voice_num(); i++) {
-        const rznaVoiceUnit* v = w.get_voice(i);
-        int64_t frames = 0, sps = 44100;
-        if (v->wave_type == rznaWAVE_PCM) {
-            frames = static_cast<int64_t>(v->pcm->get_head_samples()) + v->pcm->get_body_samples() +
-                     v->pcm->get_tail_samples();
-            sps = v->pcm->get_sps();
-        } else if (v->wave_type == rznaWAVE_NOISE) {
-            if (v->noise->get_sample_num() > k_max_noise_frames) return false;
-        } else if (v->wave_type == rznaWAVE_OGGV) {
-            // What the stream itself claims, not what the chunk said.
-            rznaPulse_Oggv probe(WOICE_FUZZ_CALLBACKS);
-            if (!probe.copy_from(v->oggv)) std::abort();
-            int ch = 0, rate = 0, n = 0;
-            if (probe.probe() && probe.get_info(&ch, &rate, &n)) {
-                frames = n;
-                sps = rate;
-            }
-        }
-        if (sps > 0 && frames * 44100 / sps > k_max_prepared_frames) return false;
-    }
-    return true;
-}
-
-inline bool envelope_affordable(const rznaWoice& w, int sps) {
-    for (int i = 0; i < w.get_voice_num(); i++) {
-        const rznaVoiceUnit* v = w.get_voice(i);
-        if (v->envelope_fps <= 0 || !v->envelope_points) continue;
-        int64_t sum = 0;
-        for (int k = 0; k < v->envelope_head_num; k++)
-            sum += v->envelope_points[k].x;
-        const double seconds = static_cast<double>(sum) / v->envelope_fps;
-        const double len = static_cast<double>(sum) * sps / v->envelope_fps;
-        // Tables too long to make at all fail at once, so those are still asked for.
-        if ((seconds > k_max_envelope_seconds || len > k_max_envelope_len) && len <= 2147483647.0)
-            return false;
-    }
-    return true;
-}
-
 inline void check_instances(const rznaWoice& w, bool prepared) {
     for (int i = 0; i < w.get_voice_num(); i++) {
         const rznaVoiceInstance* inst = w.get_instance(i);
@@ -115,15 +67,15 @@ inline void run_chain(rznaWoice& w, int sps, const Reader& read, const Writer& w
     Stream before;
     if (!write(w, &before)) std::abort();
 
-    if (samples_affordable(w)) {
-        const rznaErrorCode code = w.tone_ready_sample(builder());
-        check_instances(w, code == rznaOK);
-        if (code == rznaOK && envelope_affordable(w, sps)) {
-            const rznaErrorCode env = w.tone_ready_envelope(sps);
-            if (env != rznaOK && env != rznaERR_MEMORY) std::abort();
-        }
-        check_instances(w, code == rznaOK);
+    // Preparation keeps within the woice's memory budget, however long the sound claims to be.
+    const rznaErrorCode code = w.tone_ready_sample(builder());
+    check_instances(w, code == rznaOK);
+    if (code == rznaOK) {
+        const rznaErrorCode env = w.tone_ready_envelope(sps);
+        if (env != rznaOK && env != rznaERR_MEMORY) std::abort();
     }
+    check_instances(w, code == rznaOK);
+    if (w.get_prepared_bytes() > w.get_prepare_budget()) std::abort();
 
     rznaWoice copy(WOICE_FUZZ_CALLBACKS);
     if (!w.copy_to(&copy)) std::abort();

@@ -173,7 +173,9 @@ void qoDebugLog_put_wide(const char* prefix, const char16_t* text) {
     if (!prefix) prefix = "";
     char* utf8 = nullptr;
     int n = 0;
-    if (!qoText_wide_to_utf8(text, &utf8, &n) || !utf8 || n == 0) {
+    // The text is converted into a buffer of k_format_size bytes: one that does not fit with
+    // its terminator is not written at all, never written cut.
+    if (!qoText_wide_to_utf8(text, &utf8, &n) || !utf8 || n == 0 || n >= k_format_size) {
         std::free(utf8);
         return;
     }

@@ -56,6 +56,13 @@ bool qoDesc::close() {
     return ok;
 }
 
+bool qoDesc::refuse_write() {
+    // The caller may go on writing after a refusal; the file would then lack what was
+    // refused, so it must not replace the user's.
+    if (data_ && is_file_ && !is_read_) write_failed_ = true;
+    return false;
+}
+
 bool qoDesc::close_and_delete() {
     bool ok = close();
     delete this;
@@ -88,6 +95,12 @@ bool qoDesc::open_file_w(const char16_t* path) {
     close();
     char* os = nullptr;
     if (!qoPath_to_os(path, &os)) return false;
+    // Renamed over a link, the save would replace the link by a file of its own.
+    char* resolved = nullptr;
+    if (rzp_resolve_path(os, &resolved)) {
+        std::free(os);
+        os = resolved;
+    }
     FILE* f = nullptr;
     char* temp = nullptr;
     if (!rzp_save_begin(os, &f, &temp)) {
@@ -103,6 +116,26 @@ bool qoDesc::open_file_w(const char16_t* path) {
     save_temp_ = temp;
     save_target_ = os;
     return true;
+}
+
+bool qoDesc::open_file_w_straight(const char16_t* path) {
+    close();
+    char* os = nullptr;
+    if (!qoPath_to_os(path, &os)) return false;
+    FILE* f = rzp_path_kind(os) == rzpPathKind::other ? rzp_open_straight_w(os) : nullptr;
+    std::free(os);
+    if (!f) return false;
+    // A FIFO has no position to ask for: the handle starts at 0.
+    data_ = f;
+    is_file_ = true;
+    is_read_ = false;
+    size_ = 0;
+    position_ = 0;
+    return true;
+}
+
+void qoDesc_remove_saves_on_signals() {
+    rzp_remove_saves_on_signals();
 }
 
 bool qoDesc::set_file_r(FILE* file) {
@@ -249,10 +282,10 @@ bool qoDesc::read_varint(int* out) {
 
 bool qoDesc::write(const void* data, int element_size, int count) {
     if (element_size == 0 || count == 0) return true;
-    if (!data_ || !is_file_ || is_read_ || !data || element_size < 0 || count < 0) return false;
+    if (!data_ || !is_file_ || is_read_ || !data || element_size < 0 || count < 0) return refuse_write();
     int64_t total = static_cast<int64_t>(element_size) * count;
     int64_t end = static_cast<int64_t>(position_) + total;
-    if (end > qoDesc_max_size) return false;
+    if (end > qoDesc_max_size) return refuse_write();
     if (rzp_fwrite(data, static_cast<size_t>(element_size), static_cast<size_t>(count),
                    static_cast<FILE*>(data_)) != static_cast<size_t>(count)) {
         write_failed_ = true;
@@ -264,16 +297,16 @@ bool qoDesc::write(const void* data, int element_size, int count) {
 }
 
 bool qoDesc::write_text(const char* text) {
-    if (!text) return false;
+    if (!text) return refuse_write();
     size_t n = std::strlen(text);
     if (n == 0) return true;
-    if (n > static_cast<size_t>(qoDesc_max_size)) return false;
+    if (n > static_cast<size_t>(qoDesc_max_size)) return refuse_write();
     return write(text, 1, static_cast<int>(n));
 }
 
 bool qoDesc::write_string(const char* text) {
     size_t n = text ? std::strlen(text) : 0;
-    if (n > static_cast<size_t>(qoDesc_max_size)) return false;
+    if (n > static_cast<size_t>(qoDesc_max_size)) return refuse_write();
     uint32_t count = static_cast<uint32_t>(n);
     uint8_t le[4] = {static_cast<uint8_t>(count), static_cast<uint8_t>(count >> 8),
                      static_cast<uint8_t>(count >> 16), static_cast<uint8_t>(count >> 24)};
@@ -293,15 +326,15 @@ bool qoDesc::write_varint(uint32_t value, int* counter) {
 }
 
 bool qoDesc::write_formatted(const char* format, ...) {
-    if (!format || !data_ || !is_file_ || is_read_) return false;
-    if (!scratch_ && !alloc_scratch()) return false;
+    if (!format || !data_ || !is_file_ || is_read_) return refuse_write();
+    if (!scratch_ && !alloc_scratch()) return refuse_write();
     va_list ap;
     va_start(ap, format);
     int n = std::vsnprintf(scratch_, k_scratch_size, format, ap);
     va_end(ap);
     if (n < 0 || n >= k_scratch_size) {
         scratch_[0] = 0;
-        return false;
+        return refuse_write();
     }
     if (n == 0) return true;
     return write(scratch_, 1, n);
@@ -321,16 +354,16 @@ bool qoDesc::seek(int origin, int offset) {
         base = size_;
         break;
     default:
-        return false;
+        return refuse_write();
     }
     int64_t target = base + offset;
     if (is_file_) {
         // A read handle stays within its file, so the bytes left are never negative.
-        if (target < 0 || target > (is_read_ ? size_ : qoDesc_max_size)) return false;
+        if (target < 0 || target > (is_read_ ? size_ : qoDesc_max_size)) return refuse_write();
         FILE* f = static_cast<FILE*>(data_);
         if (!rzp_seek(f, offset, origin)) {
             if (is_read_) rzp_seek(f, position_, 0);
-            return false;
+            return refuse_write();
         }
     } else if (target < 0 || target >= size_) {
         return false;

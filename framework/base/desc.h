@@ -4,8 +4,8 @@
 // Sizes and positions are kept in 32 bits and worked in 64: a file of 2^31 - 1 bytes or more
 // is refused, and no write may carry a file that far. A handle made by open_file_w writes a
 // temporary file beside the target; close() renames it over the target only when every write,
-// the flush, the sync and the close succeeded, and removes it otherwise, so a failed save never
-// touches the user's file. abandon() drops such a save.
+// the flush, the sync and the close succeeded and no write or seek was refused, and removes it
+// otherwise, so a failed save never touches the user's file. abandon() drops such a save.
 #pragma once
 
 #include <cstdint>
@@ -33,8 +33,13 @@ class qoDesc {
 
     // Opens a regular file of a UTF-16 path for reading.
     bool open_file_r(const char16_t* path);
-    // Starts a save of a UTF-16 path: the writes go to a temporary file beside it.
+    // Starts a save of a UTF-16 path: the writes go to a temporary file beside it. A path that
+    // names a link saves the file the link names, and the link stays.
     bool open_file_w(const char16_t* path);
+    // For a target that exists and is neither a regular file nor a folder (a FIFO, a device),
+    // which a save would replace by a regular file: the writes go straight to it, and no seek
+    // back is possible. Refused for any other target; waits for a FIFO's reader.
+    bool open_file_w_straight(const char16_t* path);
 
     bool set_file_r(FILE* file);
     // A write handle over an open stream (the stream is owned from here on); the size starts
@@ -68,6 +73,8 @@ class qoDesc {
 
   private:
     void clear_fields();
+    // false; on a write handle also marks it failed.
+    bool refuse_write();
 
     void* data_ = nullptr; // FILE* or the first byte of a memory block (not owned)
     bool is_file_ = false;
@@ -84,6 +91,10 @@ class qoDesc {
 int qoVarint_get_size(uint32_t value);
 void qoVarint_encode(uint8_t bytes[5], int* length, uint32_t value);
 bool qoVarint_decode(int* value, const uint8_t* bytes, int length);
+
+// From now on SIGINT and SIGTERM remove the temporary files of the saves under way before they
+// end the process (for command-line programs, whose saves may be long).
+void qoDesc_remove_saves_on_signals();
 
 // Rewrites a UTF-8 file with its characters in reverse order, saving through a temporary
 // file so that a failure leaves the file as it was.

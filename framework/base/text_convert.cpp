@@ -337,8 +337,9 @@ bool qoTextHolder::set_acp(const char* text) {
     char16_t* wide = nullptr;
     bool ok = qoText_acp_to_wide(text, &wide, nullptr);
     if (!ok) {
-        release();
+        // The text may be this holder's own: recorded before it is freed.
         qoError_set("tt-set:%s", text);
+        release();
         return false;
     }
     release();

@@ -157,8 +157,9 @@ void qoImage::release() {
 }
 
 bool qoImage::create(int width, int height) {
-    release();
+    // A refused size leaves the image as it was.
     if (!dots_fit(width, height)) return false;
+    release();
     dots_ = static_cast<uint32_t*>(std::calloc(static_cast<size_t>(width) * static_cast<size_t>(height), 4));
     if (!dots_) {
         qoError_set("** qoMEM **");

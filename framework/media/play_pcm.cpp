@@ -410,9 +410,14 @@ bool qoPlayPCM::crop() {
     std::free(pcm_);
     pcm_ = kept;
     const int by = start_;
-    position_ = position_ - by < 0 ? 0 : position_ - by;
-    first_point_ = first_point_ - by < 0 ? 0 : first_point_ - by;
-    loop_start_ = loop_start_ - by < 0 ? 0 : loop_start_ - by;
+    // In 64 bits: the first point is not checked and may lie anywhere down to INT_MIN.
+    auto moved_back = [by](int point) {
+        const int64_t v = static_cast<int64_t>(point) - by;
+        return static_cast<int>(v < 0 ? 0 : v > INT32_MAX ? INT32_MAX : v);
+    };
+    position_ = moved_back(position_);
+    first_point_ = moved_back(first_point_);
+    loop_start_ = moved_back(loop_start_);
     end_ -= by;
     start_ = 0;
     frames_ = static_cast<int>(frames);

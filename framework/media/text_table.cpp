@@ -34,9 +34,10 @@ int char_length(const uint8_t* s, bool utf8) {
         return qoUtf8_get_code(nullptr, reinterpret_cast<const char*>(s), &len) ? len : 0;
     }
     if (!qoSjis_is_lead(s[0])) return 1;
-    // A lead byte without a trail (at the end, or before a line break) would swallow what
-    // follows it: such a file is not Shift-JIS.
-    return is_sjis_trail(s[1]) ? 2 : 0;
+    if (is_sjis_trail(s[1])) return 2;
+    // A lead byte at the end or before a line break would swallow what follows it: such a
+    // file is not Shift-JIS. Before any other byte it stands alone, as the converter reads it.
+    return s[1] == 0 || s[1] == '\r' || s[1] == '\n' ? 0 : 1;
 }
 
 inline bool is_blank(uint8_t c) {

@@ -123,7 +123,8 @@ bool qoWav_write_file(const char16_t* path, int channels, int samples_per_second
 
 // ---- streaming writer ---------------------------------------------------------------------
 
-bool qoWavWriter::begin(qoDesc* desc, int channels, int samples_per_second, int bits, int frames) {
+bool qoWavWriter::begin(qoDesc* desc, int channels, int samples_per_second, int bits, int frames,
+                        bool sizes_final) {
     if (!desc || !format_fits(channels, samples_per_second, bits)) return false;
     active_ = false;
     channels_ = channels;
@@ -135,8 +136,10 @@ bool qoWavWriter::begin(qoDesc* desc, int channels, int samples_per_second, int 
     int64_t announced = static_cast<int64_t>(block_) * frames_announced_;
     if (announced > k_u32_max) announced = k_u32_max;
 
+    sizes_final_ = sizes_final && announced + 36 <= k_u32_max;
     uint8_t h[k_header_bytes];
-    make_header(h, 0, channels, samples_per_second, bits, static_cast<uint32_t>(announced));
+    make_header(h, sizes_final_ ? static_cast<uint32_t>(announced + 36) : 0, channels, samples_per_second,
+                bits, static_cast<uint32_t>(announced));
     if (!desc->write(h, 1, 40)) return false;
     if (!desc->get_size(&data_size_offset_)) return false;
     if (!desc->write(h + 40, 1, 4)) return false;
@@ -155,6 +158,7 @@ bool qoWavWriter::write(qoDesc* desc, const void* frames, int count) {
 bool qoWavWriter::finish(qoDesc* desc) {
     if (!desc || !desc->get_file() || !active_) return false;
     active_ = false;
+    if (sizes_final_ && frames_written_ == frames_announced_) return true;
     int size = 0;
     if (!desc->get_size(&size) || size < 8) return false;
     uint8_t v[4];

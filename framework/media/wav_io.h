@@ -45,8 +45,11 @@ bool qoWav_write_file(const char16_t* path, int channels, int samples_per_second
 class qoWavWriter {
   public:
     // Writes the header with a RIFF size of 0 and a data size for the frames announced (in 64
-    // bits, held to the field). Channels 1 or 2, bits 8 or 16, a rate of at least 1.
-    bool begin(qoDesc* desc, int channels, int samples_per_second, int bits, int frames);
+    // bits, held to the field). Channels 1 or 2, bits 8 or 16, a rate of at least 1. With
+    // sizes_final the RIFF size is the announced one too, and finish() seeks back only when
+    // another number of frames was written: a FIFO or a device can then take the file.
+    bool begin(qoDesc* desc, int channels, int samples_per_second, int bits, int frames,
+               bool sizes_final = false);
     // Appends frames (count × block bytes). A failed write leaves the writer active; the caller
     // abandons the file.
     bool write(qoDesc* desc, const void* frames, int count);
@@ -66,4 +69,5 @@ class qoWavWriter {
     int bits_ = 0;
     int frames_announced_ = 0;
     int block_ = 0;
+    bool sizes_final_ = false;
 };

@@ -349,17 +349,22 @@ bool rezonawinPlayer::order_stop_all() {
     orders_lock_->lock();
     // A note asked just before must not sound after the stop: every waiting order but the
     // volume orders goes; those keep their order behind the stop.
-    int kept = 0;
     if (order_num_ > 0) {
+        // Packed to the front first (never onto a slot not yet read), then moved up one place
+        // behind the stop; the last volume order must stay the last.
+        int kept = 0;
         for (int i = 0; i < order_num_; i++) {
-            if (orders_[i].type == VoiceOrder::TYPE_VOLUME && kept + 1 < order_num_) {
-                const VoiceOrder v = orders_[i];
-                orders_[i] = VoiceOrder();
-                orders_[1 + kept++] = v;
-            } else if (i >= 1 + kept) {
-                orders_[i] = VoiceOrder();
-            }
+            if (orders_[i].type != VoiceOrder::TYPE_VOLUME) continue;
+            if (kept != i) orders_[kept] = orders_[i];
+            kept++;
         }
+        // With every slot a volume order there is no room for the stop: the earliest goes.
+        const int first = kept == order_num_ ? 1 : 0;
+        kept -= first;
+        for (int i = kept; i >= 1; i--)
+            orders_[i] = orders_[first + i - 1];
+        for (int i = kept + 1; i < order_num_; i++)
+            orders_[i] = VoiceOrder();
         orders_[0] = VoiceOrder();
         orders_[0].type = VoiceOrder::TYPE_STOP_ALL;
     }

@@ -437,6 +437,9 @@ TEST(OggMem, CallbacksKeepToTheHeldBytes) {
         {"all that is left", 6, 1, 10, 4, 10},
         {"items that do not fit", 3, 4, 4, 1, 10},
         {"exactly the rest", 4, 3, 2, 2, 10},
+        {"one item of four with seven left", 3, 4, 1, 1, 7},
+        {"two items of three with seven left", 3, 3, 2, 2, 9},
+        {"one item of four with eight left", 2, 4, 1, 1, 6},
         {"size 0", 0, 0, 5, 0, 0},
         {"count 0", 2, 1, 0, 0, 2},
         {"at the end", 10, 1, 1, 0, 10},
@@ -453,6 +456,11 @@ TEST(OggMem, CallbacksKeepToTheHeldBytes) {
         if (r.pos_after > r.pos && r.pos >= 0) {
             EXPECT_EQ(0, std::memcmp(dst, bytes + r.pos, static_cast<size_t>(r.pos_after - r.pos)));
         }
+        // Nothing is written beyond what was answered.
+        const size_t written =
+            r.pos_after > r.pos && r.pos >= 0 ? static_cast<size_t>(r.pos_after - r.pos) : 0;
+        for (size_t i = written; i < sizeof dst; i++)
+            EXPECT_EQ(dst[i], 0xFF) << i;
     }
     EXPECT_EQ(oggv_mem_read(dst, 1, 1, nullptr), 0u);
 

@@ -426,8 +426,10 @@ TEST(ProjectRead, RefusedFilesLeaveTheEmptySong) {
         {"huge text length in generation 1",
          ProjectBuilder::project(1).text_chunk("textNAME", 0x7FFFFFF0, "abc").end_x1x().bytes(),
          rznaERR_DESC_R, rznaERR_DESC_R},
-        {"hidden events past the pool", hidden_events(), rznaERR_FMT_UNKNOWN, rznaERR_EVENT_FULL, 8},
-        {"old unit chunks past the pool", late_units(), rznaERR_FMT_UNKNOWN, rznaERR_EVENT_FULL, 6},
+        // A second event chunk and old unit chunks would break the appended chain: refused before
+        // the pool can overflow.
+        {"hidden events past the pool", hidden_events(), rznaERR_X1X_IGNORE, rznaERR_X1X_IGNORE, 8},
+        {"old unit chunks past the pool", late_units(), rznaERR_X1X_IGNORE, rznaERR_X1X_IGNORE, 6},
         {"10001 events in generation 1", many_events(10001, 1), rznaERR_FMT_UNKNOWN, rznaOK},
         {"500001 events", many_events(500001, 5), rznaOK, rznaERR_EVENT_FULL},
         {"more units than woices in generation 3",
@@ -479,6 +481,135 @@ TEST(ProjectRead, RefusedFilesLeaveTheEmptySong) {
                 else
                     EXPECT_EQ(s->evelist->get_first(), nullptr) << c.what;
             }
+        }
+    }
+}
+
+TEST(ProjectRead, AGenerationFiveProjectRefusesChunksThatWouldBreakItsChain) {
+    // Each of these loaded its events behind the appended ones, out of clock order.
+    const std::vector<SongEvent> three = {{0, 0, 2, 0x6000}, {480, 0, 2, 0x6100}, {960, 0, 2, 0x6200}};
+    auto gen5 = [&] {
+        return ProjectBuilder::project(5).master_v5(480, 4, 120.0f).num_unit(2).event_v5(three);
+    };
+    // The same chunk hidden from the counting pass behind a delay whose size covers it.
+    auto hidden = [&](const std::vector<uint8_t>& chunk) {
+        ProjectBuilder p = gen5();
+        p.delay(0, 0, 33.0f, 3.0f).set_last_size(static_cast<uint32_t>(12 + chunk.size())).raw(chunk);
+        return p.end().bytes();
+    };
+    auto chunk_of = [](ProjectBuilder b) {
+        return std::vector<uint8_t>(b.bytes().begin() + 16, b.bytes().end());
+    };
+    const std::vector<uint8_t> old_unit =
+        chunk_of(ProjectBuilder::with_code("................", false).unit_x3x(1, 0));
+    const std::vector<uint8_t> old_events =
+        chunk_of(ProjectBuilder::with_code("................", false)
+                     .event_old("evenUNIT", 1, 2, {{0, 0x6000}, {10, 0x6000}}));
+    const std::vector<uint8_t> more_events =
+        chunk_of(ProjectBuilder::with_code("................", false).event_v5({{0, 1, 2, 0x6000}}));
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        rznaErrorCode code;
+    };
+    const std::vector<Case> cases = {
+        {"one event chunk", gen5().end().bytes(), rznaOK},
+        {"an old unit chunk", gen5().unit_x3x(1, 0).end().bytes(), rznaERR_X1X_IGNORE},
+        {"an old event chunk", gen5().event_old("evenUNIT", 1, 2, {{0, 0x6000}, {10, 0x6000}}).end().bytes(),
+         rznaERR_X1X_IGNORE},
+        {"a second event chunk", gen5().event_v5({{0, 1, 2, 0x6000}}).end().bytes(), rznaERR_X1X_IGNORE},
+        {"an old unit chunk hidden", hidden(old_unit), rznaERR_X1X_IGNORE},
+        {"an old event chunk hidden", hidden(old_events), rznaERR_X1X_IGNORE},
+        {"a second event chunk hidden", hidden(more_events), rznaERR_X1X_IGNORE},
+    };
+    for (const Case& c : cases) {
+        for (int fixed : {0, k_edit_pool}) {
+            SCOPED_TRACE(testing::Message() << c.what << (fixed ? " (fixed pool)" : ""));
+            auto s = make_service(fixed);
+            const rznaErrorCode code = read(*s, c.bytes);
+            // Whatever loads keeps the chain in clock order.
+            const std::vector<SongEvent> chain = chain_of(*s);
+            for (size_t i = 1; i < chain.size(); i++)
+                EXPECT_LE(chain[i - 1].clock, chain[i].clock) << show(chain);
+            EXPECT_EQ(code, c.code);
+            if (code != rznaOK) expect_empty_song(*s, c.what);
+        }
+    }
+}
+
+namespace {
+
+// Old-generation loading as it was first written: every event walks from the last one its
+// chunk put in (from the head for a chunk's first event, or for a clock before the head), past
+// smaller clocks and then through the events of its clock, where the same unit and kind is
+// replaced and a lower priority goes first.
+std::vector<SongEvent> reference_old_chain(const std::vector<rztest::X4xChunk>& chunks) {
+    std::vector<SongEvent> chain;
+    for (const rztest::X4xChunk& c : chunks) {
+        size_t hint = SIZE_MAX;
+        uint32_t running = 0;
+        for (const rztest::BuildPoint& p : c.pairs) {
+            running += static_cast<uint32_t>(p.x);
+            const int32_t clock = static_cast<int32_t>(running);
+            const SongEvent ev{clock, static_cast<uint8_t>(c.unit), static_cast<uint8_t>(c.kind), p.y};
+            size_t at = 0;
+            bool replace = false;
+            if (!chain.empty() && clock >= chain[0].clock) {
+                size_t e = hint == SIZE_MAX ? 0 : hint;
+                while (chain[e].clock < clock && e + 1 < chain.size())
+                    e++;
+                if (chain[e].clock < clock) {
+                    at = e + 1;
+                } else if (chain[e].clock > clock) {
+                    at = e;
+                } else {
+                    const int priority = event_priority(ev.kind);
+                    for (;;) {
+                        if (chain[e].unit == ev.unit && chain[e].kind == ev.kind) {
+                            at = e;
+                            replace = true;
+                            break;
+                        }
+                        if (priority < event_priority(chain[e].kind)) {
+                            at = e;
+                            break;
+                        }
+                        if (e + 1 == chain.size() || chain[e + 1].clock != clock) {
+                            at = e + 1;
+                            break;
+                        }
+                        e++;
+                    }
+                }
+            }
+            if (replace)
+                chain[at] = ev;
+            else
+                chain.insert(chain.begin() + static_cast<std::ptrdiff_t>(at), ev);
+            hint = at;
+        }
+    }
+    return chain;
+}
+
+} // namespace
+
+TEST(ProjectRead, OldEventChunksLoadIntoTheChainTheFirstInsertionMade) {
+    for (uint32_t seed = 0; seed < 24; seed++) {
+        const bool wraps = seed >= 12;
+        const rztest::X4xGenerated g = rztest::x4x_generated(1500 + static_cast<int>(seed) * 97, seed, wraps);
+        const std::vector<SongEvent> want = reference_old_chain(g.chunks);
+        for (int fixed : {0, k_edit_pool}) {
+            SCOPED_TRACE(testing::Message() << "seed " << seed << (fixed ? " (fixed pool)" : ""));
+            auto s = make_service(fixed);
+            ASSERT_EQ(read(*s, g.bytes), rznaOK);
+            const std::vector<SongEvent> got = chain_of(*s);
+            ASSERT_EQ(got.size(), want.size());
+            EXPECT_TRUE(same_chain(got, want));
+            // The loaded song edits as any other: the chain stays whole after an insert.
+            ASSERT_TRUE(
+                s->evelist->add_event(want.empty() ? 0 : want.back().clock / 2, 0, rznaEVENTKIND_TUNING, 0));
+            EXPECT_EQ(chain_of(*s).size(), want.size() + 1);
         }
     }
 }

@@ -498,6 +498,25 @@ TEST(ServiceTones, OneFailingWoiceLeavesTheOthersPrepared) {
     EXPECT_EQ(s->overdrive_get(0)->get_top(), static_cast<int>((100.0f - 60.0f) * 32767.0f / 100.0f));
 }
 
+TEST(ServiceTones, PreparedWoicesShareTheSongsMemoryBudget) {
+    auto s = ready_service();
+    ASSERT_TRUE(s->set_quality(2, 44100));
+    // Each woice of 400 PCM frames prepares 1600 bytes: two fit in 3500, the third does not.
+    for (const char* name : {"a", "b", "c"})
+        add_woice(*s, name);
+    s->set_prepare_budget(3500);
+    EXPECT_EQ(s->tones_ready(), rznaERR_MEMORY);
+    EXPECT_NE(s->woice_get(0)->get_instance(0)->samples, nullptr);
+    EXPECT_NE(s->woice_get(1)->get_instance(0)->samples, nullptr);
+    EXPECT_EQ(s->woice_get(2)->get_instance(0)->samples, nullptr);
+    // Preparing one again counts what the others hold, not what it held itself.
+    EXPECT_EQ(s->woice_ready(1), rznaOK);
+    EXPECT_EQ(s->woice_ready(2), rznaERR_MEMORY);
+    ASSERT_TRUE(s->woice_remove(0));
+    EXPECT_EQ(s->woice_ready(1), rznaOK);
+    EXPECT_NE(s->woice_get(1)->get_instance(0)->samples, nullptr);
+}
+
 TEST(ServiceTones, TonesClearZeroesTheUnitRings) {
     auto s = ready_service();
     ASSERT_TRUE(s->set_quality(2, 44100));

@@ -882,6 +882,108 @@ TEST(WoiceToneReady, FailuresLeaveEveryInstanceEmpty) {
     }
 }
 
+// ---------------------------------------------------------------------------------------------
+// Memory budget of prepared data
+
+namespace {
+
+// A PCM voice of 8-bit mono frames at the given rate, built in place (no file).
+void set_pcm(rznaVoiceUnit* v, int sps, int frames) {
+    v->wave_type = rznaWAVE_PCM;
+    ASSERT_EQ(v->pcm->create(1, sps, 8, frames), rznaOK);
+}
+
+} // namespace
+
+TEST(WoiceBudget, HostileVoicesAreRefusedWithTheMemoryCodeBeforeTheyAllocate) {
+    struct Case {
+        const char* what;
+        int wave_type; // -1: an envelope on a drawn wave
+        int pcm_sps, pcm_frames;
+        int fps, x, sps;
+        rznaErrorCode code;
+    } cases[] = {
+        // An envelope table of x x sps / fps entries.
+        {"envelope at rate 1, point at 48000", -1, 0, 0, 1, 48000, 44100, rznaERR_MEMORY},
+        {"envelope of 400 s at 48 kHz", -1, 0, 0, 1000, 400000, 48000, rznaERR_MEMORY},
+        {"envelope one entry beyond the cap", -1, 0, 0, 44100, (16 << 20) + 1, 44100, rznaERR_MEMORY},
+        {"envelope exactly at the cap", -1, 0, 0, 44100, 16 << 20, 44100, rznaOK},
+        {"editor-sized envelope of 15 s", -1, 0, 0, 1000, 15000, 48000, rznaOK},
+        // A PCM prepared at 44100 Hz: frames x 44100 / sps frames of 4 bytes.
+        {"12 KB of PCM at 1 Hz", rznaWAVE_PCM, 1, 12000, 1000, 10, 44100, rznaERR_MEMORY},
+        {"PCM prepared to 280 MB", rznaWAVE_PCM, 44, 70000, 1000, 10, 44100, rznaERR_MEMORY},
+        {"PCM prepared to 200 MB", rznaWAVE_PCM, 441, 500000, 1000, 10, 44100, rznaOK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto w = make_woice();
+        ASSERT_TRUE(w->allocate(2));
+        set_wave(w->get_voice_writable(0), rznaWAVE_COORDINATE, {{0, 0}, {128, 100}});
+        rznaVoiceUnit* v = w->get_voice_writable(1);
+        if (c.wave_type == rznaWAVE_PCM)
+            set_pcm(v, c.pcm_sps, c.pcm_frames);
+        else
+            set_wave(v, rznaWAVE_COORDINATE, {{0, 0}, {128, 100}});
+        const rznaPoint tail{10, 0};
+        set_envelope(v, c.fps, {{c.x, 128}}, &tail);
+        EXPECT_EQ(w->tone_ready(nullptr, c.sps), c.code);
+        for (int i = 0; i < 2; i++) {
+            const rznaVoiceInstance* inst = w->get_instance(i);
+            if (c.code == rznaOK) {
+                EXPECT_FALSE(instance_empty(inst)) << i;
+            } else {
+                EXPECT_TRUE(instance_empty(inst)) << i;
+                EXPECT_EQ(inst->envelope, nullptr) << i;
+            }
+        }
+    }
+}
+
+TEST(WoiceBudget, AWoicesPreparedDataStaysWithinItsBudget) {
+    const std::vector<uint8_t> ogg = rztest::ogg_encode(rztest::ogg_tones(1000, 2, 44100), 2, 44100);
+    struct Case {
+        const char* what;
+        int64_t budget;
+        bool ogg;
+        rznaErrorCode code;
+    } cases[] = {
+        // Two drawn voices of 1600 bytes and a 441-entry table each: 4082 bytes in all.
+        {"drawn voices, room to spare", 4082, false, rznaOK},
+        {"drawn voices, one byte short", 4081, false, rznaERR_MEMORY},
+        {"drawn voices, no room for the second buffer", 2000, false, rznaERR_MEMORY},
+        // An Ogg voice of 1000 frames decodes to 4000 bytes and prepares to 4000 more.
+        {"ogg voice, room to spare", 8000, true, rznaOK},
+        {"ogg voice, decoded data beyond the budget", 3999, true, rznaERR_MEMORY},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto w = make_woice();
+        if (c.ogg) {
+            MemStream s(ogg);
+            ASSERT_EQ(w->read_file_by_type(&s, 4), rznaOK);
+        } else {
+            ASSERT_TRUE(w->allocate(2));
+            for (int i = 0; i < 2; i++) {
+                set_wave(w->get_voice_writable(i), rznaWAVE_COORDINATE, {{0, 0}, {128, 100}});
+                set_envelope(w->get_voice_writable(i), 1000, {{10, 128}}, nullptr);
+            }
+        }
+        w->set_prepare_budget(c.budget);
+        EXPECT_EQ(w->tone_ready(nullptr, 44100), c.code);
+        int64_t held = 0;
+        for (int i = 0; i < w->get_voice_num(); i++) {
+            const rznaVoiceInstance* inst = w->get_instance(i);
+            held += (int64_t{inst->head_samples} + inst->body_samples + inst->tail_samples) * 4 +
+                    inst->envelope_len;
+        }
+        EXPECT_EQ(held, w->get_prepared_bytes());
+        EXPECT_LE(held, c.budget);
+        if (c.code != rznaOK) {
+            EXPECT_EQ(held, 0);
+        }
+    }
+}
+
 TEST(WoiceToneReady, TheEnvelopeFollowsTheOutputRateWithoutRedrawing) {
     auto w = make_woice();
     ASSERT_TRUE(w->allocate(1));

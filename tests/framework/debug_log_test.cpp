@@ -170,6 +170,20 @@ TEST_F(DebugLog, WideEntriesAreWrittenAsUtf8AfterTheirPrefix) {
     EXPECT_EQ(lines[2], "123456,0123456789" + kana80);
 }
 
+TEST_F(DebugLog, WideTextsOfFiveHundredAndTwelveUtf8BytesOrMoreWriteNothing) {
+    start();
+    // 170 three-byte characters are 510 bytes.
+    const std::u16string kana(170, u'\u30a2');
+    qoDebugLog_put_wide("a:", (kana + u"x").c_str());  // 511 bytes: written, cut to the line
+    qoDebugLog_put_wide("b:", (kana + u"xy").c_str()); // 512 bytes: nothing
+    qoDebugLog_put_wide("c:", (kana + kana).c_str());  // 1020 bytes: nothing
+    qoDebugLog_put_wide("d:", u"after");
+    const auto lines = lines_of(log("20211214"));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].rfind("123456,a:\xE3\x82\xA2", 0), 0u);
+    EXPECT_EQ(lines[1], "123456,d:after");
+}
+
 TEST_F(DebugLog, TwoThreadsWriteWholeLinesInTheirOwnOrder) {
     start();
     constexpr int kEntries = 1000;

@@ -283,8 +283,8 @@ TEST(DescWrite, FormattedTextMustFitTheScratch) {
     std::string fits(259, 'a'), over(260, 'b');
     EXPECT_TRUE(d.write_formatted("%s", fits.c_str()));
     EXPECT_FALSE(d.write_formatted("%s", over.c_str()));
-    EXPECT_TRUE(d.close()) << "a refused text is not a failed write";
-    EXPECT_EQ(rztest::read_file(target), fits);
+    EXPECT_FALSE(d.close()) << "a refused text fails the save, which would miss it";
+    EXPECT_FALSE(std::filesystem::exists(target));
 }
 
 TEST(DescWrite, RefusesToCarryAFilePastTwoGigabytes) {
@@ -365,6 +365,43 @@ TEST(DescSave, AnyFailedStepKeepsTheTargetAndLeavesNoTemporaryFile) {
                 EXPECT_TRUE(dir.names().empty());
             }
         }
+    }
+}
+
+TEST(DescSave, EveryRefusedWriteFailsTheSave) {
+    // Each refusal comes between two good writes; the save must not commit what is left.
+    struct Case {
+        const char* what;
+        bool (*refuse)(qoDesc& d);
+    } cases[] = {
+        {"past the largest size",
+         [](qoDesc& d) {
+             int pos = 0;
+             d.get_pos(&pos);
+             return d.seek(0, 0x7FFFFFF0) && !d.write("0123456789abcdefghij", 1, 20) && d.seek(0, pos);
+         }},
+        {"null data", [](qoDesc& d) { return !d.write(nullptr, 1, 4); }},
+        {"negative element size", [](qoDesc& d) { return !d.write("abcd", -1, 4); }},
+        {"negative count", [](qoDesc& d) { return !d.write("abcd", 1, -4); }},
+        {"null text", [](qoDesc& d) { return !d.write_text(nullptr); }},
+        {"text beyond the scratch",
+         [](qoDesc& d) { return !d.write_formatted("%s", std::string(300, 'x').c_str()); }},
+        {"seek before the start", [](qoDesc& d) { return !d.seek(0, -1); }},
+        {"unknown seek origin", [](qoDesc& d) { return !d.seek(7, 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        auto target = dir / "song.rzkop";
+        rztest::write_file(target, "the user's song");
+        qoDesc d;
+        ASSERT_TRUE(d.open_file_w(u16(target.string()).c_str()));
+        ASSERT_TRUE(d.write_text("part one"));
+        ASSERT_TRUE(c.refuse(d));
+        d.write_text(" part two");
+        EXPECT_FALSE(d.close());
+        EXPECT_EQ(rztest::read_file(target), "the user's song");
+        EXPECT_EQ(dir.names(), std::vector<std::string>{"song.rzkop"});
     }
 }
 

@@ -358,6 +358,21 @@ TEST(ImagePng, DamagedFilesFailWithoutCrashOrLeak) {
 
 // ---- writing ------------------------------------------------------------------------------
 
+TEST(ImageCreate, ARefusedSizeLeavesTheImageAsItWas) {
+    for (auto size : {std::pair{0, 3}, std::pair{5, 0}, std::pair{-1, 3}, std::pair{5, -2},
+                      std::pair{1 << 16, 1 << 16}}) {
+        SCOPED_TRACE(testing::Message() << size.first << " x " << size.second);
+        qoImage img;
+        ASSERT_TRUE(img.create(5, 3));
+        img.get_dots()[7] = dot(1, 2, 3, 255);
+        EXPECT_FALSE(img.create(size.first, size.second));
+        int w = 0, h = 0;
+        ASSERT_TRUE(img.get_size(&w, &h));
+        EXPECT_EQ(w * 100 + h, 503);
+        EXPECT_EQ(img.get_dots()[7], dot(1, 2, 3, 255));
+    }
+}
+
 TEST(ImagePng, WrittenDotsReadBackAtAlphaZeroAndFull) {
     qoImage img;
     ASSERT_TRUE(img.create(5, 3));

@@ -505,6 +505,16 @@ TEST_F(Sampler, CropMidDecodeKeepsTheRangeOfTheWholeSound) {
     ASSERT_TRUE(p.set_loop(0, 4, 6, 6));
     ASSERT_TRUE(p.crop());
     EXPECT_EQ(held(p), (std::vector<int16_t>{4, 5}));
+    // The first point is kept unchecked: moving it back saturates instead of wrapping.
+    for (int first_point : {INT_MIN, INT_MIN + 1, -1, INT_MAX}) {
+        SCOPED_TRACE(first_point);
+        ASSERT_TRUE(p.set_pcm(1, 8000, counting(10, 1).data(), 10));
+        ASSERT_TRUE(p.set_loop(first_point, 3, 5, 8));
+        ASSERT_TRUE(p.crop());
+        int first = 7;
+        p.get_loop(&first, nullptr, nullptr, nullptr);
+        EXPECT_EQ(first, first_point < 3 ? 0 : first_point - 3);
+    }
     ASSERT_TRUE(p.set_loop(0, 1, 1, 1));
     rztest::FirstErrorBuffer errors;
     EXPECT_FALSE(p.crop()) << "nothing between start and end";

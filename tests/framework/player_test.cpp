@@ -415,6 +415,55 @@ std::vector<std::unique_ptr<rznaWoice>> model_woices(int sps) {
     return w;
 }
 
+TEST(PlayerPreview, StopAllKeepsTheVolumeOrdersInTheirOrderAsTheReferenceModel) {
+    // a, b, c: volume 0.5, 0.25, 1.0; n: a note; s: stop all; |: one buffer of 300 frames.
+    const char* scripts[] = {
+        "absn|", "nabsn|", "abcsn|", "n|absn|", "ansb sn|", "aaaaasn|", "cbabsn|n|", "absabsn|", "aaaaabsn|",
+    };
+    for (const char* script : scripts) {
+        SCOPED_TRACE(script);
+        auto woices = model_woices(44100);
+        Offline o(4, 6, 2, 44100);
+        rznaPulse_Frequency table(RZ_MEM_CALLBACKS);
+        ASSERT_TRUE(table.init());
+        rztest::PreviewModel model(4, 6, 2, 44100, &table);
+        for (const char* p = script; *p; p++) {
+            switch (*p) {
+            case 'a':
+            case 'b':
+            case 'c': {
+                const float v = *p == 'a' ? 0.5f : *p == 'b' ? 0.25f : 1.0f;
+                ASSERT_EQ(o.player.order_volume(v), model.order_volume(v));
+                break;
+            }
+            case 'n': {
+                rztest::PreviewModel::Request r;
+                r.woice = woices[0].get();
+                r.freq = 1.0f;
+                r.pan = -1;
+                r.vel[0] = r.vel[1] = 128;
+                r.pan_time = -1;
+                VoiceOrder n = note(r.woice);
+                ASSERT_EQ(o.player.order_new(&n), model.order_new(r, 120.0f));
+                break;
+            }
+            case 's':
+                ASSERT_EQ(o.player.order_stop_all(), model.order_stop_all());
+                break;
+            case '|': {
+                std::vector<int16_t> got = o.fill(300);
+                std::vector<int16_t> want(got.size(), 0);
+                model.mix(want.data(), static_cast<int>(want.size()));
+                ASSERT_EQ(got, want);
+                break;
+            }
+            default:
+                break;
+            }
+        }
+    }
+}
+
 TEST(PlayerPreview, MixesSampleForSampleAsTheReferenceModelOnRandomOrderScripts) {
     const float ratios[] = {1.0f, 0.5f, 2.0f, 1.37f, 0.013f, 3.3f, 0.0f, -1.0f, std::nanf(""), 1e30f};
     const int vels[] = {-1, 0, 64, 104, 128};

@@ -87,8 +87,10 @@ class PreviewModel {
         for (Order& o : queue_)
             o = Order();
         queue_[0].type = STOP_ALL;
-        for (size_t i = 0; i < kept.size() && i + 1 < queue_.size(); i++)
-            queue_[i + 1] = kept[i];
+        // The last volume orders are kept: the last one wins.
+        const size_t drop = kept.size() >= queue_.size() ? kept.size() - (queue_.size() - 1) : 0;
+        for (size_t i = drop; i < kept.size(); i++)
+            queue_[i - drop + 1] = kept[i];
         return true;
     }
     void forget(const rznaWoice* w) {

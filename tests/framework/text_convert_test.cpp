@@ -99,8 +99,10 @@ const AcpCase k_acp_to_wide[] = {
      "B",
      u"A\u30FB\x7F"
      u"B"},
-    {"a lead takes a trail that could itself lead", "\x81\x82\xA0", u"\u2260\u30FB"},
-    {"undecodable single bytes", "\x80\xA0\xFD\xFE\xFF", u"\u30FB\u30FB\u30FB\u30FB\u30FB"},
+    {"a lead takes a trail that could itself lead", "\x81\x82\xA0", u"\u2260\uF8F0"},
+    // The code page's own table gives these single bytes characters of their own.
+    {"single bytes 80, A0, FD to FF", "\x80\xA0\xFD\xFE\xFF", u"\u0080\uF8F0\uF8F1\uF8F2\uF8F3"},
+    {"single bytes between pairs", "\x82\xA0\x80\x82\xA0\xFF", u"\u3042\u0080\u3042\uF8F3"},
     {"backslash and tilde stay ASCII", "\\~", u"\\~"},
     {"the middle dot itself", "\x81\x45", u"\u30FB"},
     {"empty", "", u""},
@@ -136,6 +138,8 @@ const WideCase k_wide_to_acp[] = {
     {"high surrogate at the end", u"a\xDBFF", "a?"},
     {"two high surrogates then a low: one lone, one pair", u"\xD800\xD83D\xDE00", "??"},
     {"half-width katakana", u"\uFF76", "\xB6"},
+    {"the single-byte characters of 80, A0, FD to FF", u"a\u0080\uF8F0\uF8F1\uF8F2\uF8F3z",
+     "a\x80\xA0\xFD\xFE\xFFz"},
     {"empty", u"", ""},
 };
 
@@ -143,6 +147,15 @@ TEST(WideToCodePage, EncodesCp932AndUsesAQuestionMarkForTheRest) {
     for (const auto& c : k_wide_to_acp) {
         SCOPED_TRACE(c.why);
         EXPECT_EQ(hex(wide_to_acp(c.wide)), hex(c.bytes));
+    }
+}
+
+TEST(WideToCodePage, EveryDecodableSingleByteSurvivesARoundTrip) {
+    for (int b = 1; b < 256; b++) {
+        // Lead bytes alone are not characters.
+        if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) continue;
+        const std::string name = std::string("n") + static_cast<char>(b) + "m";
+        EXPECT_EQ(hex(wide_to_acp(acp_to_wide(name))), hex(name)) << b;
     }
 }
 

@@ -168,6 +168,11 @@ TEST(TextTableLoad, CutsCellsAsTheMarksSay) {
          "\"\x83\x5C\",x",
          {{"\x83\x5C", "x"}}},
         {"Shift-JIS trail 5C before a separator", ',', '"', '"', false, "\x83\x5C,x", {{"\x83\x5C", "x"}}},
+        // A lead byte before a byte that cannot trail it is a character of its own, as the
+        // converter reads it.
+        {"Shift-JIS lead byte before a space", ',', '"', '"', false, "a\x81 b,c", {{"a\x81 b", "c"}}},
+        {"Shift-JIS lead byte before a separator", ',', '"', '"', false, "\x81,x", {{"\x81", "x"}}},
+        {"Shift-JIS lead byte before a closing quote", ',', '"', '"', false, "\"\x81\",x", {{"\x81", "x"}}},
         {"UTF-8 characters pass whole",
          ';',
          '"',

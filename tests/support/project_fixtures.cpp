@@ -244,4 +244,51 @@ OldFixture x4x_project() {
     return f;
 }
 
+X4xGenerated x4x_generated(int events, uint32_t seed, bool wraps) {
+    uint64_t state = seed * 0x9E3779B97F4A7C15ull + 1;
+    auto next = [&state](uint32_t below) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<uint32_t>((state >> 33) % below);
+    };
+    X4xGenerated g;
+    ProjectBuilder p = ProjectBuilder::project(4, 0x0200);
+    p.master_old({{k_beat_clock, 0, 480},
+                  {k_beat_tempo, 0, static_cast<uint32_t>(float_value(120.0f))},
+                  {k_beat_num, 0, 4}});
+    const int units = 1 + static_cast<int>(next(50));
+    p.num_unit(static_cast<int16_t>(units));
+    const uint16_t kinds[] = {k_on, k_key, k_velocity, k_volume, k_voice_no, k_pan_volume, k_portament};
+    auto value_of = [&](uint16_t kind) {
+        return kind == k_on || kind == k_portament ? 1 + static_cast<int32_t>(next(960))
+               : kind == k_key                     ? 0x3000 + static_cast<int32_t>(next(0x6000))
+                                                   : static_cast<int32_t>(next(128));
+    };
+    const int shape = static_cast<int>(seed % 3);
+    const uint32_t song_clocks = static_cast<uint32_t>(events) * 60u + 1u;
+    int made = 0;
+    while (made < events) {
+        X4xChunk c;
+        c.unit = static_cast<uint16_t>(next(static_cast<uint32_t>(units)));
+        c.kind = kinds[next(7)];
+        const int n = shape == 0 ? events / (units * 5) + 1 : shape == 1 ? 1 + static_cast<int>(next(20)) : 1;
+        for (int i = 0; i < n && made < events; i++, made++) {
+            int32_t delta;
+            if (shape == 2 && i == 0)
+                delta = static_cast<int32_t>(next(song_clocks / 480u + 1u) * 480u); // on the beat
+            else if (shape == 2 || next(4) == 0)
+                delta = 0;
+            else
+                delta = static_cast<int32_t>(next(960));
+            // A delta near 2^32 wraps the running clock below where the chunk stood.
+            if (wraps && next(50) == 0) delta = -static_cast<int32_t>(1 + next(2000));
+            c.pairs.push_back({delta, value_of(c.kind)});
+        }
+        p.event_old("evenUNIT", c.unit, c.kind, c.pairs);
+        g.chunks.push_back(std::move(c));
+    }
+    p.end();
+    g.bytes = p.bytes();
+    return g;
+}
+
 } // namespace rztest

@@ -44,4 +44,19 @@ OldFixture x3x_project(bool unit0_keys);
 // Generation 4: an old master and old event chunks, named units; nothing is fixed.
 OldFixture x4x_project();
 
+// A generated generation-4 project of about `events` events in old event chunks, and the
+// chunks as built. The shape follows the seed: one chunk per unit and kind, many short chunks,
+// or one chunk per event at any clock (as a song saved event by event), the last two also
+// with same-clock events and, when asked, a clock that wraps.
+struct X4xChunk {
+    uint16_t unit;
+    uint16_t kind;
+    std::vector<BuildPoint> pairs; // (delta, value)
+};
+struct X4xGenerated {
+    std::vector<uint8_t> bytes;
+    std::vector<X4xChunk> chunks;
+};
+X4xGenerated x4x_generated(int events, uint32_t seed, bool wraps = false);
+
 } // namespace rztest

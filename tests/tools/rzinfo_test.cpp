@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "project_builder.h"
@@ -112,4 +115,41 @@ TEST(Rzinfo, UsageErrorsAnswerTwo) {
         EXPECT_NE(r.err.find("usage: rzinfo FILE [--edit] [--events]"), std::string::npos);
         EXPECT_TRUE(r.out.empty());
     }
+}
+
+TEST(Rzinfo, InputsThatAreNoSongFileSayWhatTheyAre) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("rzinfo_inputs_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string empty = (dir / "empty.rzkop").string();
+    std::ofstream(empty).close();
+    const std::string fifo = (dir / "pipe.rzkop").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // A writer feeds the pipe a whole song, as a shell pipe would; the reader may close first.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::thread writer([&] {
+        const std::vector<uint8_t> bytes = rztest::x4x_project().bytes;
+        std::ofstream f(fifo, std::ios::binary);
+        f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    });
+    struct Case {
+        std::string path;
+        std::string err;
+    } cases[] = {
+        {fifo, "rzinfo: " + fifo + " cannot be read from a pipe: save it to a file first\n"},
+        {empty, "rzinfo: " + empty + " is empty\n"},
+        {dir.string(), "rzinfo: " + dir.string() + " is a folder\n"},
+        {(dir / "missing.rzkop").string(),
+         "rzinfo: cannot open " + (dir / "missing.rzkop").string() + ": No such file or directory\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const ToolRun r = run({c.path});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out.find("version:"), std::string::npos) << r.out;
+    }
+    writer.join();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
 }

@@ -1,14 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "bytes.h"
 #include "engine/evelist.h"
 #include "engine/master.h"
 #include "engine/service.h"
@@ -236,5 +245,167 @@ TEST(Rzrender, DemoSongHoldsEveryVoiceKindAndHalfAMinuteOfSound) {
         for (int64_t k = second * 22050; k < (second + 1) * 22050; k++)
             energy += std::abs(pcm[static_cast<size_t>(k)]);
         EXPECT_GT(energy, 0) << "second " << second;
+    }
+}
+
+// ---- the output file's safety ------------------------------------------------------------
+
+namespace {
+
+// The four-measure song at another tempo.
+std::vector<uint8_t> song_at_tempo(float tempo) {
+    auto s = read_service(four_measure_song());
+    s->master->set_beat(4, tempo, 480);
+    rztest::MemStream out;
+    EXPECT_EQ(s->write_project(&out, false, 1), rznaOK);
+    return out.bytes;
+}
+
+std::vector<std::string> names_in(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The WAV the four-measure song renders to, made from the format's table and the render.
+std::vector<uint8_t> expected_wav(const std::vector<uint8_t>& song) {
+    auto s = read_service(song);
+    RzRenderOptions o;
+    std::vector<int16_t> pcm;
+    std::string error;
+    EXPECT_TRUE(rzrender_song(*s, o, &pcm, &error)) << error;
+    const uint32_t data = static_cast<uint32_t>(pcm.size() * 2);
+    rztest::Bytes b;
+    b.tag("RIFF").u32(36 + data).tag("WAVE").tag("fmt ").u32(16).u16(1).u16(2).u32(44100).u32(44100 * 4);
+    b.u16(4).u16(16).tag("data").u32(data);
+    for (int16_t v : pcm)
+        b.u16(static_cast<uint16_t>(v));
+    return b.vec();
+}
+
+} // namespace
+
+TEST(RzrenderOutput, RefusesToWriteOverTheSongItself) {
+    Folder dir;
+    const std::vector<uint8_t> bytes = four_measure_song();
+    const std::string song = dir.file("song.rzkop", bytes);
+    fs::create_symlink(song, dir.at("link.wav"));
+    fs::create_hard_link(song, dir.at("hard.wav"));
+    for (const std::string& target :
+         {song, dir.at("link.wav"), dir.at("hard.wav"), (dir.path / "." / "song.rzkop").string()}) {
+        SCOPED_TRACE(target);
+        const ToolRun r = run({song, "-o", target});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("is the song itself"), std::string::npos) << r.err;
+        EXPECT_EQ(read_file(song), bytes);
+        EXPECT_TRUE(fs::is_symlink(dir.at("link.wav")));
+    }
+    EXPECT_EQ(names_in(dir.path), (std::vector<std::string>{"hard.wav", "link.wav", "song.rzkop"}));
+}
+
+TEST(RzrenderOutput, WritesThroughALinkAndIntoAFifoAsTheyAre) {
+    Folder dir;
+    const std::vector<uint8_t> bytes = four_measure_song();
+    const std::string song = dir.file("song.rzkop", bytes);
+    const std::vector<uint8_t> want = expected_wav(bytes);
+
+    ASSERT_EQ(run({song, "-o", dir.at("plain.wav")}).status, 0);
+    EXPECT_EQ(read_file(dir.at("plain.wav")), want) << "the header from the table, then the frames";
+
+    dir.file("real.wav", {'o', 'l', 'd'});
+    fs::create_symlink(dir.at("real.wav"), dir.at("link.wav"));
+    ASSERT_EQ(run({song, "-o", dir.at("link.wav")}).status, 0);
+    EXPECT_TRUE(fs::is_symlink(dir.at("link.wav")));
+    EXPECT_EQ(read_file(dir.at("real.wav")), want);
+
+    ASSERT_EQ(::mkfifo(dir.at("pipe.wav").c_str(), 0600), 0);
+    std::vector<uint8_t> heard;
+    std::thread reader([&] { heard = read_file(dir.at("pipe.wav")); });
+    const ToolRun r = run({song, "-o", dir.at("pipe.wav")});
+    reader.join();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(heard, want);
+    EXPECT_TRUE(fs::is_fifo(dir.at("pipe.wav")));
+    EXPECT_EQ(names_in(dir.path),
+              (std::vector<std::string>{"link.wav", "pipe.wav", "plain.wav", "real.wav", "song.rzkop"}));
+}
+
+TEST(RzrenderOutput, DevicesAreWrittenAsTheyAreAndAFullOneGivesTheReason) {
+    Folder dir;
+    const std::string song = dir.file("song.rzkop", four_measure_song());
+    for (const char* device : {"/dev/null", "/dev/full"}) {
+        if (!fs::exists(device)) continue;
+        SCOPED_TRACE(device);
+        const ToolRun r = run({song, "-o", device});
+        EXPECT_TRUE(fs::is_character_file(device));
+        if (std::string(device) == "/dev/null") {
+            EXPECT_EQ(r.status, 0) << r.err;
+        } else {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, "rzrender: cannot write /dev/full: No space left on device\n");
+        }
+    }
+}
+
+TEST(RzrenderOutput, ARegularTargetTheUserMayNotWriteIsRefused) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
+    Folder dir;
+    const std::string song = dir.file("song.rzkop", four_measure_song());
+    const std::string target = dir.file("locked.wav", {'k', 'e', 'e', 'p'});
+    fs::permissions(target, fs::perms::owner_read);
+    const ToolRun r = run({song, "-o", target});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Permission denied"), std::string::npos) << r.err;
+    EXPECT_EQ(read_file(target), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
+}
+
+TEST(RzrenderOutput, SongsWithoutAFiniteLengthAreRefusedBeforeAnythingIsWritten) {
+    Folder dir;
+    const float tempos[] = {0.0f, std::nanf(""), INFINITY, 3e38f, -120.0f};
+    for (float tempo : tempos) {
+        SCOPED_TRACE(tempo);
+        const std::string song = dir.file("song.rzkop", song_at_tempo(tempo));
+        for (const std::vector<std::string>& extra : {std::vector<std::string>{}, {"--seconds", "2"}}) {
+            std::vector<std::string> args = {song, "-o", dir.at("out.wav")};
+            args.insert(args.end(), extra.begin(), extra.end());
+            const ToolRun r = run(args);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err.rfind("rzrender: " + song + " cannot be rendered: its tempo ", 0), 0u) << r.err;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+            EXPECT_EQ(names_in(dir.path), std::vector<std::string>{"song.rzkop"});
+        }
+    }
+}
+
+TEST(RzrenderOutput, SigintAndSigtermDuringARenderLeaveNoFileBehind) {
+    Folder dir;
+    const std::string song = dir.file("song.rzkop", four_measure_song());
+    for (int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig);
+        const std::string target = dir.at("long.wav");
+        // Ten minutes of song, written one frame per call: long enough to be stopped.
+        const char* argv[] = {RZRENDER_EXE, song.c_str(), "-o", target.c_str(), "--seconds", "600",
+                              "--loop",     "--buffer",   "1",  nullptr};
+        pid_t pid = 0;
+        ASSERT_EQ(
+            ::posix_spawn(&pid, RZRENDER_EXE, nullptr, nullptr, const_cast<char* const*>(argv), environ), 0);
+        // Stopped once its temporary file holds something.
+        bool started = false;
+        for (int i = 0; i < 2000 && !started; i++) {
+            for (const std::string& name : names_in(dir.path))
+                if (name[0] == '.' && fs::file_size(dir.path / name) > 100000) started = true;
+            if (!started) ::usleep(5000);
+        }
+        EXPECT_TRUE(started);
+        ::kill(pid, sig);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status));
+        if (WIFSIGNALED(status)) {
+            EXPECT_EQ(WTERMSIG(status), sig);
+        }
+        EXPECT_EQ(names_in(dir.path), std::vector<std::string>{"song.rzkop"});
     }
 }

@@ -1,5 +1,6 @@
 #include "rzinfo.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "engine/text.h"
 #include "engine/unit.h"
 #include "engine/woice.h"
+#include "framework/platform/os/files.h"
 #include "tool_common.h"
 
 namespace {
@@ -158,9 +160,27 @@ int rzinfo_run(int argc, const char* const* argv, std::string* out, std::string*
         usage(err);
         return 2;
     }
+    if (rzp_path_kind(path) == rzpPathKind::folder) {
+        put(err, "rzinfo: %s is a folder\n", path);
+        return 1;
+    }
     FilePtr file(std::fopen(path, "rb"));
     if (!file) {
-        put(err, "rzinfo: cannot open %s\n", path);
+        put(err, "rzinfo: cannot open %s: %s\n", path, std::strerror(errno));
+        return 1;
+    }
+    // A song is read twice (the version, then the whole file from its start).
+    if (std::fseek(file.get(), 0, SEEK_END) != 0) {
+        put(err, "rzinfo: %s cannot be read from a pipe: save it to a file first\n", path);
+        return 1;
+    }
+    const long size = std::ftell(file.get());
+    if (size == 0) {
+        put(err, "rzinfo: %s is empty\n", path);
+        return 1;
+    }
+    if (size < 0 || std::fseek(file.get(), 0, SEEK_SET) != 0) {
+        put(err, "rzinfo: cannot read %s: %s\n", path, std::strerror(errno));
         return 1;
     }
     auto service = std::make_unique<rznaService>(rztool::file_read, rztool::file_write, rztool::file_seek,

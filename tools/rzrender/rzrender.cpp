@@ -1,10 +1,7 @@
 #include "rzrender.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +11,10 @@
 #include "engine/master.h"
 #include "engine/numeric.h"
 #include "engine/service.h"
+#include "framework/base/desc.h"
+#include "framework/base/path.h"
+#include "framework/media/wav_io.h"
+#include "framework/platform/os/files.h"
 #include "tool_common.h"
 
 namespace {
@@ -45,63 +46,23 @@ bool parse_int(const char* text, int* value) {
     return true;
 }
 
-// Writes the WAV through a temporary file in the target's folder, renamed over the target
-// only once everything is written and synced; on any failure the temporary file goes and the
-// target is left as it was.
-class WavOut {
-  public:
-    bool open(const std::string& target, std::string* error) {
-        path = target;
-        const size_t slash = target.rfind('/');
-        const std::string dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-        temp = (slash == std::string::npos ? std::string() : dir) + ".rzrender-XXXXXX";
-        std::vector<char> name(temp.begin(), temp.end());
-        name.push_back('\0');
-        const int fd = mkstemp(name.data());
-        if (fd < 0) {
-            *error = "cannot make a temporary file beside " + target + ": " + std::strerror(errno);
-            return false;
-        }
-        temp = name.data();
-        // mkstemp makes the file private; the WAV gets the permissions a new file would.
-        const mode_t mask = umask(0);
-        umask(mask);
-        fchmod(fd, 0666 & ~mask);
-        file = fdopen(fd, "wb");
-        if (!file) {
-            ::close(fd);
-            std::remove(temp.c_str());
-            *error = "cannot write " + temp;
-            return false;
-        }
-        return true;
+// Why the song has no length to render, or empty when it has one. Without a finite tempo
+// nothing can be timed, and a beat shorter than a frame leaves nothing to hear.
+std::string no_finite_length(const rznaService& s, const RzRenderOptions& o) {
+    const float tempo = s.master->get_tempo();
+    char why[96];
+    if (!std::isfinite(tempo) || !(tempo > 0.0f) || 60.0 * o.sps / static_cast<double>(tempo) < 1.0) {
+        std::snprintf(why, sizeof why, "its tempo %g gives no finite length", static_cast<double>(tempo));
+        return why;
     }
-    bool write(const void* data, size_t bytes) {
-        return ok = ok && std::fwrite(data, 1, bytes, file) == bytes;
-    }
-    bool finish(std::string* error) {
-        ok = ok && std::fflush(file) == 0 && fsync(fileno(file)) == 0;
-        ok = std::fclose(file) == 0 && ok;
-        file = nullptr;
-        if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false;
-        if (!ok) {
-            std::remove(temp.c_str());
-            *error = "cannot write " + path + ": " + std::strerror(errno);
-        }
-        return ok;
-    }
-    ~WavOut() {
-        if (file) {
-            std::fclose(file);
-            std::remove(temp.c_str());
-        }
-    }
+    if (!(o.seconds > 0.0f) && rzrender_frames(s, o) - rzna_f2i(static_cast<float>(o.sps) * o.fade_out) < 1)
+        return "it is 0 frames long (give --seconds)";
+    return "";
+}
 
-  private:
-    std::string path, temp;
-    FILE* file = nullptr;
-    bool ok = true;
-};
+std::string system_error_text(int err) {
+    return err ? std::strerror(err) : "an error the system did not name";
+}
 
 } // namespace
 
@@ -121,7 +82,8 @@ bool rzrender_song(rznaService& s, const RzRenderOptions& o,
     }
     const rznaErrorCode ready = s.tones_ready();
     if (ready != rznaOK) {
-        *error = std::string("the voices and effects cannot be prepared: ") + error_text_safe(ready);
+        *error = "the voices and effects cannot be prepared: " + std::to_string(ready) + " " +
+                 error_text_safe(ready);
         return false;
     }
     s.set_unit_mute(o.units_mute);
@@ -162,24 +124,6 @@ bool rzrender_song(rznaService& s, const RzRenderOptions& o, std::vector<int16_t
             return true;
         },
         error);
-}
-
-std::vector<uint8_t> rzrender_wav_header(int64_t frames, int channels, int sps) {
-    const uint32_t data = static_cast<uint32_t>(frames * channels * 2);
-    std::vector<uint8_t> h(44);
-    std::memcpy(h.data(), "RIFF", 4);
-    put_le32(h.data() + 4, 36 + data);
-    std::memcpy(h.data() + 8, "WAVEfmt ", 8);
-    put_le32(h.data() + 16, 16);
-    put_le16(h.data() + 20, 1);
-    put_le16(h.data() + 22, static_cast<uint32_t>(channels));
-    put_le32(h.data() + 24, static_cast<uint32_t>(sps));
-    put_le32(h.data() + 28, static_cast<uint32_t>(sps * channels * 2));
-    put_le16(h.data() + 32, static_cast<uint32_t>(channels * 2));
-    put_le16(h.data() + 34, 16);
-    std::memcpy(h.data() + 36, "data", 4);
-    put_le32(h.data() + 40, data);
-    return h;
 }
 
 int rzrender_run(int argc, const char* const* argv, std::string* out, std::string* err) {
@@ -223,6 +167,30 @@ int rzrender_run(int argc, const char* const* argv, std::string* out, std::strin
         return 2;
     }
 
+    // The output is checked before anything is read or written.
+    char16_t out_wide[260];
+    if (!qoPath_from_os(out_path, out_wide)) {
+        put(err, "rzrender: the output path %s is too long\n", out_path);
+        return 1;
+    }
+    const rzpPathKind kind = rzp_path_kind(out_path);
+    if (kind == rzpPathKind::folder) {
+        put(err, "rzrender: cannot write %s: it is a folder\n", out_path);
+        return 1;
+    }
+    if (rzp_same_file(in_path, out_path)) {
+        put(err, "rzrender: the output %s is the song itself; name another file\n", out_path);
+        return 1;
+    }
+    if (kind == rzpPathKind::regular && !rzp_may_write(out_path)) {
+        put(err, "rzrender: cannot write %s: %s\n", out_path, system_error_text(errno).c_str());
+        return 1;
+    }
+    // A FIFO or a device is written as it is; a save would replace it by a regular file.
+    const bool straight = kind == rzpPathKind::other;
+    // A render ended by Ctrl+C or a kill leaves no temporary file behind.
+    qoDesc_remove_saves_on_signals();
+
     FilePtr file(std::fopen(in_path, "rb"));
     if (!file) {
         put(err, "rzrender: cannot open %s\n", in_path);
@@ -238,20 +206,29 @@ int rzrender_run(int argc, const char* const* argv, std::string* out, std::strin
     }
     file.reset();
 
+    const std::string no_length = no_finite_length(*service, o);
+    if (!no_length.empty()) {
+        put(err, "rzrender: %s cannot be rendered: %s\n", in_path, no_length.c_str());
+        return 1;
+    }
     const int64_t frames = rzrender_frames(*service, o);
-    if (frames < 0 || frames * o.channels * 2 > static_cast<int64_t>(UINT32_MAX) - 36) {
+    const int64_t block = static_cast<int64_t>(o.channels) * 2;
+    if (frames < 0 || 44 + frames * block > qoDesc_max_size) {
         put(err, "rzrender: %lld frames do not fit a WAV file\n", static_cast<long long>(frames));
         return 1;
     }
-    WavOut wav;
-    std::string error;
-    if (!wav.open(out_path, &error)) {
-        put(err, "rzrender: %s\n", error.c_str());
+    qoDesc wav;
+    if (!(straight ? wav.open_file_w_straight(out_wide) : wav.open_file_w(out_wide))) {
+        put(err, "rzrender: cannot write %s: %s\n", out_path, system_error_text(errno).c_str());
         return 1;
     }
-    const std::vector<uint8_t> header = rzrender_wav_header(frames, o.channels, o.sps);
-    bool written = wav.write(header.data(), header.size());
+    // The sizes go into the header at once, so a FIFO or a device takes the file as it comes.
+    qoWavWriter writer;
+    int write_error = 0;
+    std::string error;
     std::vector<uint8_t> bytes;
+    bool written = writer.begin(&wav, o.channels, o.sps, 16, static_cast<int>(frames), true);
+    if (!written) write_error = errno;
     const bool rendered = written && rzrender_song(
                                          *service, o,
                                          [&](const int16_t* samples, int n) {
@@ -260,11 +237,22 @@ int rzrender_run(int argc, const char* const* argv, std::string* out, std::strin
                                              bytes.resize(count * 2);
                                              for (size_t k = 0; k < count; k++)
                                                  put_le16(&bytes[2 * k], static_cast<uint16_t>(samples[k]));
-                                             return wav.write(bytes.data(), bytes.size());
+                                             if (writer.write(&wav, bytes.data(), n)) return true;
+                                             write_error = errno;
+                                             return false;
                                          },
                                          &error);
-    if (!rendered || !wav.finish(&error)) {
-        put(err, "rzrender: %s\n", error.empty() ? "cannot write the file" : error.c_str());
+    if (rendered && !writer.finish(&wav)) write_error = errno;
+    if (!rendered || write_error) {
+        wav.abandon();
+        if (write_error || error.empty())
+            put(err, "rzrender: cannot write %s: %s\n", out_path, system_error_text(write_error).c_str());
+        else
+            put(err, "rzrender: %s\n", error.c_str());
+        return 1;
+    }
+    if (!wav.close()) {
+        put(err, "rzrender: cannot write %s: %s\n", out_path, system_error_text(errno).c_str());
         return 1;
     }
     put(out, "%s: %lld frames of %s 16-bit %d Hz (%.3f s)\n", out_path, static_cast<long long>(frames),

@@ -8,7 +8,10 @@
 // frames, the fade-out begun when the remaining frames equal its length. The song loops only
 // when a length is given. --buffer sets the frames per render call (the build renders one at
 // a time; the sound does not depend on it). The file is written to a temporary file beside
-// OUT and renamed over it. Exit status: 0 written, 1 the song or the file failed, 2 usage.
+// OUT and renamed over it (through a link, over the file it names), removed again when the
+// render fails or SIGINT or SIGTERM ends it; an existing FIFO or device is written as it is.
+// OUT may not be the song itself, and a song without a finite length is refused before
+// anything is written. Exit status: 0 written, 1 the song or the file failed, 2 usage.
 #pragma once
 
 #include <cstdint>
@@ -39,8 +42,5 @@ bool rzrender_song(rznaService& s, const RzRenderOptions& o,
 
 // The build into memory.
 bool rzrender_song(rznaService& s, const RzRenderOptions& o, std::vector<int16_t>* pcm, std::string* error);
-
-// The header of a 16-bit PCM WAV file of the given frames.
-std::vector<uint8_t> rzrender_wav_header(int64_t frames, int channels, int sps);
 
 int rzrender_run(int argc, const char* const* argv, std::string* out, std::string* err);

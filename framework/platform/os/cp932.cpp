@@ -40,6 +40,31 @@ iconv_t encoder() {
     return t_handles.encode;
 }
 
+// Single bytes the code page's own table maps that glibc refuses: 80 to U+0080, A0 to U+F8F0
+// and FD to FF to U+F8F1 to U+F8F3 (private-use characters), and back. A name holding them
+// then survives a round trip.
+char16_t single_byte_char(uint8_t b) {
+    switch (b) {
+    case 0x80:
+        return 0x0080;
+    case 0xA0:
+        return 0xF8F0;
+    case 0xFD:
+    case 0xFE:
+    case 0xFF:
+        return static_cast<char16_t>(0xF8F1 + (b - 0xFD));
+    default:
+        return 0;
+    }
+}
+
+int single_byte_of(char16_t u) {
+    if (u == 0x0080) return 0x80;
+    if (u == 0xF8F0) return 0xA0;
+    if (u >= 0xF8F1 && u <= 0xF8F3) return 0xFD + (u - 0xF8F1);
+    return -1;
+}
+
 bool is_high(char16_t u) {
     return u >= 0xD800 && u <= 0xDBFF;
 }
@@ -71,7 +96,8 @@ bool rzp_cp932_decode(const char* src, int64_t n, char16_t* dst, int64_t* units)
         // glibc stops at the first sequence it refuses.
         int step = 1;
         if (is_lead(in[pos]) && pos + 1 < n && is_trail(in[pos + 1])) step = 2;
-        *out++ = k_undecodable;
+        const char16_t single = step == 1 ? single_byte_char(in[pos]) : 0;
+        *out++ = single ? single : k_undecodable;
         pos += step;
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
@@ -99,7 +125,8 @@ bool rzp_cp932_encode(const char16_t* src, int64_t n, char* dst, int64_t* bytes)
         if (err != EILSEQ && err != EINVAL) return false;
         int step = 1;
         if (is_high(src[pos]) && pos + 1 < n && is_low(src[pos + 1])) step = 2;
-        *out++ = '?';
+        const int single = step == 1 ? single_byte_of(src[pos]) : -1;
+        *out++ = single >= 0 ? static_cast<char>(single) : '?';
         pos += step;
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }

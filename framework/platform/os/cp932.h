@@ -1,5 +1,7 @@
 // The system code page, CP932, through glibc's iconv. glibc refuses what Windows substitutes,
-// so these wrappers substitute: an undecodable byte or pair becomes U+30FB, a lead byte before
+// so these wrappers substitute: the single bytes 80, A0 and FD to FF become U+0080, U+F8F0 and
+// U+F8F1 to U+F8F3 as the code page's table has them (and back), any other undecodable byte or
+// pair becomes U+30FB, a lead byte before
 // a byte that cannot trail it (or before the end) becomes U+30FB alone and the next byte is
 // read again, and a character CP932 cannot hold becomes '?' (a surrogate pair gives one '?').
 // Each thread converts through its own iconv handles.

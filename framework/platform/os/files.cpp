@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <csignal>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -34,6 +35,36 @@ char* folder_of(const char* path) {
     if (!slash) return dup_range(".", 1);
     if (slash == path) return dup_range("/", 1);
     return dup_range(path, static_cast<size_t>(slash - path));
+}
+
+// Temporary files of the saves under way, for the signal handler: slots hold the paths the
+// saves own until they end.
+constexpr int k_pending_slots = 16;
+std::atomic<const char*> g_pending[k_pending_slots];
+static_assert(std::atomic<const char*>::is_always_lock_free, "the signal handler reads the slots");
+
+void pending_add(const char* path) {
+    for (auto& slot : g_pending) {
+        const char* none = nullptr;
+        if (slot.compare_exchange_strong(none, path)) return;
+    }
+}
+
+void pending_remove(const char* path) {
+    for (auto& slot : g_pending) {
+        const char* p = path;
+        if (slot.compare_exchange_strong(p, nullptr)) return;
+    }
+}
+
+extern "C" void remove_pending_and_end(int sig) {
+    // Only async-signal-safe calls: unlink, signal, raise.
+    for (auto& slot : g_pending) {
+        const char* p = slot.exchange(nullptr);
+        if (p) unlink(p);
+    }
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
 }
 
 void sync_folder(const char* path) {
@@ -117,6 +148,7 @@ bool rzp_save_begin(const char* target, FILE** file, char** temp_path) {
     }
     *file = f;
     *temp_path = temp;
+    pending_add(temp);
     return true;
 }
 
@@ -129,9 +161,14 @@ bool rzp_save_commit(FILE* file, const char* temp_path, const char* target) {
     if (!rzp_fclose(file)) ok = false;
     if (ok && (take_fault(rzpFault::rename) || std::rename(temp_path, target) != 0)) ok = false;
     if (!ok) {
-        if (temp_path) unlink(temp_path);
-        return false;
+        if (temp_path) {
+            const int err = errno;
+            unlink(temp_path);
+            errno = err; // the caller tells the reason of the failure, not of the clean-up
+        }
     }
+    if (temp_path) pending_remove(temp_path);
+    if (!ok) return false;
     char* folder = folder_of(target);
     if (folder) {
         sync_folder(folder);
@@ -142,7 +179,57 @@ bool rzp_save_commit(FILE* file, const char* temp_path, const char* target) {
 
 void rzp_save_discard(FILE* file, const char* temp_path) {
     if (file) std::fclose(file);
-    if (temp_path) unlink(temp_path);
+    if (temp_path) {
+        unlink(temp_path);
+        pending_remove(temp_path);
+    }
+}
+
+void rzp_remove_saves_on_signals() {
+    struct sigaction sa = {};
+    sa.sa_handler = remove_pending_and_end;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+}
+
+rzpPathKind rzp_path_kind(const char* path) {
+    struct stat st;
+    if (!path || stat(path, &st) != 0) return rzpPathKind::missing;
+    if (S_ISREG(st.st_mode)) return rzpPathKind::regular;
+    if (S_ISDIR(st.st_mode)) return rzpPathKind::folder;
+    return rzpPathKind::other;
+}
+
+bool rzp_same_file(const char* a, const char* b) {
+    struct stat sa, sb;
+    return a && b && stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+bool rzp_resolve_path(const char* path, char** out) {
+    if (!path || !out) return false;
+    *out = realpath(path, nullptr);
+    return *out != nullptr;
+}
+
+bool rzp_may_write(const char* path) {
+    return path && access(path, W_OK) == 0;
+}
+
+FILE* rzp_open_straight_w(const char* path) {
+    if (!path || !*path) return nullptr;
+    const int fd = open(path, O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    // Checked on the open descriptor: the file written is the file checked.
+    if (fstat(fd, &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) {
+        close(fd);
+        return nullptr;
+    }
+    FILE* f = fdopen(fd, "wb");
+    if (!f) close(fd);
+    return f;
 }
 
 size_t rzp_fwrite(const void* data, size_t size, size_t count, FILE* file) {

@@ -19,6 +19,22 @@ bool rzp_save_begin(const char* target, FILE** file, char** temp_path);
 bool rzp_save_commit(FILE* file, const char* temp_path, const char* target);
 // Closes the stream and removes the temporary file.
 void rzp_save_discard(FILE* file, const char* temp_path);
+// From now on SIGINT and SIGTERM first remove the temporary files of the saves under way, then
+// end the process as they would have.
+void rzp_remove_saves_on_signals();
+
+// What a path names, links followed.
+enum class rzpPathKind { missing, regular, folder, other };
+rzpPathKind rzp_path_kind(const char* path);
+// Both paths name one existing file (the same file after links, or two hard links to it).
+bool rzp_same_file(const char* a, const char* b);
+// An existing path with every link and "." or ".." resolved (malloc'ed).
+bool rzp_resolve_path(const char* path, char** out);
+// The process may write the existing file.
+bool rzp_may_write(const char* path);
+// Opens an existing file that is not a regular file or a folder (a FIFO, a device) for
+// writing as it is: nothing is created, truncated or replaced. Waits for a FIFO's reader.
+FILE* rzp_open_straight_w(const char* path);
 
 // fwrite, fflush and fclose for the framework's own handles (they honour injected faults).
 size_t rzp_fwrite(const void* data, size_t size, size_t count, FILE* file);
