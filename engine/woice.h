@@ -103,10 +103,7 @@ class rznaWoice : public rznaData {
     static constexpr uint32_t k_rzvoice_version = 20060111;
     // One cycle of a drawn wave, in prepared frames.
     static constexpr int k_wave_cycle = 400;
-<<<<<<< HEAD
     static constexpr int k_prepared_sps = rznaBASE_SPS;
-=======
-    static constexpr int k_prepared_sps = 44100;
     // Memory that prepared data may take. A voice made with the suite's own editors stays far
     // below both caps: the voice editor's envelopes hold 31 points at 1000 per second and show
     // 10 seconds, and its waves are one cycle; the noise designer's sounds last at most 10.9
@@ -118,7 +115,6 @@ class rznaWoice : public rznaData {
     static constexpr int64_t k_max_envelope_bytes = int64_t{16} << 20;
     static constexpr int64_t k_max_prepared_sample_bytes = int64_t{256} << 20;
     static constexpr int64_t k_default_prepare_budget = int64_t{1} << 30;
->>>>>>> faults
 
     rznaWoice(rznaIORead read, rznaIOWrite write, rznaIOSeek seek, rznaIOPos pos);
     ~rznaWoice() override;

@@ -7,6 +7,7 @@ set -eu
 cd "$(dirname "$0")/.."
 tools/setup.sh
 tools/check_format.sh
+tools/check_layers.sh && echo "check_layers: every include points down"
 # A PulseAudio server with a null sink for the real-sound test (skipped without one).
 . tools/pulse_null.sh
 JOBS=$(nproc)
