@@ -31,8 +31,8 @@ struct ScriptedPresenter : qoMessagePresenter {
     using DialogAct = std::function<void(rzpWindow* dialog)>;
     // Builds the dialog, runs the act on it and answers its end result (-1 when the act did not
     // end it); the dialog is destroyed in every case.
-    using DialogDriver = std::function<intptr_t(void* owner, const char* name, qoDialogProc proc, intptr_t param,
-                                                const DialogAct& act)>;
+    using DialogDriver = std::function<intptr_t(void* owner, const char* name, qoDialogProc proc,
+                                                intptr_t param, const DialogAct& act)>;
 
     // Message boxes: each takes the next queued answer, else the standing answer.
     std::vector<Shown> shown;

@@ -37,18 +37,36 @@ int rzp_message_box(rzpWindow* owner, const char16_t* text, const char16_t* capt
         box.setText(text ? QString::fromUtf16(text) : QString());
         box.setWindowTitle(caption ? QString::fromUtf16(caption) : QString());
         switch ((style >> 4) & 0xF) {
-        case 1: box.setIcon(QMessageBox::Critical); break;
-        case 2: box.setIcon(QMessageBox::Question); break;
-        case 3: box.setIcon(QMessageBox::Warning); break;
-        case 4: box.setIcon(QMessageBox::Information); break;
-        default: box.setIcon(QMessageBox::NoIcon); break;
+        case 1:
+            box.setIcon(QMessageBox::Critical);
+            break;
+        case 2:
+            box.setIcon(QMessageBox::Question);
+            break;
+        case 3:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        case 4:
+            box.setIcon(QMessageBox::Information);
+            break;
+        default:
+            box.setIcon(QMessageBox::NoIcon);
+            break;
         }
         QMessageBox::StandardButtons buttons;
         switch (style & 0xF) {
-        case 1: buttons = QMessageBox::Ok | QMessageBox::Cancel; break;
-        case 3: buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
-        case 4: buttons = QMessageBox::Yes | QMessageBox::No; break;
-        default: buttons = QMessageBox::Ok; break;
+        case 1:
+            buttons = QMessageBox::Ok | QMessageBox::Cancel;
+            break;
+        case 3:
+            buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+            break;
+        case 4:
+            buttons = QMessageBox::Yes | QMessageBox::No;
+            break;
+        default:
+            buttons = QMessageBox::Ok;
+            break;
         }
         box.setStandardButtons(buttons);
         if (buttons & QMessageBox::Cancel)
@@ -63,11 +81,16 @@ int rzp_message_box(rzpWindow* owner, const char16_t* text, const char16_t* capt
         rzp_modal_leave();
         QAbstractButton* clicked = box.clickedButton();
         switch (box.standardButton(clicked)) {
-        case QMessageBox::Ok: return kOk;
-        case QMessageBox::Yes: return kYes;
-        case QMessageBox::No: return kNo;
-        case QMessageBox::Cancel: return kCancel;
-        default: break;
+        case QMessageBox::Ok:
+            return kOk;
+        case QMessageBox::Yes:
+            return kYes;
+        case QMessageBox::No:
+            return kNo;
+        case QMessageBox::Cancel:
+            return kCancel;
+        default:
+            break;
         }
         // Closed some other way: as Esc.
         if (buttons & QMessageBox::Cancel) return kCancel;

@@ -85,7 +85,8 @@ bool inside_compound(const QWidget* w, const QWidget* dialog) {
 
 class KitDialog : public QDialog {
   public:
-    KitDialog(QWidget* owner, rzpDialogProc proc, intptr_t param) : QDialog(owner), proc_(proc), param_(param) {}
+    KitDialog(QWidget* owner, rzpDialogProc proc, intptr_t param)
+        : QDialog(owner), proc_(proc), param_(param) {}
 
     void wire() {
         for (QWidget* c : controls()) {
@@ -99,7 +100,8 @@ class KitDialog : public QDialog {
             } else if (auto* le = qobject_cast<QLineEdit*>(c)) {
                 if (id) connect(le, &QLineEdit::textChanged, this, [this, id] { command(id, kEditChange); });
             } else if (auto* pe = qobject_cast<QPlainTextEdit*>(c)) {
-                if (id) connect(pe, &QPlainTextEdit::textChanged, this, [this, id] { command(id, kEditChange); });
+                if (id)
+                    connect(pe, &QPlainTextEdit::textChanged, this, [this, id] { command(id, kEditChange); });
             } else if (auto* sb = qobject_cast<QSpinBox*>(c)) {
                 if (id) connect(sb, &QSpinBox::textChanged, this, [this, id] { command(id, kEditChange); });
             }
@@ -129,7 +131,8 @@ class KitDialog : public QDialog {
         return r;
     }
     void command(int id, uint32_t code) {
-        send(kCommand, (static_cast<uintptr_t>(code & 0xFFFF) << 16) | static_cast<uintptr_t>(id & 0xFFFF), 0);
+        send(kCommand, (static_cast<uintptr_t>(code & 0xFFFF) << 16) | static_cast<uintptr_t>(id & 0xFFFF),
+             0);
     }
     void init() { send(kInitDialog, 0, param_); }
 

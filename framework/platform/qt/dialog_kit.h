@@ -93,8 +93,8 @@ bool rzp_window_focus(rzpWindow* window);
 // Combo boxes. A program's selection sends no notification.
 int rzp_combo_add(rzpWindow* combo, const char16_t* text); // the new index, -1 on failure
 bool rzp_combo_reset(rzpWindow* combo);
-bool rzp_combo_select(rzpWindow* combo, int index); // -1 clears
-int rzp_combo_selection(rzpWindow* combo);          // -1 for none or failure
+bool rzp_combo_select(rzpWindow* combo, int index);         // -1 clears
+int rzp_combo_selection(rzpWindow* combo);                  // -1 for none or failure
 int rzp_combo_find(rzpWindow* combo, const char16_t* text); // exact; -1 when absent
 int rzp_combo_count(rzpWindow* combo);                      // -1 on failure
 int rzp_combo_get_text(rzpWindow* combo, int index, char16_t* out, int size);

@@ -94,7 +94,8 @@ rzpMenu* rzp_menu_attach(rzpWindow* window, const rzpMenuItem* items, int count)
     for (int i = 0; i < count; ++i) {
         const int depth = items[i].depth;
         if (depth < 0 || (i == 0 && depth != 0)) return nullptr;
-        if (i > 0 && depth > items[i - 1].depth && (depth != items[i - 1].depth + 1 || items[i - 1].kind != rzpMENU_POPUP))
+        if (i > 0 && depth > items[i - 1].depth &&
+            (depth != items[i - 1].depth + 1 || items[i - 1].kind != rzpMENU_POPUP))
             return nullptr;
         if (items[i].kind != rzpMENU_SEPARATOR && !items[i].text) return nullptr;
     }

@@ -70,11 +70,20 @@ bool rzp_window_set_show_state(rzpWindow* window, int state) {
     QWidget* w = rzpq_widget(window);
     if (!w) return false;
     switch (state) {
-    case rzpSHOW_HIDDEN: w->hide(); break;
-    case rzpSHOW_MINIMIZED: w->showMinimized(); break;
-    case rzpSHOW_MAXIMIZED: w->showMaximized(); break;
-    case rzpSHOW_NORMAL: w->showNormal(); break;
-    default: return false;
+    case rzpSHOW_HIDDEN:
+        w->hide();
+        break;
+    case rzpSHOW_MINIMIZED:
+        w->showMinimized();
+        break;
+    case rzpSHOW_MAXIMIZED:
+        w->showMaximized();
+        break;
+    case rzpSHOW_NORMAL:
+        w->showNormal();
+        break;
+    default:
+        return false;
     }
     return true;
 }

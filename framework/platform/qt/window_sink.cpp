@@ -54,8 +54,7 @@ bool rzp_window_set_sink(rzpWindow* window, rzpMessageSink sink, void* user) {
             return true;
         }
         auto found = g_sinks.find(w);
-        if (found == g_sinks.end())
-            QObject::connect(w, &QObject::destroyed, [w] { g_sinks.erase(w); });
+        if (found == g_sinks.end()) QObject::connect(w, &QObject::destroyed, [w] { g_sinks.erase(w); });
         g_sinks[w] = Sink{sink, user};
     } catch (...) {
         return false;
