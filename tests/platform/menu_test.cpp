@@ -38,7 +38,8 @@ TEST(MenuFiles, EveryTemplateParsesWithUniqueIds) {
             const QByteArray bytes = f.readAll();
             std::vector<qoMenuEntry> entries;
             int line = 0;
-            ASSERT_TRUE(qoMenuTemplate_parse(bytes.constData(), static_cast<int>(bytes.size()), &entries, &line))
+            ASSERT_TRUE(
+                qoMenuTemplate_parse(bytes.constData(), static_cast<int>(bytes.size()), &entries, &line))
                 << path.toStdString() << ":" << line;
             std::set<int> ids;
             for (const qoMenuEntry& e : entries) {
@@ -59,9 +60,9 @@ TEST(MenuFiles, TheParserRefusesWhatDoesNotNest) {
         int line;
     } cases[] = {
         {"POPUP \"A\"\n  ITEM 1 \"x\"\n", true, 0},
-        {"ITEM 1 \"x\"\n  ITEM 2 \"y\"\n", false, 2},            // deeper under a command
+        {"ITEM 1 \"x\"\n  ITEM 2 \"y\"\n", false, 2},               // deeper under a command
         {"POPUP \"A\"\n  ITEM 1 \"x\"\n ITEM 2 \"y\"\n", false, 3}, // matches no level
-        {"POPUP \"A\"\n\tITEM 1 \"x\"\n", false, 2},               // tabs
+        {"POPUP \"A\"\n\tITEM 1 \"x\"\n", false, 2},                // tabs
         {"ITEM 0 \"x\"\n", false, 1},                               // ids start at 1
         {"ITEM 65536 \"x\"\n", false, 1},
         {"ITEM 5 x\n", false, 1},
@@ -75,7 +76,8 @@ TEST(MenuFiles, TheParserRefusesWhatDoesNotNest) {
     for (const Case& c : cases) {
         std::vector<qoMenuEntry> out;
         int line = -1;
-        EXPECT_EQ(qoMenuTemplate_parse(c.text, static_cast<int>(std::strlen(c.text)), &out, &line), c.ok) << c.text;
+        EXPECT_EQ(qoMenuTemplate_parse(c.text, static_cast<int>(std::strlen(c.text)), &out, &line), c.ok)
+            << c.text;
         EXPECT_EQ(line, c.line) << c.text;
     }
     std::vector<qoMenuEntry> out;
