@@ -344,3 +344,61 @@ TEST(KitTemplates, ControlNumbersAreUniqueInEveryTemplate) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Drops, PathsArriveAsWmDropFilesAndLongOnesAreLeftOut) {
+    QWidget w;
+    auto* h = reinterpret_cast<rzpWindow*>(&w);
+    std::vector<std::vector<std::u16string>> seen;
+    static std::vector<std::vector<std::u16string>>* out;
+    out = &seen;
+    rzp_window_set_sink(
+        h,
+        [](void*, rzpWindow*, uint32_t message, uintptr_t wparam, intptr_t) -> intptr_t {
+            if (message != WM_DROPFILES) return 0;
+            auto* drop = reinterpret_cast<rzpDrop*>(wparam);
+            std::vector<std::u16string> paths;
+            for (int i = 0; i < rzp_drop_count(drop); ++i) {
+                char16_t buf[260];
+                rzp_drop_get_path(drop, i, buf, 260);
+                paths.push_back(buf);
+            }
+            EXPECT_EQ(rzp_drop_get_path(drop, rzp_drop_count(drop), nullptr, 0), -1);
+            rzp_drop_finish(drop);
+            out->push_back(paths);
+            return 0;
+        },
+        nullptr);
+    const std::u16string long_path = u"/" + std::u16string(259, u'l');
+    const std::u16string fits = u"/" + std::u16string(258, u'f');
+    const char16_t* paths[] = {u"/a/one.rzkop", long_path.c_str(), fits.c_str()};
+    EXPECT_FALSE(rzp_drop_simulate(h, paths, 3)) << "the window takes no drops yet";
+    ASSERT_TRUE(rzp_drop_accept(h, true));
+    EXPECT_TRUE(rzp_drop_simulate(h, paths, 3));
+    EXPECT_TRUE(rzp_drop_simulate(h, paths + 1, 1)) << "nothing left: no message";
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], (std::vector<std::u16string>{u"/a/one.rzkop", fits}));
+}
+
+TEST(Drops, ADropDuringAModalLoopWaitsUntilTheLastCloses) {
+    QWidget w;
+    auto* h = reinterpret_cast<rzpWindow*>(&w);
+    rztest::received().clear();
+    rzp_window_set_sink(h, rztest::recording_sink, nullptr);
+    rzp_drop_accept(h, true);
+    const char16_t* paths[] = {u"/a/x"};
+    rzp_modal_enter();
+    rzp_modal_enter();
+    rzp_drop_simulate(h, paths, 1);
+    rzp_modal_leave();
+    rztest::pump();
+    EXPECT_TRUE(rztest::received().empty()) << "one modal still open";
+    rzp_modal_leave();
+    EXPECT_TRUE(rztest::received().empty()) << "the closing modal's caller goes first";
+    rztest::pump();
+    ASSERT_EQ(rztest::received().size(), 1u);
+    EXPECT_EQ(rztest::received()[0].message, WM_DROPFILES);
+}
+
+} // namespace

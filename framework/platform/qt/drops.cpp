@@ -1,6 +1,5 @@
 #include "framework/platform/qt/drops.h"
 
-#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -39,6 +38,19 @@ void deliver(QWidget* w, std::vector<QString> paths) {
     });
 }
 
+void take(QWidget* w, const QMimeData* mime) {
+    try {
+        std::vector<QString> paths;
+        if (mime) {
+            for (const QUrl& u : mime->urls()) {
+                if (u.isLocalFile()) paths.push_back(u.toLocalFile());
+            }
+        }
+        deliver(w, std::move(paths));
+    } catch (...) {
+    }
+}
+
 class DropFilter : public QObject {
   public:
     using QObject::QObject;
@@ -53,17 +65,8 @@ class DropFilter : public QObject {
             }
         } else if (e->type() == QEvent::Drop) {
             auto* d = static_cast<QDropEvent*>(e);
-            std::vector<QString> paths;
-            if (d->mimeData()) {
-                for (const QUrl& u : d->mimeData()->urls()) {
-                    if (u.isLocalFile()) paths.push_back(u.toLocalFile());
-                }
-            }
             d->acceptProposedAction();
-            try {
-                deliver(static_cast<QWidget*>(o), std::move(paths));
-            } catch (...) {
-            }
+            take(static_cast<QWidget*>(o), d->mimeData());
             return true;
         }
         return QObject::eventFilter(o, e);
@@ -114,10 +117,11 @@ bool rzp_drop_simulate(rzpWindow* window, const char16_t* const* paths, int coun
         for (int i = 0; i < count; ++i)
             urls.push_back(QUrl::fromLocalFile(QString::fromUtf16(paths[i])));
         mime->setUrls(urls);
-        QDropEvent drop(QPointF(1, 1), Qt::CopyAction, mime, Qt::NoButton, Qt::NoModifier);
+        // Qt hands a drop only to the target its drag entered; the simulated one takes the road
+        // a real drop takes from there.
         bool taken = false;
         if (filter_of(w)) {
-            QCoreApplication::sendEvent(w, &drop);
+            take(w, mime);
             taken = true;
         }
         delete mime;
