@@ -146,11 +146,13 @@ bool relate_path_read(const qoFile2* temp, char16_t* buffer, int buffer_bytes) {
     if (!temp || !buffer || buffer_bytes <= 0) return false;
     qoDesc* d = nullptr;
     if (!temp->open_r(&d, nullptr, u"relate", u"path")) return false;
-    unsigned char head[4];
-    bool ok = d->read(head, 1, 4);
-    const int32_t n = ok ? le32(head) : -1;
-    ok = ok && n >= 0 && n < buffer_bytes;
-    if (ok && n > 0) ok = d->read(buffer, 1, n);
+    int size = 0;
+    bool ok = d->get_size(&size) && size >= 4;
+    // Nothing past the count and a buffer's worth of path is read.
+    const int take = ok ? (size - 4 < buffer_bytes ? size : 4 + buffer_bytes) : 0;
+    unsigned char* bytes = ok ? static_cast<unsigned char*>(std::malloc(static_cast<size_t>(take))) : nullptr;
+    ok = ok && bytes && d->read(bytes, 1, take) && relate_path_parse(bytes, take, buffer, buffer_bytes);
+    std::free(bytes);
     d->close_and_delete();
     return ok;
 }
