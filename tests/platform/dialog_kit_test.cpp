@@ -277,8 +277,10 @@ TEST_F(Kit, TheQtPresenterRunsAModalLoopUntilTheProcedureEnds) {
     qoMessage_set_presenter(&presenter);
     g_log.clear();
     int depth_inside = -1;
+    bool modal = false;
     QTimer::singleShot(0, [&] {
         depth_inside = rzp_modal_depth();
+        modal = QApplication::activeModalWidget() != nullptr;
         for (QWidget* w : QApplication::topLevelWidgets()) {
             auto* d = reinterpret_cast<rzpWindow*>(w);
             if (w->isVisible() && rzp_dialog_is_dialog(d) && d != dlg_) {
@@ -291,6 +293,7 @@ TEST_F(Kit, TheQtPresenterRunsAModalLoopUntilTheProcedureEnds) {
     qoMessage_set_presenter(nullptr);
     EXPECT_EQ(r, 20);
     EXPECT_EQ(depth_inside, 1);
+    EXPECT_TRUE(modal);
     EXPECT_EQ(rzp_modal_depth(), 0);
     EXPECT_EQ(g_log.back().message, WM_DESTROY);
     EXPECT_EQ(qoDialog_box(nullptr, "DLG_KITTEST", test_proc, 3), -1) << "no presenter";

@@ -2,13 +2,16 @@
 // localisation walks over menus (nested popups) and dialogs (every control class).
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QMainWindow>
+#include <QTimer>
 #include <string>
 
 #include "framework/base/desc.h"
 #include "framework/base/first_error.h"
 #include "framework/ui/localize_walk.h"
 #include "framework/ui/menu_template.h"
+#include "framework/ui/presenter_qt.h"
 #include "framework/ui/win_messages.h"
 #include "framework/ui/words.h"
 #include "scripted_dialogs.h"
@@ -258,6 +261,28 @@ TEST(LocalizeWalk, DialogsTranslateTitlesLabelsButtonsGroupsAndCombosKeepingTheS
     EXPECT_FALSE(localize_dialog(&words, nullptr, &g.desc, true));
     rzp_dialog_destroy(d);
     rzp_dialog_remove_table(&rzdialogs_kittest);
+}
+
+} // namespace
+
+namespace {
+
+// The real presenter: the dialog centres (and so shows) itself during its initialisation and is
+// still modal in the loop that follows.
+TEST(YesNoQt, ShowsCentredAndModalAndAnswersOk) {
+    ASSERT_TRUE(rzp_dialog_add_table(&rzdialogs_test_rzkalidor));
+    qoQtPresenter presenter;
+    qoMessage_set_presenter(&presenter);
+    bool modal = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* m = QApplication::activeModalWidget();
+        modal = m != nullptr;
+        if (m) rzp_dlg_user_click(reinterpret_cast<rzpWindow*>(m), 1);
+    });
+    EXPECT_TRUE(qoYesNo_ask(nullptr, u"Sure?"));
+    EXPECT_TRUE(modal);
+    qoMessage_set_presenter(nullptr);
+    rzp_dialog_remove_table(&rzdialogs_test_rzkalidor);
 }
 
 } // namespace

@@ -149,7 +149,10 @@ class KitDialog : public QDialog {
 
     intptr_t run() {
         if (ended_) return result_;
-        if (!parentWidget()) setWindowModality(Qt::ApplicationModal);
+        // A dialog its procedure already showed (centring does) would not become modal: the
+        // modal loop shows it again, where it is.
+        if (isVisible()) hide();
+        setWindowModality(parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
         running_ = true;
         rzp_modal_enter();
         exec();
