@@ -113,15 +113,19 @@ TEST_F(Words, MenuTableKeepsCaseWalksTranslatedPopupsOnlyAndReadsThirtyOneUnits)
 
 TEST_F(Words, ApplyDialogSetsRowsWhoseControlsExist) {
     ASSERT_TRUE(rzp_dialog_add_table(&rzdialogs_test_rzkalidor));
-    const qoLocalDialogRow rows[] = {
-        {1007, u"\u672c\u5f53\u306b\uff1f", 0}, {4242, u"absent", 0}, {2, u"C-ja", 0}};
-    ASSERT_TRUE(local_set_dialog_table(rows, 3));
+    // A repeated id: every row is applied in order, so the last one stays.
+    const qoLocalDialogRow rows[] = {{1, u"first", 0},
+                                     {1007, u"\u672c\u5f53\u306b\uff1f", 0},
+                                     {4242, u"absent", 0},
+                                     {2, u"C-ja", 0},
+                                     {1, u"Ok-ja", 0}};
+    ASSERT_TRUE(local_set_dialog_table(rows, 5));
     local_set_japanese(true);
     presenter_.dialog_acts.push_back({"DLG_YESNO", [](rzpWindow* d) {
                                           EXPECT_EQ(text_of(rzp_dlg_item(d, 1007)),
                                                     u"\u672c\u5f53\u306b\uff1f");
                                           EXPECT_EQ(text_of(rzp_dlg_item(d, 2)), u"C-ja");
-                                          EXPECT_EQ(text_of(rzp_dlg_item(d, 1)), u"Ok");
+                                          EXPECT_EQ(text_of(rzp_dlg_item(d, 1)), u"Ok-ja");
                                           rzp_dlg_user_click(d, 1);
                                       }});
     EXPECT_TRUE(qoYesNo_ask(nullptr, u"Delete?"));
