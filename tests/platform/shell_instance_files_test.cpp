@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <functional>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -140,6 +143,90 @@ TEST(QtBoxes, StylesMapToButtonsAndEscAnswersCancelOrNo) {
         EXPECT_EQ(buttons, expected_buttons) << c.style;
         EXPECT_TRUE(modal) << "no owner: modal to the whole application";
     }
+}
+
+} // namespace
+
+namespace {
+
+// A name typed into the dialog's name field, then the dialog's own accept, as a user would.
+void type_and_accept(QFileDialog* d, const std::string& name) {
+    if (auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        edit->setText(QString::fromStdString(name));
+    QMetaObject::invokeMethod(d, "accept");
+}
+
+// The Qt presenter's file dialogs, answered by a timer that plays the user.
+class QtFiles : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::filesystem::create_directories(dir_ / "songs");
+        rztest::write_file(dir_ / "songs/a.rzkop", "x");
+    }
+    // Runs the dialog; the act gets the dialog once it shows.
+    bool run(bool save, char16_t* path, const std::function<void(QFileDialog*)>& act) {
+        const std::u16string folder = rztest::u16((dir_ / "songs").string());
+        // Plays the user once the dialog shows; a dialog still open after that is cancelled,
+        // so that a refused choice cannot hang the test.
+        QTimer player;
+        int tries = 0;
+        QObject::connect(&player, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* d = qobject_cast<QFileDialog*>(w);
+                if (!d || !d->isVisible()) continue;
+                // The dialog lists its folder on a thread of its own: a choice made before that
+                // may not take, so the user tries again.
+                if (tries == 0) {
+                    seen_folder_ = d->directory().absolutePath().toStdString();
+                    seen_filters_ = d->nameFilters().join(QLatin1Char('|')).toStdString();
+                }
+                if (++tries <= 20) {
+                    act(d);
+                } else {
+                    still_open_ = true;
+                    d->reject();
+                }
+                return;
+            }
+        });
+        player.start(50);
+        qoFileDialogRequest r;
+        r.save = save;
+        r.folder = folder.c_str();
+        r.title = u"Project";
+        r.default_extension = u"rzkop";
+        r.filter = u"project {*.rzkop}\0*.rzkop;*.rzk\0all\0*\0\0";
+        r.path = path;
+        return presenter_.file_dialog(nullptr, &r);
+    }
+    rztest::TempDir dir_;
+    qoQtPresenter presenter_;
+    std::string seen_folder_, seen_filters_;
+    bool still_open_ = false;
+};
+
+TEST_F(QtFiles, OpenAnswersTheChosenFileInTheGivenFolderWithTheFilters) {
+    char16_t path[260] = {};
+    EXPECT_TRUE(run(false, path, [&](QFileDialog* d) { type_and_accept(d, "a.rzkop"); }));
+    EXPECT_EQ(std::u16string(path), rztest::u16((dir_ / "songs/a.rzkop").string()));
+    EXPECT_EQ(seen_folder_, (dir_ / "songs").string());
+    EXPECT_EQ(seen_filters_, "project {*.rzkop} (*.rzkop *.rzk)|all (*)");
+    EXPECT_FALSE(still_open_);
+    EXPECT_FALSE(run(false, path, [](QFileDialog* d) { d->reject(); }));
+}
+
+TEST_F(QtFiles, SaveAddsTheDefaultExtensionAndRefusesPathsTooLong) {
+    char16_t path[260] = {};
+    EXPECT_TRUE(run(true, path, [&](QFileDialog* d) { type_and_accept(d, "new"); }));
+    EXPECT_EQ(std::u16string(path), rztest::u16((dir_ / "songs/new.rzkop").string()));
+    EXPECT_FALSE(still_open_);
+    // A name that makes the path longer than 259 units is a cancel.
+    // (The name and its extension within the file system's 255 bytes, the path over 259 units.)
+    const std::string long_name(240, 'n');
+    path[0] = 0;
+    EXPECT_FALSE(run(true, path, [&](QFileDialog* d) { type_and_accept(d, long_name); }));
+    EXPECT_FALSE(still_open_) << "the dialog took the name; the presenter refused it";
+    EXPECT_EQ(path[0], 0);
 }
 
 } // namespace
