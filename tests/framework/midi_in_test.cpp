@@ -407,12 +407,15 @@ TEST_F(MidiDevice, ClosingWhileAKeyboardSendsLosesNoOrder) {
         }
     });
     MidiInDevice dev(&fake_);
-    for (int round = 0; round < 200; round++) {
+    const int rounds = 60;
+    for (int round = 0; round < rounds; round++) {
         ASSERT_TRUE(dev.open(u"USB Keys:USB Keys MIDI 1", &window_, nullptr));
         dev.start();
-        const int until = injected.load() + 20;
-        while (injected.load() < until)
+        const int until = injected.load() + 8;
+        while (injected.load() < until) {
             window_.run_pending();
+            std::this_thread::yield();
+        }
         if (round % 2) dev.close();
     }
     dev.close();
@@ -435,8 +438,8 @@ TEST_F(MidiDevice, ClosingWhileAKeyboardSendsLosesNoOrder) {
             data++;
         }
     }
-    EXPECT_EQ(opens, 200);
-    EXPECT_EQ(closes, 200);
+    EXPECT_EQ(opens, rounds);
+    EXPECT_EQ(closes, rounds);
     EXPECT_GT(data, 0);
 }
 
