@@ -10,7 +10,8 @@ class rzMessageTarget {
     typedef void (*Task)(void* user);
 
     // Any thread. Queues task(user) to run once on the main thread, after what is already
-    // queued. False when it cannot be queued (the task then never runs).
+    // queued. False when it cannot be queued (the task then never runs). A task accepted must
+    // run: the MIDI input frees a closed device's ring in the last one.
     virtual bool post_task(Task task, void* user) = 0;
     // Main thread. Runs the window procedure with one message and gives its answer.
     virtual intptr_t send_message(uint32_t message, uintptr_t wparam, intptr_t lparam) = 0;

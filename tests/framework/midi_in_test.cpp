@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -403,7 +404,7 @@ TEST_F(MidiDevice, ClosingWhileAKeyboardSendsLosesNoOrder) {
             send(fake_, k_keys1, 0x90, static_cast<uint8_t>(n++ & 0x7F), 1);
             injected.fetch_add(1);
             // A keyboard leaves gaps; without them the fake's lock would starve the closes.
-            std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
         }
     });
     MidiInDevice dev(&fake_);
