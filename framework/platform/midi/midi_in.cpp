@@ -60,7 +60,7 @@ class RtMidiBackend : public rzpMidiInBackend {
         return rzp_midi_list_input_ports(names, max);
     }
     rzpMidiInPort* open_port(int index, const char* raw_name, rzpMidiInHandler handler, void* user) override {
-        if (index < 0 || !raw_name || !handler) return nullptr;
+        if (index < 0 || !raw_name || !handler || !rzp_midi_has_sequencer()) return nullptr;
         auto* port = new (std::nothrow) RtMidiInPort(handler, user);
         if (!port) return nullptr;
         if (!port->open(static_cast<unsigned>(index), raw_name)) {
