@@ -208,6 +208,13 @@ class MidiDevice : public MidiLog {
             return 0;
         };
     }
+    // The drains the closes queued still run, as a window's loop runs what it accepted: the
+    // last one frees its device's ring.
+    void TearDown() override {
+        window_.procedure = nullptr;
+        window_.run_pending();
+        MidiLog::TearDown();
+    }
     std::vector<SentMessage> take() {
         window_.run_pending();
         std::vector<SentMessage> out;
