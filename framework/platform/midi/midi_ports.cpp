@@ -1,6 +1,7 @@
 #include "framework/platform/midi/midi_ports.h"
 
 #include <RtMidi.h>
+#include <sys/stat.h>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -19,7 +20,14 @@ void quiet(RtMidiError::Type, const std::string&, void*) {}
 
 } // namespace
 
+bool rzp_midi_has_sequencer() {
+    // Without it RtMidi and ALSA would each print a complaint before the constructor throws.
+    struct stat st {};
+    return stat("/dev/snd/seq", &st) == 0;
+}
+
 int rzp_midi_list_input_ports(char (*names)[rzpMIDI_PORT_NAME_SIZE], int max) {
+    if (!rzp_midi_has_sequencer()) return 0;
     try {
         std::unique_ptr<RtMidiIn> in(new RtMidiIn(RtMidi::UNSPECIFIED, "rezona"));
         in->setErrorCallback(quiet, nullptr);

@@ -7,3 +7,6 @@ constexpr int rzpMIDI_PORT_NAME_SIZE = 128;
 // answers how many there are, or -1 when the MIDI system cannot be asked. No sequencer device
 // means no ports: 0.
 int rzp_midi_list_input_ports(char (*names)[rzpMIDI_PORT_NAME_SIZE], int max);
+
+// Whether the system's MIDI sequencer device exists; without it there are no ports.
+bool rzp_midi_has_sequencer();

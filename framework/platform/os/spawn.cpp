@@ -12,7 +12,7 @@ extern char** environ;
 
 bool rzp_spawn(const char* program, const char* argument, bool wait, int* exit_status) {
     if (exit_status) *exit_status = -1;
-    if (!program || !*program || !argument) return false;
+    if (!program || !*program) return false;
     char* argv[] = {const_cast<char*>(program), const_cast<char*>(argument), nullptr};
     posix_spawnattr_t attr;
     if (posix_spawnattr_init(&attr) != 0) return false;

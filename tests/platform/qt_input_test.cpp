@@ -1,0 +1,309 @@
+// Qt's key and mouse events through the translation table into the key and mouse state: a
+// plain view of our own receives events synthesized by QTest offscreen and hands what it
+// translates to the state as a window procedure would.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <memory>
+
+#include "framework/platform/qt/input_translate.h"
+#include "framework/platform/qt/qt_app.h"
+#include "framework/ui/input_message.h"
+#include "framework/ui/input_state.h"
+#include "framework/ui/win_messages.h"
+
+namespace {
+
+TEST(QtKeyTable, KeysBecomeVirtualKeyNumbers) {
+    const unsigned keypad = Qt::KeypadModifier, shift = Qt::ShiftModifier;
+    const struct {
+        int qt_key;
+        unsigned modifiers;
+        int vk;
+    } rows[] = {
+        {Qt::Key_A, 0, 'A'},
+        {Qt::Key_Z, shift, 'Z'},
+        {Qt::Key_0, 0, '0'},
+        {Qt::Key_9, 0, '9'},
+        {Qt::Key_0, keypad, VK_NUMPAD0},
+        {Qt::Key_9, keypad, VK_NUMPAD9},
+        {Qt::Key_Exclam, shift, '1'},
+        {Qt::Key_At, shift, '2'},
+        {Qt::Key_ParenRight, shift, '0'},
+        {Qt::Key_AsciiCircum, shift, '6'},
+        {Qt::Key_F1, 0, VK_F1},
+        {Qt::Key_F10, 0, VK_F10},
+        {Qt::Key_F12, 0, VK_F12},
+        {Qt::Key_F13, 0, 0},
+        {Qt::Key_Left, 0, VK_LEFT},
+        {Qt::Key_Up, 0, VK_UP},
+        {Qt::Key_Right, 0, VK_RIGHT},
+        {Qt::Key_Down, 0, VK_DOWN},
+        {Qt::Key_Home, keypad, VK_HOME},
+        {Qt::Key_Shift, shift, VK_SHIFT},
+        {Qt::Key_Control, 0, VK_CONTROL},
+        {Qt::Key_Alt, 0, VK_MENU},
+        {Qt::Key_Space, 0, VK_SPACE},
+        {Qt::Key_Return, 0, VK_RETURN},
+        {Qt::Key_Enter, keypad, VK_RETURN},
+        {Qt::Key_Escape, 0, VK_ESCAPE},
+        {Qt::Key_Backspace, 0, VK_BACK},
+        {Qt::Key_Tab, 0, VK_TAB},
+        {Qt::Key_Backtab, shift, VK_TAB},
+        {Qt::Key_Insert, 0, VK_INSERT},
+        {Qt::Key_Delete, 0, VK_DELETE},
+        {Qt::Key_End, 0, VK_END},
+        {Qt::Key_PageUp, 0, VK_PRIOR},
+        {Qt::Key_PageDown, 0, VK_NEXT},
+        {Qt::Key_Comma, 0, VK_OEM_COMMA},
+        {Qt::Key_Less, shift, VK_OEM_COMMA},
+        {Qt::Key_Period, 0, VK_OEM_PERIOD},
+        {Qt::Key_Minus, 0, VK_OEM_MINUS},
+        {Qt::Key_Underscore, shift, VK_OEM_MINUS},
+        {Qt::Key_Equal, 0, VK_OEM_PLUS},
+        {Qt::Key_Semicolon, 0, VK_OEM_1},
+        {Qt::Key_Slash, 0, VK_OEM_2},
+        {Qt::Key_QuoteLeft, 0, VK_OEM_3},
+        {Qt::Key_BracketLeft, 0, VK_OEM_4},
+        {Qt::Key_Backslash, 0, VK_OEM_5},
+        {Qt::Key_BraceRight, shift, VK_OEM_6},
+        {Qt::Key_Apostrophe, 0, VK_OEM_7},
+        {Qt::Key_Minus, keypad, 0},
+        {Qt::Key_Asterisk, keypad, 0},
+        {Qt::Key_Period, keypad, 0},
+        {Qt::Key_Meta, 0, 0},
+        {Qt::Key_CapsLock, 0, 0},
+        {Qt::Key_Print, 0, 0},
+        {Qt::Key_Eacute, 0, 0},
+        {Qt::Key_unknown, 0, 0},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(rzp_qt_virtual_key(r.qt_key, r.modifiers), r.vk) << std::hex << r.qt_key;
+}
+
+TEST(QtKeyTable, AltF10AndAltChordsAreSystemKeys) {
+    const unsigned alt = Qt::AltModifier;
+    const struct {
+        int qt_key;
+        unsigned modifiers;
+        bool press, repeat;
+        rzpInputKind kind;
+    } rows[] = {
+        {Qt::Key_X, 0, true, false, rzpInputKind::key_down},
+        {Qt::Key_X, 0, true, true, rzpInputKind::key_down},
+        {Qt::Key_X, 0, false, true, rzpInputKind::none},
+        {Qt::Key_X, 0, false, false, rzpInputKind::key_up},
+        {Qt::Key_Alt, alt, true, false, rzpInputKind::system_key_down},
+        {Qt::Key_Alt, 0, false, false, rzpInputKind::system_key_up},
+        {Qt::Key_X, alt, true, false, rzpInputKind::system_key_down},
+        {Qt::Key_X, alt, false, false, rzpInputKind::key_up},
+        {Qt::Key_F10, 0, true, false, rzpInputKind::system_key_down},
+        {Qt::Key_F10, 0, false, false, rzpInputKind::system_key_up},
+        {Qt::Key_Meta, 0, true, false, rzpInputKind::none},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(rzp_qt_key_input(r.qt_key, r.modifiers, r.press, r.repeat).kind, r.kind)
+            << std::hex << r.qt_key << " " << r.press << r.repeat;
+}
+
+TEST(QtInputMessages, EventsBecomeTheProceduresMessages) {
+    uint32_t m = 0;
+    uintptr_t w = 0;
+    intptr_t l = 0;
+    ASSERT_TRUE(input_event_message(rzp_qt_key_input(Qt::Key_X, Qt::AltModifier, true, false), &m, &w, &l));
+    EXPECT_EQ(m, WM_SYSKEYDOWN);
+    EXPECT_EQ(w, uintptr_t('X'));
+    ASSERT_TRUE(
+        input_event_message(rzp_qt_mouse_input(rzpMouseAction::press, Qt::RightButton,
+                                               Qt::RightButton | Qt::LeftButton, Qt::ShiftModifier, -3, 40),
+                            &m, &w, &l));
+    EXPECT_EQ(m, WM_RBUTTONDOWN);
+    EXPECT_EQ(w, MK_LBUTTON | MK_RBUTTON | MK_SHIFT);
+    EXPECT_EQ(l, intptr_t(0xFFFD | 40 << 16));
+    ASSERT_TRUE(input_event_message(rzp_qt_wheel_input(-15, 0, 0, 5, 6), &m, &w, &l));
+    EXPECT_EQ(m, WM_MOUSEWHEEL);
+    EXPECT_EQ(static_cast<int16_t>(w >> 16), -120);
+    EXPECT_FALSE(input_event_message(rzp_qt_wheel_input(0, 0, 0, 5, 6), &m, &w, &l));
+    EXPECT_FALSE(input_event_message(
+        rzp_qt_mouse_input(rzpMouseAction::press, Qt::MiddleButton, Qt::MiddleButton, 0, 1, 1), &m, &w, &l));
+}
+
+// A view as a program's window would have it: every event it receives goes through the
+// translation to the key and mouse state; the cursor follows the mouse events.
+class View : public QWidget {
+  public:
+    int messages = 0;
+
+  protected:
+    // Tab belongs to the view, not to the focus chain.
+    bool focusNextPrevChild(bool) override { return false; }
+    void keyPressEvent(QKeyEvent* e) override { deliver(rzp_qt_translate_key(e)); }
+    void keyReleaseEvent(QKeyEvent* e) override { deliver(rzp_qt_translate_key(e)); }
+    void mousePressEvent(QMouseEvent* e) override { deliver(rzp_qt_translate_mouse(e)); }
+    void mouseReleaseEvent(QMouseEvent* e) override { deliver(rzp_qt_translate_mouse(e)); }
+    void mouseDoubleClickEvent(QMouseEvent* e) override { deliver(rzp_qt_translate_mouse(e)); }
+    void mouseMoveEvent(QMouseEvent* e) override { deliver(rzp_qt_translate_mouse(e)); }
+    void wheelEvent(QWheelEvent* e) override { deliver(rzp_qt_translate_wheel(e)); }
+
+  private:
+    void deliver(const rzpInputEvent& e) {
+        uint32_t m = 0;
+        uintptr_t w = 0;
+        intptr_t l = 0;
+        if (!input_event_message(e, &m, &w, &l)) return;
+        messages++;
+        if (m >= WM_MOUSEMOVE && m <= WM_MOUSEHWHEEL) input_cursor_record(e.x, e.y);
+        if (m == WM_MOUSEWHEEL)
+            input_wheel_message(nullptr, m, w);
+        else
+            input_window_message(nullptr, m, w);
+    }
+};
+
+class QtInput : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        static char name[] = "platform_qt_input_tests";
+        static char* argv[] = {name, nullptr};
+        static int argc = 1;
+        ASSERT_TRUE(rzp_qt_start(&argc, argv));
+    }
+    static void TearDownTestSuite() { rzp_qt_stop(); }
+
+    void SetUp() override {
+        window_ = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(window_.get());
+        view_ = new View;
+        view_->setFocusPolicy(Qt::StrongFocus);
+        view_->setMinimumSize(200, 100);
+        view_->setMouseTracking(true); // moves without a button, as the programs' views want
+        layout->addWidget(view_);
+        layout->addWidget(new QLineEdit); // somewhere Tab could go
+        window_->show();
+        window_->activateWindow();
+        view_->setFocus();
+        QApplication::processEvents();
+        input_window_message(nullptr, WM_LBUTTONUP, 0);
+        input_window_message(nullptr, WM_RBUTTONUP, 0);
+        input_reset();
+        input_update();
+    }
+    void TearDown() override { window_.reset(); }
+
+    std::unique_ptr<QWidget> window_;
+    View* view_ = nullptr;
+};
+
+TEST_F(QtInput, AutoRepeatMakesNoNewEdges) {
+    QTest::keyPress(view_, Qt::Key_A);
+    input_update();
+    EXPECT_TRUE(input_key_pressed('A'));
+    for (int i = 0; i < 3; i++) {
+        QTest::simulateEvent(view_, false, Qt::Key_A, Qt::NoModifier, "a", true);
+        QTest::simulateEvent(view_, true, Qt::Key_A, Qt::NoModifier, "a", true);
+        input_update();
+        EXPECT_TRUE(input_key_down('A')) << i;
+        EXPECT_FALSE(input_key_pressed('A')) << i;
+        EXPECT_FALSE(input_key_released('A')) << i;
+    }
+    QTest::keyRelease(view_, Qt::Key_A);
+    input_update();
+    EXPECT_TRUE(input_key_released('A'));
+}
+
+TEST_F(QtInput, ShiftOneRecordsTheDigitKey) {
+    QTest::keyPress(view_, Qt::Key_Shift);
+    QTest::keyPress(view_, Qt::Key_Exclam, Qt::ShiftModifier);
+    input_update();
+    EXPECT_TRUE(input_key_pressed(0x31));
+    EXPECT_TRUE(input_key_down(VK_SHIFT));
+    QTest::keyRelease(view_, Qt::Key_Exclam, Qt::ShiftModifier);
+    QTest::keyRelease(view_, Qt::Key_Shift);
+    input_update();
+    EXPECT_TRUE(input_key_released(0x31));
+    EXPECT_FALSE(input_key_down(VK_SHIFT));
+}
+
+TEST_F(QtInput, AltKeysRecordNothingAndTheViewKeepsTheKeys) {
+    QTest::keyPress(view_, Qt::Key_Alt);
+    QTest::keyPress(view_, Qt::Key_X, Qt::AltModifier);
+    input_update();
+    QTest::keyRelease(view_, Qt::Key_X, Qt::AltModifier);
+    QTest::keyRelease(view_, Qt::Key_Alt);
+    for (int vk : {int('X'), VK_MENU})
+        EXPECT_FALSE(input_key_down(vk) || input_key_pressed(vk)) << vk;
+    input_update();
+    EXPECT_FALSE(input_key_released('X'));
+    QTest::keyClick(view_, Qt::Key_Alt);
+    QTest::keyClick(view_, Qt::Key_F10);
+    input_update();
+    EXPECT_FALSE(input_key_down(VK_MENU) || input_key_released(VK_MENU));
+    EXPECT_FALSE(input_key_down(VK_F10) || input_key_released(VK_F10));
+    EXPECT_EQ(QApplication::focusWidget(), view_);
+}
+
+TEST_F(QtInput, TabStaysWithTheView) {
+    QTest::keyPress(view_, Qt::Key_Tab);
+    input_update();
+    EXPECT_TRUE(input_key_pressed(VK_TAB));
+    QTest::keyRelease(view_, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), view_);
+}
+
+TEST_F(QtInput, ButtonsDoubleClicksWheelAndCursor) {
+    QTest::mousePress(view_, Qt::LeftButton, Qt::NoModifier, QPoint(10, 20));
+    input_update();
+    EXPECT_TRUE(input_left_pressed());
+    EXPECT_TRUE(input_is_captured());
+    QTest::mouseRelease(view_, Qt::LeftButton, Qt::NoModifier, QPoint(10, 20));
+    input_update();
+    EXPECT_TRUE(input_left_released());
+    EXPECT_FALSE(input_is_captured());
+
+    QTest::mouseDClick(view_, Qt::LeftButton, Qt::NoModifier, QPoint(12, 22));
+    input_update();
+    EXPECT_TRUE(input_left_pressed()) << "a double-click presses";
+    QTest::mouseRelease(view_, Qt::LeftButton, Qt::NoModifier, QPoint(12, 22));
+    QTest::mouseClick(view_, Qt::MiddleButton, Qt::NoModifier, QPoint(12, 22));
+    input_update();
+    EXPECT_FALSE(input_left_down());
+    EXPECT_FALSE(input_right_down()) << "the middle button is no button here";
+
+    QTest::mousePress(view_, Qt::RightButton, Qt::NoModifier, QPoint(30, 40));
+    input_update();
+    EXPECT_TRUE(input_right_pressed());
+    QTest::mouseRelease(view_, Qt::RightButton, Qt::NoModifier, QPoint(30, 40));
+    input_update();
+    EXPECT_TRUE(input_right_released());
+
+    const struct {
+        int delta;
+        int direction;
+    } turns[] = {{15, 1}, {-15, -1}, {360, 1}, {-360, -1}};
+    for (const auto& t : turns) {
+        QWheelEvent wheel(QPointF(50, 60), view_->mapToGlobal(QPointF(50, 60)), QPoint(), QPoint(0, t.delta),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view_, &wheel);
+        input_update();
+        EXPECT_EQ(input_wheel_direction(), t.direction) << t.delta;
+    }
+    QWheelEvent sideways(QPointF(50, 60), view_->mapToGlobal(QPointF(50, 60)), QPoint(), QPoint(120, 0),
+                         Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view_, &sideways);
+    input_update();
+    EXPECT_EQ(input_wheel_direction(), 0) << "a horizontal turn is ignored";
+
+    QTest::mouseMove(view_, QPoint(77, 33));
+    QApplication::processEvents();
+    int x = 0, y = 0;
+    input_cursor_client(&x, &y);
+    EXPECT_EQ(x, 77);
+    EXPECT_EQ(y, 33);
+}
+
+} // namespace
