@@ -86,7 +86,7 @@ void BM_OpenOn5000Files(benchmark::State& state) {
     for (auto _ : state) {
         rezonaHearSelect_dialog(nullptr, s);
         if (presenter.shown != 1875) {
-            state.SkipWithError("the list is not complete");
+            state.SkipWithError(("the list is not complete: " + std::to_string(presenter.shown)).c_str());
             break;
         }
     }
