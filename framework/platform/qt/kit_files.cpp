@@ -18,6 +18,7 @@
 #include <QSortFilterProxyModel>
 #include <QStyle>
 #include <QThread>
+#include <QTimer>
 #include <QTreeView>
 
 #include "framework/platform/qt/dialog_kit.h"
@@ -104,6 +105,13 @@ class FilesState : public QObject {
         if (tree_) {
             files_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
             view_->setModel(files_);
+            // The folders above a selection are read in the background: once the one holding it
+            // is read, the selection is brought into view.
+            connect(files_, &QFileSystemModel::directoryLoaded, this, [this](const QString& path) {
+                // The model sorts what it read on a timer of its own: the place is known after it.
+                if (!reveal_.isEmpty() && on_the_way(QDir::cleanPath(path), reveal_))
+                    QTimer::singleShot(0, this, [this] { reveal(); });
+            });
             if (auto* tv = qobject_cast<QTreeView*>(view_)) {
                 for (int c = 1; c < files_->columnCount(); ++c)
                     tv->hideColumn(c);
@@ -174,11 +182,9 @@ class FilesState : public QObject {
             if (!QFileInfo(path).isDir()) return false;
             const QModelIndex i = shown(path);
             if (!i.isValid()) return false;
-            if (auto* tv = qobject_cast<QTreeView*>(view_)) {
-                for (QModelIndex p = i.parent(); p.isValid(); p = p.parent())
-                    tv->expand(p);
-            }
             put(i, user);
+            reveal_ = user ? QString() : path;
+            reveal();
             return true;
         }
         if (QFileInfo(path).absolutePath() != root_) return false;
@@ -248,6 +254,16 @@ class FilesState : public QObject {
         if (!user) --quiet_;
     }
 
+    void reveal() {
+        const QModelIndex i = view_->selectionModel()->currentIndex();
+        if (!i.isValid()) return;
+        if (auto* tv = qobject_cast<QTreeView*>(view_)) {
+            for (QModelIndex p = i.parent(); p.isValid(); p = p.parent())
+                tv->expand(p);
+        }
+        view_->scrollTo(i, QAbstractItemView::PositionAtCenter);
+    }
+
     void take_pending() {
         if (pending_.isEmpty()) return;
         const QModelIndex i = shown(pending_);
@@ -265,6 +281,7 @@ class FilesState : public QObject {
     FileFilter* filter_ = nullptr;
     QString root_;
     QString pending_;
+    QString reveal_; // a folder the program selected in a tree, shown once its parent is read
     QSet<QString> loaded_;
     int quiet_ = 0;
 };
