@@ -119,6 +119,9 @@ class FilesState : public QObject {
             }
         } else {
             files_->setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot);
+            // Watching a folder of thousands for changes costs as much as reading it: a list
+            // shows its folder as it was when shown.
+            files_->setOption(QFileSystemModel::DontWatchForChanges);
             filter_ = new FileFilter(this);
             filter_->files = files_;
             filter_->setSourceModel(files_);
