@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -17,7 +16,6 @@
 #include <QSet>
 #include <QSortFilterProxyModel>
 #include <QStyle>
-#include <QThread>
 #include <QTimer>
 #include <QTreeView>
 
@@ -132,6 +130,7 @@ class FilesState : public QObject {
             connect(files_, &QFileSystemModel::directoryLoaded, this, [this](const QString& path) {
                 loaded_.insert(QDir::cleanPath(path));
                 take_pending();
+                if (waiting_ && loaded()) waiting_->quit();
             });
             connect(filter_, &QAbstractItemModel::rowsInserted, this, [this] { take_pending(); });
         }
@@ -211,6 +210,8 @@ class FilesState : public QObject {
     }
 
     bool loaded() const { return tree_ || loaded_.contains(root_); }
+    // The event loop of a wait for the listed folder, ended when it has been read.
+    QEventLoop* waiting_ = nullptr;
 
     int count() const {
         if (!filter_) return -1;
@@ -353,12 +354,17 @@ int rzp_files_get_selected(rzpWindow* dialog, int id, char16_t* out, int size) {
 bool rzp_files_wait(rzpWindow* dialog, int id, int timeout_ms) {
     FilesState* s = state(dialog, id);
     if (!s) return false;
-    QElapsedTimer t;
-    t.start();
-    while (!s->loaded()) {
-        if (t.elapsed() > timeout_ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        if (!s->loaded()) QThread::msleep(1);
+    if (!s->loaded()) {
+        // Woken by the model's own event when the folder is read, not by polling.
+        QEventLoop loop;
+        QTimer timer;
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+        timer.start(timeout_ms);
+        s->waiting_ = &loop;
+        loop.exec();
+        s->waiting_ = nullptr;
+        if (!s->loaded()) return false;
     }
     // Sorting and the last insertions ride on queued events of their own.
     for (int i = 0; i < 3; ++i)
