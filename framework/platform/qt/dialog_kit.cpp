@@ -322,6 +322,13 @@ bool rzp_dlg_is_ended(rzpWindow* dialog, intptr_t* result) {
     return true;
 }
 
+bool rzp_dlg_notify(rzpWindow* dialog, int id, uint32_t code) {
+    KitDialog* d = kit(dialog);
+    if (!d || id == 0) return false;
+    d->command(id, code);
+    return true;
+}
+
 bool rzp_dlg_set_user(rzpWindow* dialog, void* user) {
     KitDialog* d = kit(dialog);
     if (!d) return false;
@@ -362,7 +369,7 @@ int rzp_window_get_text(rzpWindow* window, char16_t* out, int size) {
     if (!w || !out || size <= 0) return -1;
     QString text;
     if (auto* l = qobject_cast<QLabel*>(w))
-        text = l->text();
+        text = rzpq_to_crlf(l->text());
     else if (auto* b = qobject_cast<QAbstractButton*>(w))
         text = b->text();
     else if (auto* g = qobject_cast<QGroupBox*>(w))

@@ -55,6 +55,9 @@ bool rzp_dialog_is_dialog(rzpWindow* window);
 bool rzp_dlg_end(rzpWindow* dialog, intptr_t result);
 // True once ended; the result goes to *result when given.
 bool rzp_dlg_is_ended(rzpWindow* dialog, intptr_t* result);
+// A control's notice to the procedure, as WM_COMMAND (number, code): for controls the kit's
+// wiring does not know, such as the folder tree and file list (kit_files.h).
+bool rzp_dlg_notify(rzpWindow* dialog, int id, uint32_t code);
 // Per-dialog user pointer for the procedure.
 bool rzp_dlg_set_user(rzpWindow* dialog, void* user);
 void* rzp_dlg_get_user(rzpWindow* dialog);

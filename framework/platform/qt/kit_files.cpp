@@ -1,0 +1,419 @@
+#include "framework/platform/qt/kit_files.h"
+
+#include <QAbstractFileIconProvider>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QListView>
+#include <QSet>
+#include <QSortFilterProxyModel>
+#include <QStyle>
+#include <QTimer>
+#include <QTreeView>
+
+#include "framework/platform/qt/dialog_kit.h"
+#include "framework/platform/qt/qt_text.h"
+#include "framework/platform/qt/qt_widget.h"
+
+namespace {
+
+constexpr int kEndKey = 0x23;
+constexpr int kHomeKey = 0x24;
+constexpr int kUpKey = 0x26;
+constexpr int kDownKey = 0x28;
+
+int g_wait_cursor = 0;
+
+QString clean(const char16_t* path) {
+    return QDir::cleanPath(QString::fromUtf16(path));
+}
+
+// dir is root or one of the folders above it.
+bool on_the_way(const QString& dir, const QString& root) {
+    if (dir == root) return true;
+    const QString prefix = dir.endsWith(QLatin1Char('/')) ? dir : dir + QLatin1Char('/');
+    return root.startsWith(prefix);
+}
+
+// The list's view of its model: the folders down to the listed one (so that it can be the
+// view's root) and the files of that folder the program's filter takes.
+class FileFilter : public QSortFilterProxyModel {
+  public:
+    explicit FileFilter(QObject* parent) : QSortFilterProxyModel(parent) {}
+    QFileSystemModel* files = nullptr;
+    QString root;
+    rzpFileFilter filter = nullptr;
+    void* user = nullptr;
+
+    void refilter() { invalidateFilter(); }
+
+  protected:
+    bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
+        const QModelIndex i = files->index(row, 0, parent);
+        if (!i.isValid()) return false;
+        const QString path = files->filePath(i);
+        if (files->isDir(i)) return on_the_way(path, root);
+        if (files->filePath(parent) != root) return false;
+        if (!files->fileInfo(i).isFile()) return false;
+        if (!filter) return true;
+        return filter(user, reinterpret_cast<const char16_t*>(path.utf16()), static_cast<int>(path.size()));
+    }
+};
+
+// Two plain icons and two type names: the stock provider asks the MIME database about every
+// file, which costs seconds in a folder of thousands. (An empty type name leaves the model's
+// entries unshown.) Called from the model's reading thread too, so the icons are made once on
+// the main thread and only copied afterwards.
+class PlainIcons : public QAbstractFileIconProvider {
+  public:
+    PlainIcons() {
+        if (QStyle* style = QApplication::style()) {
+            folder_ = style->standardIcon(QStyle::SP_DirIcon);
+            file_ = style->standardIcon(QStyle::SP_FileIcon);
+        }
+    }
+    QIcon icon(IconType type) const override { return type == Folder ? folder_ : file_; }
+    QIcon icon(const QFileInfo& info) const override { return info.isDir() ? folder_ : file_; }
+    QString type(const QFileInfo& info) const override {
+        return info.isDir() ? QStringLiteral("Folder") : QStringLiteral("File");
+    }
+
+  private:
+    QIcon folder_;
+    QIcon file_;
+};
+
+// What the kit keeps for one tree or list, a child of its view.
+class FilesState : public QObject {
+  public:
+    FilesState(QAbstractItemView* view, rzpWindow* dialog, int id, bool tree)
+        : QObject(view), view_(view), dialog_(dialog), id_(id), tree_(tree) {
+        icons_ = new PlainIcons;
+        files_ = new QFileSystemModel(this);
+        files_->setIconProvider(icons_);
+        files_->setReadOnly(true);
+        if (tree_) {
+            files_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+            view_->setModel(files_);
+            // The folders above a selection are read in the background: once the one holding it
+            // is read, the selection is brought into view.
+            connect(files_, &QFileSystemModel::directoryLoaded, this, [this](const QString& path) {
+                // The model sorts what it read on a timer of its own: the place is known after it.
+                if (!reveal_.isEmpty() && on_the_way(QDir::cleanPath(path), reveal_))
+                    QTimer::singleShot(0, this, [this] { reveal(); });
+            });
+            if (auto* tv = qobject_cast<QTreeView*>(view_)) {
+                for (int c = 1; c < files_->columnCount(); ++c)
+                    tv->hideColumn(c);
+                tv->setHeaderHidden(true);
+            }
+        } else {
+            files_->setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot);
+            // Watching a folder of thousands for changes costs as much as reading it: a list
+            // shows its folder as it was when shown.
+            files_->setOption(QFileSystemModel::DontWatchForChanges);
+            filter_ = new FileFilter(this);
+            filter_->files = files_;
+            filter_->setSourceModel(files_);
+            filter_->setDynamicSortFilter(true);
+            filter_->setSortCaseSensitivity(Qt::CaseInsensitive);
+            filter_->sort(0, Qt::AscendingOrder);
+            view_->setModel(filter_);
+            connect(files_, &QFileSystemModel::directoryLoaded, this, [this](const QString& path) {
+                loaded_.insert(QDir::cleanPath(path));
+                take_pending();
+                if (waiting_ && loaded()) waiting_->quit();
+            });
+            connect(filter_, &QAbstractItemModel::rowsInserted, this, [this] { take_pending(); });
+        }
+        view_->setSelectionMode(QAbstractItemView::SingleSelection);
+        connect(view_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+            if (quiet_ == 0) rzp_dlg_notify(dialog_, id_, rzpFILES_SELCHANGE);
+        });
+        connect(view_, &QAbstractItemView::doubleClicked, this,
+                [this] { rzp_dlg_notify(dialog_, id_, rzpFILES_DBLCLK); });
+    }
+
+    ~FilesState() override {
+        // The model's reading thread may still ask the icon provider until the model is gone. The
+        // view is past its own destructor here: it is not touched.
+        delete filter_;
+        delete files_;
+        delete icons_;
+    }
+
+    bool is_tree() const { return tree_; }
+    const QString& root() const { return root_; }
+    FileFilter* filter() const { return filter_; }
+
+    bool set_root(const QString& folder) {
+        if (!QFileInfo(folder).isDir()) return false;
+        ++quiet_;
+        view_->selectionModel()->clear();
+        pending_.clear();
+        root_ = folder;
+        files_->setRootPath(folder);
+        if (filter_) {
+            filter_->root = folder;
+            filter_->refilter();
+            view_->setRootIndex(filter_->mapFromSource(files_->index(folder)));
+        } else {
+            view_->setRootIndex(files_->index(folder));
+        }
+        --quiet_;
+        return true;
+    }
+
+    // The view's index of a path, invalid when it is not shown.
+    QModelIndex shown(const QString& path) const {
+        const QModelIndex source = files_->index(path);
+        if (!source.isValid()) return {};
+        return filter_ ? filter_->mapFromSource(source) : source;
+    }
+
+    bool select(const QString& path, bool user) {
+        if (tree_) {
+            if (!QFileInfo(path).isDir()) return false;
+            const QModelIndex i = shown(path);
+            if (!i.isValid()) return false;
+            put(i, user);
+            reveal_ = user ? QString() : path;
+            reveal();
+            return true;
+        }
+        if (QFileInfo(path).absolutePath() != root_) return false;
+        const QModelIndex i = shown(path);
+        if (i.isValid() && i.parent() == view_->rootIndex()) {
+            pending_.clear();
+            put(i, user);
+            return true;
+        }
+        if (user || !QFileInfo(path).isFile()) return false;
+        // Not read yet: selected when the folder's entries arrive.
+        pending_ = path;
+        return true;
+    }
+
+    QString selected() const {
+        const QModelIndex i = view_->selectionModel()->currentIndex();
+        if (i.isValid() && view_->selectionModel()->isSelected(i))
+            return files_->filePath(filter_ ? filter_->mapToSource(i) : i);
+        return pending_;
+    }
+
+    bool loaded() const { return tree_ || loaded_.contains(root_); }
+    // The event loop of a wait for the listed folder, ended when it has been read.
+    QEventLoop* waiting_ = nullptr;
+
+    int count() const {
+        if (!filter_) return -1;
+        return filter_->rowCount(view_->rootIndex());
+    }
+
+    QString item(int index) const {
+        const QModelIndex i = filter_->index(index, 0, view_->rootIndex());
+        return i.isValid() ? files_->filePath(filter_->mapToSource(i)) : QString();
+    }
+
+    bool key(int virtual_key) {
+        int k = 0;
+        switch (virtual_key) {
+        case kUpKey:
+            k = Qt::Key_Up;
+            break;
+        case kDownKey:
+            k = Qt::Key_Down;
+            break;
+        case kHomeKey:
+            k = Qt::Key_Home;
+            break;
+        case kEndKey:
+            k = Qt::Key_End;
+            break;
+        default:
+            return false;
+        }
+        QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
+        QCoreApplication::sendEvent(view_, &press);
+        QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier);
+        QCoreApplication::sendEvent(view_, &release);
+        return true;
+    }
+
+    void double_click() { rzp_dlg_notify(dialog_, id_, rzpFILES_DBLCLK); }
+
+  private:
+    void put(const QModelIndex& i, bool user) {
+        if (!user) ++quiet_;
+        view_->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect);
+        view_->scrollTo(i);
+        if (!user) --quiet_;
+    }
+
+    void reveal() {
+        const QModelIndex i = view_->selectionModel()->currentIndex();
+        if (!i.isValid()) return;
+        if (auto* tv = qobject_cast<QTreeView*>(view_)) {
+            for (QModelIndex p = i.parent(); p.isValid(); p = p.parent())
+                tv->expand(p);
+        }
+        view_->scrollTo(i, QAbstractItemView::PositionAtCenter);
+    }
+
+    void take_pending() {
+        if (pending_.isEmpty()) return;
+        const QModelIndex i = shown(pending_);
+        if (!i.isValid() || i.parent() != view_->rootIndex()) return;
+        pending_.clear();
+        put(i, false);
+    }
+
+    QAbstractItemView* view_;
+    rzpWindow* dialog_;
+    int id_;
+    bool tree_;
+    PlainIcons* icons_ = nullptr;
+    QFileSystemModel* files_ = nullptr;
+    FileFilter* filter_ = nullptr;
+    QString root_;
+    QString pending_;
+    QString reveal_; // a folder the program selected in a tree, shown once its parent is read
+    QSet<QString> loaded_;
+    int quiet_ = 0;
+};
+
+FilesState* state(rzpWindow* dialog, int id) {
+    if (!rzp_dialog_is_dialog(dialog)) return nullptr;
+    auto* view = qobject_cast<QAbstractItemView*>(rzpq_widget(rzp_dlg_item(dialog, id)));
+    if (!view) return nullptr;
+    // No moc here: the state is found by its C++ type.
+    for (QObject* child : view->children())
+        if (auto* s = dynamic_cast<FilesState*>(child)) return s;
+    const QString kind = view->property("files").toString();
+    bool tree = false;
+    if (kind == QLatin1String("folders"))
+        tree = true;
+    else if (kind == QLatin1String("files"))
+        tree = false;
+    else if (qobject_cast<QTreeView*>(view))
+        tree = true;
+    else if (!qobject_cast<QListView*>(view))
+        return nullptr;
+    try {
+        return new FilesState(view, dialog, id, tree);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+int copy_out(const QString& text, char16_t* out, int size) {
+    return rzpq_copy_out(text, out, size);
+}
+
+} // namespace
+
+bool rzp_files_set_root(rzpWindow* dialog, int id, const char16_t* folder) {
+    FilesState* s = state(dialog, id);
+    if (!s || !folder || !folder[0]) return false;
+    return s->set_root(clean(folder));
+}
+
+int rzp_files_get_root(rzpWindow* dialog, int id, char16_t* out, int size) {
+    FilesState* s = state(dialog, id);
+    return s ? copy_out(s->root(), out, size) : -1;
+}
+
+bool rzp_files_set_filter(rzpWindow* dialog, int id, rzpFileFilter filter, void* user) {
+    FilesState* s = state(dialog, id);
+    if (!s || !s->filter()) return false;
+    s->filter()->filter = filter;
+    s->filter()->user = user;
+    s->filter()->refilter();
+    return true;
+}
+
+bool rzp_files_select(rzpWindow* dialog, int id, const char16_t* path) {
+    FilesState* s = state(dialog, id);
+    if (!s || !path || !path[0]) return false;
+    return s->select(clean(path), false);
+}
+
+int rzp_files_get_selected(rzpWindow* dialog, int id, char16_t* out, int size) {
+    FilesState* s = state(dialog, id);
+    return s ? copy_out(s->selected(), out, size) : -1;
+}
+
+bool rzp_files_wait(rzpWindow* dialog, int id, int timeout_ms) {
+    FilesState* s = state(dialog, id);
+    if (!s) return false;
+    if (!s->loaded()) {
+        // Woken by the model's own event when the folder is read, not by polling.
+        QEventLoop loop;
+        QTimer timer;
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+        timer.start(timeout_ms);
+        s->waiting_ = &loop;
+        loop.exec();
+        s->waiting_ = nullptr;
+        if (!s->loaded()) return false;
+    }
+    // Sorting and the last insertions ride on queued events of their own.
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    return true;
+}
+
+int rzp_files_count(rzpWindow* dialog, int id) {
+    FilesState* s = state(dialog, id);
+    return s ? s->count() : -1;
+}
+
+int rzp_files_get_item(rzpWindow* dialog, int id, int index, char16_t* out, int size) {
+    FilesState* s = state(dialog, id);
+    if (!s || s->is_tree() || index < 0 || index >= s->count()) return -1;
+    return copy_out(s->item(index), out, size);
+}
+
+bool rzp_dlg_user_pick(rzpWindow* dialog, int id, const char16_t* path) {
+    FilesState* s = state(dialog, id);
+    if (!s || !path || !rzp_window_is_enabled(rzp_dlg_item(dialog, id))) return false;
+    return s->select(clean(path), true);
+}
+
+bool rzp_dlg_user_double_click(rzpWindow* dialog, int id, const char16_t* path) {
+    FilesState* s = state(dialog, id);
+    if (!s || !path || !rzp_window_is_enabled(rzp_dlg_item(dialog, id))) return false;
+    if (!s->select(clean(path), true)) return false;
+    s->double_click();
+    return true;
+}
+
+bool rzp_dlg_user_key_in(rzpWindow* dialog, int id, int virtual_key) {
+    FilesState* s = state(dialog, id);
+    if (!s || !rzp_window_is_enabled(rzp_dlg_item(dialog, id))) return false;
+    return s->key(virtual_key);
+}
+
+void rzp_wait_cursor(bool on) {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+    if (on) {
+        QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+        ++g_wait_cursor;
+    } else if (g_wait_cursor > 0) {
+        QApplication::restoreOverrideCursor();
+        --g_wait_cursor;
+    }
+}
+
+bool rzp_wait_cursor_is_on() {
+    return g_wait_cursor > 0;
+}
