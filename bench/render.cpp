@@ -58,12 +58,6 @@ void render_song(benchmark::State& state, bool dense, int buffer_frames) {
 void BM_DenseSong(benchmark::State& state) {
     render_song(state, true, 4410);
 }
-// The same without the wide vector kernels, as on processors that lack them.
-void BM_DenseSongPlainLoops(benchmark::State& state) {
-    const bool was = rznaUnitRender::use_vector_kernels(false);
-    render_song(state, true, 4410);
-    rznaUnitRender::use_vector_kernels(was);
-}
 void BM_LightSong(benchmark::State& state) {
     render_song(state, false, 4410);
 }
@@ -90,7 +84,6 @@ void BM_DenseSongReference(benchmark::State& state) {
 }
 
 BENCHMARK(BM_DenseSong)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DenseSongPlainLoops)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LightSong)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DenseSongOneFramePerCall)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DenseSongReference)->Unit(benchmark::kMillisecond);
