@@ -186,17 +186,18 @@ rznaRenderMix::~rznaRenderMix() {
     release();
 }
 
+// Uninitialised: every block loads the sums before it reads them.
 bool rznaRenderMix::allocate(int block_frames) {
     release();
     bool ok = true;
     for (int g = 0; g < k_groups; g++) {
-        group32[g] = rzna_new_array<int32_t>(block_frames);
-        group64[g] = rzna_new_array<int64_t>(block_frames);
+        group32[g] = rzna_new_scratch<int32_t>(block_frames);
+        group64[g] = rzna_new_scratch<int64_t>(block_frames);
         ok = ok && group32[g] && group64[g];
     }
     for (int c = 0; c < 2; c++) {
-        sum32[c] = rzna_new_array<int32_t>(block_frames);
-        sum64[c] = rzna_new_array<int64_t>(block_frames);
+        sum32[c] = rzna_new_scratch<int32_t>(block_frames);
+        sum64[c] = rzna_new_scratch<int64_t>(block_frames);
         ok = ok && sum32[c] && sum64[c];
     }
     if (!ok) release();

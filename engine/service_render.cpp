@@ -34,8 +34,9 @@ struct rznaRenderWork {
     int32_t first[rznaService::k_unit_max + 1] = {};
 
     bool allocate() {
-        schedule = rzna_new_array<Scheduled>(k_schedule);
-        by_unit = rzna_new_array<Scheduled>(k_schedule);
+        // Filled block by block before they are read.
+        schedule = rzna_new_scratch<Scheduled>(k_schedule);
+        by_unit = rzna_new_scratch<Scheduled>(k_schedule);
         return schedule && by_unit && units.allocate(rznaService::k_unit_max) &&
                mix.allocate(rznaUnitRender::k_block);
     }

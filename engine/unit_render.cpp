@@ -206,28 +206,31 @@ rznaUnitRender::~rznaUnitRender() {
     release();
 }
 
+// Everything is left uninitialised: each block writes what it reads (the sums at their first
+// use, the history from the unit's rings, caches when made; forget_caches marks every cache
+// empty before a playback), and what a stretch reads past its frames only comes back to the
+// same place unchanged. Pages a song never uses are never touched.
 bool rznaUnitRender::allocate(int unit_max) {
     release();
     bool ok = true;
     for (int c = 0; c < 2; c++) {
         // Stretches may touch 16 entries past their end.
-        history[c] = rzna_new_array<int32_t>(k_ring + k_block + 16);
+        history[c] = rzna_new_scratch<int32_t>(k_ring + k_block + 16);
         ok = ok && history[c];
         for (int s = 0; s < k_slots; s++) {
             // A stretch going straight to the sums writes d + 16 entries past its frames.
-            acc32[s][c] = rzna_new_array<int32_t>(k_block + k_ring + 16);
-            acc64[s][c] = rzna_new_array<int64_t>(k_block);
+            acc32[s][c] = rzna_new_scratch<int32_t>(k_block + k_ring + 16);
+            acc64[s][c] = rzna_new_scratch<int64_t>(k_block);
             ok = ok && acc32[s][c] && acc64[s][c];
         }
     }
-    factors = rzna_new_array<float>(k_block);
-    positions = rzna_new_array<int32_t>(k_block + 16);
-    envelope = rzna_new_array<int32_t>(k_block + 16);
+    factors = rzna_new_scratch<float>(k_block);
+    positions = rzna_new_scratch<int32_t>(k_block + 16);
+    envelope = rzna_new_scratch<int32_t>(k_block + 16);
     // Two per tone: without an envelope level, and with the level it holds.
     cache_count = unit_max * rznaUnit::k_tone_num * 2;
-    caches = rzna_new_array<Cache>(cache_count);
-    // Left uninitialised: only what a playback caches is ever touched.
-    pool = new (std::nothrow) uint32_t[k_pool_frames];
+    caches = rzna_new_scratch<Cache>(cache_count);
+    pool = rzna_new_scratch<uint32_t>(k_pool_frames);
     ok = ok && factors && positions && envelope && caches && pool;
     if (!ok) release();
     return ok;
@@ -245,8 +248,7 @@ void rznaUnitRender::release() {
     rzna_delete_array(positions);
     rzna_delete_array(envelope);
     rzna_delete_array(caches);
-    delete[] pool;
-    pool = nullptr;
+    rzna_delete_array(pool);
     cache_count = 0;
 }
 

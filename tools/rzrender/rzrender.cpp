@@ -13,6 +13,7 @@
 #include "engine/bytes_le.h"
 #include "engine/master.h"
 #include "engine/numeric.h"
+#include "engine/render_kernels.h"
 #include "engine/service.h"
 #include "tool_common.h"
 
@@ -223,20 +224,28 @@ int rzrender_run(int argc, const char* const* argv, std::string* out, std::strin
         return 2;
     }
 
-    FilePtr file(std::fopen(in_path, "rb"));
-    if (!file) {
-        put(err, "rzrender: cannot open %s\n", in_path);
+    // A family forced by RZ_KERNELS that this processor cannot run is refused, not replaced.
+    if (const char* refusal = rzna_kernels_chosen().refusal) {
+        put(err, "rzrender: %s\n", refusal);
+        return 2;
+    }
+
+    // The project in one read; the engine's many small reads then come from memory.
+    rztool::MemoryFile file;
+    std::string why;
+    if (!rztool::read_whole_file(in_path, &file, &why)) {
+        put(err, "rzrender: cannot open %s: %s\n", in_path, why.c_str());
         return 1;
     }
-    auto service = std::make_unique<rznaService>(rztool::file_read, rztool::file_write, rztool::file_seek,
-                                                 rztool::file_pos);
+    auto service = std::make_unique<rznaService>(rztool::memory_read, rztool::file_write, rztool::memory_seek,
+                                                 rztool::memory_pos);
     rznaErrorCode code = service->init();
-    if (code == rznaOK) code = service->read_project(file.get());
+    if (code == rznaOK) code = service->read_project(&file);
     if (code != rznaOK) {
         put(err, "rzrender: cannot read %s: %d %s\n", in_path, code, error_text_safe(code));
         return 1;
     }
-    file.reset();
+    file = rztool::MemoryFile();
 
     const int64_t frames = rzrender_frames(*service, o);
     if (frames < 0 || frames * o.channels * 2 > static_cast<int64_t>(UINT32_MAX) - 36) {

@@ -8,7 +8,8 @@
 // frames, the fade-out begun when the remaining frames equal its length. The song loops only
 // when a length is given. --buffer sets the frames per render call (the build renders one at
 // a time; the sound does not depend on it). The file is written to a temporary file beside
-// OUT and renamed over it. Exit status: 0 written, 1 the song or the file failed, 2 usage.
+// OUT and renamed over it. Exit status: 0 written, 1 the song or the file failed, 2 usage (or
+// RZ_KERNELS naming kernels this processor cannot run).
 #pragma once
 
 #include <cstdint>
