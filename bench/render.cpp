@@ -11,7 +11,8 @@
 // core (taskset -c N).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <time.h>
+
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -123,8 +124,16 @@ void BM_DenseSongOneFramePerCall(benchmark::State& state) {
     render_song(state, Song::dense, 1, rzna_kernels_chosen().kernels);
 }
 
+// The thread's CPU time in seconds: on a shared machine the wall clock also counts the time
+// others took the core.
+double thread_seconds() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
 // Each iteration one buffer of the song, then the same frames of the limit: both see the same
-// state of a shared machine. The iteration's time is the renderer's.
+// state of a shared machine. The iteration's time is the renderer's CPU time.
 void BM_LoopedPcmSongAgainstLimit(benchmark::State& state) {
     const rznaKernels kernels = family(state);
     if (!family_runs(state, kernels)) return;
@@ -139,20 +148,19 @@ void BM_LoopedPcmSongAgainstLimit(benchmark::State& state) {
     s->prepare_render(&p);
     constexpr int k_frames = 4410;
     std::vector<int16_t> buffer(k_frames * 2), mixed(k_frames * 2);
-    using clock = std::chrono::steady_clock;
     double render_seconds = 0.0, limit_seconds = 0.0;
     int64_t frames = 0;
     for (auto _ : state) {
-        const auto t0 = clock::now();
+        const double t0 = thread_seconds();
         s->render(buffer.data(), k_frames * 4);
         benchmark::DoNotOptimize(buffer.data());
-        const auto t1 = clock::now();
+        const double t1 = thread_seconds();
         limit.mix(kernels, mixed.data(), k_frames);
         benchmark::DoNotOptimize(mixed.data());
-        const auto t2 = clock::now();
-        const double r = std::chrono::duration<double>(t1 - t0).count();
+        const double t2 = thread_seconds();
+        const double r = t1 - t0;
         render_seconds += r;
-        limit_seconds += std::chrono::duration<double>(t2 - t1).count();
+        limit_seconds += t2 - t1;
         state.SetIterationTime(r);
         frames += k_frames;
     }

@@ -91,34 +91,87 @@ inline int32_t env_scale(int32_t v, int32_t e) {
     return v * e / k_full;
 }
 
-// Positions as the frames one by one make them.
-void stretch_portable(const Stretch& s) {
+// Positions as the frames one by one make them. One form per kind of stretch, as for the wide
+// kernels: no test of the kind is made per frame, and the fields are read into locals first.
+template <int Env, bool Cached, bool Mono, bool Listed> void stretch_plain_of(const Stretch& s) {
+    const int n = s.n;
+    const uint32_t* const src = s.src;
+    const int32_t* const index = s.index;
+    int32_t* const out_l = s.out_l;
+    int32_t* const out_r = s.out_r;
+    const int32_t* const env = s.env;
+    const uint8_t* const env_table = s.env_table ? s.env_table + s.env_offset : nullptr;
+    const int32_t life = s.life, smooth = s.smooth, env_const = s.env_const;
+    const int32_t velocity = s.velocity, volume = s.volume, pan_left = s.pan_left, pan_right = s.pan_right;
+    const bool wrap = s.wrap;
+    const double advance = s.advance, body = s.body;
     double p = s.pos;
-    for (int k = 0; k < s.n; k++) {
-        const uint32_t w = load_pair(s.src, s.index ? s.index[k] : static_cast<int32_t>(p));
-        p += s.advance;
-        if (s.wrap && p >= s.body) p -= s.body;
+    for (int k = 0; k < n; k++) {
+        int32_t at;
+        if constexpr (Listed) {
+            at = index[k];
+        } else {
+            at = static_cast<int32_t>(p);
+            p += advance;
+            if (wrap && p >= body) p -= body;
+        }
+        const uint32_t w = load_pair(src, at);
         int32_t l = static_cast<int16_t>(w & 0xFFFF);
         int32_t r = static_cast<int16_t>(w >> 16);
-        if (!s.cached) {
-            if (s.mono) l = r = (l + r) / 2;
-            l = scale3(l, s.velocity, s.volume, s.pan_left);
-            r = scale3(r, s.velocity, s.volume, s.pan_right);
+        if constexpr (!Cached) {
+            if constexpr (Mono) l = r = (l + r) / 2;
+            l = scale3(l, velocity, volume, pan_left);
+            r = scale3(r, velocity, volume, pan_right);
         }
-        if (s.env_mode == 1) {
-            l = env_scale(l, s.env_const);
-            r = env_scale(r, s.env_const);
-        } else if (s.env_mode == 2) {
-            const int32_t e = s.env_table && k > 0 ? s.env_table[s.env_offset + k] : s.env[k];
+        if constexpr (Env == 1) {
+            l = env_scale(l, env_const);
+            r = env_scale(r, env_const);
+        } else if constexpr (Env == 2) {
+            const int32_t e = env_table && k > 0 ? env_table[k] : env[k];
             l = env_scale(l, e);
             r = env_scale(r, e);
         }
-        if (s.smooth > 0 && s.life - k < s.smooth) {
-            l = l * (s.life - k) / s.smooth;
-            r = r * (s.life - k) / s.smooth;
+        if (smooth > 0 && life - k < smooth) {
+            l = l * (life - k) / smooth;
+            r = r * (life - k) / smooth;
         }
-        s.out_l[k] += l;
-        if (!s.mono) s.out_r[k] += r;
+        out_l[k] += l;
+        if constexpr (!Mono) out_r[k] += r;
+    }
+}
+
+template <int Env, bool Cached, bool Mono> void stretch_plain_listed(const Stretch& s) {
+    if (s.index)
+        stretch_plain_of<Env, Cached, Mono, true>(s);
+    else
+        stretch_plain_of<Env, Cached, Mono, false>(s);
+}
+
+template <int Env> void stretch_plain_env(const Stretch& s) {
+    if (s.cached) {
+        if (s.mono)
+            stretch_plain_listed<Env, true, true>(s);
+        else
+            stretch_plain_listed<Env, true, false>(s);
+    } else {
+        if (s.mono)
+            stretch_plain_listed<Env, false, true>(s);
+        else
+            stretch_plain_listed<Env, false, false>(s);
+    }
+}
+
+void stretch_portable(const Stretch& s) {
+    switch (s.env_mode) {
+    case 0:
+        stretch_plain_env<0>(s);
+        break;
+    case 1:
+        stretch_plain_env<1>(s);
+        break;
+    default:
+        stretch_plain_env<2>(s);
+        break;
     }
 }
 
