@@ -15,11 +15,18 @@ namespace rzbench {
 class MixLimit {
   public:
     static constexpr int k_wave = 512;
+    // Each wave is followed by its first pairs again, so that windows never leave it.
+    static constexpr int k_pad = 32;
     static constexpr int k_max_frames = 8192;
 
     MixLimit(int voices, uint64_t seed);
+    // How the wide families read a group of frames: a gather of every lane's pair, or (with
+    // steps of at most two frames, as here) two loads of the window the group spans and a
+    // permute, as the renderer does. The plain family reads pair by pair either way.
+    enum class Read { gather, window };
+
     // frames (at most k_max_frames) of every voice, interleaved stereo, in the family's loop.
-    void mix(rznaKernels kernels, int16_t* out, int frames);
+    void mix(rznaKernels kernels, int16_t* out, int frames, Read read = Read::gather);
 
     struct Voice {
         const uint32_t* wave;

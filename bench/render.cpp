@@ -4,7 +4,8 @@
 // - the looped-PCM song (32 units each sounding a looped 512-frame 8-bit PCM woice, a new note
 //   on every unit every beat, 123 s), rendered buffer by buffer interleaved with the mixing
 //   limit of bench/mix_limit.cpp on 32 voices: x_real_time is the renderer's, limit_x_real_time
-//   the limit's, ratio the first over the second;
+//   the limit's, ratio the first over the second; window_x_real_time and window_ratio the same
+//   for the limit that reads windows of pairs instead of gathering them;
 // - a light song (8 units), the dense song one frame per call (as the WAV build renders) and
 //   through the step-by-step reference, in the process's family.
 // Items are output frames: items_per_second / 44100 is the speed against real time. Run on one
@@ -142,13 +143,13 @@ void BM_LoopedPcmSongAgainstLimit(benchmark::State& state) {
         state.SkipWithError("song");
         return;
     }
-    rzbench::MixLimit limit(32, 1);
+    rzbench::MixLimit limit(32, 1), window(32, 1);
     rznaRenderPreparation p;
     p.flags = rznaRENDER_FLAG_LOOP;
     s->prepare_render(&p);
     constexpr int k_frames = 4410;
     std::vector<int16_t> buffer(k_frames * 2), mixed(k_frames * 2);
-    double render_seconds = 0.0, limit_seconds = 0.0;
+    double render_seconds = 0.0, limit_seconds = 0.0, window_seconds = 0.0;
     int64_t frames = 0;
     for (auto _ : state) {
         const double t0 = thread_seconds();
@@ -158,9 +159,13 @@ void BM_LoopedPcmSongAgainstLimit(benchmark::State& state) {
         limit.mix(kernels, mixed.data(), k_frames);
         benchmark::DoNotOptimize(mixed.data());
         const double t2 = thread_seconds();
+        window.mix(kernels, mixed.data(), k_frames, rzbench::MixLimit::Read::window);
+        benchmark::DoNotOptimize(mixed.data());
+        const double t3 = thread_seconds();
         const double r = t1 - t0;
         render_seconds += r;
         limit_seconds += t2 - t1;
+        window_seconds += t3 - t2;
         state.SetIterationTime(r);
         frames += k_frames;
     }
@@ -169,6 +174,9 @@ void BM_LoopedPcmSongAgainstLimit(benchmark::State& state) {
     state.counters["x_real_time"] = seconds / render_seconds;
     state.counters["limit_x_real_time"] = seconds / limit_seconds;
     state.counters["ratio"] = limit_seconds / render_seconds;
+    // Against the limit that reads windows as the renderer does (the plain family has none).
+    state.counters["window_x_real_time"] = seconds / window_seconds;
+    state.counters["window_ratio"] = window_seconds / render_seconds;
 }
 
 void BM_DenseSongReference(benchmark::State& state) {

@@ -45,7 +45,11 @@ const rznaKernelChoice& rzna_kernels_chosen();
 #define RZNA_TARGET_AVX512
 #define RZNA_TARGET_AVX2
 #endif
+#if defined(__GNUC__)
 #define RZNA_ALWAYS_INLINE __attribute__((always_inline)) inline
+#else
+#define RZNA_ALWAYS_INLINE inline
+#endif
 
 // A plain loop name##_loop (an always-inline function) built once per family, as name##_avx512,
 // name##_avx2 and name##_plain: the compiler vectorises each body for its family's registers.
