@@ -259,7 +259,7 @@ rznaUnitRender::~rznaUnitRender() {
     release();
 }
 
-// Everything is left uninitialised: each block writes what it reads (the sums at their first
+// All but the envelope levels is left uninitialised: each block writes what it reads (the sums at their first
 // use, the history from the unit's rings, caches when made; forget_caches marks every cache
 // empty before a playback), and what a stretch reads past its frames only comes back to the
 // same place unchanged. Pages a song never uses are never touched.
@@ -279,7 +279,9 @@ bool rznaUnitRender::allocate(int unit_max) {
     }
     factors = rzna_new_scratch<float>(k_block);
     positions = rzna_new_scratch<int32_t>(k_block + 16);
-    envelope = rzna_new_scratch<int32_t>(k_block + 16);
+    // Zeroed once: the wide kernels' lanes past a stretch scale by these entries before they are
+    // dropped, and levels written later all lie in 0..128, so those products never overflow.
+    envelope = rzna_new_array<int32_t>(k_block + 16);
     // Two per tone: without an envelope level, and with the level it holds.
     cache_count = unit_max * rznaUnit::k_tone_num * 2;
     caches = rzna_new_scratch<Cache>(cache_count);
