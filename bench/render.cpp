@@ -1,41 +1,96 @@
-// Rendering whole songs: a dense generated song (50 units all sounding two-voice woices, 4
-// delays, 2 overdrives) and a light one (8 units), 44100 Hz stereo in 0.1 s buffers, through
-// the service (with and without the wide vector kernels) and through the step-by-step
-// reference; and one frame per call, as the WAV build renders. Items are output frames: items_per_second /
-// 44100 is the speed against real time.
+// Rendering whole songs, 44100 Hz stereo in 0.1 s buffers, through the service in each kernel
+// family the processor runs:
+// - the dense generated song (50 units all sounding two-voice woices, 4 delays, 2 overdrives);
+// - the looped-PCM song (32 units each sounding a looped 512-frame 8-bit PCM woice, a new note
+//   on every unit every beat, 123 s), rendered buffer by buffer interleaved with the mixing
+//   limit of bench/mix_limit.cpp on 32 voices: x_real_time is the renderer's, limit_x_real_time
+//   the limit's, ratio the first over the second; window_x_real_time and window_ratio the same
+//   for the limit that reads windows of pairs instead of gathering them;
+// - a light song (8 units), the dense song one frame per call (as the WAV build renders) and
+//   through the step-by-step reference, in the process's family.
+// Items are output frames: items_per_second / 44100 is the speed against real time. Run on one
+// core (taskset -c N).
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <cstdio>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/service.h"
-#include "engine/unit_render.h"
 #include "memstream.h"
+#include "mix_limit.h"
 #include "render_reference.h"
 #include "song_generator.h"
 
 namespace {
 
-std::unique_ptr<rznaService> song(bool dense, int channels = 2, int sps = 44100) {
+enum class Song { dense, light, looped_pcm };
+
+rztest::SongOptions options(Song kind) {
     rztest::SongOptions o;
-    o.seed = dense ? 300 : 2000;
-    o.dense = dense;
-    o.units = dense ? 50 : 8;
-    o.delays = dense ? 4 : 1;
-    o.overdrives = dense ? 2 : 1;
-    o.measures = 16;
+    switch (kind) {
+    case Song::dense:
+        o.seed = 300;
+        o.dense = true;
+        o.units = 50;
+        o.delays = 4;
+        o.overdrives = 2;
+        o.measures = 16;
+        break;
+    case Song::light:
+        o.seed = 2000;
+        o.units = 8;
+        o.delays = 1;
+        o.overdrives = 1;
+        o.measures = 16;
+        break;
+    case Song::looped_pcm:
+        // 64 measures of 4 beats at 125 beats a minute: 122.9 s.
+        o.seed = 32;
+        o.looped_pcm = true;
+        o.units = 32;
+        o.delays = 0;
+        o.overdrives = 0;
+        o.measures = 64;
+        o.beat_num = 4;
+        o.tempo = 125.0f;
+        o.loop_points = false;
+        break;
+    }
     o.ogg = false;
-    const std::vector<uint8_t> bytes = rztest::generate_song(o);
+    return o;
+}
+
+std::unique_ptr<rznaService> song(Song kind, rznaKernels kernels) {
+    const std::vector<uint8_t> bytes = rztest::generate_song(options(kind));
     auto s = std::make_unique<rznaService>(RZ_MEM_CALLBACKS);
     rztest::MemStream st(bytes);
-    if (s->init() != rznaOK || s->read_project(&st) != rznaOK || !s->set_quality(channels, sps) ||
-        s->tones_ready() != rznaOK)
+    if (s->init() != rznaOK || s->read_project(&st) != rznaOK || !s->set_quality(2, 44100) ||
+        s->tones_ready() != rznaOK || !s->set_render_kernels(kernels))
         return nullptr;
     return s;
 }
 
-void render_song(benchmark::State& state, bool dense, int buffer_frames) {
-    auto s = song(dense);
+void x_real_time(benchmark::State& state, int64_t frames) {
+    state.SetItemsProcessed(frames);
+    state.counters["x_real_time"] =
+        benchmark::Counter(static_cast<double>(frames) / 44100.0, benchmark::Counter::kIsRate);
+}
+
+bool family_runs(benchmark::State& state, rznaKernels kernels) {
+    state.SetLabel(rzna_kernels_name(kernels));
+    if (rzna_kernels_supported(kernels)) return true;
+    state.SkipWithError("this processor does not run these kernels");
+    return false;
+}
+
+void render_song(benchmark::State& state, Song kind, int buffer_frames, rznaKernels kernels) {
+    if (!family_runs(state, kernels)) return;
+    auto s = song(kind, kernels);
     if (!s) {
         state.SkipWithError("song");
         return;
@@ -50,29 +105,82 @@ void render_song(benchmark::State& state, bool dense, int buffer_frames) {
         benchmark::DoNotOptimize(buffer.data());
         frames += buffer_frames;
     }
-    state.SetItemsProcessed(frames);
-    state.counters["x_real_time"] =
-        benchmark::Counter(static_cast<double>(frames) / 44100.0, benchmark::Counter::kIsRate);
+    x_real_time(state, frames);
+}
+
+rznaKernels family(const benchmark::State& state) {
+    return static_cast<rznaKernels>(state.range(0));
 }
 
 void BM_DenseSong(benchmark::State& state) {
-    render_song(state, true, 4410);
+    render_song(state, Song::dense, 4410, family(state));
 }
-// The same without the wide vector kernels, as on processors that lack them.
-void BM_DenseSongPlainLoops(benchmark::State& state) {
-    const bool was = rznaUnitRender::use_vector_kernels(false);
-    render_song(state, true, 4410);
-    rznaUnitRender::use_vector_kernels(was);
+void BM_LoopedPcmSong(benchmark::State& state) {
+    render_song(state, Song::looped_pcm, 4410, family(state));
 }
 void BM_LightSong(benchmark::State& state) {
-    render_song(state, false, 4410);
+    render_song(state, Song::light, 4410, rzna_kernels_chosen().kernels);
 }
 void BM_DenseSongOneFramePerCall(benchmark::State& state) {
-    render_song(state, true, 1);
+    render_song(state, Song::dense, 1, rzna_kernels_chosen().kernels);
+}
+
+// The thread's CPU time in seconds: on a shared machine the wall clock also counts the time
+// others took the core.
+double thread_seconds() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// Each iteration one buffer of the song, then the same frames of the limit: both see the same
+// state of a shared machine. The iteration's time is the renderer's CPU time.
+void BM_LoopedPcmSongAgainstLimit(benchmark::State& state) {
+    const rznaKernels kernels = family(state);
+    if (!family_runs(state, kernels)) return;
+    auto s = song(Song::looped_pcm, kernels);
+    if (!s) {
+        state.SkipWithError("song");
+        return;
+    }
+    rzbench::MixLimit limit(32, 1), window(32, 1);
+    rznaRenderPreparation p;
+    p.flags = rznaRENDER_FLAG_LOOP;
+    s->prepare_render(&p);
+    constexpr int k_frames = 4410;
+    std::vector<int16_t> buffer(k_frames * 2), mixed(k_frames * 2);
+    double render_seconds = 0.0, limit_seconds = 0.0, window_seconds = 0.0;
+    int64_t frames = 0;
+    for (auto _ : state) {
+        const double t0 = thread_seconds();
+        s->render(buffer.data(), k_frames * 4);
+        benchmark::DoNotOptimize(buffer.data());
+        const double t1 = thread_seconds();
+        limit.mix(kernels, mixed.data(), k_frames);
+        benchmark::DoNotOptimize(mixed.data());
+        const double t2 = thread_seconds();
+        window.mix(kernels, mixed.data(), k_frames, rzbench::MixLimit::Read::window);
+        benchmark::DoNotOptimize(mixed.data());
+        const double t3 = thread_seconds();
+        const double r = t1 - t0;
+        render_seconds += r;
+        limit_seconds += t2 - t1;
+        window_seconds += t3 - t2;
+        state.SetIterationTime(r);
+        frames += k_frames;
+    }
+    const double seconds = static_cast<double>(frames) / 44100.0;
+    state.SetItemsProcessed(frames);
+    state.counters["x_real_time"] = seconds / render_seconds;
+    state.counters["limit_x_real_time"] = seconds / limit_seconds;
+    state.counters["ratio"] = limit_seconds / render_seconds;
+    // Against the limit that reads windows as the renderer does (the plain family has none).
+    state.counters["window_x_real_time"] = seconds / window_seconds;
+    state.counters["window_ratio"] = window_seconds / render_seconds;
 }
 
 void BM_DenseSongReference(benchmark::State& state) {
-    auto s = song(true);
+    auto s = song(Song::dense, rznaKernels::plain);
     rztest::RenderReference ref(*s);
     rznaRenderPreparation p;
     p.flags = rznaRENDER_FLAG_LOOP;
@@ -84,15 +192,36 @@ void BM_DenseSongReference(benchmark::State& state) {
         benchmark::DoNotOptimize(buffer.data());
         frames += 4410;
     }
-    state.SetItemsProcessed(frames);
-    state.counters["x_real_time"] =
-        benchmark::Counter(static_cast<double>(frames) / 44100.0, benchmark::Counter::kIsRate);
+    x_real_time(state, frames);
 }
 
-BENCHMARK(BM_DenseSong)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DenseSongPlainLoops)->Unit(benchmark::kMillisecond);
+// Families by number, widest first.
+void families(benchmark::internal::Benchmark* b) {
+    for (int k = rznaKERNEL_FAMILIES - 1; k >= 0; k--)
+        b->Arg(k);
+}
+
+BENCHMARK(BM_LoopedPcmSongAgainstLimit)->Apply(families)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoopedPcmSong)->Apply(families)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DenseSong)->Apply(families)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LightSong)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DenseSongOneFramePerCall)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DenseSongReference)->Unit(benchmark::kMillisecond);
+
+// The processor's model beside the figures.
+const bool g_context = [] {
+    std::ifstream in("/proc/cpuinfo");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("model name", 0) == 0) {
+            const size_t colon = line.find(':');
+            benchmark::AddCustomContext("cpu_model",
+                                        colon == std::string::npos ? line : line.substr(colon + 2));
+            break;
+        }
+    }
+    benchmark::AddCustomContext("kernels_chosen", rzna_kernels_name(rzna_kernels_chosen().kernels));
+    return true;
+}();
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <limits>
 #include <new>
 
@@ -68,6 +69,14 @@ inline float rzna_bits_float(uint32_t u) {
 template <typename T> T* rzna_new_array(int64_t count) {
     if (count < 0 || static_cast<uint64_t>(count) > SIZE_MAX / sizeof(T)) return nullptr;
     return new (std::nothrow) T[count == 0 ? 1 : static_cast<size_t>(count)]();
+}
+
+// The same left uninitialised (scalars and plain records only), for scratch that is always
+// written before it is read: its pages are not touched until then.
+template <typename T> T* rzna_new_scratch(int64_t count) {
+    static_assert(std::is_trivially_default_constructible_v<T>);
+    if (count < 0 || static_cast<uint64_t>(count) > SIZE_MAX / sizeof(T)) return nullptr;
+    return new (std::nothrow) T[count == 0 ? 1 : static_cast<size_t>(count)];
 }
 
 template <typename T> void rzna_delete_array(T*& p) {

@@ -7,6 +7,7 @@
 #include "delay.h"
 #include "numeric.h"
 #include "overdrive.h"
+#include "render_kernels.h"
 #include "unit_render.h"
 
 namespace {
@@ -20,7 +21,7 @@ constexpr int64_t k_unit_most = 65536;
 constexpr auto group_of = rznaRenderBlock::group_index;
 constexpr int32_t k_clip_top = 0x7FFF;
 
-RZNA_RENDER_CLONES void overdrive(int32_t* __restrict x, int n, int32_t top, float amp) {
+RZNA_ALWAYS_INLINE void overdrive_loop(int32_t* __restrict x, int n, int32_t top, float amp) {
     for (int j = 0; j < n; j++) {
         int32_t v = x[j];
         v = v > top ? top : v;
@@ -28,11 +29,13 @@ RZNA_RENDER_CLONES void overdrive(int32_t* __restrict x, int n, int32_t top, flo
         x[j] = static_cast<int32_t>(static_cast<float>(v) * amp);
     }
 }
+RZNA_KERNEL_FAMILIES(void, overdrive, (int32_t* __restrict x, int n, int32_t top, float amp),
+                     (x, n, top, amp))
 
 // One delay over n frames of one channel whose ring entries are ring[0..n): each is read
 // before it is written, and none twice. Answers the largest magnitude written.
-RZNA_RENDER_CLONES int32_t delay(int32_t* __restrict x, int32_t* __restrict ring, int n, int32_t rate,
-                                 bool played) {
+RZNA_ALWAYS_INLINE int32_t delay_loop(int32_t* __restrict x, int32_t* __restrict ring, int n, int32_t rate,
+                                      bool played) {
     int32_t most = 0;
     if (played) {
         for (int j = 0; j < n; j++) {
@@ -52,11 +55,14 @@ RZNA_RENDER_CLONES int32_t delay(int32_t* __restrict x, int32_t* __restrict ring
     }
     return most;
 }
+RZNA_KERNEL_FAMILIES(int32_t, delay,
+                     (int32_t* __restrict x, int32_t* __restrict ring, int n, int32_t rate, bool played),
+                     (x, ring, n, rate, played))
 
 // Volume and clip in single precision, then truncation: the clip comes first, so the
 // conversion never leaves the 16-bit range (the volume is finite here).
-RZNA_RENDER_CLONES void output_32(const int32_t* __restrict l, const int32_t* __restrict r,
-                                  int16_t* __restrict out, int n, bool stereo, float volume) {
+RZNA_ALWAYS_INLINE void output_32_loop(const int32_t* __restrict l, const int32_t* __restrict r,
+                                       int16_t* __restrict out, int n, bool stereo, float volume) {
     const float top = k_clip_top;
     if (stereo) {
         for (int j = 0; j < n; j++) {
@@ -77,6 +83,10 @@ RZNA_RENDER_CLONES void output_32(const int32_t* __restrict l, const int32_t* __
         }
     }
 }
+RZNA_KERNEL_FAMILIES(void, output_32,
+                     (const int32_t* __restrict l, const int32_t* __restrict r, int16_t* __restrict out,
+                      int n, bool stereo, float volume),
+                     (l, r, out, n, stereo, volume))
 
 // Each step of the mix in 32-bit lanes (the kernels above) and in 64-bit ones, whose ring
 // entries saturate and whose sums do not.
@@ -91,7 +101,21 @@ void load_sums(const rznaRenderMix::Input& in, int slot, int c, int64_t* to) {
         to[j] = narrow[j] + (wide ? wide[j] : 0);
 }
 
-void overdrive(int64_t* x, int n, int32_t top, float amp) {
+// Each step of the mix for the template below, in the block's family (the 64-bit forms are
+// rare and stay plain).
+void overdrive(rznaKernels k, int32_t* x, int n, int32_t top, float amp) {
+    RZNA_KERNEL_CALL(k, overdrive, x, n, top, amp);
+}
+
+int32_t delay(rznaKernels k, int32_t* x, int32_t* ring, int n, int32_t rate, bool played) {
+    return RZNA_KERNEL_CALL(k, delay, x, ring, n, rate, played);
+}
+
+void add(rznaKernels k, int32_t* s, const int32_t* x, int n) {
+    rzna_render_add(k, s, x, n);
+}
+
+void overdrive(rznaKernels, int64_t* x, int n, int32_t top, float amp) {
     const int64_t hi = top, lo = -static_cast<int64_t>(top);
     for (int j = 0; j < n; j++) {
         int64_t v = x[j];
@@ -101,7 +125,7 @@ void overdrive(int64_t* x, int n, int32_t top, float amp) {
     }
 }
 
-int32_t delay(int64_t* x, int32_t* ring, int n, int32_t rate, bool played) {
+int32_t delay(rznaKernels, int64_t* x, int32_t* ring, int n, int32_t rate, bool played) {
     int32_t most = 0;
     for (int j = 0; j < n; j++) {
         if (played) x[j] += static_cast<int64_t>(ring[j]) * rate / 100;
@@ -113,11 +137,7 @@ int32_t delay(int64_t* x, int32_t* ring, int n, int32_t rate, bool played) {
     return most;
 }
 
-void add(int32_t* s, const int32_t* x, int n) {
-    rzna_render_add(s, x, n);
-}
-
-void add(int64_t* s, const int64_t* x, int n) {
+void add(rznaKernels, int64_t* s, const int64_t* x, int n) {
     for (int j = 0; j < n; j++)
         s[j] += x[j];
 }
@@ -140,7 +160,7 @@ template <class T> void rznaRenderMix::mix_groups(const Input& in, int c, T* s, 
         if (b.slot_of_group[g]) load_sums(in, b.slot_of_group[g], c, group[g]);
     for (int i = 0; i < in.overdrive_count; i++) {
         const rznaOverDrive& o = *in.overdrives[i];
-        if (o.played) overdrive(group[group_of(o.group)], n, o.top, o.amp);
+        if (o.played) overdrive(b.kernels, group[group_of(o.group)], n, o.top, o.amp);
     }
     for (int i = 0; i < in.delay_count; i++) {
         rznaDelay& d = *in.delays[i];
@@ -151,7 +171,7 @@ template <class T> void rznaRenderMix::mix_groups(const Input& in, int c, T* s, 
         int32_t most = 0;
         for (int j = 0; j < n;) {
             const int chunk = std::min(n - j, d.ring_len - p);
-            most = std::max(most, delay(x + j, d.rings[c] + p, chunk, d.rate_int, d.played != 0));
+            most = std::max(most, delay(b.kernels, x + j, d.rings[c] + p, chunk, d.rate_int, d.played != 0));
             j += chunk;
             p += chunk;
             if (p == d.ring_len) p = 0;
@@ -159,24 +179,25 @@ template <class T> void rznaRenderMix::mix_groups(const Input& in, int c, T* s, 
         if (i < k_delays) peak[i] = std::max(peak[i], most);
     }
     for (int g = 0; g < k_groups; g++)
-        if (b.slot_of_group[g]) add(s, group[g], n);
+        if (b.slot_of_group[g]) add(b.kernels, s, group[g], n);
 }
 
 rznaRenderMix::~rznaRenderMix() {
     release();
 }
 
+// Uninitialised: every block loads the sums before it reads them.
 bool rznaRenderMix::allocate(int block_frames) {
     release();
     bool ok = true;
     for (int g = 0; g < k_groups; g++) {
-        group32[g] = rzna_new_array<int32_t>(block_frames);
-        group64[g] = rzna_new_array<int64_t>(block_frames);
+        group32[g] = rzna_new_scratch<int32_t>(block_frames);
+        group64[g] = rzna_new_scratch<int64_t>(block_frames);
         ok = ok && group32[g] && group64[g];
     }
     for (int c = 0; c < 2; c++) {
-        sum32[c] = rzna_new_array<int32_t>(block_frames);
-        sum64[c] = rzna_new_array<int64_t>(block_frames);
+        sum32[c] = rzna_new_scratch<int32_t>(block_frames);
+        sum64[c] = rzna_new_scratch<int64_t>(block_frames);
         ok = ok && sum32[c] && sum64[c];
     }
     if (!ok) release();
@@ -259,7 +280,8 @@ void rznaRenderMix::mix_32(const Input& in) {
     const rznaRenderBlock& b = *in.block;
     for (int c = 0; c < b.channels; c++)
         mix_groups(in, c, sum32[c], group32);
-    output_32(sum32[0], sum32[1], in.out, b.frames, b.channels == 2, in.master_volume);
+    RZNA_KERNEL_CALL(b.kernels, output_32, sum32[0], sum32[1], in.out, b.frames, b.channels == 2,
+                     in.master_volume);
 }
 
 void rznaRenderMix::mix_64(const Input& in, int32_t* fade_direction, int32_t* fade_count, int32_t fade_max,

@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "data.h"
+#include "render_kernels.h"
 #include "render_preparation.h"
 
 class rznaText;
@@ -206,6 +207,11 @@ class rznaService : public rznaData {
     // Clamped to 0..1.
     bool set_master_volume(float volume);
     bool is_render_end() const { return !render_initialised || render_end; }
+    // The kernel family of this service's playbacks, taken at each preparation: the process's
+    // choice unless set here (tests hold the families against each other). false, nothing
+    // changed, when the processor lacks it.
+    bool set_render_kernels(rznaKernels kernels);
+    rznaKernels get_render_kernels() const { return render_kernels; }
     int get_now_sample() const;
     int get_end_sample() const;
     int get_now_clock() const;
@@ -306,6 +312,7 @@ class rznaService : public rznaData {
     const rznaEvent* current_event = nullptr;
     rznaPulse_Frequency* frequency = nullptr;
     rznaRenderWork* render_work = nullptr; // the block path's scratch
+    rznaKernels render_kernels = rzna_kernels_chosen().kernels;
     rznaSampledCallback sampled_callback = nullptr;
     void* sampled_user = nullptr;
 };

@@ -34,8 +34,9 @@ struct rznaRenderWork {
     int32_t first[rznaService::k_unit_max + 1] = {};
 
     bool allocate() {
-        schedule = rzna_new_array<Scheduled>(k_schedule);
-        by_unit = rzna_new_array<Scheduled>(k_schedule);
+        // Filled block by block before they are read.
+        schedule = rzna_new_scratch<Scheduled>(k_schedule);
+        by_unit = rzna_new_scratch<Scheduled>(k_schedule);
         return schedule && by_unit && units.allocate(rznaService::k_unit_max) &&
                mix.allocate(rznaUnitRender::k_block);
     }
@@ -175,6 +176,7 @@ bool rznaService::prepare_render(const rznaRenderPreparation* prep) {
     render_work->mix.reset_peaks();
     // Groups effects act on keep their own sums; the others are only ever added together.
     rznaRenderBlock& b = render_work->block;
+    b.kernels = render_kernels;
     b.channels = channels;
     b.smooth_frames = smooth_frames;
     b.rate_factor = rate_factor;
@@ -241,6 +243,12 @@ bool rznaService::start_fade(int direction, float seconds) {
         // A fade-in shorter than one gain step counts as none.
         fade_direction = direction > 0 && fade_max > 0 ? 1 : 0;
     }
+    return true;
+}
+
+bool rznaService::set_render_kernels(rznaKernels kernels) {
+    if (!rzna_kernels_supported(kernels)) return false;
+    render_kernels = kernels;
     return true;
 }
 

@@ -6,7 +6,12 @@
 #include <cstring>
 #include <new>
 
+#ifdef RZNA_RENDER_X86
+#include <immintrin.h>
+#endif
+
 #include "numeric.h"
+#include "render_kernels.h"
 #include "pulse_frequency.h"
 #include "unit.h"
 #include "woice.h"
@@ -86,55 +91,9 @@ inline int32_t env_scale(int32_t v, int32_t e) {
     return v * e / k_full;
 }
 
-// Positions as the frames one by one make them.
-void stretch_portable(const Stretch& s) {
-    double p = s.pos;
-    for (int k = 0; k < s.n; k++) {
-        const uint32_t w = load_pair(s.src, s.index ? s.index[k] : static_cast<int32_t>(p));
-        p += s.advance;
-        if (s.wrap && p >= s.body) p -= s.body;
-        int32_t l = static_cast<int16_t>(w & 0xFFFF);
-        int32_t r = static_cast<int16_t>(w >> 16);
-        if (!s.cached) {
-            if (s.mono) l = r = (l + r) / 2;
-            l = scale3(l, s.velocity, s.volume, s.pan_left);
-            r = scale3(r, s.velocity, s.volume, s.pan_right);
-        }
-        if (s.env_mode == 1) {
-            l = env_scale(l, s.env_const);
-            r = env_scale(r, s.env_const);
-        } else if (s.env_mode == 2) {
-            const int32_t e = s.env_table && k > 0 ? s.env_table[s.env_offset + k] : s.env[k];
-            l = env_scale(l, e);
-            r = env_scale(r, e);
-        }
-        if (s.smooth > 0 && s.life - k < s.smooth) {
-            l = l * (s.life - k) / s.smooth;
-            r = r * (s.life - k) / s.smooth;
-        }
-        s.out_l[k] += l;
-        if (!s.mono) s.out_r[k] += r;
-    }
-}
-
-#ifdef RZNA_RENDER_X86
-#define RZNA_UNIT_AVX512 1
-
-typedef int32_t v16si __attribute__((vector_size(64)));
-typedef uint32_t v16su __attribute__((vector_size(64)));
-typedef int32_t v8si __attribute__((vector_size(32)));
-typedef char v16qi __attribute__((vector_size(16)));
-typedef double v8df __attribute__((vector_size(64)));
-typedef float v16sf __attribute__((vector_size(64)));
-
-#define RZNA_AVX512_FN __attribute__((target("avx512f")))
-
-// Sixteen frames at a time. Positions are p + lane x advance from the group's first position
-// p: every such value is exact (the caller checked), so they equal the frame-by-frame sums;
-// with a step of sixteen frames shorter than the body, one subtraction brings a lane back.
-// One form per kind of stretch, so that no test is made per group of frames; the stretch's
-// fields are read into locals first (stores to the sums could otherwise alias them).
-template <int Env, bool Cached, bool Mono> RZNA_AVX512_FN void stretch_avx512_of(const Stretch& s) {
+// Positions as the frames one by one make them. One form per kind of stretch, as for the wide
+// kernels: no test of the kind is made per frame, and the fields are read into locals first.
+template <int Env, bool Cached, bool Mono, bool Listed> void stretch_plain_of(const Stretch& s) {
     const int n = s.n;
     const uint32_t* const src = s.src;
     const int32_t* const index = s.index;
@@ -142,202 +101,109 @@ template <int Env, bool Cached, bool Mono> RZNA_AVX512_FN void stretch_avx512_of
     int32_t* const out_r = s.out_r;
     const int32_t* const env = s.env;
     const uint8_t* const env_table = s.env_table ? s.env_table + s.env_offset : nullptr;
-    const int32_t life = s.life, smooth_frames = s.smooth;
+    const int32_t life = s.life, smooth = s.smooth, env_const = s.env_const;
     const int32_t velocity = s.velocity, volume = s.volume, pan_left = s.pan_left, pan_right = s.pan_right;
     const bool wrap = s.wrap;
-    double lanes[16];
-    for (int i = 0; i < 16; i++)
-        lanes[i] = static_cast<double>(i) * s.advance;
-    v8df lane_lo, lane_hi;
-    std::memcpy(&lane_lo, lanes, 64);
-    std::memcpy(&lane_hi, lanes + 8, 64);
-    const v16si iota = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-    const v16si zero = {};
-    const v16si env_const = zero + s.env_const;
-    const double step16 = 16.0 * s.advance;
-    const double body = s.body;
-    const v16sf no_float = {};
-    const v16sf smooth = no_float + static_cast<float>(smooth_frames);
-
-    // Levels, smoothing and the sums for the group of frames k.. whose pairs are w.
-    auto finish = [&](v16si w, int k, int rem) __attribute__((always_inline, target("avx512f"))) {
-        v16si l = (w << 16) >> 16;
-        v16si r = w >> 16;
-        if constexpr (!Cached) {
-            if constexpr (Mono) {
-                v16si m = l + r;
-                m = (m + (v16si)((v16su)m >> 31)) >> 1;
-                l = r = m;
-            }
-            // Truncating divisions by non-negative factors keep the sample's sign: done on
-            // the magnitudes with shifts.
-            const v16si sl = l >> 31, sr = r >> 31;
-            v16si ml = (l ^ sl) - sl, mr = (r ^ sr) - sr;
-            ml = (((((ml * velocity) >> 7) * volume) >> 7) * pan_left) >> 6;
-            mr = (((((mr * velocity) >> 7) * volume) >> 7) * pan_right) >> 6;
-            l = (ml ^ sl) - sl;
-            r = (mr ^ sr) - sr;
-        }
-        if constexpr (Env != 0) {
-            v16si e;
-            if constexpr (Env == 1) {
-                e = env_const;
-            } else {
-                if (env_table && k != 0 && k + 16 <= n) {
-                    // Whole groups read the table's bytes themselves.
-                    v16qi bytes;
-                    std::memcpy(&bytes, env_table + k, 16);
-                    e = __builtin_ia32_pmovzxbd512_mask(bytes, zero, 0xFFFF);
-                } else {
-                    std::memcpy(&e, env + k, 64);
-                }
-            }
-            l *= e;
-            l = (l + ((l >> 31) & 127)) >> 7;
-            if constexpr (!Mono) {
-                r *= e;
-                r = (r + ((r >> 31) & 127)) >> 7;
-            }
-        }
-        if (smooth_frames > 0 && life - (k + 15) < smooth_frames) {
-            // v x life / smooth: the product stays below 2^24, where a single-precision
-            // quotient truncates to the integer quotient.
-            const v16si left = (zero + (life - k)) - iota;
-            const v16si fading = left < smooth_frames;
-            const v16sf ql = __builtin_convertvector(l * left, v16sf) / smooth;
-            l = fading ? __builtin_convertvector(ql, v16si) : l;
-            if constexpr (!Mono) {
-                const v16sf qr = __builtin_convertvector(r * left, v16sf) / smooth;
-                r = fading ? __builtin_convertvector(qr, v16si) : r;
-            }
-        }
-        if (rem < 16) {
-            const v16si keep = iota < rem;
-            l = keep ? l : zero;
-            r = keep ? r : zero;
-        }
-        v16si o;
-        std::memcpy(&o, out_l + k, 64);
-        o += l;
-        std::memcpy(out_l + k, &o, 64);
-        if constexpr (!Mono) {
-            std::memcpy(&o, out_r + k, 64);
-            o += r;
-            std::memcpy(out_r + k, &o, 64);
-        }
-    };
-
+    const double advance = s.advance, body = s.body;
     double p = s.pos;
-    if (Cached && !index && 15.0 * s.advance <= 30.0) {
-        // Sixteen frames never span more than 32 pairs: two loads and a permute. Lanes past
-        // the body end read the cache's pad, which repeats the body's start, so positions
-        // need not be wrapped lane by lane.
-        for (int k = 0; k < n; k += 16) {
-            const int rem = n - k;
-            const v8df a = p + lane_lo, b = p + lane_hi;
-            const int32_t base = static_cast<int32_t>(p);
-            v16si rel =
-                __builtin_shufflevector(__builtin_convertvector(a, v8si), __builtin_convertvector(b, v8si), 0,
-                                        1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15) -
-                base;
-            if (rem < 16) rel = iota < rem ? rel : zero;
-            v16si lo, hi;
-            std::memcpy(&lo, src + base, 64);
-            std::memcpy(&hi, src + base + 16, 64);
-            p += step16;
-            if (wrap && p >= body) p -= body;
-            finish(__builtin_shuffle(lo, hi, rel), k, rem);
-        }
-        return;
-    }
-    for (int k = 0; k < n; k += 16) {
-        const int rem = n - k;
-        const int last_lane = rem < 16 ? rem - 1 : 15;
-        v16si idx;
-        int32_t base, last;
-        // The first and last lanes' frames come from scalars: reading them back out of the
-        // vector would wait on a store that cannot be forwarded.
-        if (index) {
-            std::memcpy(&idx, index + k, 64);
-            base = last = index[k];
+    for (int k = 0; k < n; k++) {
+        int32_t at;
+        if constexpr (Listed) {
+            at = index[k];
         } else {
-            v8df a = p + lane_lo, b = p + lane_hi;
-            if (wrap) {
-                a = a >= body ? a - body : a;
-                b = b >= body ? b - body : b;
-            }
-            idx = __builtin_shufflevector(__builtin_convertvector(a, v8si), __builtin_convertvector(b, v8si),
-                                          0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-            double q = p + lanes[last_lane];
-            if (wrap && q >= body) q -= body;
-            base = static_cast<int32_t>(p);
-            last = static_cast<int32_t>(q);
-            p += step16;
+            at = static_cast<int32_t>(p);
+            p += advance;
             if (wrap && p >= body) p -= body;
         }
-        const int32_t span = last - base;
-        // Lanes past the stretch read the first lane's pair and add nothing.
-        if (rem < 16) idx = iota < rem ? idx : zero + base;
-        v16si w;
-        // Listed positions may wrap more than once in a group, so only closed ones, which
-        // rise until their one wrap, can tell a window from their first and last lanes.
-        if (Cached && !index && span >= 0 && span <= 31) {
-            v16si lo, hi;
-            std::memcpy(&lo, src + base, 64);
-            std::memcpy(&hi, src + base + 16, 64);
-            w = __builtin_shuffle(lo, hi, idx - base);
-        } else {
-            w = __builtin_ia32_gathersiv16si(zero, src, idx, 0xFFFF, 4);
+        const uint32_t w = load_pair(src, at);
+        int32_t l = static_cast<int16_t>(w & 0xFFFF);
+        int32_t r = static_cast<int16_t>(w >> 16);
+        if constexpr (!Cached) {
+            if constexpr (Mono) l = r = (l + r) / 2;
+            l = scale3(l, velocity, volume, pan_left);
+            r = scale3(r, velocity, volume, pan_right);
         }
-        finish(w, k, rem);
+        if constexpr (Env == 1) {
+            l = env_scale(l, env_const);
+            r = env_scale(r, env_const);
+        } else if constexpr (Env == 2) {
+            const int32_t e = env_table && k > 0 ? env_table[k] : env[k];
+            l = env_scale(l, e);
+            r = env_scale(r, e);
+        }
+        if (smooth > 0 && life - k < smooth) {
+            l = l * (life - k) / smooth;
+            r = r * (life - k) / smooth;
+        }
+        out_l[k] += l;
+        if constexpr (!Mono) out_r[k] += r;
     }
 }
 
-template <int Env> RZNA_AVX512_FN void stretch_avx512_env(const Stretch& s) {
+template <int Env, bool Cached, bool Mono> void stretch_plain_listed(const Stretch& s) {
+    if (s.index)
+        stretch_plain_of<Env, Cached, Mono, true>(s);
+    else
+        stretch_plain_of<Env, Cached, Mono, false>(s);
+}
+
+template <int Env> void stretch_plain_env(const Stretch& s) {
     if (s.cached) {
         if (s.mono)
-            stretch_avx512_of<Env, true, true>(s);
+            stretch_plain_listed<Env, true, true>(s);
         else
-            stretch_avx512_of<Env, true, false>(s);
+            stretch_plain_listed<Env, true, false>(s);
     } else {
         if (s.mono)
-            stretch_avx512_of<Env, false, true>(s);
+            stretch_plain_listed<Env, false, true>(s);
         else
-            stretch_avx512_of<Env, false, false>(s);
+            stretch_plain_listed<Env, false, false>(s);
     }
 }
 
-RZNA_AVX512_FN void stretch_avx512(const Stretch& s) {
+void stretch_portable(const Stretch& s) {
     switch (s.env_mode) {
     case 0:
-        stretch_avx512_env<0>(s);
+        stretch_plain_env<0>(s);
         break;
     case 1:
-        stretch_avx512_env<1>(s);
+        stretch_plain_env<1>(s);
         break;
     default:
-        stretch_avx512_env<2>(s);
+        stretch_plain_env<2>(s);
         break;
     }
 }
 
-bool cpu_has_avx512() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f");
-}
+} // namespace
 
-// Read by every renderer, on whatever thread it runs; changed only by use_vector_kernels.
-bool g_avx512 = cpu_has_avx512();
+#ifdef RZNA_RENDER_X86
+#pragma GCC push_options
+#pragma GCC target("avx512f")
+#define RZNA_WIDE_NS wide512
+#define RZNA_WIDE_LANES 16
+#include "unit_render_wide.inc"
+#undef RZNA_WIDE_NS
+#undef RZNA_WIDE_LANES
+#pragma GCC pop_options
 
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#define RZNA_WIDE_NS wide256
+#define RZNA_WIDE_LANES 8
+#include "unit_render_wide.inc"
+#undef RZNA_WIDE_NS
+#undef RZNA_WIDE_LANES
+#pragma GCC pop_options
 #endif
 
-bool g_vectors_wanted = true;
+namespace {
 
 // The first three scaling steps of a gated unit for frames [from, to) of a prepared voice.
 // A held envelope level other than 128 is applied too, as the fourth step.
-RZNA_RENDER_CLONES void scale_frames(const uint8_t* __restrict src, uint32_t* __restrict dst, int from,
-                                     int to, int32_t velocity, int32_t volume, int32_t pan_left,
-                                     int32_t pan_right, int32_t level, bool mono) {
+RZNA_ALWAYS_INLINE void scale_frames_loop(const uint8_t* __restrict src, uint32_t* __restrict dst, int from,
+                                          int to, int32_t velocity, int32_t volume, int32_t pan_left,
+                                          int32_t pan_right, int32_t level, bool mono) {
     for (int k = from; k < to; k++) {
         int32_t l = ld16(src + 4 * k), r = ld16(src + 4 * k + 2);
         if (mono) l = r = (l + r) / 2;
@@ -350,67 +216,76 @@ RZNA_RENDER_CLONES void scale_frames(const uint8_t* __restrict src, uint32_t* __
         dst[k] = static_cast<uint16_t>(l) | static_cast<uint32_t>(static_cast<uint16_t>(r)) << 16;
     }
 }
+RZNA_KERNEL_FAMILIES(void, scale_frames,
+                     (const uint8_t* __restrict src, uint32_t* __restrict dst, int from, int to,
+                      int32_t velocity, int32_t volume, int32_t pan_left, int32_t pan_right, int32_t level,
+                      bool mono),
+                     (src, dst, from, to, velocity, volume, pan_left, pan_right, level, mono))
 
-RZNA_RENDER_CLONES void add_to_wide(int64_t* __restrict acc, const int32_t* __restrict src, int n) {
+RZNA_ALWAYS_INLINE void add_to_wide_loop(int64_t* __restrict acc, const int32_t* __restrict src, int n) {
     for (int k = 0; k < n; k++)
         acc[k] += src[k];
 }
+RZNA_KERNEL_FAMILIES(void, add_to_wide, (int64_t* __restrict acc, const int32_t* __restrict src, int n),
+                     (acc, src, n))
 
-void run_stretch(const Stretch& s) {
-#ifdef RZNA_UNIT_AVX512
-    if (g_avx512) {
-        stretch_avx512(s);
-        return;
-    }
+RZNA_ALWAYS_INLINE void render_add_loop(int32_t* __restrict acc, const int32_t* __restrict src, int n) {
+    for (int k = 0; k < n; k++)
+        acc[k] += src[k];
+}
+RZNA_KERNEL_FAMILIES(void, render_add, (int32_t* __restrict acc, const int32_t* __restrict src, int n),
+                     (acc, src, n))
+
+void run_stretch(rznaKernels kernels, const Stretch& s) {
+#ifdef RZNA_RENDER_X86
+    if (kernels == rznaKernels::avx512) return wide512::stretch(s);
+    if (kernels == rznaKernels::avx2) return wide256::stretch(s);
+#else
+    (void)kernels;
 #endif
     stretch_portable(s);
 }
 
 } // namespace
 
-RZNA_RENDER_CLONES void rzna_render_add(int32_t* __restrict acc, const int32_t* __restrict src, int n) {
-    for (int k = 0; k < n; k++)
-        acc[k] += src[k];
+void rzna_render_add(rznaKernels kernels, int32_t* __restrict acc, const int32_t* __restrict src, int n) {
+    RZNA_KERNEL_CALL(kernels, render_add, acc, src, n);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Scratch
 
-bool rznaUnitRender::use_vector_kernels(bool on) {
-    const bool was = g_vectors_wanted;
-    g_vectors_wanted = on;
-#ifdef RZNA_UNIT_AVX512
-    g_avx512 = on && cpu_has_avx512();
-#endif
-    return was;
-}
-
 rznaUnitRender::~rznaUnitRender() {
     release();
 }
 
+// All but the envelope levels is left uninitialised: each block writes what it reads (the sums at their first
+// use, the history from the unit's rings, caches when made; forget_caches marks every cache
+// empty before a playback), and what a stretch reads past its frames only comes back to the
+// same place unchanged. Pages a song never uses are never touched.
 bool rznaUnitRender::allocate(int unit_max) {
     release();
     bool ok = true;
     for (int c = 0; c < 2; c++) {
         // Stretches may touch 16 entries past their end.
-        history[c] = rzna_new_array<int32_t>(k_ring + k_block + 16);
+        history[c] = rzna_new_scratch<int32_t>(k_ring + k_block + 16);
         ok = ok && history[c];
         for (int s = 0; s < k_slots; s++) {
             // A stretch going straight to the sums writes d + 16 entries past its frames.
-            acc32[s][c] = rzna_new_array<int32_t>(k_block + k_ring + 16);
-            acc64[s][c] = rzna_new_array<int64_t>(k_block);
+            acc32[s][c] = rzna_new_scratch<int32_t>(k_block + k_ring + 16);
+            acc64[s][c] = rzna_new_scratch<int64_t>(k_block);
             ok = ok && acc32[s][c] && acc64[s][c];
         }
     }
-    factors = rzna_new_array<float>(k_block);
-    positions = rzna_new_array<int32_t>(k_block + 16);
+    factors = rzna_new_scratch<float>(k_block);
+    positions = rzna_new_scratch<int32_t>(k_block + 16);
+    // Zeroed once: the wide kernels' lanes past a stretch scale by these entries before they are
+    // dropped, and levels written later all lie in 0..128, so those products never overflow.
     envelope = rzna_new_array<int32_t>(k_block + 16);
     // Two per tone: without an envelope level, and with the level it holds.
     cache_count = unit_max * rznaUnit::k_tone_num * 2;
-    caches = rzna_new_array<Cache>(cache_count);
-    // Left uninitialised: only what a playback caches is ever touched.
-    pool = new (std::nothrow) uint32_t[k_pool_frames];
+    caches = rzna_new_scratch<Cache>(cache_count);
+    pool = rzna_new_scratch<uint32_t>(k_pool_frames);
     ok = ok && factors && positions && envelope && caches && pool;
     if (!ok) release();
     return ok;
@@ -428,8 +303,7 @@ void rznaUnitRender::release() {
     rzna_delete_array(positions);
     rzna_delete_array(envelope);
     rzna_delete_array(caches);
-    delete[] pool;
-    pool = nullptr;
+    rzna_delete_array(pool);
     cache_count = 0;
 }
 
@@ -575,9 +449,10 @@ void rznaUnitRender::unit_run(int a, int b, bool envelope_done) {
             if (to <= from) continue;
             const int32_t* src = history[c] + k_ring + from;
             if (gated)
-                rzna_render_add(acc32[slot][c] + from + delay[c], src, to - from);
+                rzna_render_add(block.kernels, acc32[slot][c] + from + delay[c], src, to - from);
             else
-                add_to_wide(wide_sums(slot)[c] + from + delay[c], src, to - from);
+                RZNA_KERNEL_CALL(block.kernels, add_to_wide, wide_sums(slot)[c] + from + delay[c], src,
+                                 to - from);
         }
         return;
     }
@@ -600,9 +475,9 @@ void rznaUnitRender::unit_run(int a, int b, bool envelope_done) {
         if (last_nonzero[c] < first) continue; // everything read is 0
         const int32_t* src = h + first;
         if (first >= big_until)
-            rzna_render_add(acc32[slot][c] + from, src, n);
+            rzna_render_add(block.kernels, acc32[slot][c] + from, src, n);
         else
-            add_to_wide(wide_sums(slot)[c] + from, src, n);
+            RZNA_KERNEL_CALL(block.kernels, add_to_wide, wide_sums(slot)[c] + from, src, n);
     }
 }
 
@@ -678,7 +553,7 @@ void rznaUnitRender::tone_run(int i, int a, int b, bool envelope_done, bool samp
             s.pan_right = u.pan_vols[1];
             s.out_l = to_sums ? direct_out[0] + j : history[0] + k_ring + j;
             s.out_r = to_sums ? direct_out[1] + j : history[1] + k_ring + j;
-            run_stretch(s);
+            run_stretch(block.kernels, s);
             sounded = true;
         }
         // The state after n frames, as the frames one by one leave it.
@@ -981,8 +856,8 @@ const uint32_t* rznaUnitRender::cache_for(int tone, const rznaVoiceInstance* in,
     const int32_t need = std::min<int64_t>(body, static_cast<int64_t>(reach) + k_cache_pad);
     if (c.built < need) {
         const int32_t to = std::max<int32_t>(need, std::min<int32_t>(body, c.built + 1024));
-        scale_frames(in->samples, c.frames, c.built, to, u.velocity, u.volume, u.pan_vols[0], u.pan_vols[1],
-                     level, mono);
+        RZNA_KERNEL_CALL(block.kernels, scale_frames, in->samples, c.frames, c.built, to, u.velocity,
+                         u.volume, u.pan_vols[0], u.pan_vols[1], level, mono);
         c.built = to;
         // The pad repeats the body from its start, as a looping voice reads on past its end.
         if (to == body)

@@ -18,19 +18,10 @@
 
 #include <cstdint>
 
-// The renderer's plain per-lane loops are built for wider vectors too (the same bits with fewer
-// instructions), and its stretches have an AVX-512 form. Not under ThreadSanitizer, whose
-// runtime is not up when the loader runs the clones' resolvers.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
-#define RZNA_RENDER_X86 1
-#define RZNA_RENDER_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
-#else
-#define RZNA_RENDER_CLONES
-#endif
+#include "render_kernels.h"
 
-// acc[k] += src[k] for k < n: the units' 32-bit sums and the mix's group sums. (The clones
-// are made with its definition; callers elsewhere reach them through the plain name.)
-void rzna_render_add(int32_t* __restrict acc, const int32_t* __restrict src, int n);
+// acc[k] += src[k] for k < n: the units' 32-bit sums and the mix's group sums.
+void rzna_render_add(rznaKernels kernels, int32_t* __restrict acc, const int32_t* __restrict src, int n);
 
 class rznaUnit;
 class rznaPulse_Frequency;
@@ -47,6 +38,8 @@ struct rznaRenderBlock {
 
     int frames = 0;
     int channels = 2;
+    // The kernels every step of the playback runs, fixed when it is prepared.
+    rznaKernels kernels = rznaKernels::plain;
     bool unit_mute = false;
     int smooth_frames = 0;
     float rate_factor = 1.0f;
@@ -75,10 +68,6 @@ class rznaUnitRender {
     ~rznaUnitRender();
     rznaUnitRender(const rznaUnitRender&) = delete;
     rznaUnitRender& operator=(const rznaUnitRender&) = delete;
-
-    // Whether the wide vector kernels run where the processor has them (the default); off, the
-    // plain loops run everywhere. Answers the former setting. For tests and benchmarks.
-    static bool use_vector_kernels(bool on);
 
     bool allocate(int unit_max);
     void release();

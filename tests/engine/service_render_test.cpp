@@ -1240,29 +1240,111 @@ TEST(ServiceRender, BufferSizesDoNotChangeTheSound) {
     }
 }
 
-TEST(ServiceRender, PlainLoopsGiveWhatTheVectorKernelsGive) {
-    // Processors without the wide vectors run the plain loops: the same samples.
-    for (uint64_t seed = 40; seed < 52; seed++) {
-        rztest::SongOptions o;
-        o.seed = seed;
-        o.dense = seed % 3 == 0;
-        o.units = o.dense ? 16 : 6;
-        o.delays = static_cast<int>(seed % 4);
-        o.overdrives = static_cast<int>(seed % 3);
-        const std::vector<uint8_t> bytes = rztest::generate_song(o);
-        const int channels = seed % 2 ? 1 : 2, sps = seed % 4 < 2 ? 44100 : 22050;
-        rznaRenderPreparation p;
-        p.flags = rznaRENDER_FLAG_LOOP;
-        auto s = read_song(bytes, channels, sps);
-        const std::vector<int16_t> vectors = render_all(*s, 3 * sps, {4410, 333}, p);
-        const bool was = rznaUnitRender::use_vector_kernels(false);
-        const std::vector<int16_t> plain = render_all(*s, 3 * sps, {4410, 333}, p);
-        rznaUnitRender::use_vector_kernels(was);
-        EXPECT_EQ(difference(plain, vectors, channels), "") << "seed " << seed;
+// ---------------------------------------------------------------------------------------------
+// Kernel families: every one the processor runs gives the plain loops' samples. CI runs these
+// under each family this processor has; the others are skipped.
+
+TEST(ServiceRender, KernelFamiliesAreNamedAndTheChoiceIsOneThisProcessorRuns) {
+    const struct {
+        const char* text;
+        bool known;
+        rznaKernels kernels;
+    } cases[] = {
+        {"avx512", true, rznaKernels::avx512}, {"avx2", true, rznaKernels::avx2},
+        {"plain", true, rznaKernels::plain},   {"AVX2", false, rznaKernels::plain},
+        {"avx", false, rznaKernels::plain},    {"avx2 ", false, rznaKernels::plain},
+        {"", false, rznaKernels::plain},       {nullptr, false, rznaKernels::plain},
+    };
+    for (const auto& c : cases) {
+        rznaKernels k = rznaKernels::avx2;
+        EXPECT_EQ(rzna_kernels_parse(c.text, &k), c.known) << (c.text ? c.text : "null");
+        if (c.known) {
+            EXPECT_EQ(k, c.kernels) << c.text;
+            EXPECT_STREQ(rzna_kernels_name(k), c.text);
+        }
+    }
+    EXPECT_TRUE(rzna_kernels_supported(rznaKernels::plain));
+    EXPECT_TRUE(rzna_kernels_supported(rzna_kernels_best()));
+    // A processor with AVX-512 has AVX2.
+    if (rzna_kernels_supported(rznaKernels::avx512)) {
+        EXPECT_TRUE(rzna_kernels_supported(rznaKernels::avx2));
+    }
+    const rznaKernelChoice& chosen = rzna_kernels_chosen();
+    EXPECT_TRUE(rzna_kernels_supported(chosen.kernels));
+    EXPECT_EQ(&chosen, &rzna_kernels_chosen());
+    const char* asked = std::getenv("RZ_KERNELS");
+    rznaKernels k;
+    if (asked && rzna_kernels_parse(asked, &k) && rzna_kernels_supported(k)) {
+        EXPECT_EQ(chosen.kernels, k);
+        EXPECT_EQ(chosen.refusal, nullptr);
+    } else if (asked && *asked) {
+        EXPECT_NE(chosen.refusal, nullptr);
+        EXPECT_EQ(chosen.kernels, rzna_kernels_best());
+    } else {
+        EXPECT_EQ(chosen.kernels, rzna_kernels_best());
+    }
+    auto s = std::make_unique<rznaService>(RZ_MEM_CALLBACKS);
+    EXPECT_EQ(s->get_render_kernels(), chosen.kernels);
+    for (int i = 0; i < rznaKERNEL_FAMILIES; i++) {
+        const auto family = static_cast<rznaKernels>(i);
+        const rznaKernels before = s->get_render_kernels();
+        EXPECT_EQ(s->set_render_kernels(family), rzna_kernels_supported(family));
+        EXPECT_EQ(s->get_render_kernels(), rzna_kernels_supported(family) ? family : before);
     }
 }
 
-TEST(ServiceRender, MatchesTheStepByStepReferenceOnGeneratedSongs) {
+namespace {
+
+class ServiceRenderKernels : public testing::TestWithParam<rznaKernels> {
+  protected:
+    void SetUp() override {
+        if (!rzna_kernels_supported(GetParam()))
+            GTEST_SKIP() << "this processor does not run the " << rzna_kernels_name(GetParam()) << " kernels";
+    }
+    // The song read into a service that renders with the family under test.
+    std::unique_ptr<rznaService> read(const std::vector<uint8_t>& bytes, int channels, int sps) const {
+        auto s = read_song(bytes, channels, sps);
+        EXPECT_TRUE(s->set_render_kernels(GetParam()));
+        return s;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Families, ServiceRenderKernels,
+                         testing::Values(rznaKernels::avx512, rznaKernels::avx2, rznaKernels::plain),
+                         [](const testing::TestParamInfo<rznaKernels>& info) {
+                             return std::string(rzna_kernels_name(info.param));
+                         });
+
+} // namespace
+
+TEST_P(ServiceRenderKernels, GiveWhatThePlainLoopsGive) {
+    if (GetParam() == rznaKernels::plain) GTEST_SKIP() << "the plain loops are the reference here";
+    // Songs of every shape, the dense and the looped-PCM benchmark songs among them, and a fast
+    // one whose steps pass the wide kernels' two-load windows.
+    for (uint64_t seed = 40; seed < 56; seed++) {
+        rztest::SongOptions o;
+        o.seed = seed;
+        o.dense = seed % 3 == 0;
+        o.looped_pcm = seed % 5 == 2;
+        o.units = o.dense ? 16 : (o.looped_pcm ? 32 : 6);
+        o.measures = o.looped_pcm ? 2 : 4;
+        o.delays = static_cast<int>(seed % 4);
+        o.overdrives = static_cast<int>(seed % 3);
+        const std::vector<uint8_t> bytes = rztest::generate_song(o);
+        ASSERT_FALSE(bytes.empty());
+        const int channels = seed % 2 ? 1 : 2, sps = seed % 4 < 2 ? 44100 : (seed % 8 < 6 ? 22050 : 11025);
+        rznaRenderPreparation p;
+        p.flags = rznaRENDER_FLAG_LOOP;
+        p.fade_in_seconds = seed % 7 == 0 ? 0.2f : 0.0f;
+        auto s = read(bytes, channels, sps);
+        const std::vector<int16_t> wide = render_all(*s, 3 * sps, {4410, 333, 1, 2048}, p);
+        ASSERT_TRUE(s->set_render_kernels(rznaKernels::plain));
+        const std::vector<int16_t> plain = render_all(*s, 3 * sps, {4410, 333, 1, 2048}, p);
+        EXPECT_EQ(difference(wide, plain, channels), "") << "seed " << seed;
+    }
+}
+
+TEST_P(ServiceRenderKernels, MatchesTheStepByStepReferenceOnGeneratedSongs) {
     // Songs of every shape at the four rates in mono and stereo, rendered in buffers of random
     // sizes (single frames among them), with fades, solo, unit mute and volume changed between
     // buffers; samples and play state must agree after every buffer.
@@ -1290,7 +1372,7 @@ TEST(ServiceRender, MatchesTheStepByStepReferenceOnGeneratedSongs) {
         const std::vector<uint8_t> bytes = rztest::generate_song(o);
         ASSERT_FALSE(bytes.empty());
         const Quality q = qualities[seed % 8];
-        auto engine = read_song(bytes, q.channels, q.sps);
+        auto engine = read(bytes, q.channels, q.sps);
         auto literal = read_song(bytes, q.channels, q.sps);
         rztest::RenderReference ref(*literal);
         rznaRenderPreparation p;
@@ -1373,8 +1455,9 @@ rztest::SongOptions golden_song(int i) {
 }
 
 // The whole song without loop, in 0.1 s buffers, as little-endian bytes' digest.
-std::string golden_digest(const std::vector<uint8_t>& bytes, int channels, int sps) {
+std::string golden_digest(const std::vector<uint8_t>& bytes, int channels, int sps, rznaKernels kernels) {
     auto s = read_song(bytes, channels, sps);
+    EXPECT_TRUE(s->set_render_kernels(kernels));
     rznaRenderPreparation p;
     p.flags = 0;
     EXPECT_TRUE(s->prepare_render(&p));
@@ -1385,7 +1468,7 @@ std::string golden_digest(const std::vector<uint8_t>& bytes, int channels, int s
 
 } // namespace
 
-TEST(ServiceRender, GeneratedSongsRenderToTheirPinnedDigests) {
+TEST_P(ServiceRenderKernels, GeneratedSongsRenderToTheirPinnedDigests) {
     ASSERT_EQ(rztest::sha256_hex("abc", 3),
               "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
     static const char* const pinned[10][8] = {
@@ -1496,7 +1579,7 @@ TEST(ServiceRender, GeneratedSongsRenderToTheirPinnedDigests) {
         const std::vector<uint8_t> bytes = rztest::generate_song(golden_song(i));
         ASSERT_FALSE(bytes.empty());
         for (int q = 0; q < 8; q++) {
-            EXPECT_EQ(golden_digest(bytes, q % 2 + 1, rates[q / 2]), pinned[i][q])
+            EXPECT_EQ(golden_digest(bytes, q % 2 + 1, rates[q / 2], GetParam()), pinned[i][q])
                 << "song " << i << " quality " << q;
         }
     }

@@ -48,6 +48,19 @@ std::vector<uint8_t> wav_file(const std::vector<int16_t>& interleaved, int chann
     return b.b;
 }
 
+std::vector<uint8_t> wav_file8(const std::vector<int8_t>& interleaved, int channels, int sps) {
+    const uint32_t data = static_cast<uint32_t>(interleaved.size());
+    Bytes b;
+    b.tag("RIFF").u32(36 + data + (data & 1)).tag("WAVE");
+    b.tag("fmt ").u32(16).u16(1).u16(static_cast<uint32_t>(channels)).u32(static_cast<uint32_t>(sps));
+    b.u32(static_cast<uint32_t>(sps * channels)).u16(static_cast<uint32_t>(channels)).u16(8);
+    b.tag("data").u32(data);
+    for (int8_t v : interleaved)
+        b.u8(static_cast<uint8_t>(v + 128));
+    if (data & 1) b.u8(0);
+    return b.b;
+}
+
 bool add_pcm_woice(rznaService& s, const std::vector<PcmVoice>& voices) {
     if (voices.empty()) return false;
     const int index = s.woice_num();
@@ -209,6 +222,54 @@ void add(rznaService& s, int clock, int unit, int kind, int32_t value) {
     s.evelist->add_event(clock, unit, kind, value);
 }
 
+// One looped 512-frame 8-bit woice per unit, a note of one beat on every beat.
+bool looped_pcm_song(rznaService& s, SongRng& r, const SongOptions& o, int beat_num) {
+    constexpr int k_frames = 512;
+    for (int u = 0; u < o.units; u++) {
+        const int period = 512 >> r.range(0, 5);
+        const int shape = r.range(0, 3);
+        const int amp = r.range(40, 127);
+        std::vector<int8_t> pcm(k_frames);
+        for (int f = 0; f < k_frames; f++) {
+            const int phase = f % period;
+            int v;
+            if (shape == 0)
+                v = phase < period / 2 ? amp : -amp;
+            else if (shape == 1)
+                v = -amp + 2 * amp * phase / period;
+            else if (shape == 2)
+                v = phase < period / 2 ? -amp + 4 * amp * phase / period : 3 * amp - 4 * amp * phase / period;
+            else
+                v = r.range(-amp, amp);
+            pcm[static_cast<size_t>(f)] = static_cast<int8_t>(v);
+        }
+        if (!add_woice(s, rznaWOICE_PCM, wav_file8(pcm, 1, 44100))) return false;
+        rznaVoiceUnit* v = s.woice_get_writable(s.woice_num() - 1)->get_voice_writable(0);
+        v->basic_key = 0x4500 + r.range(-8, 8) * 0x80;
+        v->voice_flags = rznaVOICE_FLAG_LOOP | (r.chance(50) ? uint32_t{rznaVOICE_FLAG_SMOOTH} : 0u);
+    }
+    for (int i = 0; i < o.delays; i++)
+        s.delay_add(r.range(0, 2), static_cast<float>(r.range(1, 8)), static_cast<float>(r.range(10, 60)),
+                    r.range(0, 6));
+    for (int i = 0; i < o.overdrives; i++)
+        s.overdrive_add(static_cast<float>(r.range(500, 999)) / 10.0f,
+                        static_cast<float>(r.range(5, 30)) / 10.0f, r.range(0, 6));
+    const int song_clocks = o.measures * beat_num * k_clocks;
+    for (int u = 0; u < o.units; u++) {
+        if (!s.unit_add()) return false;
+        add(s, 0, u, rznaEVENTKIND_VOICE_NO, u);
+        add(s, 0, u, rznaEVENTKIND_GROUP_NO, r.range(0, 6));
+        add(s, 0, u, rznaEVENTKIND_VOLUME, r.range(40, 128));
+        add(s, 0, u, rznaEVENTKIND_PAN_VOLUME, r.range(0, 128));
+        for (int clock = 0; clock < song_clocks; clock += k_clocks) {
+            add(s, clock, u, rznaEVENTKIND_KEY, 0x6000 + r.range(-24, 12) * 0x100);
+            add(s, clock, u, rznaEVENTKIND_VELOCITY, r.range(30, 128));
+            add(s, clock, u, rznaEVENTKIND_ON, k_clocks);
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 bool generate_song_into(rznaService& s, const SongOptions& o) {
@@ -226,6 +287,7 @@ bool generate_song_into(rznaService& s, const SongOptions& o) {
         if (r.chance(30)) s.master->set_last_meas(r.range(s.master->get_repeat_meas() + 1, o.measures));
     }
     s.text->set_name(o.name.c_str(), static_cast<int>(o.name.size()));
+    if (o.looped_pcm) return looped_pcm_song(s, r, o, beat_num);
 
     // Woices: at least one of every kind asked for.
     std::vector<int> kinds;

@@ -59,6 +59,8 @@ bool add_pcm_woice(rznaService& s, const std::vector<PcmVoice>& voices);
 
 // A mono or stereo 16-bit WAV file of interleaved samples.
 std::vector<uint8_t> wav_file(const std::vector<int16_t>& interleaved, int channels, int sps);
+// The same with 8-bit samples (stored unsigned, 128 the middle).
+std::vector<uint8_t> wav_file8(const std::vector<int8_t>& interleaved, int channels, int sps);
 
 // What a generated song holds.
 struct SongOptions {
@@ -74,6 +76,9 @@ struct SongOptions {
     bool events_all_kinds = true; // portamento, pan by time, tuning, groups and voice changes
     // Every unit sounds all the time with a two-voice woice (the dense benchmark song).
     bool dense = false;
+    // Every unit sounds its own looped 512-frame 8-bit PCM woice, a new note on every beat and
+    // nothing else (the looped-PCM benchmark song); delays and overdrives as asked.
+    bool looped_pcm = false;
     // Note grid in clocks; notes start on it.
     int grid = 120;
     bool loop_points = true; // a repeat measure and sometimes a last measure

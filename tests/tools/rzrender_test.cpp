@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -20,6 +22,7 @@
 #include "bytes.h"
 #include "engine/evelist.h"
 #include "engine/master.h"
+#include "engine/render_kernels.h"
 #include "engine/service.h"
 #include "engine/woice.h"
 #include "memstream.h"
@@ -407,5 +410,97 @@ TEST(RzrenderOutput, SigintAndSigtermDuringARenderLeaveNoFileBehind) {
             EXPECT_EQ(WTERMSIG(status), sig);
         }
         EXPECT_EQ(names_in(dir.path), std::vector<std::string>{"song.rzkop"});
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start-up: the song read in one pass, the kernels chosen from the environment
+
+TEST(Rzrender, ReadsOnlyWholeRegularSongFiles) {
+    Folder dir;
+    const std::vector<uint8_t> bytes = four_measure_song();
+    const std::string target = dir.file("keep.wav", {'k', 'e', 'e', 'p'});
+    fs::create_directories(dir.at("folder.rzkop"));
+    ASSERT_EQ(::mkfifo(dir.at("fifo.rzkop").c_str(), 0600), 0);
+    const struct {
+        std::string song;
+        int status;
+    } rows[] = {
+        {dir.at("folder.rzkop"), 1},
+        {dir.at("fifo.rzkop"), 1}, // refused before it is opened for reading, so no wait for a writer
+        {dir.file("empty.rzkop", {}), 1},
+        {dir.file("half.rzkop", std::vector<uint8_t>(bytes.begin(), bytes.begin() + bytes.size() / 2)), 1},
+        {dir.file("whole.rzkop", bytes), 0},
+    };
+    for (const auto& r : rows) {
+        const ToolRun result = run({r.song, "-o", target});
+        EXPECT_EQ(result.status, r.status) << r.song << ": " << result.err;
+    }
+}
+
+namespace {
+
+// The program run with RZ_KERNELS set: its status and what it wrote to stderr.
+ToolRun run_program(const char* kernels, const std::vector<std::string>& args, const Folder& dir) {
+    const std::string err_path = dir.at("stderr.txt");
+    std::vector<std::string> env_strings = {std::string("RZ_KERNELS=") + kernels};
+    for (char** e = environ; *e; e++)
+        if (std::strncmp(*e, "RZ_KERNELS=", 11) != 0) env_strings.push_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : env_strings)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> arg_strings = {RZRENDER_PROGRAM};
+    arg_strings.insert(arg_strings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : arg_strings)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = 0;
+    ToolRun r{-1, "", ""};
+    if (posix_spawn(&pid, RZRENDER_PROGRAM, &actions, nullptr, argv.data(), envp.data()) == 0) {
+        int status = 0;
+        if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.status = WEXITSTATUS(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    const std::vector<uint8_t> err = read_file(err_path);
+    r.err.assign(err.begin(), err.end());
+    return r;
+}
+
+} // namespace
+
+TEST(Rzrender, KernelsForcedByTheEnvironmentRenderTheSameFileOrAreRefused) {
+    Folder dir;
+    const std::string song = dir.file("four.rzkop", four_measure_song());
+    const std::string target = dir.file("keep.wav", {'k', 'e', 'e', 'p'});
+    // The file this process writes, in its own family.
+    const std::string reference = dir.at("reference.wav");
+    ASSERT_EQ(run({song, "-o", reference, "--seconds", "3", "--loop"}).status, 0);
+    const std::vector<uint8_t> expected = read_file(reference);
+    ASSERT_GT(expected.size(), 44u);
+    for (int i = 0; i < rznaKERNEL_FAMILIES; i++) {
+        const auto family = static_cast<rznaKernels>(i);
+        const char* name = rzna_kernels_name(family);
+        const std::string out = dir.at(std::string(name) + ".wav");
+        const ToolRun r = run_program(name, {song, "-o", out, "--seconds", "3", "--loop"}, dir);
+        if (rzna_kernels_supported(family)) {
+            EXPECT_EQ(r.status, 0) << name << ": " << r.err;
+            EXPECT_EQ(read_file(out), expected) << name;
+        } else {
+            EXPECT_EQ(r.status, 2) << name;
+            EXPECT_NE(r.err.find("RZ_KERNELS"), std::string::npos) << r.err;
+            EXPECT_FALSE(fs::exists(out)) << name;
+        }
+    }
+    for (const char* bad : {"avx", "AVX2", "sse2", "avx512 "}) {
+        const ToolRun r = run_program(bad, {song, "-o", target}, dir);
+        EXPECT_EQ(r.status, 2) << bad;
+        EXPECT_NE(r.err.find("RZ_KERNELS"), std::string::npos) << bad << ": " << r.err;
+        EXPECT_EQ(read_file(target), (std::vector<uint8_t>{'k', 'e', 'e', 'p'})) << bad;
     }
 }

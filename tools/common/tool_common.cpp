@@ -1,7 +1,12 @@
 #include "tool_common.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdint>
+#include <cstring>
+#include <new>
+
+#include "framework/platform/os/file_open.h"
 
 namespace rztool {
 
@@ -27,6 +32,81 @@ bool file_pos(void* stream, int* position) {
     const long p = std::ftell(static_cast<FILE*>(stream));
     if (p < 0 || p > INT32_MAX) return false;
     *position = static_cast<int>(p);
+    return true;
+}
+
+bool read_whole_file(const char* path, MemoryFile* file, std::string* error) {
+    // Regular files only, and the open never waits on a FIFO for a writer.
+    errno = 0;
+    FilePtr f(rzp_open_mode(path, "rb"));
+    if (!f) {
+        *error = errno ? std::strerror(errno) : "not a regular file";
+        return false;
+    }
+    long end = -1;
+    if (std::fseek(f.get(), 0, SEEK_END) != 0 || (end = std::ftell(f.get())) < 0 ||
+        std::fseek(f.get(), 0, SEEK_SET) != 0) {
+        *error = std::strerror(errno);
+        return false;
+    }
+    if (end > INT32_MAX) {
+        *error = "too large";
+        return false;
+    }
+    const size_t size = static_cast<size_t>(end);
+    // Not zeroed: the read fills it. One read of the whole size goes straight into it.
+    std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[size ? size : 1]);
+    if (!data) {
+        *error = "out of memory";
+        return false;
+    }
+    const size_t got = size ? std::fread(data.get(), 1, size, f.get()) : 0;
+    if (got < size && std::ferror(f.get())) {
+        *error = std::strerror(errno);
+        return false;
+    }
+    // A file shortened since its size was read: what is there is the file.
+    file->data = std::move(data);
+    file->size = got;
+    file->pos = 0;
+    return true;
+}
+
+bool memory_read(void* stream, void* destination, int size, int count) {
+    auto* f = static_cast<MemoryFile*>(stream);
+    if (!f || size < 0 || count < 0) return false;
+    if (size == 0 || count == 0) return true;
+    if (!destination) return false;
+    const uint64_t bytes = static_cast<uint64_t>(size) * static_cast<uint64_t>(count);
+    if (f->pos > f->size || bytes > f->size - f->pos) return false;
+    std::memcpy(destination, f->data.get() + f->pos, static_cast<size_t>(bytes));
+    f->pos += static_cast<size_t>(bytes);
+    return true;
+}
+
+bool memory_seek(void* stream, int origin, int offset) {
+    auto* f = static_cast<MemoryFile*>(stream);
+    if (!f) return false;
+    int64_t base;
+    if (origin == 0)
+        base = 0;
+    else if (origin == 1)
+        base = static_cast<int64_t>(f->pos);
+    else if (origin == 2)
+        base = static_cast<int64_t>(f->size);
+    else
+        return false;
+    // As a file: positions past the end are allowed (reads there fail), before the start not.
+    const int64_t to = base + offset;
+    if (to < 0 || to > INT32_MAX) return false;
+    f->pos = static_cast<size_t>(to);
+    return true;
+}
+
+bool memory_pos(void* stream, int* position) {
+    const auto* f = static_cast<const MemoryFile*>(stream);
+    if (!f || !position || f->pos > INT32_MAX) return false;
+    *position = static_cast<int>(f->pos);
     return true;
 }
 

@@ -2,6 +2,8 @@
 // engine's four stream callbacks, and text output collected in strings.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -13,6 +15,20 @@ bool file_read(void* stream, void* destination, int size, int count);
 bool file_write(void* stream, const void* source, int size, int count);
 bool file_seek(void* stream, int origin, int offset);
 bool file_pos(void* stream, int* position);
+
+// A whole file in memory, read in one pass, and the same four callbacks over it (stream: the
+// MemoryFile). A project is read in many small pieces; from memory they cost nothing.
+struct MemoryFile {
+    std::unique_ptr<uint8_t[]> data;
+    size_t size = 0;
+    size_t pos = 0;
+};
+// false, with the reason in *error, when path is not a regular file, cannot be read, or holds
+// 2^31 bytes or more (more than the engine's stream positions reach).
+bool read_whole_file(const char* path, MemoryFile* file, std::string* error);
+bool memory_read(void* stream, void* destination, int size, int count);
+bool memory_seek(void* stream, int origin, int offset);
+bool memory_pos(void* stream, int* position);
 
 struct FileCloser {
     void operator()(FILE* f) const {

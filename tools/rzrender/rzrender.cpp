@@ -10,6 +10,7 @@
 #include "engine/bytes_le.h"
 #include "engine/master.h"
 #include "engine/numeric.h"
+#include "engine/render_kernels.h"
 #include "engine/service.h"
 #include "framework/base/desc.h"
 #include "framework/base/path.h"
@@ -167,6 +168,12 @@ int rzrender_run(int argc, const char* const* argv, std::string* out, std::strin
         return 2;
     }
 
+    // A family forced by RZ_KERNELS that this processor cannot run is refused, not replaced.
+    if (const char* refusal = rzna_kernels_chosen().refusal) {
+        put(err, "rzrender: %s\n", refusal);
+        return 2;
+    }
+
     // The output is checked before anything is read or written.
     char16_t out_wide[260];
     if (!qoPath_from_os(out_path, out_wide)) {
@@ -191,20 +198,22 @@ int rzrender_run(int argc, const char* const* argv, std::string* out, std::strin
     // A render ended by Ctrl+C or a kill leaves no temporary file behind.
     qoDesc_remove_saves_on_signals();
 
-    FilePtr file(std::fopen(in_path, "rb"));
-    if (!file) {
-        put(err, "rzrender: cannot open %s\n", in_path);
+    // The project in one read; the engine's many small reads then come from memory.
+    rztool::MemoryFile file;
+    std::string why;
+    if (!rztool::read_whole_file(in_path, &file, &why)) {
+        put(err, "rzrender: cannot open %s: %s\n", in_path, why.c_str());
         return 1;
     }
-    auto service = std::make_unique<rznaService>(rztool::file_read, rztool::file_write, rztool::file_seek,
-                                                 rztool::file_pos);
+    auto service = std::make_unique<rznaService>(rztool::memory_read, rztool::file_write, rztool::memory_seek,
+                                                 rztool::memory_pos);
     rznaErrorCode code = service->init();
-    if (code == rznaOK) code = service->read_project(file.get());
+    if (code == rznaOK) code = service->read_project(&file);
     if (code != rznaOK) {
         put(err, "rzrender: cannot read %s: %d %s\n", in_path, code, error_text_safe(code));
         return 1;
     }
-    file.reset();
+    file = rztool::MemoryFile();
 
     const std::string no_length = no_finite_length(*service, o);
     if (!no_length.empty()) {

@@ -11,7 +11,8 @@
 // OUT and renamed over it (through a link, over the file it names), removed again when the
 // render fails or SIGINT or SIGTERM ends it; an existing FIFO or device is written as it is.
 // OUT may not be the song itself, and a song without a finite length is refused before
-// anything is written. Exit status: 0 written, 1 the song or the file failed, 2 usage.
+// anything is written. Exit status: 0 written, 1 the song or the file failed, 2 usage (or
+// RZ_KERNELS naming kernels this processor cannot run).
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,9 @@
 // Writes a song of the seeded generator as a project file.
 //
 //   rzsonggen OUT.rzkop [--seed N] [--units N] [--measures N] [--delays N] [--overdrives N]
-//             [--grid CLOCKS] [--dense] [--ogg] [--demo]
+//             [--grid CLOCKS] [--dense] [--ogg] [--empty] [--demo]
 //
+// --empty: no units, woices nor effects (a process's start-up costs measured alone).
 // --demo: the song committed as the demo: every voice kind, a few units, delays and an
 // overdrive, about half a minute.
 #include <cstdio>
@@ -16,7 +17,7 @@ int main(int argc, char** argv) {
     if (argc < 2) {
         std::fputs(
             "usage: rzsonggen OUT.rzkop [--seed N] [--units N] [--measures N] [--delays N] [--overdrives N] "
-            "[--grid CLOCKS] [--dense] [--ogg] [--demo]\n",
+            "[--grid CLOCKS] [--dense] [--ogg] [--empty] [--demo]\n",
             stderr);
         return 2;
     }
@@ -39,7 +40,10 @@ int main(int argc, char** argv) {
             o.dense = true;
         else if (!std::strcmp(argv[i], "--ogg"))
             o.ogg = true;
-        else if (!std::strcmp(argv[i], "--demo"))
+        else if (!std::strcmp(argv[i], "--empty")) {
+            o.units = o.delays = o.overdrives = 0;
+            o.pcm = o.voice = o.noise = false;
+        } else if (!std::strcmp(argv[i], "--demo"))
             o = rztest::demo_song_options();
         else {
             std::fprintf(stderr, "rzsonggen: unknown option %s\n", argv[i]);
