@@ -18,3 +18,21 @@ int qoMessage_box(void* owner, const char16_t* text, const char16_t* caption, un
     qoMessagePresenter* p = qoMessage_get_presenter();
     return p ? p->message_box(owner, text, caption, style) : qoID_NONE;
 }
+
+intptr_t qoMessagePresenter::dialog_box(void*, const char*, qoDialogProc, intptr_t) {
+    return -1;
+}
+
+bool qoMessagePresenter::file_dialog(void*, qoFileDialogRequest*) {
+    return false;
+}
+
+intptr_t qoDialog_box(void* owner, const char* name, qoDialogProc proc, intptr_t param) {
+    qoMessagePresenter* p = qoMessage_get_presenter();
+    return p && name && proc ? p->dialog_box(owner, name, proc, param) : -1;
+}
+
+bool qoFileDialog_show(void* owner, qoFileDialogRequest* request) {
+    qoMessagePresenter* p = qoMessage_get_presenter();
+    return p && request && request->path ? p->file_dialog(owner, request) : false;
+}

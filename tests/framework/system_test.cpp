@@ -15,6 +15,7 @@
 #include "framework/base/first_error.h"
 #include "framework/base/message_presenter.h"
 #include "framework/base/system.h"
+#include "scripted_presenter.h"
 
 namespace {
 
@@ -149,24 +150,13 @@ TEST_F(UserLocale, TheFirstSetOfLcAllLcMessagesAndLangDecides) {
 
 namespace {
 
-struct ScriptedPresenter : qoMessagePresenter {
-    struct Shown {
-        void* owner;
-        std::u16string text, caption;
-        unsigned style;
-    };
-    std::vector<Shown> shown;
-    int answer = qoID_OK;
-    int message_box(void* owner, const char16_t* text, const char16_t* caption, unsigned style) override {
-        shown.push_back({owner, text ? text : u"", caption ? caption : u"", style});
-        return answer;
-    }
-};
+using rztest::ScriptedPresenter;
 
 class ErrorBox : public ::testing::Test {
   protected:
     void SetUp() override {
         qoError_release();
+        presenter_.answer = qoID_OK;
         qoMessage_set_presenter(&presenter_);
     }
     void TearDown() override {

@@ -1,0 +1,136 @@
+#include "framework/platform/qt/boxes.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "framework/platform/qt/qt_text.h"
+#include "framework/platform/qt/qt_widget.h"
+#include "framework/platform/qt/window_sink.h"
+
+namespace {
+
+constexpr int kOk = 1, kCancel = 2, kYes = 6, kNo = 7;
+constexpr int kPathMax = 259;
+
+QString filter_text(const char16_t* filter) {
+    QStringList out;
+    if (!filter) return QString();
+    const char16_t* p = filter;
+    while (*p) {
+        const QString desc = QString::fromUtf16(p);
+        p += desc.size() + 1;
+        if (!*p) break;
+        QString patterns = QString::fromUtf16(p);
+        p += patterns.size() + 1;
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        out << QStringLiteral("%1 (%2)").arg(desc, patterns);
+    }
+    return out.join(QStringLiteral(";;"));
+}
+
+} // namespace
+
+int rzp_message_box(rzpWindow* owner, const char16_t* text, const char16_t* caption, unsigned style) {
+    try {
+        QMessageBox box(rzpq_widget(owner));
+        box.setText(text ? QString::fromUtf16(text) : QString());
+        box.setWindowTitle(caption ? QString::fromUtf16(caption) : QString());
+        switch ((style >> 4) & 0xF) {
+        case 1:
+            box.setIcon(QMessageBox::Critical);
+            break;
+        case 2:
+            box.setIcon(QMessageBox::Question);
+            break;
+        case 3:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        case 4:
+            box.setIcon(QMessageBox::Information);
+            break;
+        default:
+            box.setIcon(QMessageBox::NoIcon);
+            break;
+        }
+        QMessageBox::StandardButtons buttons;
+        switch (style & 0xF) {
+        case 1:
+            buttons = QMessageBox::Ok | QMessageBox::Cancel;
+            break;
+        case 3:
+            buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+            break;
+        case 4:
+            buttons = QMessageBox::Yes | QMessageBox::No;
+            break;
+        default:
+            buttons = QMessageBox::Ok;
+            break;
+        }
+        box.setStandardButtons(buttons);
+        if (buttons & QMessageBox::Cancel)
+            box.setEscapeButton(QMessageBox::Cancel);
+        else if (buttons & QMessageBox::No)
+            box.setEscapeButton(QMessageBox::No);
+        else
+            box.setEscapeButton(QMessageBox::Ok);
+        box.setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
+        rzp_modal_enter();
+        box.exec();
+        rzp_modal_leave();
+        QAbstractButton* clicked = box.clickedButton();
+        switch (box.standardButton(clicked)) {
+        case QMessageBox::Ok:
+            return kOk;
+        case QMessageBox::Yes:
+            return kYes;
+        case QMessageBox::No:
+            return kNo;
+        case QMessageBox::Cancel:
+            return kCancel;
+        default:
+            break;
+        }
+        // Closed some other way: as Esc.
+        if (buttons & QMessageBox::Cancel) return kCancel;
+        if (buttons & QMessageBox::No) return kNo;
+        return kOk;
+    } catch (...) {
+        return 0;
+    }
+}
+
+bool rzp_file_dialog(rzpWindow* owner, const rzpFileDialogArgs* args, char16_t* path) {
+    if (!args || !path) return false;
+    try {
+        QFileDialog dlg(rzpq_widget(owner));
+        dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+        if (args->title) dlg.setWindowTitle(QString::fromUtf16(args->title));
+        if (args->folder && args->folder[0]) dlg.setDirectory(QString::fromUtf16(args->folder));
+        const QString filters = filter_text(args->filter);
+        if (!filters.isEmpty()) dlg.setNameFilter(filters);
+        if (args->save) {
+            dlg.setAcceptMode(QFileDialog::AcceptSave);
+            dlg.setFileMode(QFileDialog::AnyFile);
+            if (args->default_extension && args->default_extension[0])
+                dlg.setDefaultSuffix(QString::fromUtf16(args->default_extension));
+            if (path[0]) dlg.selectFile(QString::fromUtf16(path));
+        } else {
+            dlg.setAcceptMode(QFileDialog::AcceptOpen);
+            dlg.setFileMode(QFileDialog::ExistingFile);
+        }
+        dlg.setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
+        rzp_modal_enter();
+        const int r = dlg.exec();
+        rzp_modal_leave();
+        if (r != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
+        const QString chosen = dlg.selectedFiles().first();
+        // A longer path would not name the chosen file: as a cancel.
+        if (chosen.isEmpty() || chosen.size() > kPathMax) return false;
+        rzpq_copy_out(chosen, path, kPathMax + 1);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}

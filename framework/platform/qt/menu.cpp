@@ -1,0 +1,264 @@
+#include "framework/platform/qt/menu.h"
+
+#include <QAction>
+#include <QLayout>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <vector>
+
+#include "framework/platform/qt/qt_text.h"
+#include "framework/platform/qt/qt_widget.h"
+#include "framework/platform/qt/window_sink.h"
+
+namespace {
+
+constexpr uint32_t kCommand = 0x0111;
+const char* const kIdProperty = "rzp_menu_id";
+
+QWidget* as_widget(rzpMenu* menu) {
+    return reinterpret_cast<QWidget*>(menu);
+}
+
+rzpMenu* as_menu(QWidget* w) {
+    return reinterpret_cast<rzpMenu*>(w);
+}
+
+QAction* at(rzpMenu* menu, int position) {
+    QWidget* w = as_widget(menu);
+    if (!w || position < 0) return nullptr;
+    const QList<QAction*> list = w->actions();
+    return position < list.size() ? list.at(position) : nullptr;
+}
+
+int id_of(const QAction* a) {
+    QVariant v = a->property(kIdProperty);
+    return v.isValid() ? v.toInt() : 0;
+}
+
+// The window the bar belongs to: commands go to its sink.
+QWidget* owner_window(QWidget* menu_widget) {
+    QVariant v = menu_widget->property("rzp_menu_window");
+    return v.isValid() ? static_cast<QWidget*>(v.value<QObject*>()) : nullptr;
+}
+
+QAction* make_command(QWidget* bar_root, int id, const QString& text, bool checkable, QObject* parent) {
+    auto* a = new QAction(text, parent);
+    a->setProperty(kIdProperty, id);
+    a->setCheckable(checkable);
+    a->setShortcutContext(Qt::WidgetShortcut);
+    QPointer<QWidget> root(bar_root);
+    QObject::connect(a, &QAction::triggered, a, [root, id] {
+        if (!root) return;
+        QWidget* window = owner_window(root);
+        if (window) rzp_window_send(rzpq_handle(window), kCommand, static_cast<uintptr_t>(id & 0xFFFF), 0);
+    });
+    return a;
+}
+
+// The bar the item's menu hangs under.
+QWidget* root_of(QWidget* w) {
+    for (QWidget* p = w; p; p = p->parentWidget()) {
+        if (qobject_cast<QMenuBar*>(p)) return p;
+    }
+    return w;
+}
+
+QAction* find_id(QWidget* w, int id) {
+    for (QAction* a : w->actions()) {
+        if (a->menu()) {
+            if (QAction* found = find_id(a->menu(), id)) return found;
+        } else if (!a->isSeparator() && id_of(a) == id) {
+            return a;
+        }
+    }
+    return nullptr;
+}
+
+bool any_shortcut(QWidget* w) {
+    for (QAction* a : w->actions()) {
+        if (!a->shortcut().isEmpty() || !a->shortcuts().isEmpty()) return true;
+        if (a->menu() && any_shortcut(a->menu())) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+rzpMenu* rzp_menu_attach(rzpWindow* window, const rzpMenuItem* items, int count) {
+    QWidget* w = rzpq_widget(window);
+    if (!w || (count > 0 && !items) || count < 0) return nullptr;
+    // Check the nesting first, so that a bad description leaves the window as it was.
+    for (int i = 0; i < count; ++i) {
+        const int depth = items[i].depth;
+        if (depth < 0 || (i == 0 && depth != 0)) return nullptr;
+        if (i > 0 && depth > items[i - 1].depth &&
+            (depth != items[i - 1].depth + 1 || items[i - 1].kind != rzpMENU_POPUP))
+            return nullptr;
+        if (items[i].kind != rzpMENU_SEPARATOR && !items[i].text) return nullptr;
+    }
+    try {
+        auto* bar = new QMenuBar(nullptr);
+        bar->setProperty("rzp_menu_window", QVariant::fromValue<QObject*>(w));
+        std::vector<QWidget*> stack{bar};
+        for (int i = 0; i < count; ++i) {
+            const rzpMenuItem& it = items[i];
+            stack.resize(static_cast<size_t>(it.depth) + 1);
+            QWidget* parent = stack.back();
+            const QString text = it.text ? QString::fromUtf16(it.text) : QString();
+            if (it.kind == rzpMENU_POPUP) {
+                auto* m = new QMenu(text, parent);
+                parent->addAction(m->menuAction());
+                stack.push_back(m);
+            } else if (it.kind == rzpMENU_SEPARATOR) {
+                auto* a = new QAction(parent);
+                a->setSeparator(true);
+                parent->addAction(a);
+            } else {
+                parent->addAction(make_command(bar, it.id, text, it.kind == rzpMENU_CHECK, parent));
+            }
+        }
+        if (auto* mw = qobject_cast<QMainWindow*>(w)) {
+            mw->setMenuBar(bar);
+        } else {
+            if (QMenuBar* old = w->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly)) delete old;
+            bar->setParent(w);
+            if (w->layout())
+                w->layout()->setMenuBar(bar);
+            else
+                bar->show();
+        }
+        return as_menu(bar);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+rzpMenu* rzp_menu_get(rzpWindow* window) {
+    QWidget* w = rzpq_widget(window);
+    if (!w) return nullptr;
+    if (auto* mw = qobject_cast<QMainWindow*>(w))
+        return mw->menuWidget() ? as_menu(qobject_cast<QMenuBar*>(mw->menuWidget())) : nullptr;
+    return as_menu(w->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly));
+}
+
+int rzp_menu_count(rzpMenu* menu) {
+    QWidget* w = as_widget(menu);
+    return w ? static_cast<int>(w->actions().size()) : -1;
+}
+
+int rzp_menu_get_text(rzpMenu* menu, int position, char16_t* out, int size) {
+    QAction* a = at(menu, position);
+    if (!a) return -1;
+    return rzpq_copy_out(a->isSeparator() ? QString() : a->text(), out, size);
+}
+
+bool rzp_menu_is_popup(rzpMenu* menu, int position) {
+    QAction* a = at(menu, position);
+    return a && a->menu();
+}
+
+bool rzp_menu_is_separator(rzpMenu* menu, int position) {
+    QAction* a = at(menu, position);
+    return a && a->isSeparator();
+}
+
+int rzp_menu_get_id(rzpMenu* menu, int position) {
+    QAction* a = at(menu, position);
+    if (!a || a->menu()) return -1;
+    return a->isSeparator() ? 0 : id_of(a);
+}
+
+rzpMenu* rzp_menu_get_sub(rzpMenu* menu, int position) {
+    QAction* a = at(menu, position);
+    return a && a->menu() ? as_menu(a->menu()) : nullptr;
+}
+
+bool rzp_menu_set_text(rzpMenu* menu, int position, const char16_t* text) {
+    QAction* a = at(menu, position);
+    if (!a || !text || a->isSeparator()) return false;
+    if (QMenu* m = a->menu())
+        m->setTitle(QString::fromUtf16(text));
+    else
+        a->setText(QString::fromUtf16(text));
+    return true;
+}
+
+bool rzp_menu_check(rzpMenu* menu, int id, bool on) {
+    QWidget* w = as_widget(menu);
+    QAction* a = w ? find_id(w, id) : nullptr;
+    if (!a) return false;
+    a->setCheckable(true);
+    a->setChecked(on);
+    return true;
+}
+
+bool rzp_menu_is_checked(rzpMenu* menu, int id) {
+    QWidget* w = as_widget(menu);
+    QAction* a = w ? find_id(w, id) : nullptr;
+    return a && a->isChecked();
+}
+
+bool rzp_menu_enable(rzpMenu* menu, int id, bool on) {
+    QWidget* w = as_widget(menu);
+    QAction* a = w ? find_id(w, id) : nullptr;
+    if (!a) return false;
+    a->setEnabled(on);
+    return true;
+}
+
+bool rzp_menu_delete(rzpMenu* menu, int id) {
+    QWidget* w = as_widget(menu);
+    QAction* a = w ? find_id(w, id) : nullptr;
+    if (!a) return false;
+    delete a;
+    return true;
+}
+
+bool rzp_menu_insert(rzpMenu* menu, int position, int id, const char16_t* text) {
+    QWidget* w = as_widget(menu);
+    if (!w) return false;
+    const int n = static_cast<int>(w->actions().size());
+    if (position < -1 || position > n) return false;
+    QAction* before = (position == -1 || position == n) ? nullptr : w->actions().at(position);
+    try {
+        QAction* a = nullptr;
+        if (!text) {
+            a = new QAction(w);
+            a->setSeparator(true);
+        } else {
+            a = make_command(root_of(w), id, QString::fromUtf16(text), false, w);
+        }
+        w->insertAction(before, a);
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
+bool rzp_menu_remove(rzpMenu* menu, int position) {
+    QAction* a = at(menu, position);
+    if (!a) return false;
+    if (QMenu* m = a->menu()) {
+        as_widget(menu)->removeAction(a);
+        delete m;
+        return true;
+    }
+    delete a;
+    return true;
+}
+
+bool rzp_menu_choose(rzpMenu* menu, int id) {
+    QWidget* w = as_widget(menu);
+    QAction* a = w ? find_id(w, id) : nullptr;
+    if (!a || !a->isEnabled()) return false;
+    a->trigger();
+    return true;
+}
+
+bool rzp_menu_has_shortcut(rzpMenu* menu) {
+    QWidget* w = as_widget(menu);
+    return w && any_shortcut(w);
+}

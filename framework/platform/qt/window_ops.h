@@ -1,0 +1,33 @@
+// Placement of top-level windows and dialogs. Rectangles are the client area's (the part the
+// program draws), in screen coordinates, right and bottom exclusive.
+#pragma once
+
+#include "framework/platform/qt/window_handle.h"
+
+struct rzpRect {
+    int left, top, right, bottom;
+};
+
+enum rzpShowState : int {
+    rzpSHOW_HIDDEN = 0,
+    rzpSHOW_NORMAL = 1,
+    rzpSHOW_MINIMIZED = 2,
+    rzpSHOW_MAXIMIZED = 3,
+};
+
+// The primary screen's available geometry (without panels and docks).
+bool rzp_screen_work_area(rzpRect* out);
+bool rzp_window_get_rect(rzpWindow* window, rzpRect* out);
+// The rectangle the window has (or will have again) when shown normally.
+bool rzp_window_get_normal_rect(rzpWindow* window, rzpRect* out);
+// The window's owner or parent window, or null.
+rzpWindow* rzp_window_get_parent(rzpWindow* window);
+int rzp_window_get_show_state(rzpWindow* window);
+bool rzp_window_move(rzpWindow* window, int x, int y);
+bool rzp_window_set_rect(rzpWindow* window, const rzpRect* rect);
+// rzpSHOW_NORMAL, rzpSHOW_MAXIMIZED, rzpSHOW_MINIMIZED or rzpSHOW_HIDDEN.
+bool rzp_window_set_show_state(rzpWindow* window, int state);
+// Whether the platform lets programs place their windows (Wayland does not).
+bool rzp_windows_can_move();
+// Raises and activates a shown window.
+bool rzp_window_raise(rzpWindow* window);

@@ -1,0 +1,279 @@
+#include "framework/ui/single_instance.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "framework/base/desc.h"
+#include "framework/base/file2.h"
+#include "framework/base/message_presenter.h"
+#include "framework/base/path.h"
+#include "framework/base/text.h"
+#include "framework/platform/os/environment.h"
+#include "framework/platform/os/lock_file.h"
+
+namespace {
+
+constexpr int kConnectMs = 5000;
+constexpr int kBoxUnits = 512;
+const char16_t kErrorCaption[] = u"\u30a8\u30e9\u30fc";
+char16_t g_command_line[qoPath_buffer] = {};
+
+int32_t le32(const unsigned char* b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+                                static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
+}
+
+bool os_path(const char16_t* wide, std::string* out) {
+    char* os = nullptr;
+    if (!qoPath_to_os(wide, &os)) return false;
+    try {
+        *out = os;
+    } catch (...) {
+        std::free(os);
+        return false;
+    }
+    std::free(os);
+    return true;
+}
+
+// FNV-1a: a stable short name for a folder's path, so that programs of different folders (and
+// tests running side by side) never meet.
+uint64_t hash_of(const std::string& text) {
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : text) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+bool private_folder(std::string* out) {
+    const char* runtime = rzp_env("XDG_RUNTIME_DIR");
+    char buf[512];
+    if (runtime && runtime[0] == '/')
+        std::snprintf(buf, sizeof buf, "%s/rezona", runtime);
+    else
+        std::snprintf(buf, sizeof buf, "%s/rezona-%u", rzp_temp_root(), rzp_user_id());
+    if (!rzp_private_folder(buf)) return false;
+    try {
+        *out = buf;
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
+// A small wide printf: %s (UTF-16), %d, %u, %x and %%. Stops at the limit.
+void format_wide(char16_t* out, int size, const char16_t* format, va_list args) {
+    int n = 0;
+    auto put = [&](char16_t c) {
+        if (n < size - 1) out[n++] = c;
+    };
+    for (const char16_t* p = format; p && *p; ++p) {
+        if (*p != u'%' || !p[1]) {
+            put(*p);
+            continue;
+        }
+        ++p;
+        char num[32];
+        switch (*p) {
+        case u's': {
+            const char16_t* s = va_arg(args, const char16_t*);
+            for (; s && *s; ++s)
+                put(*s);
+            continue;
+        }
+        case u'd':
+            std::snprintf(num, sizeof num, "%d", va_arg(args, int));
+            break;
+        case u'u':
+            std::snprintf(num, sizeof num, "%u", va_arg(args, unsigned));
+            break;
+        case u'x':
+            std::snprintf(num, sizeof num, "%x", va_arg(args, unsigned));
+            break;
+        case u'%':
+            put(u'%');
+            continue;
+        default:
+            put(u'%');
+            put(*p);
+            continue;
+        }
+        for (const char* c = num; *c; ++c)
+            put(static_cast<char16_t>(*c));
+    }
+    out[n] = 0;
+}
+
+} // namespace
+
+bool relate_path_write(const qoFile2* temp, const char16_t* path) {
+    if (!temp) return false;
+    qoDesc* d = nullptr;
+    if (!temp->open_w(&d, nullptr, u"relate", u"path")) return false;
+    const int units = qoWide_get_length(path);
+    unsigned char head[4];
+    const uint32_t bytes = static_cast<uint32_t>(units) * 2;
+    for (int i = 0; i < 4; ++i)
+        head[i] = static_cast<unsigned char>(bytes >> (8 * i));
+    bool ok = d->write(head, 1, 4);
+    for (int i = 0; ok && i < units; ++i) {
+        const unsigned char unit[2] = {static_cast<unsigned char>(path[i]),
+                                       static_cast<unsigned char>(path[i] >> 8)};
+        ok = d->write(unit, 1, 2);
+    }
+    if (!ok) {
+        d->abandon();
+        delete d;
+        return false;
+    }
+    return d->close_and_delete();
+}
+
+bool relate_path_parse(const unsigned char* bytes, int size, char16_t* buffer, int buffer_bytes) {
+    if (!bytes || size < 4 || !buffer || buffer_bytes <= 0) return false;
+    const int32_t n = le32(bytes);
+    if (n < 0 || n >= buffer_bytes || size - 4 < n) return false;
+    std::memcpy(buffer, bytes + 4, static_cast<size_t>(n));
+    return true;
+}
+
+bool relate_path_read(const qoFile2* temp, char16_t* buffer, int buffer_bytes) {
+    if (!temp || !buffer || buffer_bytes <= 0) return false;
+    qoDesc* d = nullptr;
+    if (!temp->open_r(&d, nullptr, u"relate", u"path")) return false;
+    int size = 0;
+    bool ok = d->get_size(&size) && size >= 4;
+    // Nothing past the count and a buffer's worth of path is read.
+    const int take = ok ? (size - 4 < buffer_bytes ? size : 4 + buffer_bytes) : 0;
+    unsigned char* bytes = ok ? static_cast<unsigned char*>(std::malloc(static_cast<size_t>(take))) : nullptr;
+    ok = ok && bytes && d->read(bytes, 1, take) && relate_path_parse(bytes, take, buffer, buffer_bytes);
+    std::free(bytes);
+    d->close_and_delete();
+    return ok;
+}
+
+void qoSingleInstance_set_command_line(const char16_t* command_line) {
+    if (!command_line || !qoCmdLine_get_first_arg(command_line, g_command_line)) g_command_line[0] = 0;
+}
+
+int activate_other_instance(const char* socket_path, uint32_t message, const char16_t* path) {
+    return rzp_instance_hand_over(socket_path, message, path, kConnectMs);
+}
+
+bool qoSingleInstance::set_temp_folder(const qoFile2* temp) {
+    if (!temp || !temp->get_base()) return false;
+    return os_path(temp->get_base(), &temp_path_);
+}
+
+bool qoSingleInstance::hold_relate() {
+    if (temp_path_.empty()) return false;
+    release_relate();
+    try {
+        relate_fd_ = rzp_lock_wait((temp_path_ + "/relate.lock").c_str());
+    } catch (...) {
+        return false;
+    }
+    return relate_fd_ >= 0;
+}
+
+void qoSingleInstance::release_relate() {
+    rzp_lock_release(relate_fd_);
+    relate_fd_ = -1;
+}
+
+bool qoSingleInstance::names(const char* mutex_name, const char* mapping_name) {
+    if (temp_path_.empty() || !mutex_name || !mapping_name || !mutex_name[0] || !mapping_name[0])
+        return false;
+    std::string folder;
+    if (!private_folder(&folder)) return false;
+    char hash[24];
+    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(hash_of(temp_path_)));
+    try {
+        lock_path_ = folder + "/" + mutex_name + "-" + hash + ".lock";
+        socket_path_ = folder + "/" + mapping_name + "-" + hash;
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
+bool qoSingleInstance::check(const char* mutex_name, const char* mapping_name, uint32_t message) {
+    last_answer_ = -1;
+    if (lock_fd_ >= 0 || !names(mutex_name, mapping_name)) {
+        release_relate();
+        return false;
+    }
+    bool busy = false;
+    lock_fd_ = rzp_lock_try(lock_path_.c_str(), &busy);
+    if (lock_fd_ >= 0) {
+        release_relate();
+        return true;
+    }
+    if (busy) last_answer_ = activate_other_instance(socket_path_.c_str(), message, g_command_line);
+    release_relate();
+    return false;
+}
+
+bool qoSingleInstance::create(const char* mutex_name, const char* mapping_name, rzpWindow* main_window) {
+    if (!main_window || server_) return false;
+    if (lock_fd_ < 0) {
+        // Not checked yet: take the lock now, or fail.
+        if (!names(mutex_name, mapping_name)) return false;
+        lock_fd_ = rzp_lock_try(lock_path_.c_str(), nullptr);
+        if (lock_fd_ < 0) return false;
+    }
+    server_ = rzp_instance_listen(socket_path_.c_str(), main_window);
+    if (!server_) {
+        release();
+        return false;
+    }
+    return true;
+}
+
+void qoSingleInstance::release() {
+    rzp_instance_close(server_);
+    server_ = nullptr;
+    rzp_lock_release(lock_fd_);
+    lock_fd_ = -1;
+    release_relate();
+}
+
+int error_box_a(rzpWindow* window, const char* format, ...) {
+    char text[kBoxUnits];
+    va_list args;
+    va_start(args, format);
+    const int n = format ? std::vsnprintf(text, sizeof text, format, args) : -1;
+    va_end(args);
+    if (n < 0) text[0] = 0;
+    // Cut at 511 bytes: a lead byte left alone at the end is dropped rather than misread.
+    int len = static_cast<int>(std::strlen(text));
+    int at = 0;
+    while (at < len) {
+        int step = qoSjis_is_lead(static_cast<uint8_t>(text[at])) ? 2 : 1;
+        if (at + step > len) {
+            text[at] = 0;
+            break;
+        }
+        at += step;
+    }
+    char16_t* wide = nullptr;
+    if (!qoText_acp_to_wide(text, &wide, nullptr))
+        return qoMessage_box(window, u"", kErrorCaption, qoMB_ICONWARNING);
+    const int r = qoMessage_box(window, wide, kErrorCaption, qoMB_ICONWARNING);
+    std::free(wide);
+    return r;
+}
+
+int error_box_w(rzpWindow* window, const char16_t* format, ...) {
+    char16_t text[kBoxUnits];
+    va_list args;
+    va_start(args, format);
+    format_wide(text, kBoxUnits, format, args);
+    va_end(args);
+    return qoMessage_box(window, text, kErrorCaption, qoMB_ICONWARNING);
+}

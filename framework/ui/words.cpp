@@ -1,0 +1,165 @@
+#include "framework/ui/words.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "framework/base/message_presenter.h"
+#include "framework/base/text.h"
+#include "framework/platform/qt/dialog_kit.h"
+#include "framework/ui/win_messages.h"
+#include "framework/ui/window_helpers.h"
+
+namespace {
+
+template <typename Row> struct Table {
+    Row* rows = nullptr;
+    int count = 0;
+
+    void release() {
+        std::free(rows);
+        rows = nullptr;
+        count = 0;
+    }
+    bool set(const Row* from, int n) {
+        release();
+        if (!from || n <= 0) return n == 0;
+        rows = static_cast<Row*>(std::malloc(sizeof(Row) * static_cast<size_t>(n)));
+        if (!rows) return false;
+        std::memcpy(rows, from, sizeof(Row) * static_cast<size_t>(n));
+        count = n;
+        return true;
+    }
+};
+
+bool g_japanese = false;
+Table<qoLocalDialogRow> g_dialog;
+Table<qoLocalMenuRow> g_menu;
+Table<qoLocalMessageRow> g_message;
+
+constexpr int kMenuTextUnits = 31;
+constexpr int kMessageControl = 1002;
+constexpr int kMessageControlVoice = 1000;
+
+bool same(const char16_t* a, const char16_t* b) {
+    return a && b && !qoWide_differs(a, b);
+}
+
+void apply_menu(rzpMenu* menu, int depth) {
+    // Nesting deeper than this is no menu a template makes.
+    if (!menu || depth > 16) return;
+    const int n = rzp_menu_count(menu);
+    for (int pos = 0; pos < n; ++pos) {
+        char16_t text[kMenuTextUnits + 1];
+        if (rzp_menu_get_text(menu, pos, text, kMenuTextUnits + 1) <= 0) continue;
+        for (int r = 0; r < g_menu.count; ++r) {
+            if (!same(text, g_menu.rows[r].english)) continue;
+            rzp_menu_set_text(menu, pos, g_menu.rows[r].japanese);
+            if (rzp_menu_is_popup(menu, pos)) apply_menu(rzp_menu_get_sub(menu, pos), depth + 1);
+            break;
+        }
+    }
+}
+
+} // namespace
+
+void local_set_japanese(bool japanese) {
+    g_japanese = japanese;
+}
+
+bool local_is_japanese() {
+    return g_japanese;
+}
+
+bool local_set_dialog_table(const qoLocalDialogRow* rows, int count) {
+    return g_dialog.set(rows, count);
+}
+
+bool local_set_menu_table(const qoLocalMenuRow* rows, int count) {
+    return g_menu.set(rows, count);
+}
+
+bool local_set_message_table(const qoLocalMessageRow* rows, int count) {
+    return g_message.set(rows, count);
+}
+
+void local_release() {
+    g_dialog.release();
+    g_menu.release();
+    g_message.release();
+}
+
+void Localize_Release() {
+    local_release();
+}
+
+void local_apply_dialog(rzpWindow* dialog) {
+    if (!g_japanese || !g_dialog.rows || !dialog) return;
+    for (int r = 0; r < g_dialog.count; ++r) {
+        rzpWindow* item = rzp_dlg_item(dialog, g_dialog.rows[r].id);
+        if (item && g_dialog.rows[r].japanese) rzp_window_set_text(item, g_dialog.rows[r].japanese);
+    }
+}
+
+void local_apply_menu(rzpMenu* menu) {
+    if (!g_japanese || !g_menu.rows) return;
+    apply_menu(menu, 0);
+}
+
+int local_message_box(rzpWindow* owner, const char16_t* text, const char16_t* caption, unsigned style) {
+    if (g_japanese && g_message.rows) {
+        const char16_t* new_text = text;
+        const char16_t* new_caption = caption;
+        bool text_done = false, caption_done = false;
+        for (int r = 0; r < g_message.count && !(text_done && caption_done); ++r) {
+            const qoLocalMessageRow& row = g_message.rows[r];
+            if (!text_done && text && row.english && qoWide_same_ascii_nocase(text, row.english)) {
+                new_text = row.japanese;
+                text_done = true;
+            }
+            if (!caption_done && caption && row.english && qoWide_same_ascii_nocase(caption, row.english)) {
+                new_caption = row.japanese;
+                caption_done = true;
+            }
+        }
+        text = new_text;
+        caption = new_caption;
+    }
+    return qoMessage_box(owner, text, caption, style);
+}
+
+int message_box(rzpWindow* owner, const char16_t* text, const char16_t* caption, unsigned style) {
+    return qoMessage_box(owner, text, caption, style);
+}
+
+intptr_t dlg_YesNo(rzpWindow* dialog, uint32_t message, uintptr_t wparam, intptr_t lparam) {
+    switch (message) {
+    case WM_INITDIALOG: {
+        const char16_t* text = reinterpret_cast<const char16_t*>(lparam);
+        rzpWindow* target = rzp_dlg_item(dialog, kMessageControl);
+        if (!target) target = rzp_dlg_item(dialog, kMessageControlVoice);
+        if (target && text) rzp_window_set_text(target, text);
+        qoWindow_center(dialog);
+        local_apply_dialog(dialog);
+        return 1;
+    }
+    case WM_COMMAND:
+        switch (wparam & 0xFFFF) {
+        case IDOK:
+            rzp_dlg_end(dialog, 1);
+            return 1;
+        case IDCANCEL:
+            rzp_dlg_end(dialog, 0);
+            return 1;
+        default:
+            break;
+        }
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+bool qoYesNo_ask(rzpWindow* owner, const char16_t* text) {
+    return qoDialog_box(owner, "DLG_YESNO", dlg_YesNo, reinterpret_cast<intptr_t>(text)) == 1;
+}

@@ -1,0 +1,53 @@
+// The compiled-in word tables of a program and the Japanese flag: dialog texts by control
+// number, menu texts and message-box texts by their English text. Each program sets its rows at
+// start-up and releases them at shutdown (Localize_Release). Main thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "framework/platform/qt/menu.h"
+#include "framework/platform/qt/window_handle.h"
+
+struct qoLocalDialogRow {
+    int32_t id;
+    const char16_t* japanese;
+    int32_t reserved; // 0
+};
+struct qoLocalMenuRow {
+    const char16_t* english;
+    const char16_t* japanese;
+};
+struct qoLocalMessageRow {
+    const char16_t* english;
+    const char16_t* japanese;
+};
+
+void local_set_japanese(bool japanese);
+bool local_is_japanese();
+// Each frees the previous copy and keeps a copy of the rows (the texts are not copied: they stay
+// the program's constants). False when the copy cannot be made (the table is then empty).
+bool local_set_dialog_table(const qoLocalDialogRow* rows, int count);
+bool local_set_menu_table(const qoLocalMenuRow* rows, int count);
+bool local_set_message_table(const qoLocalMessageRow* rows, int count);
+void local_release();
+// Frees the three tables at shutdown.
+void Localize_Release();
+
+// Japanese with a dialog table: every row whose control is in the dialog sets its text.
+void local_apply_dialog(rzpWindow* dialog);
+// Japanese with a menu table: every item whose text (read up to 31 units) equals a row's English
+// text exactly gets the Japanese text, keeping its id; a translated popup keeps its items and
+// is walked too.
+void local_apply_menu(rzpMenu* menu);
+// Japanese with a message table: text and caption are each replaced by the first row whose
+// English text equals them, ASCII case folded; then the box. Answers the box's answer.
+int local_message_box(rzpWindow* owner, const char16_t* text, const char16_t* caption, unsigned style);
+// The box without the tables.
+int message_box(rzpWindow* owner, const char16_t* text, const char16_t* caption, unsigned style);
+
+// The confirmation dialog "DLG_YESNO": the parameter is the message (UTF-16); the message goes to
+// control 1002 when the template has it, else to 1000. Ok ends with 1, Cancel (and Esc and the
+// close box) with 0.
+intptr_t dlg_YesNo(rzpWindow* dialog, uint32_t message, uintptr_t wparam, intptr_t lparam);
+// Runs "DLG_YESNO" through the presenter; true for Ok.
+bool qoYesNo_ask(rzpWindow* owner, const char16_t* text);

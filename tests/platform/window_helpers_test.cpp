@@ -1,0 +1,237 @@
+// Title marks, centring and saved window rectangles on offscreen windows.
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QMainWindow>
+#include <cstdlib>
+#include <string>
+
+#include "framework/base/debug_log.h"
+#include "framework/base/file2.h"
+#include "framework/platform/os/files.h"
+#include "framework/platform/qt/window_ops.h"
+#include "framework/ui/win_messages.h"
+#include "framework/ui/window_helpers.h"
+#include "shell_support.h"
+#include "../framework/temp_dir.h"
+
+namespace {
+
+using rztest::text_of;
+
+// The most a platform's window frame moves a client area placed at the work area's edge.
+constexpr int kFrame = 4;
+
+rzpWindow* h(QWidget* w) {
+    return reinterpret_cast<rzpWindow*>(w);
+}
+
+TEST(TitleMark, MarksOnceClearsOneAndKeepsLongTitles) {
+    QMainWindow w;
+    qoTitleMark mark;
+    mark.set(); // no window: only the flag
+    EXPECT_TRUE(mark.is_set());
+    mark.set_window(h(&w));
+    const std::u16string long_title(259, u'a');
+    struct Case {
+        std::u16string title;
+        bool set;
+        std::u16string after;
+        bool marked;
+    } cases[] = {
+        {u"Song", true, u"Song*", true},      {u"Song*", true, u"Song*", true},
+        {u"Song*", false, u"Song", false},    {u"Song", false, u"Song", false},
+        {u"Song**", false, u"Song*", false},  {u"", true, u"", true},
+        {long_title, true, long_title, true},
+    };
+    for (const Case& c : cases) {
+        w.setWindowTitle(QString::fromStdU16String(c.title));
+        c.set ? mark.set() : mark.clear();
+        EXPECT_EQ(text_of(h(&w)), c.after);
+        EXPECT_EQ(mark.is_set(), c.marked);
+    }
+}
+
+class Centre : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(rzp_screen_work_area(&work_));
+        rztest::received().clear();
+    }
+    rzpRect work_{};
+};
+
+TEST_F(Centre, OnTheWorkAreaWithAPostedSize) {
+    QWidget w;
+    w.resize(200, 100);
+    rzp_window_set_sink(h(&w), rztest::recording_sink, nullptr);
+    qoWindow_center(h(&w));
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(rztest::received().empty()) << "posted, not sent";
+    rztest::pump();
+    ASSERT_EQ(rztest::received().size(), 1u);
+    EXPECT_EQ(rztest::received()[0], (rztest::Message{WM_SIZE, 0, 0}));
+    rzpRect r{};
+    rzp_window_get_rect(h(&w), &r);
+    EXPECT_EQ(r.left, work_.left + ((work_.right - work_.left) - 200) / 2);
+    EXPECT_EQ(r.top, work_.top + ((work_.bottom - work_.top) - 100) / 2);
+}
+
+TEST_F(Centre, OnAShownParentButTheWorkAreaForAMinimisedOneAndInsideTheWorkArea) {
+    QMainWindow parent;
+    parent.setGeometry(work_.left + 10, work_.top + 10, 100, 80);
+    parent.show();
+    rztest::pump();
+    QDialog d(&parent);
+    d.resize(60, 40);
+    qoWindow_center(h(&d));
+    rzpRect r{};
+    rzp_window_get_rect(h(&d), &r);
+    EXPECT_EQ(r.left, work_.left + 10 + (100 - 60) / 2);
+    EXPECT_EQ(r.top, work_.top + 10 + (80 - 40) / 2);
+
+    // A parent near the corner: the dialog is pushed inside the work area.
+    QDialog big(&parent);
+    big.resize(300, 200);
+    qoWindow_center(h(&big));
+    rzp_window_get_rect(h(&big), &r);
+    // At the work area's corner; a shown window's frame may push its client area in a little.
+    EXPECT_NEAR(r.left, work_.left, kFrame);
+    EXPECT_NEAR(r.top, work_.top, kFrame);
+
+    parent.showMinimized();
+    rztest::pump();
+    QDialog d2(&parent);
+    d2.resize(60, 40);
+    qoWindow_center(h(&d2));
+    rzp_window_get_rect(h(&d2), &r);
+    EXPECT_EQ(r.left, work_.left + ((work_.right - work_.left) - 60) / 2);
+
+    // Larger than the work area: its left and top edges win.
+    QWidget huge;
+    huge.resize(work_.right - work_.left + 100, 50);
+    qoWindow_center(h(&huge));
+    rzp_window_get_rect(h(&huge), &r);
+    EXPECT_EQ(r.left, work_.right - (work_.right - work_.left + 100));
+}
+
+class Rects : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_FALSE(dir_.path.empty());
+        setenv("RZ_BASE_DIR", dir_.str().c_str(), 1);
+        ASSERT_TRUE(folder_.init(u"temp", true));
+        qoWindowRect_set_file2(&folder_);
+        ASSERT_TRUE(qoDebugLog_init(u"temp", u"log"));
+        ASSERT_TRUE(rzp_screen_work_area(&work_));
+    }
+    void TearDown() override {
+        qoDebugLog_release();
+        qoWindowRect_set_file2(nullptr);
+        rzp_fault_clear();
+        unsetenv("RZ_BASE_DIR");
+    }
+    std::filesystem::path file() const { return dir_ / "temp/window-rect/main.rect"; }
+    void write(int l, int t, int r, int b, int show, size_t cut = 20) {
+        std::string bytes;
+        for (int v : {l, t, r, b, show})
+            for (int i = 0; i < 4; ++i)
+                bytes.push_back(static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF));
+        std::filesystem::create_directories(file().parent_path());
+        rztest::write_file(file(), bytes.substr(0, cut));
+    }
+    std::string log() const {
+        std::string all;
+        for (auto& e : std::filesystem::directory_iterator(dir_ / "temp/log"))
+            all += rztest::read_file(e.path());
+        return all;
+    }
+    rztest::TempDir dir_;
+    qoFile2 folder_;
+    rzpRect work_{};
+};
+
+TEST_F(Rects, SaveAndLoadRoundTripsANormalWindowWithLogLines) {
+    QMainWindow a;
+    a.setGeometry(work_.left + 30, work_.top + 40, 200, 150);
+    a.show();
+    rztest::pump();
+    ASSERT_TRUE(qoWindowRect_save(h(&a), u"main.rect"));
+    EXPECT_EQ(std::filesystem::file_size(file()), 20u);
+    QMainWindow b;
+    b.resize(50, 50);
+    EXPECT_TRUE(qoWindowRect_load(h(&b), u"main.rect", true, true));
+    EXPECT_EQ(b.geometry(), QRect(work_.left + 30, work_.top + 40, 200, 150));
+    EXPECT_TRUE(b.isVisible());
+    EXPECT_FALSE(b.isMaximized());
+    const std::string text = log();
+    const size_t start = text.find("show window: start");
+    ASSERT_NE(start, std::string::npos);
+    EXPECT_NE(text.find("show window: end", start), std::string::npos);
+    // Without the saved size only the place comes back.
+    QMainWindow c;
+    c.resize(70, 60);
+    qoWindowRect_load(h(&c), u"main.rect", false, false);
+    EXPECT_EQ(c.geometry(), QRect(work_.left + 30, work_.top + 40, 70, 60));
+}
+
+TEST_F(Rects, TableOfSavedRectangles) {
+    const int ww = work_.right - work_.left, wh = work_.bottom - work_.top;
+    struct Case {
+        const char* what;
+        int l, t, r, b, show;
+        size_t bytes;
+        bool restored;
+        QRect expected; // relative to the work area
+        bool maximized;
+    } cases[] = {
+        {"maximised", 20, 30, 220, 130, 3, 20, true, QRect(20, 30, 200, 100), true},
+        {"off the right edge", ww - 50, 10, ww + 150, 110, 1, 20, true, QRect(ww - 200, 10, 200, 100), false},
+        {"off the top left", -500, -500, -300, -400, 1, 20, true, QRect(0, 0, 200, 100), false},
+        {"larger than the work area", 0, 0, ww + 400, wh + 400, 1, 20, true, QRect(0, 0, ww, wh), false},
+        {"inverted", 300, 10, 100, 110, 1, 20, false, QRect(), false},
+        {"empty height", 10, 10, 100, 10, 1, 20, false, QRect(), false},
+        {"short", 10, 10, 100, 100, 1, 19, false, QRect(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write(work_.left + c.l, work_.top + c.t, work_.left + c.r, work_.top + c.b, c.show, c.bytes);
+        QMainWindow w;
+        w.resize(64, 48);
+        EXPECT_TRUE(qoWindowRect_load(h(&w), u"main.rect", true, false));
+        rztest::pump();
+        if (!c.restored) {
+            EXPECT_FALSE(w.isVisible()) << "missing: left alone";
+            qoWindowRect_load(h(&w), u"main.rect", true, true);
+            EXPECT_TRUE(w.isVisible()) << "missing: centred when asked";
+            continue;
+        }
+        EXPECT_EQ(w.isMaximized(), c.maximized);
+        const QRect normal = c.maximized ? w.normalGeometry() : w.geometry();
+        const QRect expected = c.expected.translated(work_.left, work_.top);
+        EXPECT_EQ(normal.size(), expected.size());
+        EXPECT_NEAR(normal.x(), expected.x(), expected.x() == work_.left ? kFrame : 0);
+        EXPECT_NEAR(normal.y(), expected.y(), expected.y() == work_.top ? kFrame : 0);
+    }
+}
+
+TEST_F(Rects, AFailedSaveKeepsTheOldFile) {
+    write(1, 2, 3, 4, 1);
+    const std::string before = rztest::read_file(file());
+    QMainWindow w;
+    w.setGeometry(work_.left + 5, work_.top + 5, 100, 100);
+    w.show();
+    rztest::pump();
+    for (rzpFault f : {rzpFault::write, rzpFault::flush, rzpFault::sync, rzpFault::close, rzpFault::rename}) {
+        rzp_fault_arm(f);
+        EXPECT_FALSE(qoWindowRect_save(h(&w), u"main.rect")) << static_cast<int>(f);
+        rzp_fault_clear();
+        EXPECT_EQ(rztest::read_file(file()), before) << static_cast<int>(f);
+    }
+    EXPECT_TRUE(qoWindowRect_save(h(&w), u"main.rect"));
+    EXPECT_NE(rztest::read_file(file()), before);
+    EXPECT_EQ(rztest::names_in(file().parent_path()), (std::vector<std::string>{"main.rect"}))
+        << "no temporary left";
+}
+
+} // namespace

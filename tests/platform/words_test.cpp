@@ -1,0 +1,263 @@
+// Word tables and message boxes, the yes/no dialog in both templates and languages, and the
+// localisation walks over menus (nested popups) and dialogs (every control class).
+#include <gtest/gtest.h>
+
+#include <QMainWindow>
+#include <string>
+
+#include "framework/base/desc.h"
+#include "framework/base/first_error.h"
+#include "framework/ui/localize_walk.h"
+#include "framework/ui/menu_template.h"
+#include "framework/ui/win_messages.h"
+#include "framework/ui/words.h"
+#include "scripted_dialogs.h"
+#include "shell_support.h"
+
+extern const qoMenuTable rzmenus_test;
+
+namespace {
+
+using rztest::text_of;
+
+std::u16string menu_text(rzpMenu* m, int pos) {
+    char16_t buf[260];
+    int n = rzp_menu_get_text(m, pos, buf, 260);
+    return n < 0 ? u"<fail>" : std::u16string(buf, static_cast<size_t>(n));
+}
+
+class Words : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        presenter_.driver = rztest::run_dialog_script;
+        presenter_.answer = qoID_OK;
+        qoMessage_set_presenter(&presenter_);
+    }
+    void TearDown() override {
+        qoMessage_set_presenter(nullptr);
+        local_set_japanese(false);
+        Localize_Release();
+        EXPECT_EQ(presenter_.unscripted, 0);
+    }
+    rztest::ScriptedPresenter presenter_;
+};
+
+const qoLocalMessageRow kMessages[] = {
+    {u"open file", u"\u958b\u304f"},
+    {u"error", u"\u30a8\u30e9\u30fc"},
+    {u"Open File", u"second row"},
+};
+
+TEST_F(Words, MessageBoxesTranslateByCaseFoldedKeysOnlyInJapanese) {
+    ASSERT_TRUE(local_set_message_table(kMessages, 3));
+    struct Case {
+        bool japanese;
+        bool released;
+        const char16_t *text, *caption;
+        std::u16string shown_text, shown_caption;
+    } cases[] = {
+        {false, false, u"open file", u"error", u"open file", u"error"},
+        {true, false, u"OPEN FILE", u"Error", u"\u958b\u304f", u"\u30a8\u30e9\u30fc"},
+        {true, false, u"open file!", u"other", u"open file!", u"other"},
+        {true, true, u"open file", u"error", u"open file", u"error"},
+        {false, true, u"open file", u"error", u"open file", u"error"},
+    };
+    for (const Case& c : cases) {
+        local_set_japanese(c.japanese);
+        if (c.released) local_release();
+        presenter_.shown.clear();
+        EXPECT_EQ(local_message_box(nullptr, c.text, c.caption, qoMB_ICONWARNING), qoID_OK);
+        ASSERT_EQ(presenter_.shown.size(), 1u);
+        EXPECT_EQ(presenter_.shown[0].text, c.shown_text);
+        EXPECT_EQ(presenter_.shown[0].caption, c.shown_caption);
+        EXPECT_EQ(presenter_.shown[0].style, static_cast<unsigned>(qoMB_ICONWARNING));
+    }
+    presenter_.shown.clear();
+    message_box(nullptr, u"open file", u"error", qoMB_OK);
+    EXPECT_EQ(presenter_.shown[0].text, u"open file") << "message_box never translates";
+}
+
+TEST_F(Words, MenuTableKeepsCaseWalksTranslatedPopupsOnlyAndReadsThirtyOneUnits) {
+    QMainWindow w;
+    rzpMenu* bar = qoMenu_load(reinterpret_cast<rzpWindow*>(&w), &rzmenus_test, "MENU_TEST");
+    ASSERT_NE(bar, nullptr);
+    rzpMenu* file = rzp_menu_get_sub(bar, 0);
+    rzp_menu_insert(file, -1, 40200, u"0123456789012345678901234567890123"); // 34 units
+    const qoLocalMenuRow rows[] = {
+        {u"&File", u"F-ja"},
+        {u"&open...\tCtrl+O", u"wrong case"},
+        {u"E&xit", u"X-ja"},
+        {u"*-edit", u"E-ja"}, // a popup translated; its items are walked
+        {u"*-loop", u"L-ja"},
+        {u"Deeper", u"never"}, // under "*-recent", which is in no row
+        {u"0123456789012345678901234567890123", u"cut"},
+    };
+    ASSERT_TRUE(local_set_menu_table(rows, 7));
+    local_apply_menu(bar);
+    EXPECT_EQ(menu_text(bar, 0), u"&File") << "English: nothing changes";
+    local_set_japanese(true);
+    local_apply_menu(bar);
+    EXPECT_EQ(menu_text(bar, 0), u"F-ja");
+    EXPECT_EQ(menu_text(file, 0), u"&Open...\tCtrl+O");
+    EXPECT_EQ(menu_text(file, 4), u"X-ja");
+    EXPECT_EQ(rzp_menu_get_id(file, 4), 40003);
+    EXPECT_EQ(menu_text(bar, 1), u"E-ja");
+    EXPECT_EQ(menu_text(rzp_menu_get_sub(bar, 1), 0), u"L-ja");
+    EXPECT_EQ(menu_text(rzp_menu_get_sub(rzp_menu_get_sub(file, 3), 1), 0), u"*-deep");
+    EXPECT_EQ(menu_text(rzp_menu_get_sub(file, 3), 1), u"Deeper") << "under an untranslated popup";
+    EXPECT_EQ(menu_text(file, 5), u"0123456789012345678901234567890123") << "only 31 units are compared";
+}
+
+TEST_F(Words, ApplyDialogSetsRowsWhoseControlsExist) {
+    ASSERT_TRUE(rzp_dialog_add_table(&rzdialogs_test_rzkalidor));
+    const qoLocalDialogRow rows[] = {
+        {1007, u"\u672c\u5f53\u306b\uff1f", 0}, {4242, u"absent", 0}, {2, u"C-ja", 0}};
+    ASSERT_TRUE(local_set_dialog_table(rows, 3));
+    local_set_japanese(true);
+    presenter_.dialog_acts.push_back({"DLG_YESNO", [](rzpWindow* d) {
+                                          EXPECT_EQ(text_of(rzp_dlg_item(d, 1007)),
+                                                    u"\u672c\u5f53\u306b\uff1f");
+                                          EXPECT_EQ(text_of(rzp_dlg_item(d, 2)), u"C-ja");
+                                          EXPECT_EQ(text_of(rzp_dlg_item(d, 1)), u"Ok");
+                                          rzp_dlg_user_click(d, 1);
+                                      }});
+    EXPECT_TRUE(qoYesNo_ask(nullptr, u"Delete?"));
+    rzp_dialog_remove_table(&rzdialogs_test_rzkalidor);
+}
+
+struct YesNoCase {
+    const rzpDialogTable* table;
+    int message_id;
+    bool japanese;
+    int act; // 1 Ok, 2 Cancel, 3 the close box, 4 Esc, 5 Enter
+    intptr_t expected;
+};
+
+TEST_F(Words, YesNoAnswersOkOneCancelAndCloseZeroInBothTemplatesAndLanguages) {
+    const qoLocalDialogRow ja[] = {{1007, u"\u672c\u5f53\u306b\uff1f", 0}, {1, u"\u306f\u3044", 0}};
+    ASSERT_TRUE(local_set_dialog_table(ja, 2));
+    const YesNoCase cases[] = {
+        {&rzdialogs_test_rzkalidor, 1002, false, 1, 1}, {&rzdialogs_test_rzkalidor, 1002, false, 2, 0},
+        {&rzdialogs_test_rzkalidor, 1002, true, 3, 0},  {&rzdialogs_test_rzkalidor, 1002, true, 4, 0},
+        {&rzdialogs_test_rzkalidor, 1002, true, 5, 1},  {&rzdialogs_test_rzvoice, 1000, false, 1, 1},
+        {&rzdialogs_test_rzvoice, 1000, true, 2, 0},    {&rzdialogs_test_rzvoice, 1000, true, 3, 0},
+    };
+    for (const YesNoCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.table->name << " act " << c.act << " ja " << c.japanese);
+        ASSERT_TRUE(rzp_dialog_add_table(c.table));
+        local_set_japanese(c.japanese);
+        presenter_.dialog_acts.push_back(
+            {"DLG_YESNO", [&c](rzpWindow* d) {
+                 EXPECT_EQ(text_of(rzp_dlg_item(d, c.message_id)), u"Delete the unit?");
+                 EXPECT_EQ(text_of(rzp_dlg_item(d, 1007)),
+                           c.japanese ? u"\u672c\u5f53\u306b\uff1f" : u"Are you sure?");
+                 EXPECT_EQ(text_of(rzp_dlg_item(d, 2)), u"Cancel");
+                 switch (c.act) {
+                 case 1:
+                     rzp_dlg_user_click(d, 1);
+                     break;
+                 case 2:
+                     rzp_dlg_user_click(d, 2);
+                     break;
+                 case 3:
+                     rzp_dlg_user_close(d);
+                     break;
+                 case 4:
+                     rzp_dlg_user_key(d, VK_ESCAPE);
+                     break;
+                 default:
+                     rzp_dlg_user_key(d, VK_RETURN);
+                     break;
+                 }
+             }});
+        EXPECT_EQ(
+            qoDialog_box(nullptr, "DLG_YESNO", dlg_YesNo, reinterpret_cast<intptr_t>(u"Delete the unit?")),
+            c.expected);
+        rzp_dialog_remove_table(c.table);
+    }
+}
+
+// A words file in memory, as the composer's files are read.
+struct WordsFile {
+    std::string bytes;
+    qoDesc desc;
+    explicit WordsFile(std::string b) : bytes(std::move(b)) {
+        desc.set_memory_r(bytes.data(), static_cast<int>(bytes.size()));
+    }
+};
+
+TEST(LocalizeWalk, MenusAreWalkedThroughNestedPopupsAndTheFirstMissingKeyKept) {
+    QMainWindow w;
+    rzpMenu* bar = qoMenu_load(reinterpret_cast<rzpWindow*>(&w), &rzmenus_test, "MENU_TEST");
+    ASSERT_NE(bar, nullptr);
+    WordsFile f("*-save;\"Save\"\r\n*-recent;Recent\r\n*-deep;Deep\r\n&File;Datei\r\n*-loop;Loop\r\n");
+    qoLocalizeWindow words;
+    ASSERT_TRUE(localize_menu(&words, bar, &f.desc, true));
+    rzpMenu* file = rzp_menu_get_sub(bar, 0);
+    EXPECT_EQ(menu_text(bar, 0), u"Datei") << "any whole text that is a key";
+    EXPECT_EQ(menu_text(file, 1), u"Save");
+    EXPECT_EQ(rzp_menu_get_id(file, 1), 40002);
+    EXPECT_EQ(menu_text(file, 3), u"Recent");
+    EXPECT_EQ(menu_text(rzp_menu_get_sub(rzp_menu_get_sub(file, 3), 1), 0), u"Deep");
+    EXPECT_EQ(menu_text(rzp_menu_get_sub(bar, 1), 0), u"Loop") << "under an untranslated popup too";
+    ASSERT_NE(words.get_missing_key(), nullptr);
+    EXPECT_EQ(std::u16string(words.get_missing_key()), u"*-edit");
+    EXPECT_FALSE(localize_menu(&words, nullptr, &f.desc, true));
+    WordsFile empty("");
+    EXPECT_FALSE(localize_menu(&words, bar, &empty.desc, true)) << "a table that does not load";
+}
+
+intptr_t quiet_proc(rzpWindow*, uint32_t, uintptr_t, intptr_t) {
+    return 0;
+}
+
+TEST(LocalizeWalk, DialogsTranslateTitlesLabelsButtonsGroupsAndCombosKeepingTheSelection) {
+    ASSERT_TRUE(rzp_dialog_add_table(&rzdialogs_kittest));
+    rzpWindow* d = rzp_dialog_build("DLG_KITTEST", nullptr, quiet_proc, 0);
+    ASSERT_NE(d, nullptr);
+    rzpWindow* combo = rzp_dlg_item(d, 1007);
+    rzp_combo_add(combo, u"*-one");
+    rzp_combo_add(combo, u"plain");
+    rzp_combo_add(combo, u"*-three");
+    rzp_combo_select(combo, 2);
+    rzp_window_set_text(rzp_dlg_item(d, 1008), u"*-label"); // an edit is left alone
+    WordsFile f(
+        "*-title;Titel\r\n*-label;Beschriftung\r\n*-check;Kasten\r\n*-group;Gruppe\r\n*-radio-a;Eins\r\n"
+        "*-nested;Innen\r\n*-one;Eins\r\n*-three;Drei\r\n");
+    qoLocalizeWindow words;
+    EXPECT_TRUE(localize_dialog(&words, d, &f.desc, true));
+    EXPECT_EQ(text_of(d), u"Titel");
+    EXPECT_EQ(text_of(rzp_dlg_item(d, 1001)), u"Beschriftung");
+    EXPECT_EQ(text_of(rzp_dlg_item(d, 1003)), u"Kasten");
+    EXPECT_EQ(text_of(rzp_dlg_item(d, 1006)), u"Gruppe");
+    EXPECT_EQ(text_of(rzp_dlg_item(d, 1004)), u"Eins");
+    EXPECT_EQ(text_of(rzp_dlg_item(d, 1008)), u"*-label");
+    EXPECT_EQ(text_of(rzp_dlg_item(d, 1010)), u"*-action") << "no translation";
+    ASSERT_NE(words.get_missing_key(), nullptr);
+    EXPECT_EQ(std::u16string(words.get_missing_key()), u"*-action");
+    ASSERT_EQ(rzp_combo_count(combo), 3);
+    char16_t buf[32];
+    rzp_combo_get_text(combo, 0, buf, 32);
+    EXPECT_EQ(std::u16string(buf), u"Eins");
+    rzp_combo_get_text(combo, 1, buf, 32);
+    EXPECT_EQ(std::u16string(buf), u"plain");
+    EXPECT_EQ(rzp_combo_selection(combo), 2);
+    EXPECT_EQ(text_of(combo), u"Drei");
+    rzp_dialog_destroy(d);
+
+    // An empty combo box fails its part of the walk; the rest is still translated.
+    d = rzp_dialog_build("DLG_KITTEST", nullptr, quiet_proc, 0);
+    ASSERT_TRUE(qoError_init());
+    WordsFile g("*-label;L\r\n");
+    EXPECT_FALSE(localize_dialog(&words, d, &g.desc, true));
+    EXPECT_EQ(text_of(rzp_dlg_item(d, 1001)), u"L");
+    char err[64];
+    qoError_get_text(err, 64);
+    EXPECT_STREQ(err, "** qoMEM-z **");
+    qoError_release();
+    EXPECT_FALSE(localize_dialog(&words, nullptr, &g.desc, true));
+    rzp_dialog_destroy(d);
+    rzp_dialog_remove_table(&rzdialogs_kittest);
+}
+
+} // namespace
