@@ -3,13 +3,14 @@
 //   rzsonggen OUT.rzkop [--seed N] [--units N] [--measures N] [--delays N] [--overdrives N]
 //             [--grid CLOCKS] [--dense] [--ogg] [--demo]
 //
-// --demo: the song committed as the demo: every voice kind, a few units, delays and an
-// overdrive, about half a minute.
+// --demo: the song committed as the demo (resources/demo/demo.rzkop): a short written piece,
+// melody, bass and drums from designed voices and noises with a delay, 32 seconds.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "demo_piece.h"
 #include "song_generator.h"
 
 int main(int argc, char** argv) {
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     rztest::SongOptions o;
+    bool demo = false;
     for (int i = 2; i < argc; i++) {
         const bool v = i + 1 < argc;
         if (!std::strcmp(argv[i], "--seed") && v)
@@ -40,13 +42,13 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--ogg"))
             o.ogg = true;
         else if (!std::strcmp(argv[i], "--demo"))
-            o = rztest::demo_song_options();
+            demo = true;
         else {
             std::fprintf(stderr, "rzsonggen: unknown option %s\n", argv[i]);
             return 2;
         }
     }
-    const std::vector<uint8_t> bytes = rztest::generate_song(o);
+    const std::vector<uint8_t> bytes = demo ? rztest::demo_piece() : rztest::generate_song(o);
     if (bytes.empty()) {
         std::fputs("rzsonggen: the song could not be made\n", stderr);
         return 1;
