@@ -11,6 +11,9 @@
 #include "engine/master.h"
 #include "engine/service.h"
 #include "framework/platform/os/files.h"
+#include "framework/sound/player.h"
+
+#include <QThread>
 #include "framework/platform/qt/cursor.h"
 #include "framework/ui/path_dialog.h"
 #include "framework/ui/window_helpers.h"
@@ -254,6 +257,42 @@ TEST(ProjectInitialize, ClearsTheSongAfterTheQuestion) {
         EXPECT_EQ(g_composer.service->unit_num(), 0);
         EXPECT_EQ(ComposerRun::title(), u"rezona Kalidor [-]");
         EXPECT_EQ(std::u16string(g_composer.dialogs[DLG_PROJECT_SAVE]->name()), u"");
+    });
+}
+
+} // namespace
+
+namespace {
+
+// A preview voice sounding one of the song's voices while the song is loaded again and then
+// cleared: the stream must have let go of the voice before it is freed (the sanitizers watch).
+TEST(ProjectPreview, APreviewHeldThroughLoadAndInitialiseIsLetGoFirst) {
+    rztest::ComposerRun c;
+    in_composer(c, [&] {
+        ASSERT_TRUE(LoadProject(g_composer.window, wide(demo_song()).c_str(), nullptr, nullptr));
+        auto hold = [] {
+            VoiceOrder order{};
+            order.type = VoiceOrder::TYPE_NEW;
+            order.woice = g_composer.service->woice_get(0);
+            order.loop = 1;
+            order.frequency = 1.0f;
+            order.pan = -1;
+            order.velocities[0] = order.velocities[1] = -1;
+            order.pan_time = -1;
+            return g_composer.player->order_new(&order);
+        };
+        ASSERT_NE(hold(), 0);
+        QThread::msleep(150);
+        ASSERT_TRUE(LoadProject(g_composer.window, wide(demo_song()).c_str(), nullptr, nullptr));
+        ASSERT_NE(hold(), 0);
+        QThread::msleep(150);
+        c.presenter.driver = [](void*, const char*, qoDialogProc, intptr_t, const auto&) -> intptr_t {
+            return 1;
+        };
+        c.presenter.dialog_acts.push_back({"DLG_YESNO", [](rzpWindow*) {}});
+        EXPECT_TRUE(Project_Initialize(g_composer.window));
+        QThread::msleep(150);
+        EXPECT_EQ(g_composer.service->woice_num(), 0);
     });
 }
 
