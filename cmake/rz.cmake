@@ -190,3 +190,16 @@ extern const qoMenuTable rzmenus_${table} = {menus, ${_count}};
   add_library(rzmenus_${table} STATIC ${_out})
   target_link_libraries(rzmenus_${table} PUBLIC framework_ui)
 endfunction()
+
+# rz_stage_data(target FOLDER...) - copies the runtime data folders resources/FOLDER beside the
+# target's executable on every build (the copy is cheap and catches edited data), so that the
+# built program finds them where an installed one does.
+function(rz_stage_data target)
+  set(_cmds)
+  foreach(_folder ${ARGN})
+    list(APPEND _cmds COMMAND ${CMAKE_COMMAND} -E copy_directory ${PROJECT_SOURCE_DIR}/resources/${_folder}
+         $<TARGET_FILE_DIR:${target}>/${_folder})
+  endforeach()
+  add_custom_target(${target}_data ALL ${_cmds} VERBATIM)
+  add_dependencies(${target} ${target}_data)
+endfunction()

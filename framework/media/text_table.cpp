@@ -367,6 +367,21 @@ bool qoTextTable::set_row(int row, const char* key, const char* value) {
     return true;
 }
 
+bool qoTextTable::set_row_line(int row, const char* text) {
+    if (row < 0 || row >= row_count_ || !text) return false;
+    char** cells = new_cells(1);
+    if (cells) cells[0] = copy_bytes(reinterpret_cast<const uint8_t*>(text), std::strlen(text));
+    if (!cells || !cells[0]) {
+        std::free(cells);
+        qoError_set("** qoMEM **");
+        return false;
+    }
+    free_row(&rows_[row]);
+    rows_[row].cells = cells;
+    rows_[row].count = 1;
+    return true;
+}
+
 bool qoTextTable::set_row_int(int row, const char* key, int value) {
     char text[16];
     std::snprintf(text, sizeof text, "%d", value);

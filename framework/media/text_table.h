@@ -53,6 +53,8 @@ class qoTextTable {
     bool alloc_rows(int count, bool utf8);
     // Replaces an existing row by two cells, key and value.
     bool set_row(int row, const char* key, const char* value);
+    // Replaces an existing row by one cell, as load_lines reads a line back.
+    bool set_row_line(int row, const char* text);
     bool set_row_int(int row, const char* key, int value);
     bool set_row_float(int row, const char* key, float value); // "%0.4f"
 

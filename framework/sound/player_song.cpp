@@ -130,10 +130,12 @@ void rezonawinPlayer::render_step(void* buffer, int bytes) {
     // The playing flag stays up until here, so that the main thread leaves the song alone
     // while the requests are applied. A play asked meanwhile starts with the next buffer: the
     // end of the song before it must not cancel it.
+    // The song is read only when it was rendered: while nothing plays the main thread may be
+    // loading or clearing it.
     if (!(pending_ & k_pending_play)) {
         if (!rendered) playing_ = 0;
-        if (service_->is_render_end()) playing_ = 0;
+        if (rendered && service_->is_render_end()) playing_ = 0;
     }
-    position_ = service_->get_now_sample();
+    if (rendered) position_ = service_->get_now_sample();
     render_lock_->unlock();
 }

@@ -380,20 +380,6 @@ bool generate_song_into(rznaService& s, const SongOptions& o) {
     return true;
 }
 
-SongOptions demo_song_options() {
-    SongOptions o;
-    o.seed = 2026;
-    o.name = "rezona demo";
-    o.units = 6;
-    o.measures = 15;
-    o.tempo = 120.0f;
-    o.beat_num = 4;
-    o.delays = 2;
-    o.overdrives = 1;
-    o.ogg = true;
-    return o;
-}
-
 std::vector<uint8_t> generate_song(const SongOptions& options) {
     auto s = std::make_unique<rznaService>(RZ_MEM_CALLBACKS);
     if (s->init_for_edit(500000) != rznaOK || !generate_song_into(*s, options)) return {};

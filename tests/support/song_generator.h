@@ -87,10 +87,6 @@ struct SongOptions {
     std::string name = "generated";
 };
 
-// The demo song's options: every voice kind (Ogg Vorbis too), a few units, delays and an
-// overdrive, about half a minute.
-SongOptions demo_song_options();
-
 // The song as a project file.
 std::vector<uint8_t> generate_song(const SongOptions& options);
 // The same song built straight into an initialised service (edit mode or after clear()).

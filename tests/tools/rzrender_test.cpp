@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bytes.h"
+#include "demo_piece.h"
 #include "engine/evelist.h"
 #include "engine/master.h"
 #include "engine/render_kernels.h"
@@ -219,20 +220,23 @@ TEST(Rzrender, RefusesBadArgumentsAndLeavesTheTargetOnFailure) {
     EXPECT_EQ(files, 0);
 }
 
-TEST(Rzrender, DemoSongHoldsEveryVoiceKindAndHalfAMinuteOfSound) {
+TEST(Rzrender, DemoSongIsTheWrittenPieceWithHalfAMinuteOfSound) {
     const fs::path demo =
         fs::path(__FILE__).parent_path().parent_path().parent_path() / "resources/demo/demo.rzkop";
     const std::vector<uint8_t> bytes = read_file(demo.string());
     ASSERT_FALSE(bytes.empty()) << demo;
+    // The committed file is what the generator makes, byte for byte.
+    EXPECT_EQ(bytes, rztest::demo_piece());
     auto s = read_service(bytes);
-    bool kinds[5] = {};
+    // Melody and bass on designed voices, drums on noise designs; no samples.
+    int kinds[5] = {};
     for (int i = 0; i < s->woice_num(); i++)
-        kinds[s->woice_get(i)->get_type()] = true;
-    EXPECT_TRUE(kinds[rznaWOICE_PCM] && kinds[rznaWOICE_VOICE] && kinds[rznaWOICE_NOISE] &&
-                kinds[rznaWOICE_OGGV]);
-    EXPECT_GE(s->unit_num(), 3);
-    EXPECT_GE(s->delay_num(), 1);
-    EXPECT_GE(s->overdrive_num(), 1);
+        kinds[s->woice_get(i)->get_type()]++;
+    EXPECT_EQ(kinds[rznaWOICE_VOICE], 2);
+    EXPECT_EQ(kinds[rznaWOICE_NOISE], 3);
+    EXPECT_EQ(kinds[rznaWOICE_PCM] + kinds[rznaWOICE_OGGV], 0);
+    EXPECT_EQ(s->unit_num(), 5);
+    EXPECT_EQ(s->delay_num(), 1);
     RzRenderOptions o;
     o.channels = 1;
     o.sps = 22050;

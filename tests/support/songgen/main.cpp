@@ -4,13 +4,14 @@
 //             [--grid CLOCKS] [--dense] [--ogg] [--empty] [--demo]
 //
 // --empty: no units, woices nor effects (a process's start-up costs measured alone).
-// --demo: the song committed as the demo: every voice kind, a few units, delays and an
-// overdrive, about half a minute.
+// --demo: the song committed as the demo (resources/demo/demo.rzkop): a short written piece,
+// melody, bass and drums from designed voices and noises with a delay, 32 seconds.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "demo_piece.h"
 #include "song_generator.h"
 
 int main(int argc, char** argv) {
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     rztest::SongOptions o;
+    bool demo = false;
     for (int i = 2; i < argc; i++) {
         const bool v = i + 1 < argc;
         if (!std::strcmp(argv[i], "--seed") && v)
@@ -44,13 +46,13 @@ int main(int argc, char** argv) {
             o.units = o.delays = o.overdrives = 0;
             o.pcm = o.voice = o.noise = false;
         } else if (!std::strcmp(argv[i], "--demo"))
-            o = rztest::demo_song_options();
+            demo = true;
         else {
             std::fprintf(stderr, "rzsonggen: unknown option %s\n", argv[i]);
             return 2;
         }
     }
-    const std::vector<uint8_t> bytes = rztest::generate_song(o);
+    const std::vector<uint8_t> bytes = demo ? rztest::demo_piece() : rztest::generate_song(o);
     if (bytes.empty()) {
         std::fputs("rzsonggen: the song could not be made\n", stderr);
         return 1;

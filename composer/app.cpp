@@ -1,0 +1,494 @@
+// composer_main: every long-lived object of the composer made in a fixed order, the message
+// loop, and the objects taken down again with nothing the stream thread reads going before the
+// stream has stopped.
+#include "composer/app.h"
+
+#include <cstdlib>
+#include <new>
+#include <string_view>
+
+#include "composer/composer.h"
+#include "composer/current.h"
+#include "composer/history.h"
+#include "composer/project.h"
+#include "composer/stubs/stubs.h"
+#include "engine/pulse_frequency.h"
+#include "engine/pulse_noise_builder.h"
+#include "engine/service.h"
+#include "framework/base/debug_log.h"
+#include "framework/base/desc.h"
+#include "framework/base/file2.h"
+#include "framework/base/message_presenter.h"
+#include "framework/base/path.h"
+#include "framework/base/text.h"
+#include "framework/base/tool_io.h"
+#include "framework/media/image.h"
+#include "framework/media/localize.h"
+#include "framework/platform/qt/app_window.h"
+#include "framework/platform/qt/dialog_kit.h"
+#include "framework/platform/qt/qt_app.h"
+#include "framework/ui/device_config.h"
+#include "framework/ui/midi_in.h"
+#include "framework/platform/qt/window_sink.h"
+#include "framework/sound/listen_preview.h"
+#include "framework/sound/player.h"
+#include "framework/sound/xaudio2.h"
+#include "framework/ui/digits.h"
+#include "framework/ui/dxdraw.h"
+#include "framework/ui/glyph.h"
+#include "framework/ui/localize_walk.h"
+#include "framework/ui/main_window.h"
+#include "framework/ui/menu_template.h"
+#include "framework/ui/path_dialog.h"
+#include "framework/ui/presenter_qt.h"
+#include "framework/ui/sheet_cells.h"
+#include "framework/ui/single_instance.h"
+#include "framework/ui/win_messages.h"
+#include "framework/ui/window_helpers.h"
+#include "framework/ui/words.h"
+
+extern const qoMenuTable rzmenus_composer;
+extern const rzpDialogTable rzdialogs_rzkalidor;
+
+ComposerApp g_composer;
+
+namespace {
+
+constexpr int k_client_width = 640;
+constexpr int k_client_height = 480;
+constexpr int k_min_client_width = 472;
+constexpr int k_min_client_height = 296;
+constexpr int k_fixed_events = 500000;
+constexpr int k_preview_voices = 32;
+constexpr int k_preview_orders = 32;
+constexpr int k_history_entries = 20;
+constexpr int k_history_placeholder = 40046;
+constexpr uint32_t k_loop_started = WM_APP + 0x24;
+
+const char16_t* const k_caption_english = u"rezona Kalidor";
+const char16_t* const k_caption_japanese = u"レゾナ・カリドール";
+
+// The localiser is deleted through its own (final) type: its base has no virtual destructor.
+class ComposerLocalize final : public qoLocalize {};
+
+ComposerLoopHook g_hook = nullptr;
+rzpMidiInBackend* g_midi_backend = nullptr;
+void* g_hook_user = nullptr;
+
+struct DialogRow {
+    int mode;
+    const char16_t* filter; // pairs ended by an extra zero
+    const char16_t* extension;
+    const char16_t* key;
+    const char16_t* title_english;
+    const char16_t* title_japanese;
+    bool forget_name;
+};
+
+// Each filter literal carries its own terminator after the last pair's, which ends the list.
+const DialogRow k_dialogs[DLG_COUNT] = {
+    {qoPATHDLG_OPEN, u"rzkop {*.rzkop}\0*.rzkop\0", u"rzkop", u"rzk-proj.path", u"Load Project..",
+     u"プロジェクトの読み込み", false},
+    {qoPATHDLG_SAVE, u"rzkop {*.rzkop}\0*.rzkop\0", u"rzkop", u"rzk-proj.path", u"Save Project..",
+     u"プロジェクトの保存", false},
+    {qoPATHDLG_SAVE, u"rztune {*.rztune}\0*.rztune\0", u"rztune", u"rzk-tune.path", u"Save rztune..",
+     u"曲ファイルの保存", true},
+    {qoPATHDLG_SAVE, u"wav {*.wav}\0*.wav\0", u"wav", u"rzk-build.path", u"output *.wav", u"WAV形式で出力",
+     true},
+    {qoPATHDLG_SAVE, u"wav {*.wav}\0*.wav\0", u"wav", u"rzk-wav.path", u"Export wav",
+     u"WAV音源をエクスポート", true},
+    {qoPATHDLG_SAVE, u"ogg {*.ogg}\0*.ogg\0", u"ogg", u"rzk-ogg.path", u"Export ogg",
+     u"OGG音源をエクスポート", true},
+    {qoPATHDLG_SAVE, u"rzvoice {*.rzvoice}\0*.rzvoice\0", u"rzvoice", u"rzk-rzv.path", u"Export rzvoice",
+     u"rzvoice音源をエクスポート", true},
+    {qoPATHDLG_SAVE, u"rznoise {*.rznoise}\0*.rznoise\0", u"rznoise", u"rzk-rzn.path", u"Export rznoise",
+     u"rznoise音源をエクスポート", true},
+};
+
+const int k_history_ids[k_history_entries] = {40047, 40048, 40049, 40050, 40051, 40052, 40053,
+                                              40054, 40055, 40056, 40060, 40061, 40062, 40063,
+                                              40064, 40065, 40066, 40067, 40068, 40069};
+
+// Menus, drops and hand-overs come through the window's sink; the procedure handles them with
+// the rest.
+intptr_t main_sink(void*, rzpWindow* window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
+    return MainWndProc(window, message, wparam, lparam, nullptr);
+}
+
+intptr_t loop_proc(rzpWindow* window, uint32_t message, uintptr_t wparam, intptr_t lparam, void* user) {
+    if (message == k_loop_started) {
+        if (g_hook) g_hook(g_hook_user);
+        return 0;
+    }
+    return MainWndProc(window, message, wparam, lparam, user);
+}
+
+// Palette words are bytes red, green, blue, alpha in memory.
+uint32_t palette_colour(int index) {
+    uint32_t colour = 0xFFFFFFFFu;
+    if (g_composer.colors && g_composer.colors->get_palette())
+        g_composer.colors->get_palette()->get_color(index, &colour);
+    return colour;
+}
+
+bool glyph_surface(int index, int width, int height, const qowGlyphFontDesc& desc, bool* image_failed) {
+    qowDxDraw* draw = g_composer.draw;
+    if (!draw->create_blank_surface(width, height, 0, index)) *image_failed = true;
+    return draw->create_glyph_surface(index, &desc, 1024, false);
+}
+
+// A sheet of the program's data folder on its surface. Sheets the cell table does not list
+// yet are left to the views that will bring them.
+void load_sheet(const char* file, const char16_t* name, int surface, bool* image_failed) {
+    bool listed = false;
+    for (int i = 0; i < qoSheetId_count; ++i) {
+        const qoSheet& s = qoSheets[i];
+        if (s.folder && s.file && std::string_view(s.folder) == "data_rzk" &&
+            std::string_view(s.file) == file)
+            listed = true;
+    }
+    if (!listed) return;
+    if (!g_composer.draw->load_surface(u"img", name, surface)) *image_failed = true;
+}
+
+void set_face(qowGlyphFontDesc* desc, const char16_t* face) {
+    int i = 0;
+    for (; face[i] && i < qowGlyphFont_face_units - 1; ++i)
+        desc->face[i] = face[i];
+    desc->face[i] = 0;
+}
+
+void localize_menu_words() {
+    qoDesc* desc = nullptr;
+    if (!g_composer.data->open_localized_r(&desc, u"words-menu-main", u"txt")) return;
+    qoLocalizeWindow words;
+    localize_menu(&words, g_composer.menu, desc, true);
+    if (words.get_missing_key())
+        qoDebugLog_put_wide("inv-menu-local:", words.get_missing_key());
+    else if (!words.get_table())
+        qoDebugLog_printf("inv-menu-local:");
+    desc->close_and_delete();
+}
+
+// Objects a stream that would not stop may still read: kept reachable until the process ends.
+struct Abandoned {
+    rezonawinPlayer* player = nullptr;
+    rezonawinWoice* listen = nullptr;
+    rznaService* service = nullptr;
+};
+Abandoned g_abandoned[4];
+int g_abandoned_count = 0;
+
+template <typename T> void drop(T*& p) {
+    delete p;
+    p = nullptr;
+}
+
+// The shutdown sequence; every object only when it exists.
+void shutdown() {
+    ComposerApp& a = g_composer;
+    bool stopped = true;
+    if (a.player) {
+        stopped = a.player->stop_and_wait(0.1f, 30, 3.0f);
+        if (stopped) drop(a.player);
+    }
+    if_Interface_Release();
+    qoDebugLog_printf("released interface");
+    Clipboard_Release();
+    for (int i = 0; i < DLG_COUNT; ++i)
+        drop(a.dialogs[i]);
+    if (stopped) drop(a.listen);
+    drop(a.frequency);
+    drop(a.title_mark);
+    if (stopped) {
+        if (a.service) a.service->set_sampled_callback(nullptr, nullptr);
+        drop(a.service);
+    }
+    drop(a.noise_builder);
+    drop(a.midi);
+    Undo_Release();
+    qoDebugLog_printf("released undo event");
+    if (a.window) {
+        rzp_window_set_sink(a.window, nullptr, nullptr);
+        qoMainWindow_destroy(a.window);
+        a.window = nullptr;
+        a.menu = nullptr;
+    }
+    drop(a.draw);
+    drop(a.history);
+    drop(a.colors);
+    Localize_Release();
+    qoDebugLog_printf("released japanese table");
+    qoDebugLog_printf("*OK*");
+    qoDebugLog_release();
+    delete static_cast<ComposerLocalize*>(a.localizer);
+    a.localizer = nullptr;
+    drop(a.common);
+    drop(a.data);
+    drop(a.temp);
+    drop(a.base);
+    drop(a.keep);
+    Woice_SetSettingsFolder(nullptr);
+    qoWindowRect_set_file2(nullptr);
+    SetSettingsFolder(nullptr);
+    // What a stream that would not stop still reads stays for the end of the process.
+    if (!stopped && g_abandoned_count < 4) g_abandoned[g_abandoned_count++] = {a.player, a.listen, a.service};
+    a = ComposerApp{};
+}
+
+struct PresenterScope {
+    qoQtPresenter presenter;
+    bool installed = false;
+    PresenterScope() {
+        if (!qoMessage_get_presenter()) {
+            qoMessage_set_presenter(&presenter);
+            installed = true;
+        }
+    }
+    ~PresenterScope() {
+        if (installed) qoMessage_set_presenter(nullptr);
+    }
+};
+
+struct DialogTableScope {
+    DialogTableScope() { rzp_dialog_add_table(&rzdialogs_rzkalidor); }
+    ~DialogTableScope() { rzp_dialog_remove_table(&rzdialogs_rzkalidor); }
+};
+
+// The start-up after the single-instance check; false ends in the shutdown with 1.
+bool start(rzpAudioDevice* device, const char16_t* command_path, qoSingleInstance* instance) {
+    ComposerApp& a = g_composer;
+    a.caption = a.japanese ? k_caption_japanese : k_caption_english;
+    Main_SetCaption(a.caption);
+
+    a.window = qoMainWindow_create(loop_proc, nullptr, k_client_width, k_client_height);
+    if (!a.window) return false;
+    rzp_window_set_sink(a.window, main_sink, nullptr);
+    a.menu = qoMenu_load(a.window, &rzmenus_composer, "MENU_MAIN");
+    if (!a.menu) return false;
+    local_apply_menu(a.menu);
+    if (!instance->create("rzkalidor", "map_rzkalidor", a.window)) return false;
+
+    a.history = new (std::nothrow) qohis();
+    rzpMenu* file_menu = rzp_menu_get_sub(a.menu, 0);
+    if (!a.history || !a.history->set_menu(rzp_menu_get_sub(file_menu, 1), "his-rzk", k_history_entries,
+                                           k_history_ids, k_history_placeholder, a.temp))
+        return false;
+    a.history->load();
+
+    localize_menu_words();
+    qoWindowRect_load(a.window, u"main.rect", true, true);
+
+    a.draw = new (std::nothrow) qowDxDraw(a.data);
+    if (!a.draw || !a.draw->init(rzpAppWindow_draw_target(a.window))) {
+        error_box_a(nullptr, "dxdraw.");
+        return false;
+    }
+    a.min_client_width = k_min_client_width;
+    a.min_client_height = k_min_client_height;
+    rzpAppWindow_set_min_client_size(a.window, k_min_client_width, k_min_client_height);
+    rzpAppWindow_show(a.window);
+    if (!splash_put_logo(a.window, a.draw, 1, 2.0f)) {
+        error_box_a(nullptr, "error: splash.");
+        return false;
+    }
+
+    a.midi =
+        g_midi_backend ? new (std::nothrow) MidiInDevice(g_midi_backend) : new (std::nothrow) MidiInDevice();
+    a.colors = new (std::nothrow) qoImage();
+    if (!a.midi || !a.colors) return false;
+    {
+        qoDesc* desc = nullptr;
+        if (a.common->open_r(&desc, u"img", u"colors", u"png")) {
+            const bool read = a.colors->read_png(desc, 0, 0, nullptr) && a.colors->get_palette();
+            desc->close_and_delete();
+            if (!read) {
+                error_box_a(nullptr, "color:default");
+                return false;
+            }
+            a.draw->set_palette(a.colors->get_palette());
+        }
+    }
+
+    bool image_failed = false;
+    load_sheet("fields.png", u"fields", 3, &image_failed);
+    load_sheet("dialogs.png", u"dialogs", 22, &image_failed);
+    load_sheet("menus.png", u"menus", 4, &image_failed);
+    load_sheet("tables.png", u"tables", 52, &image_failed);
+
+    qowGlyphFontDesc font;
+    font.cell_width = 32;
+    font.cell_height = 32;
+    font.mode = 1;
+    set_face(&font, u"MS Gothic");
+    font.height = 12;
+    font.colour = palette_colour(107);
+    for (int first : {30, 40}) {
+        for (int i = first; i < first + 10; ++i) {
+            if (!glyph_surface(i, 112, 160, font, &image_failed)) {
+                error_box_a(nullptr, "glyph:ms gothic");
+                return false;
+            }
+        }
+    }
+    font.colour = palette_colour(11);
+    if (!glyph_surface(2, 152, 152, font, &image_failed)) {
+        error_box_a(nullptr, "glyph:ms gothic");
+        return false;
+    }
+    if (image_failed) {
+        error_box_a(nullptr, "load img.");
+        return false;
+    }
+    digits_bind(a.draw, 22);
+
+    a.service = new (std::nothrow) rznaService(io_read, io_write, io_seek, io_pos);
+    if (!a.service || a.service->init_for_edit(k_fixed_events) != 0) return false;
+    a.frequency = new (std::nothrow) rznaPulse_Frequency(io_read, io_write, io_seek, io_pos);
+    if (!a.frequency || !a.frequency->init()) return false;
+    a.noise_builder = new (std::nothrow) rznaPulse_NoiseBuilder(io_read, io_write, io_seek, io_pos);
+    if (!a.noise_builder || !a.noise_builder->init()) return false;
+    a.service->clear();
+
+    a.title_mark = new (std::nothrow) qoTitleMark();
+    if (!a.title_mark) return false;
+    a.title_mark->set_window(a.window);
+
+    rzDeviceConfig config(a.temp, 44100, 2, 0.1f);
+    config.load_all();
+    a.service->set_sampled_callback(if_Player_OnSampled, a.window);
+
+    a.player = new (std::nothrow) rezonawinPlayer();
+    const bool player_ok =
+        a.player && (device ? a.player->init(a.service, k_preview_voices, k_preview_orders, device)
+                            : a.player->init(a.service, k_preview_voices, k_preview_orders));
+    if (!player_ok) {
+        local_message_box(nullptr, u"Streaming Init", u"error", qoMB_ICONWARNING);
+        return false;
+    }
+    a.listen = new (std::nothrow) rezonawinWoice();
+    if (!a.listen || !a.listen->init(a.player)) {
+        local_message_box(nullptr, u"rezona tool lib", u"error", qoMB_ICONWARNING);
+        return false;
+    }
+    if (!a.player->start_stream(config.stream.ch_num, config.stream.sps, config.stream.buffer_sec)) {
+        local_message_box(nullptr, u"Streaming Init", u"error", qoMB_ICONWARNING);
+        return false;
+    }
+
+    for (int i = 0; i < DLG_COUNT; ++i) {
+        const DialogRow& r = k_dialogs[i];
+        a.dialogs[i] = new (std::nothrow) qoPathDialog();
+        if (!a.dialogs[i] || !a.dialogs[i]->init(r.mode, a.temp, r.filter, r.extension, r.key,
+                                                 a.japanese ? r.title_japanese : r.title_english, nullptr))
+            return false;
+        a.dialogs[i]->load_last(r.forget_name);
+    }
+
+    a.listen->set_output_sps(config.stream.sps);
+    if_Projector_RedrawName();
+    if_UnitName_Redraw();
+    if_WoiceName_Redraw();
+    KeyPreview_Init();
+    KeyPreview_SetOptions(config.midi.use_velocity != 0, config.midi.key_tuning);
+    if (a.midi->open(config.midi.device_name, nullptr, nullptr)) a.midi->start();
+
+    if (!Undo_Init(rznaService::k_unit_max)) return false;
+    if (!if_Interface_Init(a.window, a.colors->get_palette(), a.temp)) return false;
+    Clipboard_Init(k_fixed_events);
+
+    LoadProject(a.window, command_path, nullptr, nullptr);
+
+    splash_wait(500);
+    rzpAppWindow_invalidate(a.window);
+    return true;
+}
+
+} // namespace
+
+void composer_set_midi_backend(rzpMidiInBackend* backend) {
+    g_midi_backend = backend;
+}
+
+void composer_set_loop_hook(ComposerLoopHook hook, void* user) {
+    g_hook = hook;
+    g_hook_user = user;
+}
+
+int composer_main(int argc, char** argv, rzpAudioDevice* device) {
+    if (!rzp_qt_start(&argc, argv)) return 1;
+    PresenterScope presenter;
+    DialogTableScope dialog_table;
+    ComposerApp& a = g_composer;
+    a = ComposerApp{};
+
+    a.keep = new (std::nothrow) qowXAudio2Keep_loadlib();
+    if (!a.keep || !a.keep->load(false)) {
+        qoMessage_box(nullptr, u"keep XAudio2 Error", k_caption_english, qoMB_ICONERROR);
+        drop(a.keep);
+        return 1;
+    }
+    qoSingleInstance instance;
+
+    a.common = new (std::nothrow) qoFile2();
+    a.data = new (std::nothrow) qoFile2();
+    a.temp = new (std::nothrow) qoFile2();
+    a.base = new (std::nothrow) qoFile2();
+    if (!a.common || !a.data || !a.temp || !a.base) {
+        shutdown();
+        return 1;
+    }
+    a.common->init(u"data_common", false);
+    a.data->init(u"data_rzk", false);
+    a.temp->init(u"temp_rzk", true);
+    a.base->init(nullptr, false);
+
+    qoText_set_mode(4);
+    qoDebugLog_init(u"temp_rzk", u"debuglog");
+    Woice_SetSettingsFolder(a.temp);
+    qoWindowRect_set_file2(a.temp);
+    SetSettingsFolder(a.temp);
+    qoDebugLog_printf("version %d.", Version_Get(nullptr, nullptr, nullptr, nullptr));
+
+    a.localizer = new (std::nothrow) ComposerLocalize();
+    if (!a.localizer || !a.localizer->init(u"localize")) {
+        shutdown();
+        return 1;
+    }
+    {
+        qoDesc* marker = nullptr;
+        a.japanese = a.base->open_r(&marker, nullptr, u"japanese", u"ico");
+        if (marker) marker->close_and_delete();
+    }
+    Localize_SetLanguage(a.japanese);
+    a.localizer->set_language(a.japanese ? 1 : 0);
+    a.data->set_localize(a.localizer);
+
+    char16_t path[qoPath_buffer] = {};
+    if (argc > 1 && argv[1] && !qoPath_from_os(argv[1], path)) path[0] = 0;
+    instance.set_temp_folder(a.temp);
+    instance.hold_relate();
+    if (path[0]) {
+        relate_path_write(a.temp, path);
+        char16_t quoted[qoPath_buffer + 2];
+        if (qoWide_format_path(quoted, u"\"%s\"", path)) qoSingleInstance_set_command_line(quoted);
+    } else {
+        qoSingleInstance_set_command_line(nullptr);
+    }
+    if (!instance.check("rzkalidor", "map_rzkalidor", path[0] ? WM_USER : 0)) {
+        qoDebugLog_printf("handed over %d", instance.last_answer());
+        shutdown();
+        instance.release();
+        return 0;
+    }
+
+    int code = 1;
+    if (start(device, path, &instance)) {
+        rzpAppWindow_post_message(a.window, k_loop_started, 0, 0);
+        rzp_run_message_loop();
+        code = 0;
+    }
+    shutdown();
+    instance.release();
+    return code;
+}

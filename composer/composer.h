@@ -1,0 +1,23 @@
+// The composer program: its entry, run in-process by the tests and by the thin main.
+#pragma once
+
+class rzpAudioDevice;
+
+// The program's start-up, message loop and shutdown. argv[1], when given, is the project to
+// open (or to hand over to a running composer). device: the sound output the player uses (it
+// stays the caller's); null takes the one RZ_AUDIO names. The Qt application object is made
+// here when none exists, and left for the caller to end.
+//
+// Answers 0 after a normal run and when another composer took the start over, 1 when the
+// start-up failed.
+int composer_main(int argc, char** argv, rzpAudioDevice* device);
+
+// Runs once on the main thread when the message loop has started (after every start-up step),
+// for the tests that drive a running composer; null removes it.
+typedef void (*ComposerLoopHook)(void* user);
+void composer_set_loop_hook(ComposerLoopHook hook, void* user);
+
+// The MIDI back end the next start opens its input device on (it must outlive the run); null
+// takes the system's.
+class rzpMidiInBackend;
+void composer_set_midi_backend(rzpMidiInBackend* backend);

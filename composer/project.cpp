@@ -1,0 +1,328 @@
+#include "composer/project.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "composer/app.h"
+#include "composer/current.h"
+#include "composer/history.h"
+#include "composer/stubs/stubs.h"
+#include "engine/service.h"
+#include "framework/base/debug_log.h"
+#include "framework/base/desc.h"
+#include "framework/base/message_presenter.h"
+#include "framework/base/path.h"
+#include "framework/base/text.h"
+#include "framework/base/tool_io.h"
+#include "framework/platform/qt/cursor.h"
+#include "framework/sound/player.h"
+#include "framework/ui/path_dialog.h"
+#include "framework/ui/window_helpers.h"
+#include "framework/ui/words.h"
+
+namespace {
+
+constexpr int k_stop_polls = 30;
+constexpr int k_stop_poll_ms = 100;
+
+void real_sleep(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+PlayerSleepFn g_sleep = real_sleep;
+
+qoPathDialog* dialog(int which) {
+    return g_composer.dialogs[which];
+}
+
+void mark_clear() {
+    if (g_composer.title_mark) g_composer.title_mark->clear();
+}
+
+void mark_set() {
+    if (g_composer.title_mark) g_composer.title_mark->set();
+}
+
+bool mark_is_set() {
+    return g_composer.title_mark && g_composer.title_mark->is_set();
+}
+
+uint16_t program_version() {
+    return static_cast<uint16_t>(Version_Get(nullptr, nullptr, nullptr, nullptr));
+}
+
+// The engine's text of a code, in UTF-16; "?" when it has none.
+void engine_text(int code, char16_t* out, int size) {
+    const char* text = error_text(code);
+    char16_t* wide = nullptr;
+    out[0] = 0;
+    if (text && qoText_acp_to_wide(text, &wide, nullptr)) {
+        int i = 0;
+        for (; wide[i] && i < size - 1; ++i)
+            out[i] = wide[i];
+        out[i] = 0;
+    }
+    std::free(wide);
+    if (!out[0] && size > 1) {
+        out[0] = u'?';
+        out[1] = 0;
+    }
+}
+
+// Both project dialogs forget their file: a project that did not open is not reopened next
+// time.
+void forget_project_names() {
+    for (int which : {DLG_PROJECT_LOAD, DLG_PROJECT_SAVE}) {
+        if (qoPathDialog* d = dialog(which)) {
+            d->clear_name();
+            if (which == DLG_PROJECT_SAVE) d->save_last();
+        }
+    }
+}
+
+// The wait cursor for the life of a command, taken away on every return.
+struct WaitCursor {
+    WaitCursor() { rzp_cursor_set_wait(true); }
+    ~WaitCursor() { rzp_cursor_set_wait(false); }
+};
+
+} // namespace
+
+void Player_SetSleep(PlayerSleepFn sleep) {
+    g_sleep = sleep ? sleep : real_sleep;
+}
+
+bool Player_StopAndWait() {
+    rezonawinPlayer* player = g_composer.player;
+    if (!player || !player->is_playing()) return true;
+    if_Player_StopPlay();
+    for (int i = 0; i < k_stop_polls; ++i) {
+        g_sleep(k_stop_poll_ms);
+        if (!player->is_playing()) return true;
+    }
+    qoMessage_box(g_composer.window, u"stopping timeout.", g_composer.caption, qoMB_ICONWARNING);
+    return false;
+}
+
+bool Player_ForgetWoices(rzpWindow* window) {
+    if (!g_composer.player || g_composer.player->forget_woice(nullptr)) return true;
+    local_message_box(window, u"stopping timeout.", u"error", qoMB_ICONWARNING);
+    return false;
+}
+
+void Project_ResetViews() {
+    if_Interface_ResetScrolls();
+    Unit_Select(0, true);
+    Woice_SetCurrent(0);
+    Undo_Clear();
+    mark_clear();
+    if_PlayRange_Clear();
+    if_Player_SetUnitMute(true);
+    if_Selection_Clear();
+    if_Projector_RedrawName();
+    if_WoiceName_Redraw();
+    if_UnitName_Redraw();
+}
+
+bool Project_Write(const char16_t* path, bool tune, int* result) {
+    if (!path || !*path || !g_composer.service) return false;
+    qoDesc desc;
+    if (!desc.open_file_w(path)) return false;
+    const int code = g_composer.service->write_project(desc.get_file(), tune, program_version());
+    if (code != 0) {
+        desc.abandon();
+        if (result) *result = code;
+        return false;
+    }
+    if (!desc.close()) {
+        if (result) *result = rznaERR_DESC_W;
+        return false;
+    }
+    if (result) *result = 0;
+    if (!tune && g_composer.history) g_composer.history->add(path);
+    return true;
+}
+
+bool Project_Save(rzpWindow* window, bool ask) {
+    Player_StopAndWait();
+    qoPathDialog* d = dialog(DLG_PROJECT_SAVE);
+    if (!d) return false;
+    char16_t path[qoPath_buffer] = {};
+    if (!d->get_save_path(window, ask, path, u"no name")) return false;
+    int code = 0;
+    if (!Project_Write(path, false, &code)) {
+        local_message_box(window, u"open file", u"error", qoMB_ICONWARNING);
+        return false;
+    }
+    d->set_path(path);
+    d->save_last();
+    Main_SetTitle(path);
+    mark_clear();
+    return true;
+}
+
+bool Project_AskSave(rzpWindow* window, bool* cancelled) {
+    if (cancelled) *cancelled = false;
+    if (!mark_is_set()) return true;
+    const char16_t* text = g_composer.japanese ? u"変更を上書きしますか？" : u"overwrite?";
+    switch (qoMessage_box(window, text, g_composer.caption, qoMB_YESNOCANCEL)) {
+    case qoID_YES:
+        return Project_Save(window, false);
+    case qoID_NO:
+        return true;
+    default:
+        if (cancelled) *cancelled = true;
+        return false;
+    }
+}
+
+bool LoadProject(rzpWindow* window, const char16_t* path_in, bool* cancelled, bool* declined) {
+    WaitCursor wait;
+    if (!Player_StopAndWait()) {
+        if (declined) *declined = true;
+        return false;
+    }
+    if (cancelled) *cancelled = false;
+    if (declined) *declined = false;
+    if (!Project_AskSave(window, cancelled)) {
+        if (declined) *declined = true;
+        return false;
+    }
+    char16_t path[qoPath_buffer] = {};
+    if (path_in && qoWide_get_length(path_in) <= qoPath_max) qoWide_copy(path, path_in);
+    bool have_path = path[0] != 0;
+    if (!have_path) {
+        qoPathDialog* d = dialog(DLG_PROJECT_LOAD);
+        have_path = d && d->get_path(path, qoPath_buffer);
+    }
+    rznaService* service = g_composer.service;
+    bool ok = true;
+    int code = 0;
+    if (have_path) {
+        qoDebugLog_put_wide("LoadProject InitializeTool: ", path);
+        FILE* file = qoFile_open_r(path);
+        if (!file) {
+            ok = false;
+            code = rznaERR_VOID;
+        } else {
+            // The song's voices are freed by the read: no preview voice may still read them.
+            if (!Player_ForgetWoices(window)) {
+                std::fclose(file);
+                if (declined) *declined = true;
+                return false;
+            }
+            code = service->read_project(file);
+            std::fclose(file);
+            ok = code == 0;
+        }
+        if (ok) {
+            qoDebugLog_printf("LoadProject InitializeTool( read project ok )");
+            if (qoPathDialog* d = dialog(DLG_PROJECT_SAVE)) {
+                d->set_path(path);
+                d->save_last();
+            }
+            if (g_composer.history) g_composer.history->add(path);
+            Main_SetTitle(path);
+        }
+    }
+    if (ok) {
+        if (!Player_ForgetWoices(window)) {
+            if (declined) *declined = true;
+            return false;
+        }
+        if (service->tones_ready() != 0)
+            local_message_box(window, u"ready works", u"error", qoMB_ICONWARNING);
+        qoDebugLog_printf("LoadProject InitializeTool( ready work ok )");
+    } else {
+        forget_project_names();
+        char16_t what[96];
+        engine_text(code, what, 96);
+        char16_t text[qoPath_buffer * 2];
+        const char16_t* format = g_composer.japanese ? u"%s は開けません。\r\n%s" : u"Can't open %s.\r\n%s";
+        if (!qoWide_format_path(text, format, path, what)) {
+            // A path near the limit makes the message too long for one buffer: the text alone.
+            qoWide_format_path(text, u"%s", what);
+        }
+        local_message_box(window, text, u"error", qoMB_ICONWARNING);
+        Main_SetTitle(nullptr);
+    }
+    Project_ResetViews();
+    return ok;
+}
+
+void Project_LoadByDialog(rzpWindow* window) {
+    qoPathDialog* d = dialog(DLG_PROJECT_LOAD);
+    char16_t path[qoPath_buffer] = {};
+    if (d && d->dialog_open(window, path)) LoadProject(window, path, nullptr, nullptr);
+}
+
+bool Project_LoadHistory(rzpWindow* window, int id) {
+    qohis* history = g_composer.history;
+    char16_t path[qoPath_buffer] = {};
+    if (!history || !history->get_path(id, path)) return false;
+    bool cancelled = false, declined = false;
+    if (LoadProject(window, path, &cancelled, &declined) || cancelled || declined) return true;
+    // A save asked before the load may have moved the entry: it goes by its path.
+    history->remove_path(path);
+    return false;
+}
+
+void Project_EditProperties() {
+    if (!Player_StopAndWait()) return;
+    if (!Dlg_Project(g_composer.window)) return;
+    rznaService* service = g_composer.service;
+    service->adjust_meas_num();
+    if_Projector_RedrawName();
+    if (!Player_ForgetWoices(g_composer.window)) return;
+    if (service->tones_ready() != 0)
+        local_message_box(g_composer.window, u"ready delay work", u"error", qoMB_ICONWARNING);
+    mark_set();
+}
+
+bool Project_Initialize(rzpWindow* window) {
+    if (!Player_StopAndWait()) return false;
+    if (!Project_AskSave(window, nullptr)) return false;
+    const char16_t* text = g_composer.japanese ? u"プロジェクトを初期化します" : u"Initialize project";
+    if (!qoYesNo_ask(window, text)) return false;
+    if (!Player_ForgetWoices(window)) return false;
+    g_composer.service->clear();
+    Project_ResetViews();
+    for (int which : {DLG_PROJECT_LOAD, DLG_PROJECT_SAVE, DLG_TUNE_OUTPUT, DLG_WAV_BUILD})
+        if (qoPathDialog* d = dialog(which)) d->clear_name();
+    Main_SetTitle(nullptr);
+    if_Projector_RedrawName();
+    return true;
+}
+
+bool Project_OutputTune(rzpWindow* window) {
+    Player_StopAndWait();
+    qoPathDialog* tune = dialog(DLG_TUNE_OUTPUT);
+    qoPathDialog* save = dialog(DLG_PROJECT_SAVE);
+    char16_t ext[qoPath_buffer] = {};
+    if (!tune || !tune->get_ext(ext) || !ext[0]) return false;
+    char16_t base[qoPath_buffer] = {};
+    if (save && save->get_path(base, qoPath_buffer)) {
+        char16_t* dot = const_cast<char16_t*>(qoPath_find_extension(base));
+        if (dot) dot[-1] = 0;
+    } else {
+        char16_t desktop[qoPath_buffer] = {};
+        if (!qoShell_get_desktop_folder(desktop)) desktop[0] = 0;
+        if (!qoWide_format_path(base, u"%s/no name", desktop)) return false;
+    }
+    char16_t path[qoPath_buffer] = {};
+    if (!qoWide_format_path(path, u"%s.%s", base, ext)) return false;
+    const char16_t* name = qoPath_find_file_name(path);
+    char16_t suggested[qoPath_buffer] = {};
+    qoWide_copy(suggested, name ? name : path);
+    if (!tune->dialog_save(window, path, suggested)) return false;
+    int code = rznaERR_VOID;
+    if (!Project_Write(path, true, &code)) {
+        char16_t what[96];
+        engine_text(code, what, 96);
+        local_message_box(window, what, u"error", qoMB_ICONWARNING);
+    }
+    return true;
+}

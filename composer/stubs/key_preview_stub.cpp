@@ -1,0 +1,7 @@
+#include "composer/stubs/stubs.h"
+
+bool KeyPreview_Init() {
+    return true;
+}
+
+void KeyPreview_SetOptions(bool, float) {}

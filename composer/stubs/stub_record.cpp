@@ -1,0 +1,24 @@
+#include "composer/stubs/stubs.h"
+
+namespace {
+const char* g_last = "";
+int g_count = 0;
+} // namespace
+
+const char* ComposerStub_LastCall() {
+    return g_last;
+}
+
+int ComposerStub_CallCount() {
+    return g_count;
+}
+
+void ComposerStub_Reset() {
+    g_last = "";
+    g_count = 0;
+}
+
+void ComposerStub_Record(const char* name) {
+    g_last = name;
+    ++g_count;
+}

@@ -1,0 +1,142 @@
+// Every command of the main menu reaches its action; ids the table does not list do nothing; a
+// change of the device list reopens the MIDI input.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "composer/app.h"
+#include "composer/composer.h"
+#include "composer/history.h"
+#include "composer/stubs/stubs.h"
+#include "composer_run.h"
+#include "framework/platform/midi/midi_fake.h"
+#include "framework/platform/qt/app_window.h"
+#include "framework/ui/device_config.h"
+#include "framework/ui/win_messages.h"
+
+namespace {
+
+using rztest::ComposerRun;
+
+struct ToStandIn {
+    int id;
+    const char* action;
+};
+
+const ToStandIn k_stand_ins[] = {
+    {40003, "about"},          {40024, "copy meas"},      {40025, "property"},
+    {40030, "undo"},           {40031, "redo"},           {40033, "build wav"},
+    {40036, "config"},         {40043, "event volume 1"}, {40044, "event volume 4"},
+    {40057, "event volume 3"}, {40058, "event volume 2"},
+};
+
+struct ToFileDialog {
+    int id;
+    bool save;
+    const char16_t* extension;
+};
+
+const ToFileDialog k_file_dialogs[] = {
+    {40016, false, u"rzkop"},
+    {40017, true, u"rzkop"},
+    {40027, true, u"rzkop"},
+    {40038, true, u"rztune"},
+};
+
+// The MIDI ports the composer sees, and the mixers it asked for.
+rzpMidiFake g_midi;
+std::vector<std::string> g_mixers;
+
+bool record_mixer(const char* program, const char*, void*) {
+    g_mixers.push_back(program);
+    return true;
+}
+
+TEST(ComposerCommands, EachMenuCommandReachesItsAction) {
+    ASSERT_TRUE(g_midi.add_port("Keyboard 24:0"));
+    composer_set_midi_backend(&g_midi);
+    open_volume_mixer_set_launcher(record_mixer, nullptr);
+    ComposerRun c;
+    c.presenter.driver = [](void*, const char*, qoDialogProc, intptr_t, const auto&) -> intptr_t {
+        return 0;
+    };
+    c.in_loop = [&] {
+        rzpMenu* menu = g_composer.menu;
+        for (const ToStandIn& row : k_stand_ins) {
+            SCOPED_TRACE(row.id);
+            ComposerStub_Reset();
+            ASSERT_TRUE(rzp_menu_choose(menu, row.id));
+            EXPECT_EQ(std::string(ComposerStub_LastCall()), row.action);
+        }
+        // The volume mixer: the first program of the list that starts.
+        ASSERT_TRUE(rzp_menu_choose(menu, 40034));
+        ASSERT_EQ(g_mixers.size(), 1u);
+        EXPECT_EQ(g_mixers[0], "pavucontrol");
+        // The scope dialog has no menu item; its command still runs it.
+        ComposerStub_Reset();
+        EXPECT_TRUE(Main_OnCommand(g_composer.window, 40045));
+        EXPECT_EQ(std::string(ComposerStub_LastCall()), "scope");
+
+        for (const ToFileDialog& row : k_file_dialogs) {
+            SCOPED_TRACE(row.id);
+            const size_t before = c.presenter.files.size();
+            c.presenter.file_answers.push_back(std::nullopt);
+            ASSERT_TRUE(rzp_menu_choose(menu, row.id));
+            ASSERT_EQ(c.presenter.files.size(), before + 1);
+            EXPECT_EQ(c.presenter.files.back().save, row.save);
+            EXPECT_EQ(c.presenter.files.back().extension, row.extension);
+        }
+
+        c.presenter.dialog_acts.push_back({"DLG_YESNO", [](rzpWindow*) {}});
+        ASSERT_TRUE(rzp_menu_choose(menu, 40021));
+        ASSERT_FALSE(c.presenter.dialogs.empty());
+        EXPECT_EQ(c.presenter.dialogs.back(), "DLG_YESNO");
+
+        // A history entry loads its file; one that has gone is reported and removed.
+        g_composer.history->add(u"/nowhere/gone.rzkop");
+        c.presenter.answers.push_back(qoID_OK);
+        const size_t boxes = c.presenter.shown.size();
+        ASSERT_TRUE(rzp_menu_choose(menu, 40047));
+        ASSERT_EQ(c.presenter.shown.size(), boxes + 1);
+        EXPECT_EQ(c.presenter.shown.back().text, u"Can't open /nowhere/gone.rzkop.\r\nVOID");
+        EXPECT_EQ(g_composer.history->count(), 0);
+
+        // Ids the table does not list do nothing.
+        ComposerStub_Reset();
+        for (int id : {40002, 40059, 40070, 40071})
+            EXPECT_FALSE(Main_OnCommand(g_composer.window, id)) << id;
+        EXPECT_EQ(ComposerStub_CallCount(), 0);
+        EXPECT_FALSE(rzp_menu_choose(menu, 40059));
+
+        // A changed device list reads the settings again and reopens the stored device, which
+        // came back under new port numbers; other device notices leave it as it is.
+        {
+            rzDeviceConfig config(g_composer.temp, 44100, 2, 0.1f);
+            config.load_all();
+            std::memset(config.midi.device_name, 0, sizeof config.midi.device_name);
+            std::memcpy(config.midi.device_name, u"Keyboard", sizeof u"Keyboard");
+            ASSERT_TRUE(config.save_all());
+        }
+        const uint8_t note[3] = {0x90, 60, 100};
+        EXPECT_EQ(g_midi.inject("Keyboard 24:0", note, 3), 0) << "not open before the notice";
+        rzpAppWindow_send_message(g_composer.window, WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
+        EXPECT_EQ(g_midi.inject("Keyboard 24:0", note, 3), 1);
+        ASSERT_TRUE(g_midi.remove_port("Keyboard 24:0"));
+        ASSERT_TRUE(g_midi.add_port("Keyboard 28:0"));
+        rzpAppWindow_send_message(g_composer.window, WM_DEVICECHANGE, DBT_DEVICEARRIVAL, 0);
+        EXPECT_EQ(g_midi.inject("Keyboard 28:0", note, 3), 0) << "only a changed list reopens";
+        rzpAppWindow_send_message(g_composer.window, WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
+        EXPECT_EQ(g_midi.inject("Keyboard 28:0", note, 3), 1);
+
+        ASSERT_TRUE(rzp_menu_choose(menu, 40072));
+        ASSERT_TRUE(rzp_menu_choose(menu, 40001));
+    };
+    EXPECT_EQ(c.run(), 0);
+    EXPECT_TRUE(c.hook_ran);
+    composer_set_midi_backend(nullptr);
+    open_volume_mixer_set_launcher(nullptr, nullptr);
+}
+
+} // namespace

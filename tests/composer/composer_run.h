@@ -1,0 +1,75 @@
+// Runs the composer in-process on a staged installation: a scripted presenter answers its
+// boxes and dialogs, the null audio device plays its stream, and a hook runs on the main thread
+// once the message loop has started.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "composer/app.h"
+#include "composer/composer.h"
+#include "framework/platform/audio/audio_null.h"
+#include "framework/platform/qt/dialog_kit.h"
+#include "framework/platform/qt/menu.h"
+#include "scripted_presenter.h"
+#include "staged_base.h"
+
+namespace rztest {
+
+struct ComposerRun {
+    StagedBase base;
+    ScriptedPresenter presenter;
+    rzpNullAudioDevice device;
+    std::function<void()> in_loop;
+    bool hook_ran = false;
+
+    ComposerRun() { qoMessage_set_presenter(&presenter); }
+    ~ComposerRun() {
+        qoMessage_set_presenter(nullptr);
+        composer_set_loop_hook(nullptr, nullptr);
+    }
+
+    static void hook(void* user) {
+        auto* self = static_cast<ComposerRun*>(user);
+        self->hook_ran = true;
+        if (self->in_loop) self->in_loop();
+    }
+
+    // Starts the composer with the arguments; the hook (when set) runs in its loop and must end
+    // it, else the composer is closed after it.
+    int run(const std::vector<std::string>& args = {}) {
+        std::vector<std::string> all{"rzkalidor"};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& a : all)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        composer_set_loop_hook(hook, this);
+        return composer_main(static_cast<int>(all.size()), argv.data(), &device);
+    }
+
+    static std::u16string title() {
+        char16_t buf[300];
+        const int n = rzp_window_get_text(g_composer.window, buf, 300);
+        return n < 0 ? u"<none>" : std::u16string(buf, static_cast<size_t>(n));
+    }
+    static std::u16string menu_text(rzpMenu* menu, int position) {
+        char16_t buf[300];
+        const int n = rzp_menu_get_text(menu, position, buf, 300);
+        return n < 0 ? u"<none>" : std::u16string(buf, static_cast<size_t>(n));
+    }
+    // Closes the composer as the user does (no save is asked when nothing changed).
+    static void close() { rzp_menu_choose(g_composer.menu, 40001); }
+};
+
+inline std::string narrow(const std::u16string& s) {
+    std::string out;
+    for (char16_t c : s)
+        out += c < 0x80 ? static_cast<char>(c) : '?';
+    return out;
+}
+
+} // namespace rztest

@@ -1,0 +1,299 @@
+// The project commands in a running composer: loads that fail in their two ways, the history
+// entry of a file that has gone, saves that fail at every step without losing the old file,
+// and what a save then a load then a save writes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "composer/history.h"
+#include "composer/project.h"
+#include "composer_run.h"
+#include "engine/master.h"
+#include "engine/service.h"
+#include "framework/platform/os/files.h"
+#include "framework/sound/player.h"
+
+#include <QThread>
+#include "framework/platform/qt/cursor.h"
+#include "framework/ui/path_dialog.h"
+#include "framework/ui/window_helpers.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using rztest::ComposerRun;
+
+fs::path source_demo() {
+    return fs::path(RZ_SOURCE_DIR) / "resources" / "demo" / "demo.rzkop";
+}
+
+// The demo song copied into the test's folder: a save of the loaded song goes there, never
+// into the source tree.
+fs::path g_demo;
+fs::path demo_song() {
+    return g_demo;
+}
+
+std::u16string wide(const fs::path& p) {
+    return p.u16string();
+}
+
+// Runs the body inside a started composer and closes it (answering No to a save).
+template <typename Body> void in_composer(ComposerRun& c, Body body) {
+    g_demo = c.base / "demo.rzkop";
+    if (!fs::exists(g_demo)) fs::copy_file(source_demo(), g_demo);
+    c.in_loop = [&] {
+        body();
+        c.presenter.answer = qoID_NO;
+        ComposerRun::close();
+    };
+    ASSERT_EQ(c.run(), 0);
+    ASSERT_TRUE(c.hook_ran);
+}
+
+TEST(ProjectLoad, ATruncatedProjectLeavesTheEmptySongAndForgetsTheFile) {
+    ComposerRun c;
+    c.presenter.answer = qoID_OK;
+    const fs::path cut = c.base / "cut.rzkop";
+    const std::string bytes = rztest::read_file(source_demo());
+    rztest::write_file(cut, bytes.substr(0, bytes.size() / 2));
+    in_composer(c, [&] {
+        ASSERT_TRUE(LoadProject(g_composer.window, wide(demo_song()).c_str(), nullptr, nullptr));
+        ASSERT_GT(g_composer.service->unit_num(), 0);
+        c.presenter.shown.clear();
+        EXPECT_FALSE(LoadProject(g_composer.window, wide(cut).c_str(), nullptr, nullptr));
+        EXPECT_EQ(g_composer.service->unit_num(), 0);
+        EXPECT_EQ(ComposerRun::title(), u"rezona Kalidor [-]");
+        EXPECT_EQ(std::u16string(g_composer.dialogs[DLG_PROJECT_LOAD]->name()), u"");
+        EXPECT_EQ(std::u16string(g_composer.dialogs[DLG_PROJECT_SAVE]->name()), u"");
+        ASSERT_EQ(c.presenter.shown.size(), 1u);
+        EXPECT_EQ(c.presenter.shown[0].text.rfind(u"Can't open " + wide(cut) + u".\r\n", 0), 0u);
+        EXPECT_FALSE(rzp_cursor_is_wait());
+    });
+}
+
+TEST(ProjectLoad, AMissingFileKeepsTheSongAndSaysVoid) {
+    ComposerRun c;
+    c.presenter.answer = qoID_OK;
+    in_composer(c, [&] {
+        ASSERT_TRUE(LoadProject(g_composer.window, wide(demo_song()).c_str(), nullptr, nullptr));
+        const int units = g_composer.service->unit_num();
+        c.presenter.shown.clear();
+        const fs::path gone = c.base / "gone.rzkop";
+        EXPECT_FALSE(LoadProject(g_composer.window, wide(gone).c_str(), nullptr, nullptr));
+        EXPECT_EQ(g_composer.service->unit_num(), units);
+        ASSERT_EQ(c.presenter.shown.size(), 1u);
+        EXPECT_EQ(c.presenter.shown[0].text, u"Can't open " + wide(gone) + u".\r\nVOID");
+        EXPECT_EQ(c.presenter.shown[0].caption, u"error");
+        EXPECT_EQ(ComposerRun::title(), u"rezona Kalidor [-]");
+        EXPECT_FALSE(rzp_cursor_is_wait());
+    });
+}
+
+TEST(ProjectLoad, CancellingTheSaveKeepsEverythingAndTheCursor) {
+    ComposerRun c;
+    in_composer(c, [&] {
+        ASSERT_TRUE(LoadProject(g_composer.window, wide(demo_song()).c_str(), nullptr, nullptr));
+        g_composer.title_mark->set();
+        c.presenter.answers.push_back(qoID_CANCEL);
+        bool cancelled = false, declined = false;
+        const fs::path other = c.base / "other.rzkop";
+        fs::copy_file(source_demo(), other);
+        EXPECT_FALSE(LoadProject(g_composer.window, wide(other).c_str(), &cancelled, &declined));
+        EXPECT_TRUE(cancelled);
+        EXPECT_TRUE(declined);
+        EXPECT_TRUE(g_composer.title_mark->is_set());
+        EXPECT_EQ(ComposerRun::title(), u"rezona Kalidor [demo.rzkop]*");
+        EXPECT_FALSE(rzp_cursor_is_wait());
+    });
+}
+
+TEST(ProjectHistory, AGoneEntryIsRemovedByItsPathAfterAYesSave) {
+    ComposerRun c;
+    const fs::path saved = c.base / "saved.rzkop";
+    const fs::path gone = c.base / "gone.rzkop";
+    in_composer(c, [&] {
+        ASSERT_TRUE(LoadProject(g_composer.window, wide(demo_song()).c_str(), nullptr, nullptr));
+        qoPathDialog* save = g_composer.dialogs[DLG_PROJECT_SAVE];
+        ASSERT_TRUE(save->set_path(wide(saved).c_str()));
+        qohis* his = g_composer.history;
+        his->clear();
+        his->add(wide(saved).c_str());
+        his->add(wide(gone).c_str());
+        g_composer.title_mark->set();
+        c.presenter.answers.push_back(qoID_YES); // save first
+        c.presenter.answers.push_back(qoID_OK);  // the box of the failed load
+        EXPECT_FALSE(Project_LoadHistory(g_composer.window, 40047));
+        ASSERT_EQ(his->count(), 1);
+        EXPECT_EQ(std::u16string(his->entry(0)), wide(saved));
+        EXPECT_TRUE(fs::exists(saved));
+        ASSERT_EQ(c.presenter.shown.size(), 2u);
+        EXPECT_EQ(c.presenter.shown[1].text, u"Can't open " + wide(gone) + u".\r\nVOID");
+    });
+}
+
+// Saves that fail: the old file keeps its bytes, no temporary file is left, the title, the
+// mark and the history stay.
+struct SaveFault {
+    const char* name;
+    std::function<fs::path(rztest::StagedBase&)> target; // where the save goes
+    std::function<void()> arm;
+    bool by_dialog = false; // chosen in the save dialog rather than remembered
+};
+
+class ProjectSaveFailure : public ::testing::TestWithParam<SaveFault> {};
+
+TEST_P(ProjectSaveFailure, KeepsTheOldFileAndTheMark) {
+    ComposerRun c;
+    const fs::path target = GetParam().target(c.base);
+    const bool had_old = fs::exists(target);
+    const std::string old_bytes = had_old ? rztest::read_file(target) : std::string();
+    in_composer(c, [&] {
+        ASSERT_TRUE(LoadProject(g_composer.window, wide(demo_song()).c_str(), nullptr, nullptr));
+        g_composer.history->clear();
+        g_composer.title_mark->set();
+        const std::u16string title = ComposerRun::title();
+        // Saved to the remembered path: no dialog (which writes its own memory file) runs
+        // between the fault and the project's save.
+        if (GetParam().by_dialog)
+            c.presenter.file_answers.push_back(wide(target));
+        else
+            ASSERT_TRUE(g_composer.dialogs[DLG_PROJECT_SAVE]->set_path(wide(target).c_str()));
+        c.presenter.answers.push_back(qoID_OK);
+        GetParam().arm();
+        EXPECT_FALSE(Project_Save(g_composer.window, GetParam().by_dialog));
+        rzp_fault_clear();
+        g_composer.service->master->set_beat(4, 120.0f, 480);
+        ASSERT_EQ(c.presenter.shown.size(), 1u);
+        EXPECT_EQ(c.presenter.shown[0].text, u"open file");
+        EXPECT_TRUE(g_composer.title_mark->is_set());
+        EXPECT_EQ(ComposerRun::title(), title);
+        EXPECT_EQ(g_composer.history->count(), 0);
+    });
+    if (had_old) {
+        EXPECT_EQ(rztest::read_file(target), old_bytes);
+        EXPECT_EQ(rztest::names_in(target.parent_path()), std::vector<std::string>{"old.rzkop"});
+    }
+}
+
+fs::path old_song(rztest::StagedBase& b) {
+    fs::create_directories(b / "songs");
+    rztest::write_file(b / "songs" / "old.rzkop", "the old project's bytes");
+    return b / "songs" / "old.rzkop";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, ProjectSaveFailure,
+    ::testing::Values(SaveFault{"flush", old_song, [] { rzp_fault_arm(rzpFault::flush); }},
+                      SaveFault{"sync", old_song, [] { rzp_fault_arm(rzpFault::sync); }},
+                      SaveFault{"close", old_song, [] { rzp_fault_arm(rzpFault::close); }},
+                      SaveFault{"rename", old_song, [] { rzp_fault_arm(rzpFault::rename); }},
+                      SaveFault{"folder_is_a_file",
+                                [](rztest::StagedBase& b) {
+                                    rztest::write_file(b / "plain", "a file, not a folder");
+                                    return b / "plain" / "song.rzkop";
+                                },
+                                [] {}, true},
+                      SaveFault{"engine_refuses", old_song,
+                                [] { g_composer.service->master->set_beat(300, 120.0f, 480); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProjectSave, SaveLoadSaveWritesTheSameBytesAndNamesTheFile) {
+    ComposerRun c;
+    const fs::path first = c.base / "first.rzkop";
+    const fs::path second = c.base / "second.rzkop";
+    in_composer(c, [&] {
+        ASSERT_TRUE(LoadProject(g_composer.window, wide(demo_song()).c_str(), nullptr, nullptr));
+        g_composer.title_mark->set();
+        c.presenter.file_answers.push_back(wide(first));
+        ASSERT_TRUE(Project_Save(g_composer.window, true));
+        EXPECT_FALSE(g_composer.title_mark->is_set());
+        EXPECT_EQ(ComposerRun::title(), u"rezona Kalidor [first.rzkop]");
+        ASSERT_TRUE(LoadProject(g_composer.window, wide(first).c_str(), nullptr, nullptr));
+        c.presenter.file_answers.push_back(wide(second));
+        ASSERT_TRUE(Project_Save(g_composer.window, true));
+        // Saved again without asking: the same path, no dialog.
+        const size_t dialogs = c.presenter.files.size();
+        ASSERT_TRUE(Project_Save(g_composer.window, false));
+        EXPECT_EQ(c.presenter.files.size(), dialogs);
+        EXPECT_EQ(std::u16string(g_composer.history->entry(0)), wide(second));
+    });
+    EXPECT_EQ(rztest::read_file(first), rztest::read_file(second));
+}
+
+TEST(ProjectTune, TheSuggestedFileFollowsTheProjectAndAFailureStillAnswersTrue) {
+    ComposerRun c;
+    const fs::path song = c.base / "song.rzkop";
+    in_composer(c, [&] {
+        fs::copy_file(source_demo(), song);
+        ASSERT_TRUE(LoadProject(g_composer.window, wide(song).c_str(), nullptr, nullptr));
+        c.presenter.file_answers.push_back(wide(c.base / "song.rztune"));
+        EXPECT_TRUE(Project_OutputTune(g_composer.window));
+        ASSERT_EQ(c.presenter.files.size(), 1u);
+        EXPECT_EQ(c.presenter.files[0].path_in, wide(c.base / "song.rztune"));
+        EXPECT_TRUE(fs::exists(c.base / "song.rztune"));
+        EXPECT_EQ(g_composer.history->count(), 1);
+        g_composer.title_mark->set();
+        c.presenter.file_answers.push_back(wide(c.base / "nowhere" / "x" / "song.rztune"));
+        c.presenter.answers.push_back(qoID_OK);
+        EXPECT_TRUE(Project_OutputTune(g_composer.window));
+        ASSERT_EQ(c.presenter.shown.size(), 1u);
+        EXPECT_EQ(c.presenter.shown[0].text, u"VOID");
+        EXPECT_TRUE(g_composer.title_mark->is_set());
+    });
+}
+
+TEST(ProjectInitialize, ClearsTheSongAfterTheQuestion) {
+    ComposerRun c;
+    in_composer(c, [&] {
+        ASSERT_TRUE(LoadProject(g_composer.window, wide(demo_song()).c_str(), nullptr, nullptr));
+        ASSERT_GT(g_composer.service->unit_num(), 0);
+        // The yes/no dialog answers Ok.
+        c.presenter.driver = [](void*, const char*, qoDialogProc, intptr_t, const auto&) -> intptr_t {
+            return 1;
+        };
+        c.presenter.dialog_acts.push_back({"DLG_YESNO", [](rzpWindow*) {}});
+        EXPECT_TRUE(Project_Initialize(g_composer.window));
+        EXPECT_EQ(g_composer.service->unit_num(), 0);
+        EXPECT_EQ(ComposerRun::title(), u"rezona Kalidor [-]");
+        EXPECT_EQ(std::u16string(g_composer.dialogs[DLG_PROJECT_SAVE]->name()), u"");
+    });
+}
+
+} // namespace
+
+namespace {
+
+// A preview voice sounding one of the song's voices while the song is loaded again and then
+// cleared: the stream must have let go of the voice before it is freed (the sanitizers watch).
+TEST(ProjectPreview, APreviewHeldThroughLoadAndInitialiseIsLetGoFirst) {
+    rztest::ComposerRun c;
+    in_composer(c, [&] {
+        ASSERT_TRUE(LoadProject(g_composer.window, wide(demo_song()).c_str(), nullptr, nullptr));
+        auto hold = [] {
+            VoiceOrder order{};
+            order.type = VoiceOrder::TYPE_NEW;
+            order.woice = g_composer.service->woice_get(0);
+            order.loop = 1;
+            order.frequency = 1.0f;
+            order.pan = -1;
+            order.velocities[0] = order.velocities[1] = -1;
+            order.pan_time = -1;
+            return g_composer.player->order_new(&order);
+        };
+        ASSERT_NE(hold(), 0);
+        QThread::msleep(150);
+        ASSERT_TRUE(LoadProject(g_composer.window, wide(demo_song()).c_str(), nullptr, nullptr));
+        ASSERT_NE(hold(), 0);
+        QThread::msleep(150);
+        c.presenter.driver = [](void*, const char*, qoDialogProc, intptr_t, const auto&) -> intptr_t {
+            return 1;
+        };
+        c.presenter.dialog_acts.push_back({"DLG_YESNO", [](rzpWindow*) {}});
+        EXPECT_TRUE(Project_Initialize(g_composer.window));
+        QThread::msleep(150);
+        EXPECT_EQ(g_composer.service->woice_num(), 0);
+    });
+}
+
+} // namespace

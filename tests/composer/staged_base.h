@@ -1,0 +1,62 @@
+// A composer installation in a temporary folder: the runtime data staged from resources/ as
+// the build stages it beside the program, RZ_BASE_DIR pointing at it for the test's life.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "../framework/temp_dir.h"
+
+namespace rztest {
+
+struct StagedBase {
+    TempDir dir;
+    std::string old_base;
+    bool had_base = false;
+
+    StagedBase() {
+        namespace fs = std::filesystem;
+        const fs::path resources = fs::path(RZ_SOURCE_DIR) / "resources";
+        for (const char* folder : {"data_common", "data_rzk"})
+            fs::copy(resources / folder, dir.path / folder, fs::copy_options::recursive);
+        if (const char* b = std::getenv("RZ_BASE_DIR")) {
+            old_base = b;
+            had_base = true;
+        }
+        setenv("RZ_BASE_DIR", dir.str().c_str(), 1);
+    }
+    ~StagedBase() {
+        if (had_base)
+            setenv("RZ_BASE_DIR", old_base.c_str(), 1);
+        else
+            unsetenv("RZ_BASE_DIR");
+    }
+
+    std::filesystem::path operator/(const std::string& name) const { return dir.path / name; }
+    std::filesystem::path temp() const { return dir.path / "temp_rzk"; }
+
+    // Every line of the debug logs written so far, oldest file first.
+    std::vector<std::string> log_lines() const {
+        std::vector<std::string> out;
+        for (const std::string& name : names_in(temp() / "debuglog")) {
+            std::ifstream in(temp() / "debuglog" / name);
+            for (std::string l; std::getline(in, l);)
+                out.push_back(l);
+        }
+        return out;
+    }
+    // The texts of the log lines, without their times.
+    std::vector<std::string> log_texts() const {
+        std::vector<std::string> out;
+        for (const std::string& l : log_lines()) {
+            const size_t comma = l.find(',');
+            out.push_back(comma == std::string::npos ? l : l.substr(comma + 1));
+        }
+        return out;
+    }
+};
+
+} // namespace rztest

@@ -1,0 +1,222 @@
+// The composer from start to exit: what it opens, what it shows, what it refuses and what it
+// leaves behind.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "composer/history.h"
+#include "composer_run.h"
+#include "engine/service.h"
+#include "framework/base/file2.h"
+#include "framework/platform/qt/app_window.h"
+#include "framework/sound/player.h"
+#include "framework/ui/path_dialog.h"
+#include "framework/ui/window_helpers.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using rztest::ComposerRun;
+
+constexpr const char* k_magic_line = "path-his170121a\r\n";
+
+fs::path demo_song() {
+    return fs::path(RZ_SOURCE_DIR) / "resources" / "demo" / "demo.rzkop";
+}
+
+bool ends_ok(const std::vector<std::string>& texts) {
+    return !texts.empty() && texts.back() == "*OK*";
+}
+
+bool has_prefix(const std::vector<std::string>& texts, const std::string& prefix) {
+    return std::any_of(texts.begin(), texts.end(),
+                       [&](const std::string& t) { return t.rfind(prefix, 0) == 0; });
+}
+
+TEST(ComposerStart, NothingNamedOrRememberedOpensTheEmptySongAndQuitsCleanly) {
+    ComposerRun c;
+    std::u16string title;
+    int units = -1, visible = -1;
+    bool modified = true;
+    c.in_loop = [&] {
+        title = ComposerRun::title();
+        units = g_composer.service->unit_num();
+        visible = rzpAppWindow_is_visible(g_composer.window);
+        modified = g_composer.title_mark->is_set();
+        ComposerRun::close();
+    };
+    EXPECT_EQ(c.run(), 0);
+    EXPECT_TRUE(c.hook_ran);
+    EXPECT_EQ(title, u"rezona Kalidor [-]");
+    EXPECT_EQ(units, 0);
+    EXPECT_EQ(visible, 1);
+    EXPECT_FALSE(modified);
+    EXPECT_TRUE(c.presenter.shown.empty());
+    const auto texts = c.base.log_texts();
+    EXPECT_TRUE(ends_ok(texts));
+    EXPECT_FALSE(has_prefix(texts, "inv-menu-local:"));
+    EXPECT_EQ(rztest::read_file(c.base.temp() / "his-rzk"), k_magic_line);
+}
+
+TEST(ComposerStart, APathIsOpenedAndNamedInTheTitleAndRemembered) {
+    ComposerRun c;
+    const fs::path song = c.base / "song.rzkop";
+    fs::copy_file(demo_song(), song);
+    std::u16string title;
+    int units = 0;
+    c.in_loop = [&] {
+        title = ComposerRun::title();
+        units = g_composer.service->unit_num();
+        ComposerRun::close();
+    };
+    EXPECT_EQ(c.run({song.string()}), 0);
+    EXPECT_EQ(title, u"rezona Kalidor [song.rzkop]");
+    EXPECT_GT(units, 0);
+    EXPECT_EQ(rztest::read_file(c.base.temp() / "his-rzk"),
+              std::string(k_magic_line) + song.string() + "\r\n");
+
+    // Started again without a path, the composer reopens it.
+    ComposerRun again;
+    fs::copy_file(song, again.base / "song.rzkop");
+    {
+        qoFile2 temp;
+        ASSERT_TRUE(temp.init(u"temp_rzk", true));
+        qoPathDialog d;
+        ASSERT_TRUE(
+            d.init(qoPATHDLG_OPEN, &temp, u"rzkop\0*.rzkop\0", u"rzkop", u"rzk-proj.path", u"t", nullptr));
+        const std::u16string p = (again.base / "song.rzkop").u16string();
+        ASSERT_TRUE(d.set_path(p.c_str()));
+        ASSERT_TRUE(d.save_last());
+    }
+    again.in_loop = [&] {
+        title = ComposerRun::title();
+        units = g_composer.service->unit_num();
+        ComposerRun::close();
+    };
+    EXPECT_EQ(again.run(), 0);
+    EXPECT_EQ(title, u"rezona Kalidor [song.rzkop]");
+    EXPECT_GT(units, 0);
+}
+
+// Start-up failures: a box with the step's text and exit 1, the log still closed properly.
+struct StartFailure {
+    const char* name;
+    std::function<void(rztest::StagedBase&)> spoil;
+    const char16_t* text;
+};
+
+class ComposerStartFailure : public ::testing::TestWithParam<StartFailure> {};
+
+TEST_P(ComposerStartFailure, ShowsTheStepsBoxAndEndsWithOne) {
+    ComposerRun c;
+    GetParam().spoil(c.base);
+    c.presenter.answer = qoID_OK;
+    EXPECT_EQ(c.run(), 1);
+    EXPECT_FALSE(c.hook_ran);
+    ASSERT_EQ(c.presenter.shown.size(), 1u);
+    EXPECT_EQ(c.presenter.shown[0].text, GetParam().text);
+    EXPECT_EQ(c.presenter.shown[0].caption, u"エラー");
+    EXPECT_TRUE(ends_ok(c.base.log_texts()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, ComposerStartFailure,
+    ::testing::Values(StartFailure{"missing_sheet",
+                                   [](rztest::StagedBase& b) { fs::remove(b / "data_rzk/img/dialogs.png"); },
+                                   u"load img."},
+                      StartFailure{"bad_colors",
+                                   [](rztest::StagedBase& b) {
+                                       rztest::write_file(b / "data_common/img/colors.png",
+                                                          "not a png at all");
+                                   },
+                                   u"color:default"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ComposerStart, TheLanguageMarkerGivesTheJapaneseCaptionAndMenu) {
+    ComposerRun c;
+    rztest::write_file(c.base / "japanese.ico", "");
+    std::u16string title, file, load, quit, history_popup;
+    c.in_loop = [&] {
+        title = ComposerRun::title();
+        file = ComposerRun::menu_text(g_composer.menu, 0);
+        rzpMenu* file_menu = rzp_menu_get_sub(g_composer.menu, 0);
+        load = ComposerRun::menu_text(file_menu, 0);
+        history_popup = ComposerRun::menu_text(file_menu, 1);
+        quit = ComposerRun::menu_text(file_menu, rzp_menu_count(file_menu) - 1);
+        ComposerRun::close();
+    };
+    EXPECT_EQ(c.run(), 0);
+    EXPECT_EQ(title, u"レゾナ・カリドール [-]");
+    EXPECT_EQ(file, u"ファイル");
+    EXPECT_EQ(load, u"読み込み");
+    EXPECT_EQ(history_popup, u"履歴");
+    EXPECT_EQ(quit, u"終了");
+    EXPECT_FALSE(has_prefix(c.base.log_texts(), "inv-menu-local:"));
+}
+
+TEST(ComposerStart, TheEnglishMenuIsWordedFromItsWordsFile) {
+    ComposerRun c;
+    std::vector<std::u16string> file_items;
+    c.in_loop = [&] {
+        rzpMenu* file_menu = rzp_menu_get_sub(g_composer.menu, 0);
+        for (int i = 0; i < rzp_menu_count(file_menu); ++i)
+            file_items.push_back(ComposerRun::menu_text(file_menu, i));
+        ComposerRun::close();
+    };
+    EXPECT_EQ(c.run(), 0);
+    const std::vector<std::u16string> expected{
+        u"Load Project",     u"History", u"Save Project\tCtrl+S", u"Save Project as", u"Initialize Project",
+        u"Output Tune File", u"Quit"};
+    EXPECT_EQ(file_items, expected);
+}
+
+TEST(ComposerStart, CorruptDeviceSettingsStartWithTheDefaults) {
+    ComposerRun c;
+    fs::create_directories(c.base.temp() / "rezona-config");
+    rztest::write_file(c.base.temp() / "rezona-config" / "strm_operate.conf", "garbage");
+    int channels = 0, sps = 0;
+    float seconds = 0;
+    c.in_loop = [&] {
+        g_composer.player->get_quality(&channels, &sps, &seconds);
+        ComposerRun::close();
+    };
+    EXPECT_EQ(c.run(), 0);
+    EXPECT_EQ(channels, 2);
+    EXPECT_EQ(sps, 44100);
+    EXPECT_FLOAT_EQ(seconds, 0.1f);
+}
+
+TEST(ComposerStart, AStreamThatStallsStillEndsWithZero) {
+    ComposerRun c;
+    c.in_loop = [&] {
+        c.device.inject_fault(rzpNullAudioDevice::FAULT_STALL, 0);
+        ComposerRun::close();
+    };
+    EXPECT_EQ(c.run(), 0);
+    EXPECT_TRUE(ends_ok(c.base.log_texts()));
+}
+
+TEST(ComposerStart, CancellingTheSaveOfAModifiedSongKeepsTheWindowAndWritesNothing) {
+    ComposerRun c;
+    bool visible_after_cancel = false;
+    bool history_after_cancel = true;
+    c.in_loop = [&] {
+        g_composer.title_mark->set();
+        c.presenter.answers.push_back(qoID_CANCEL);
+        ComposerRun::close();
+        visible_after_cancel = rzpAppWindow_is_visible(g_composer.window);
+        history_after_cancel = fs::exists(c.base.temp() / "his-rzk");
+        c.presenter.answers.push_back(qoID_NO);
+        ComposerRun::close();
+    };
+    EXPECT_EQ(c.run(), 0);
+    EXPECT_TRUE(visible_after_cancel);
+    EXPECT_FALSE(history_after_cancel);
+    ASSERT_EQ(c.presenter.shown.size(), 2u);
+    EXPECT_EQ(c.presenter.shown[0].text, u"overwrite?");
+    EXPECT_EQ(c.presenter.shown[0].caption, u"rezona Kalidor");
+    EXPECT_TRUE(fs::exists(c.base.temp() / "his-rzk"));
+}
+
+} // namespace
