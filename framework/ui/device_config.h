@@ -125,6 +125,13 @@ class rzConfig_Build {
     float volume;
 };
 
+// The channel and rate choices of the quality dialogs, over two combo boxes of a dialog: the
+// lists in a fixed order (mono, stereo; 11025, 22050, 44100, 48000 Hz), so a selection's index
+// is the value. A rate the list lacks selects 44100, and no selection reads as 44100 too.
+void quality_combos_fill(rzpWindow* dialog, int channel_id, int rate_id, bool japanese);
+void quality_combos_select(rzpWindow* dialog, int channel_id, int channels, int rate_id, int rate);
+void quality_combos_read(rzpWindow* dialog, int channel_id, int* channels, int rate_id, int* rate);
+
 // Starts the desktop's volume mixer: the first of pavucontrol, pwvucontrol and
 // gnome-control-center (with "sound") that starts. window is unused (the desktop places it).
 bool open_volume_mixer(rzpWindow* window);
