@@ -14,22 +14,8 @@ using namespace rzui_test;
 
 namespace {
 
-constexpr int sheet = 2;
-
-class Digits : public ::testing::Test {
+class Digits : public BoundSheetTest<2> {
   protected:
-    void SetUp() override {
-        target_.reset(rzpOffscreenTarget_create(400, 300));
-        draw_ = std::make_unique<qowDxDraw>(program_.folder());
-        ASSERT_TRUE(draw_->init(target_.get()));
-        ASSERT_EQ(draw_->create_blank_surface(512, 512, 0xFFFFFFFFu, sheet), sheet);
-        digits_bind(draw_.get(), sheet);
-        draw_->set_log(&log_);
-        draw_->set_view(0, 0, 400, 300, 0, 0);
-        ASSERT_TRUE(draw_->begin_frame());
-    }
-    void TearDown() override { digits_bind(nullptr, 0); }
-
     // The log as text: each put as its cell ("7", "-", ".", or the source's left edge) @ x.
     std::string cells() {
         std::ostringstream out;
@@ -49,11 +35,6 @@ class Digits : public ::testing::Test {
         log_.calls.clear();
         return out.str();
     }
-
-    ProgramFolder program_;
-    std::unique_ptr<rzpDrawTarget, TargetDelete> target_;
-    std::unique_ptr<qowDxDraw> draw_;
-    CallLog log_;
 };
 
 TEST_F(Digits, IntegersFillTheirFieldFromTheRight) {

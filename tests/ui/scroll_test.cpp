@@ -14,23 +14,11 @@ using namespace rzui_test;
 
 namespace {
 
-constexpr int sheet = 3;
-
-class Scroll : public ::testing::Test {
+class Scroll : public BoundSheetTest<3> {
   protected:
-    void SetUp() override {
-        target_.reset(rzpOffscreenTarget_create(400, 300));
-        draw_ = std::make_unique<qowDxDraw>(program_.folder());
-        ASSERT_TRUE(draw_->init(target_.get()));
-        ASSERT_EQ(draw_->create_blank_surface(512, 512, 0xFFFFFFFFu, sheet), sheet);
-        digits_bind(draw_.get(), sheet);
-        draw_->set_log(&log_);
-        draw_->set_view(0, 0, 400, 300, 0, 0);
-        ASSERT_TRUE(draw_->begin_frame());
-    }
     void TearDown() override {
         draw_->end_frame();
-        digits_bind(nullptr, 0);
+        BoundSheetTest::TearDown();
     }
 
     // A bar serving (0, 0, 200, 100) horizontally or (0, 0, 100, 200) vertically.
@@ -43,11 +31,6 @@ class Scroll : public ::testing::Test {
     // A point inside a rectangle, one unit in from its top-left corner.
     static float in_x(const qoFRect& r) { return r.left + 1; }
     static float in_y(const qoFRect& r) { return r.top + 1; }
-
-    ProgramFolder program_;
-    std::unique_ptr<rzpDrawTarget, TargetDelete> target_;
-    std::unique_ptr<qowDxDraw> draw_;
-    CallLog log_;
 };
 
 TEST_F(Scroll, GeometryFollowsOffsetAndTotalInBothOrientations) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "framework/base/file2.h"
 #include "framework/platform/qt/draw_image.h"
 #include "framework/platform/qt/qt_app.h"
+#include "framework/ui/digits.h"
 #include "framework/ui/dxdraw.h"
 #include "tests/framework/temp_dir.h"
 
@@ -135,5 +137,28 @@ inline void start_qt() {
     static int argc = 1;
     ASSERT_TRUE(rzp_qt_start(&argc, argv));
 }
+
+// A drawer on a 400 × 300 offscreen target whose white 512 × 512 blank sheet Sheet is bound
+// to the digits and tiles, its calls logged, a frame begun.
+template <int Sheet> class BoundSheetTest : public ::testing::Test {
+  protected:
+    static constexpr int sheet = Sheet;
+    void SetUp() override {
+        target_.reset(rzpOffscreenTarget_create(400, 300));
+        draw_ = std::make_unique<qowDxDraw>(program_.folder());
+        ASSERT_TRUE(draw_->init(target_.get()));
+        ASSERT_EQ(draw_->create_blank_surface(512, 512, 0xFFFFFFFFu, sheet), sheet);
+        digits_bind(draw_.get(), sheet);
+        draw_->set_log(&log_);
+        draw_->set_view(0, 0, 400, 300, 0, 0);
+        ASSERT_TRUE(draw_->begin_frame());
+    }
+    void TearDown() override { digits_bind(nullptr, 0); }
+
+    ProgramFolder program_;
+    std::unique_ptr<rzpDrawTarget, TargetDelete> target_;
+    std::unique_ptr<qowDxDraw> draw_;
+    CallLog log_;
+};
 
 } // namespace rzui_test
