@@ -58,9 +58,9 @@ class rznaEvelist : public rznaData {
     // The records in storage order (the gather list is read this way after link_appended(false)).
     const rznaEvent* get_records() const { return pool; }
 
-    // The Part-literal free scan and head walk instead of the free bitmap and the insert
-    // finger. Both give the same pool, record for record; the literal form is the reference
-    // the tests and benchmarks hold the fast one against.
+    // The plain free scan and head walk, step by step, instead of the free bitmap and the
+    // insert finger. Both give the same pool, record for record; the literal form is the
+    // reference the tests and benchmarks hold the fast one against.
     void set_literal(bool literal) { literal_mode = literal; }
     bool is_literal() const { return literal_mode; }
 
