@@ -9,6 +9,11 @@ inline uint32_t le32(const uint8_t* p) {
            static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
+// A signed 32-bit field.
+inline int32_t le32s(const uint8_t* p) {
+    return static_cast<int32_t>(le32(p));
+}
+
 inline uint32_t le16(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8;
 }

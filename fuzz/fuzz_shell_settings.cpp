@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/bytes_le.h"
 #include "framework/ui/path_dialog.h"
 #include "framework/ui/single_instance.h"
 #include "framework/ui/window_helpers.h"
@@ -32,8 +33,7 @@ void memory_record(const unsigned char* data, int size) {
     const int f = units(folder, 260), n = units(name, 260);
     check(f < 260 && n < 260);
     // The texts stop at their first zero unit; up to there they are the record's bytes.
-    const uint32_t flen = static_cast<uint32_t>(data[0]) | static_cast<uint32_t>(data[1]) << 8 |
-                          static_cast<uint32_t>(data[2]) << 16 | static_cast<uint32_t>(data[3]) << 24;
+    const uint32_t flen = le32(data);
     check(flen <= 518 && (flen & 1) == 0 && static_cast<int>(flen / 2) >= f);
     for (int i = 0; i < f; ++i)
         check(folder[i] == static_cast<char16_t>(data[4 + 2 * i] | data[5 + 2 * i] << 8));
@@ -49,8 +49,7 @@ void relate(const unsigned char* data, int size) {
     std::vector<char16_t> buffer(261, 0);
     const int bytes = 520;
     if (!relate_path_parse(data, size, buffer.data(), bytes)) return;
-    const uint32_t n = static_cast<uint32_t>(data[0]) | static_cast<uint32_t>(data[1]) << 8 |
-                       static_cast<uint32_t>(data[2]) << 16 | static_cast<uint32_t>(data[3]) << 24;
+    const uint32_t n = le32(data);
     check(n < static_cast<uint32_t>(bytes) && static_cast<int>(n) <= size - 4);
     check(std::memcmp(buffer.data(), data + 4, n) == 0);
     check(buffer[260] == 0);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "engine/bytes_le.h"
 #include "framework/base/desc.h"
 #include "framework/base/file2.h"
 #include "framework/base/first_error.h"
@@ -59,15 +60,10 @@ bool dup_filter(char16_t** out, const char16_t* filter) {
     return true;
 }
 
-int32_t le32(const unsigned char* b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
-                                static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
-}
-
 // One length-prefixed text; at advances past it.
 bool read_text(const unsigned char* bytes, int size, int* at, char16_t* out) {
     if (size - *at < 4) return false;
-    const int32_t len = le32(bytes + *at);
+    const int32_t len = le32s(bytes + *at);
     *at += 4;
     if (len < 0 || (len & 1) || len > kTextBytesMax || size - *at < len) return false;
     const int units = len / 2;

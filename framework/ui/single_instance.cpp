@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/bytes_le.h"
 #include "framework/base/desc.h"
 #include "framework/base/file2.h"
 #include "framework/base/message_presenter.h"
@@ -20,11 +21,6 @@ constexpr int kConnectMs = 5000;
 constexpr int kBoxUnits = 512;
 const char16_t kErrorCaption[] = u"\u30a8\u30e9\u30fc";
 char16_t g_command_line[qoPath_buffer] = {};
-
-int32_t le32(const unsigned char* b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
-                                static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
-}
 
 bool os_path(const char16_t* wide, std::string* out) {
     char* os = nullptr;
@@ -136,7 +132,7 @@ bool relate_path_write(const qoFile2* temp, const char16_t* path) {
 
 bool relate_path_parse(const unsigned char* bytes, int size, char16_t* buffer, int buffer_bytes) {
     if (!bytes || size < 4 || !buffer || buffer_bytes <= 0) return false;
-    const int32_t n = le32(bytes);
+    const int32_t n = le32s(bytes);
     if (n < 0 || n >= buffer_bytes || size - 4 < n) return false;
     std::memcpy(buffer, bytes + 4, static_cast<size_t>(n));
     return true;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/bytes_le.h"
 #include "framework/base/debug_log.h"
 #include "framework/base/desc.h"
 #include "framework/base/file2.h"
@@ -17,19 +18,6 @@ qoFile2* g_rect_folder = nullptr;
 const char16_t* const kRectFolder = u"window-rect";
 constexpr int kShowNormal = 1;
 constexpr int kShowMaximized = 3;
-
-int32_t le32(const unsigned char* b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
-                                static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
-}
-
-void put32(unsigned char* b, int32_t v) {
-    const uint32_t u = static_cast<uint32_t>(v);
-    b[0] = static_cast<unsigned char>(u);
-    b[1] = static_cast<unsigned char>(u >> 8);
-    b[2] = static_cast<unsigned char>(u >> 16);
-    b[3] = static_cast<unsigned char>(u >> 24);
-}
 
 } // namespace
 
@@ -90,11 +78,11 @@ bool qoWindowRect_save(rzpWindow* window, const char16_t* name) {
         state == rzpSHOW_NORMAL ? rzp_window_get_rect(window, &r) : rzp_window_get_normal_rect(window, &r);
     if (!got) return false;
     unsigned char bytes[20];
-    put32(bytes, r.left);
-    put32(bytes + 4, r.top);
-    put32(bytes + 8, r.right);
-    put32(bytes + 12, r.bottom);
-    put32(bytes + 16, state == rzpSHOW_MAXIMIZED ? kShowMaximized : kShowNormal);
+    put_le32(bytes, static_cast<uint32_t>(r.left));
+    put_le32(bytes + 4, static_cast<uint32_t>(r.top));
+    put_le32(bytes + 8, static_cast<uint32_t>(r.right));
+    put_le32(bytes + 12, static_cast<uint32_t>(r.bottom));
+    put_le32(bytes + 16, static_cast<uint32_t>(state == rzpSHOW_MAXIMIZED ? kShowMaximized : kShowNormal));
     qoDesc* desc = nullptr;
     if (!g_rect_folder->open_w(&desc, kRectFolder, name, nullptr)) return false;
     if (!desc->write(bytes, 1, 20)) {
@@ -107,7 +95,8 @@ bool qoWindowRect_save(rzpWindow* window, const char16_t* name) {
 
 bool qoWindowRect_parse(const unsigned char* bytes, int size, qoWindowRectRecord* out) {
     if (!bytes || size < 20 || !out) return false;
-    qoWindowRectRecord r{le32(bytes), le32(bytes + 4), le32(bytes + 8), le32(bytes + 12), le32(bytes + 16)};
+    qoWindowRectRecord r{le32s(bytes), le32s(bytes + 4), le32s(bytes + 8), le32s(bytes + 12),
+                         le32s(bytes + 16)};
     if (r.right <= r.left || r.bottom <= r.top) return false;
     *out = r;
     return true;
