@@ -58,6 +58,7 @@ TEST(ComposerCommands, EachMenuCommandReachesItsAction) {
     ASSERT_TRUE(g_midi.add_port("Keyboard 24:0"));
     composer_set_midi_backend(&g_midi);
     open_volume_mixer_set_launcher(record_mixer, nullptr);
+    g_mixers.clear(); // a repeated run starts afresh
     ComposerRun c;
     c.presenter.driver = [](void*, const char*, qoDialogProc, intptr_t, const auto&) -> intptr_t {
         return 0;

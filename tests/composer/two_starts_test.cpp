@@ -1,14 +1,20 @@
 // Two real starts of the composer on one installation: the second hands its project to the
-// first (which loads it) and ends with 0; without a project it only raises the first.
+// first (which loads it) and ends with 0; without a project it only raises the first; a
+// hand-over that comes while the first shows a box waits until the box has closed.
 #include <gtest/gtest.h>
 
-#include <QProcess>
+#include <QCoreApplication>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <string>
 
+#include "child_process.h"
+#include "composer_run.h"
+#include "engine/service.h"
+#include "framework/platform/qt/window_sink.h"
+#include "framework/ui/win_messages.h"
 #include "staged_base.h"
 
 namespace {
@@ -17,24 +23,10 @@ namespace fs = std::filesystem;
 
 class TwoStarts : public ::testing::Test {
   protected:
-    void TearDown() override {
-        if (first_.state() != QProcess::NotRunning) {
-            first_.terminate();
-            if (!first_.waitForFinished(10000)) first_.kill();
-            first_.waitForFinished(5000);
-        }
-    }
-    void start(QProcess& p, const std::vector<std::string>& args) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("RZ_BASE_DIR"), QString::fromStdString(base_.dir.str()));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("RZ_AUDIO"), QStringLiteral("null"));
-        p.setProcessEnvironment(env);
-        QStringList list;
-        for (const auto& a : args)
-            list << QString::fromStdString(a);
-        p.start(QStringLiteral(RZ_KALIDOR), list);
-        ASSERT_TRUE(p.waitForStarted(10000));
+    void start(rztest::ChildProcess& p, const std::vector<std::string>& args) {
+        ASSERT_TRUE(
+            p.start(RZ_KALIDOR, args,
+                    {"RZ_BASE_DIR=" + base_.dir.str(), "QT_QPA_PLATFORM=offscreen", "RZ_AUDIO=null"}));
     }
     int count(const std::string& text) {
         const auto texts = base_.log_texts();
@@ -50,7 +42,7 @@ class TwoStarts : public ::testing::Test {
     }
 
     rztest::StagedBase base_;
-    QProcess first_;
+    rztest::ChildProcess first_; // stopped, if still running, before the folder goes
 };
 
 TEST_F(TwoStarts, ASecondStartWithAPathMakesTheFirstLoadIt) {
@@ -58,26 +50,96 @@ TEST_F(TwoStarts, ASecondStartWithAPathMakesTheFirstLoadIt) {
     fs::copy_file(fs::path(RZ_SOURCE_DIR) / "resources/demo/demo.rzkop", song);
     start(first_, {});
     ASSERT_TRUE(wait_for("LoadProject InitializeTool( ready work ok )"));
-    QProcess second;
+    rztest::ChildProcess second;
     start(second, {song.string()});
-    ASSERT_TRUE(second.waitForFinished(30000));
-    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second.exitCode(), 0);
+    ASSERT_TRUE(second.wait_for_finished(30000));
+    EXPECT_TRUE(second.exited_normally());
+    EXPECT_EQ(second.exit_code(), 0);
     EXPECT_TRUE(wait_for("LoadProject InitializeTool: " + song.string()));
     EXPECT_TRUE(wait_for("LoadProject InitializeTool( read project ok )"));
-    EXPECT_EQ(first_.state(), QProcess::Running);
+    EXPECT_TRUE(first_.running());
 }
 
 TEST_F(TwoStarts, ASecondStartWithoutAPathOnlyRaisesTheFirst) {
     start(first_, {});
     ASSERT_TRUE(wait_for("LoadProject InitializeTool( ready work ok )"));
-    QProcess second;
+    rztest::ChildProcess second;
     start(second, {});
-    ASSERT_TRUE(second.waitForFinished(30000));
-    EXPECT_EQ(second.exitCode(), 0);
+    ASSERT_TRUE(second.wait_for_finished(30000));
+    EXPECT_EQ(second.exit_code(), 0);
     QThread::msleep(300);
     EXPECT_EQ(count("LoadProject InitializeTool( ready work ok )"), 1);
-    EXPECT_EQ(first_.state(), QProcess::Running);
+    EXPECT_TRUE(first_.running());
+}
+
+// The first start runs here, the second is a real process. The second comes while the first
+// asks its File > Init project question in a real modal dialog, and is answered Yes only once
+// its hand-over is held. Run inside the box, the hand-over would load the song for the
+// initialisation to clear it again; held, it loads the song after the command has finished.
+TEST(HandOverDuringABox, RunsAfterTheBoxHasClosed) {
+    using namespace std::chrono_literals;
+    rztest::ComposerRun c;
+    const fs::path song = c.base / "song.rzkop";
+    fs::copy_file(fs::path(RZ_SOURCE_DIR) / "resources/demo/demo.rzkop", song);
+    const std::string hand_over_line = "hand-over: " + song.string();
+    auto handed_over = [&] {
+        const auto texts = c.base.log_texts();
+        return std::count(texts.begin(), texts.end(), hand_over_line) > 0;
+    };
+
+    rztest::ChildProcess second;
+    bool started = false, held = false, second_waited = false, ran_in_box = true;
+    std::u16string title_in_box, title_after;
+    int units_after = -1;
+    c.presenter.driver = [&](void* owner, const char* name, qoDialogProc proc, intptr_t param,
+                             const auto&) -> intptr_t {
+        rzpWindow* box = rzp_dialog_build(name, static_cast<rzpWindow*>(owner), proc, param);
+        if (!box) return -1;
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!started) {
+                started =
+                    second.start(RZ_KALIDOR, {song.string()}, {"QT_QPA_PLATFORM=offscreen", "RZ_AUDIO=null"});
+                if (!started) rzp_dlg_notify(box, IDCANCEL, BN_CLICKED);
+                return;
+            }
+            held = rzp_modal_waiting() > 0;
+            if (!held && std::chrono::steady_clock::now() < deadline) return;
+            poll.stop();
+            second_waited = second.running();
+            title_in_box = rztest::ComposerRun::title();
+            ran_in_box = handed_over();
+            rzp_dlg_notify(box, IDOK, BN_CLICKED);
+        });
+        poll.start(20);
+        return rzp_dialog_run_modal(box);
+    };
+    c.presenter.dialog_acts.push_back({"DLG_YESNO", [](rzpWindow*) {}});
+
+    c.in_loop = [&] {
+        rzp_menu_choose(g_composer.menu, 40021);
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while ((second.running() || !handed_over()) && std::chrono::steady_clock::now() < deadline)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        title_after = rztest::ComposerRun::title();
+        units_after = g_composer.service->unit_num();
+        c.presenter.answer = qoID_NO;
+        rztest::ComposerRun::close();
+    };
+    ASSERT_EQ(c.run(), 0);
+
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(held);
+    EXPECT_TRUE(second_waited);
+    EXPECT_FALSE(ran_in_box);
+    EXPECT_EQ(title_in_box, u"rezona Kalidor [-]");
+    ASSERT_TRUE(second.wait_for_finished(10000));
+    EXPECT_EQ(second.exit_code(), 0);
+    EXPECT_TRUE(handed_over());
+    EXPECT_EQ(title_after, u"rezona Kalidor [song.rzkop]");
+    EXPECT_GT(units_after, 0);
+    EXPECT_EQ(c.presenter.dialogs, std::vector<std::string>{"DLG_YESNO"});
 }
 
 } // namespace

@@ -97,6 +97,10 @@ int rzp_modal_depth() {
     return g_modal_depth;
 }
 
+int rzp_modal_waiting() {
+    return static_cast<int>(g_waiting.size());
+}
+
 void rzpq_deliver_outside_modals(std::function<void()> delivery) {
     try {
         if (g_modal_depth == 0 && g_waiting.empty()) {

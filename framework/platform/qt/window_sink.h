@@ -26,3 +26,5 @@ bool rzp_window_post(rzpWindow* window, uint32_t message, uintptr_t wparam, intp
 void rzp_modal_enter();
 void rzp_modal_leave();
 int rzp_modal_depth();
+// How many deliveries are waiting for the modal loops to close.
+int rzp_modal_waiting();
