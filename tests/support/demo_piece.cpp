@@ -25,10 +25,19 @@ constexpr int k_measures = 16;
 
 enum Unit : int { u_lead, u_bass, u_kick, u_snare, u_hat, u_count };
 
-// Keys are MIDI note numbers times 256; the voices sound their own pitch at A4 (69).
+// Keys count 1/256 semitone, and key 0x6000 is the A4 of the composer's keyboard: MIDI note n
+// is key (n + 27) x 256. A voice sounds at its natural rate where the key lies 27 semitones
+// above its basic key, so a basic key of n x 256 makes its natural rate sound as note n.
 int32_t key(int midi) {
+    return (midi + 27) * 0x100;
+}
+int32_t basic_key(int midi) {
     return midi * 0x100;
 }
+// A drawn or overtone cycle is 400 frames at 44100 Hz, 110.25 Hz: A2.
+constexpr int k_wave_natural = 45;
+// Drums are played at their natural rate as this note.
+constexpr int k_drum_note = 69;
 
 struct Note {
     int midi;    // 0: a rest
@@ -76,7 +85,7 @@ bool add_woice(rznaService& s, int type, const std::vector<uint8_t>& bytes, cons
 bool add_drum(rznaService& s, int32_t samples, const std::vector<NoiseLayer>& layers, const char* name) {
     if (!add_woice(s, rznaWOICE_NOISE, noise_file(samples, layers), name)) return false;
     rznaVoiceUnit* v = s.woice_get_writable(s.woice_num() - 1)->get_voice_writable(0);
-    v->basic_key = key(69);
+    v->basic_key = basic_key(k_drum_note);
     v->voice_flags = rznaVOICE_FLAG_SMOOTH;
     return true;
 }
@@ -89,7 +98,7 @@ bool build(rznaService& s) {
     s.text->set_name(title, static_cast<int>(std::strlen(title)));
 
     VoiceFileVoice lead;
-    lead.basic_key = key(69);
+    lead.basic_key = basic_key(k_wave_natural);
     lead.volume = 96;
     lead.voice_flags = rznaVOICE_FLAG_LOOP | rznaVOICE_FLAG_SMOOTH;
     lead.data_flags = rznaDATA_FLAG_WAVE | rznaDATA_FLAG_ENVELOPE;
@@ -101,7 +110,7 @@ bool build(rznaService& s) {
     if (!add_woice(s, rznaWOICE_VOICE, voice_file({lead}), "lead")) return false;
 
     VoiceFileVoice bass;
-    bass.basic_key = key(69);
+    bass.basic_key = basic_key(k_wave_natural);
     bass.volume = 120;
     bass.voice_flags = rznaVOICE_FLAG_LOOP | rznaVOICE_FLAG_SMOOTH;
     bass.data_flags = rznaDATA_FLAG_WAVE | rznaDATA_FLAG_ENVELOPE;
@@ -113,9 +122,12 @@ bool build(rznaService& s) {
     bass.tail = {90, 0};
     if (!add_woice(s, rznaWOICE_VOICE, voice_file({bass}), "bass")) return false;
 
+    // The kick's sine starts at its crest (a quarter cycle in): started at 0, each hit's first
+    // half-cycle would go uncancelled by its decaying successors and the song would lean
+    // positive.
     NoiseLayer kick;
     kick.envelope = {{0, 100}, {40, 70}, {180, 0}};
-    kick.main = {rznaNOISE_SINE, 0, 550, 1000, 0};
+    kick.main = {rznaNOISE_SINE, 0, 550, 1000, 250};
     kick.freq = {rznaNOISE_SAW, 1, 40, 300, 0};
     if (!add_drum(s, 11025, {kick}, "kick")) return false;
     NoiseLayer snare_noise, snare_body;
@@ -167,14 +179,14 @@ bool build(rznaService& s) {
         }
         // Drums: kick on one and three (and the and of three every other measure), snare on
         // two and four, hats on every eighth, accented on the beat.
-        note(s, u_kick, at, 69, k_beat);
+        note(s, u_kick, at, k_drum_note, k_beat);
         if (last) continue;
-        note(s, u_kick, at + 2 * k_beat, 69, k_beat);
-        if (m % 2 == 1) note(s, u_kick, at + 2 * k_beat + k_eighth, 69, k_eighth);
-        note(s, u_snare, at + k_beat, 69, k_beat);
-        note(s, u_snare, at + 3 * k_beat, 69, k_beat);
+        note(s, u_kick, at + 2 * k_beat, k_drum_note, k_beat);
+        if (m % 2 == 1) note(s, u_kick, at + 2 * k_beat + k_eighth, k_drum_note, k_eighth);
+        note(s, u_snare, at + k_beat, k_drum_note, k_beat);
+        note(s, u_snare, at + 3 * k_beat, k_drum_note, k_beat);
         for (int e = 0; e < 8; ++e)
-            note(s, u_hat, at + e * k_eighth, 69, k_eighth, e % 2 == 0 ? 112 : 72);
+            note(s, u_hat, at + e * k_eighth, k_drum_note, k_eighth, e % 2 == 0 ? 112 : 72);
     }
     return true;
 }

@@ -221,8 +221,8 @@ TEST(Rzrender, RefusesBadArgumentsAndLeavesTheTargetOnFailure) {
 }
 
 TEST(Rzrender, DemoSongIsTheWrittenPieceWithHalfAMinuteOfSound) {
-    const fs::path demo =
-        fs::path(__FILE__).parent_path().parent_path().parent_path() / "resources/demo/demo.rzkop";
+    // Not beside __FILE__: a compiler cache may make that path relative to the build folder.
+    const fs::path demo = fs::path(RZ_SOURCE_DIR) / "resources/demo/demo.rzkop";
     const std::vector<uint8_t> bytes = read_file(demo.string());
     ASSERT_FALSE(bytes.empty()) << demo;
     // The committed file is what the generator makes, byte for byte.
@@ -253,6 +253,13 @@ TEST(Rzrender, DemoSongIsTheWrittenPieceWithHalfAMinuteOfSound) {
             energy += std::abs(pcm[static_cast<size_t>(k)]);
         EXPECT_GT(energy, 0) << "second " << second;
     }
+    // Centred: a voice played far below its pitch, or a drum that leans one way, moves the
+    // song's mean off zero (the demo once sat at 2.6 % of full scale).
+    int64_t sum = 0;
+    for (int16_t v : pcm)
+        sum += v;
+    const double mean = static_cast<double>(sum) / static_cast<double>(pcm.size()) / 32768.0;
+    EXPECT_LT(std::abs(mean), 0.001);
 }
 
 // ---- the output file's safety ------------------------------------------------------------
