@@ -36,10 +36,16 @@ struct ComposerRun {
         auto* self = static_cast<ComposerRun*>(user);
         self->hook_ran = true;
         if (self->in_loop) self->in_loop();
+        // A failed assertion left the hook before it closed the composer: close it here, or
+        // its loop would run on until the test's time-out.
+        if (::testing::Test::HasFatalFailure()) {
+            self->presenter.answer = qoID_NO;
+            close();
+        }
     }
 
     // Starts the composer with the arguments; the hook (when set) runs in its loop and must end
-    // it, else the composer is closed after it.
+    // it (after a failed assertion the composer is closed for it).
     int run(const std::vector<std::string>& args = {}) {
         std::vector<std::string> all{"rzkalidor"};
         all.insert(all.end(), args.begin(), args.end());
