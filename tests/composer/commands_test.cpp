@@ -55,10 +55,13 @@ bool record_mixer(const char* program, const char*, void*) {
 }
 
 TEST(ComposerCommands, EachMenuCommandReachesItsAction) {
+    // A repeated run starts afresh: no port or mixer of the last one.
+    for (const char* port : {"Keyboard 24:0", "Keyboard 28:0"})
+        g_midi.remove_port(port);
+    g_mixers.clear();
     ASSERT_TRUE(g_midi.add_port("Keyboard 24:0"));
     composer_set_midi_backend(&g_midi);
     open_volume_mixer_set_launcher(record_mixer, nullptr);
-    g_mixers.clear(); // a repeated run starts afresh
     ComposerRun c;
     c.presenter.driver = [](void*, const char*, qoDialogProc, intptr_t, const auto&) -> intptr_t {
         return 0;
