@@ -1,24 +1,25 @@
 #include "composer/stubs/stubs.h"
 
+bool if_Copier_Init(qoFile2*) {
+    return true;
+}
+
+void if_Copier_SetRect(const qoFRect*) {}
+
 bool if_Copier_SaveStatus() {
     ComposerStub_Record("save copier");
     return true;
 }
 
-bool if_Projector_SaveStatus() {
-    ComposerStub_Record("save projector");
+bool if_Effector_Init(qoFile2*) {
     return true;
 }
+
+void if_Effector_SetRect(const qoFRect*) {}
 
 bool if_Effector_SaveStatus() {
     ComposerStub_Record("save effector");
     return true;
 }
 
-void if_Selection_Clear() {}
-
-void if_Projector_RedrawName() {}
-
-void if_UnitName_Redraw() {}
-
-void if_WoiceName_Redraw() {}
+void if_Effector_HitItem(float, float) {}

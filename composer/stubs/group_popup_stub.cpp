@@ -1,0 +1,9 @@
+#include "composer/stubs/stubs.h"
+
+void if_TuneKeypad_Reset() {}
+void if_TuneKeypad_SetRect(const qoFRect*) {}
+void if_TuneKeypad_Put() {}
+void if_WoiceChooser_Reset() {}
+void if_WoiceChooser_Put() {}
+void if_GroupPopup_Reset() {}
+void if_GroupPopup_Put() {}
