@@ -1,7 +1,10 @@
 #include "composer/stubs/stubs.h"
+#include "framework/media/image.h"
 
-bool if_Mouse_Init(const qoPalette*) {
-    return true;
+// The dispatcher's colours reach entry 127 of the palette; a shorter one fails here as it
+// will there.
+bool if_Mouse_Init(const qoPalette* palette) {
+    return palette && palette->get_color(127, nullptr);
 }
 
 bool if_Mouse_Action(float, float) {
