@@ -135,8 +135,11 @@ void set_draw_state() {
 
 } // namespace
 
+// A key's row is its whole semitone: the fraction of a detuned key is dropped (0x6080 lies on
+// the row of 0x6000, 0x5F80 on the row below).
 int32_t if_Roll_KeyToY(int32_t key) {
-    return rzna_sat32((int64_t{if_Roll_top_key} - key) / 256 * if_Roll_row_height + if_Roll_row_height / 2);
+    const int64_t row = int64_t{if_Roll_top_key / 256} - key / 256;
+    return rzna_sat32(row * if_Roll_row_height + if_Roll_row_height / 2);
 }
 
 void if_Plate_SetRect(const qoFRect* client) {
