@@ -32,7 +32,9 @@ int g_playing_override = -1;
 
 // Each unit's events in chain order: all of them, its notes (on and key) and each kind alone,
 // with the running maximum of their ends, so the first event ending after the view's start is
-// a binary search. Rebuilt when the list's revision, the list or the unit count changes.
+// a binary search. A form is built for every unit by one walk of the chain when a gather first
+// asks for it after the list's revision, the list or the unit count changed: the roll's frame
+// after an edit walks once for the notes and leaves the other forms till they are asked for.
 struct Run {
     std::vector<const rznaEvent*> events;
     std::vector<int64_t> max_end;
@@ -55,12 +57,14 @@ struct UnitIndex {
     std::vector<int32_t> prev_on, prev_key;
     Run kinds[rznaEVENTKIND_NUM];
 };
+// Forms: 0 all, 1 notes, 2 + kind.
+constexpr int k_forms = 2 + rznaEVENTKIND_NUM;
 struct Index {
     std::vector<UnitIndex> units;
     const rznaEvelist* list = nullptr;
     uint64_t revision = 0;
     int unit_count = -1;
-    bool valid = false;
+    bool built[k_forms] = {};
 };
 Index* g_index = nullptr;
 
@@ -108,61 +112,78 @@ void fill(float l, float t, float r, float b, uint32_t argb) {
     g_composer.draw->fill_rect_in_view(&rect, argb);
 }
 
-bool build_index(const rznaEvelist* list, int units) {
-    Index& ix = *g_index;
-    ix.valid = false;
-    try {
-        ix.units.resize(static_cast<size_t>(units));
-        for (UnitIndex& u : ix.units) {
-            u.all.clear();
-            u.notes.clear();
-            u.prev_on.clear();
-            u.prev_key.clear();
-            for (Run& k : u.kinds)
-                k.clear();
-        }
-        std::vector<int32_t> last_on(static_cast<size_t>(units), -1),
-            last_key(static_cast<size_t>(units), -1);
-        for (const rznaEvent* e = list->get_first(); e; e = e->next) {
-            if (e->unit >= units) continue;
-            UnitIndex& u = ix.units[e->unit];
-            const int64_t end = end_of(*e);
-            u.all.add(e, end);
-            if (e->kind < rznaEVENTKIND_NUM) u.kinds[e->kind].add(e, end);
-            if (e->kind == rznaEVENTKIND_ON || e->kind == rznaEVENTKIND_KEY) {
-                u.prev_on.push_back(last_on[e->unit]);
-                u.prev_key.push_back(last_key[e->unit]);
-                const int32_t at = static_cast<int32_t>(u.notes.events.size());
-                (e->kind == rznaEVENTKIND_ON ? last_on : last_key)[e->unit] = at;
-                u.notes.add(e, end);
-            }
-        }
-        for (int i = 0; i < units; ++i) {
-            ix.units[static_cast<size_t>(i)].prev_on.push_back(last_on[static_cast<size_t>(i)]);
-            ix.units[static_cast<size_t>(i)].prev_key.push_back(last_key[static_cast<size_t>(i)]);
-        }
-    } catch (...) {
-        return false;
-    }
-    ix.list = list;
-    ix.revision = list->get_revision();
-    ix.unit_count = units;
-    ix.valid = true;
-    return true;
+enum class Form { kind, unit, notes };
+
+int form_number(Form form, int kind) {
+    return form == Form::unit ? 0 : form == Form::notes ? 1 : 2 + kind;
 }
 
-// The index of the song as it is now, or null (the literal scan serves then).
-const Index* current_index(const rznaEvelist* list) {
+void build_form(const rznaEvelist* list, int form) {
+    std::vector<UnitIndex>& units = g_index->units;
+    const int count = static_cast<int>(units.size());
+    std::vector<int32_t> last_on, last_key;
+    if (form == 1) {
+        last_on.assign(units.size(), -1);
+        last_key.assign(units.size(), -1);
+    }
+    for (const rznaEvent* e = list->get_first(); e; e = e->next) {
+        if (e->unit >= count) continue;
+        UnitIndex& u = units[e->unit];
+        if (form == 0) {
+            u.all.add(e, end_of(*e));
+        } else if (form == 1) {
+            if (e->kind != rznaEVENTKIND_ON && e->kind != rznaEVENTKIND_KEY) continue;
+            u.prev_on.push_back(last_on[e->unit]);
+            u.prev_key.push_back(last_key[e->unit]);
+            const int32_t at = static_cast<int32_t>(u.notes.events.size());
+            (e->kind == rznaEVENTKIND_ON ? last_on : last_key)[e->unit] = at;
+            u.notes.add(e, end_of(*e));
+        } else if (e->kind == form - 2) {
+            u.kinds[form - 2].add(e, end_of(*e));
+        }
+    }
+    if (form == 1) {
+        for (size_t i = 0; i < units.size(); ++i) {
+            units[i].prev_on.push_back(last_on[i]);
+            units[i].prev_key.push_back(last_key[i]);
+        }
+    }
+}
+
+// The index of the song as it is now with the form built, or null (the literal walk serves
+// then: memory for the index ran out).
+const Index* current_index(const rznaEvelist* list, int form) {
     if (!g_index) g_index = new (std::nothrow) Index();
     if (!g_index) return nullptr;
+    Index& ix = *g_index;
     const int units = unit_count();
-    const Index& ix = *g_index;
-    if (ix.valid && ix.list == list && ix.revision == list->get_revision() && ix.unit_count == units)
-        return g_index;
-    return build_index(list, units) ? g_index : nullptr;
+    try {
+        if (ix.list != list || ix.revision != list->get_revision() || ix.unit_count != units) {
+            ix.units.resize(static_cast<size_t>(units));
+            for (UnitIndex& u : ix.units) {
+                u.all.clear();
+                u.notes.clear();
+                u.prev_on.clear();
+                u.prev_key.clear();
+                for (Run& k : u.kinds)
+                    k.clear();
+            }
+            std::fill(std::begin(ix.built), std::end(ix.built), false);
+            ix.list = list;
+            ix.revision = list->get_revision();
+            ix.unit_count = units;
+        }
+        if (!ix.built[form]) {
+            build_form(list, form);
+            ix.built[form] = true;
+        }
+    } catch (...) {
+        // Whatever was half built goes with the key.
+        ix.list = nullptr;
+        return nullptr;
+    }
+    return g_index;
 }
-
-enum class Form { kind, unit, notes };
 
 bool matches(const rznaEvent& e, int unit, Form form, int kind) {
     if (e.unit != unit) return false;
@@ -278,7 +299,7 @@ int gather(int unit, Form form, int kind, const rznaEvent** first) {
     if_Ruler_GetVisibleClocks(&start, &end);
     g_busy = true;
     g_gather->clear_for_loading();
-    const Index* ix = g_literal ? nullptr : current_index(list);
+    const Index* ix = g_literal ? nullptr : current_index(list, form_number(form, kind));
     const int copied = ix ? gather_indexed(*ix, unit, form, kind, start, end)
                           : gather_literal(list, unit, form, kind, start, end);
     g_gather->link_appended(false);
