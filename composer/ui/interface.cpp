@@ -32,13 +32,6 @@ std::atomic<bool> g_lock_valid{false};
 std::atomic<int32_t> g_pending_offset{-1};
 int g_frames = 0;
 
-// The strips between the unit strip and the roll, and the corner pieces beside the bars.
-constexpr qoFRect k_roll_gap_strip{368, 160, 512, 168};
-constexpr qoFRect k_roll_gap_corner{368, 288, 384, 296};
-constexpr qoFRect k_corner_track{200, 272, 216, 400};
-constexpr qoFRect k_corner_top{144, 88, 160, 136};
-constexpr qoFRect k_corner_bottom{200, 400, 216, 416};
-
 bool client_size(rzpWindow* window, int* w, int* h) {
     *w = *h = 0;
     if (window) return rzpAppWindow_get_client_size(window, w, h);
@@ -74,8 +67,8 @@ void draw_frame(const qoFRect& client) {
         if_Roll_DrawBack();
         if_Roll_Draw();
         if_Keys_Draw();
-        draw->put_in_view(client.left, 112, &k_roll_gap_strip, if_surface_fields);
-        draw->put_in_view(client.right - if_bar_side, 112, &k_roll_gap_corner, if_surface_fields);
+        draw->put_in_view(client.left, 112, &qoCell_rzk_roll_gap_strip, if_surface_fields);
+        draw->put_in_view(client.right - if_bar_side, 112, &qoCell_rzk_roll_gap_corner, if_surface_fields);
     }
     if (mode == 0)
         if_WoiceName_Put();
@@ -98,10 +91,11 @@ void draw_frame(const qoFRect& client) {
     if_Tab_Put();
 
     if (if_KindSelect_IsTrackShown() && mode != 0)
-        draw->put_in_view(client.right - if_bar_side, client.bottom - if_value_track, &k_corner_track,
-                          if_surface_tables);
-    draw->put_in_view(client.right - if_bar_side, client.top + if_top_bar, &k_corner_top, if_surface_tables);
-    draw->put_in_view(client.right - if_bar_side, client.bottom - if_bar_side, &k_corner_bottom,
+        draw->put_in_view(client.right - if_bar_side, client.bottom - if_value_track,
+                          &qoCell_rzk_corner_track, if_surface_tables);
+    draw->put_in_view(client.right - if_bar_side, client.top + if_top_bar, &qoCell_rzk_corner_time,
+                      if_surface_tables);
+    draw->put_in_view(client.right - if_bar_side, client.bottom - if_bar_side, &qoCell_rzk_corner_bottom,
                       if_surface_tables);
 
     if_Floating_PutAll();

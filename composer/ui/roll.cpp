@@ -12,6 +12,7 @@
 #include "engine/service.h"
 #include "engine/unit.h"
 #include "framework/ui/digits.h"
+#include "framework/ui/sheet_cells.h"
 
 namespace {
 
@@ -20,9 +21,6 @@ constexpr int k_colour_black_row = 97;
 constexpr int k_current_colours[3] = {18, 17, 16}; // key-change mark, note bar, key line
 constexpr int k_other_colours[3] = {119, 119, 120};
 
-constexpr qoFRect k_plate_cell{240, 144, 368, 192};
-constexpr qoFRect k_key_octave_cell{0, 0, 144, 192};
-constexpr qoFRect k_current_mark_cell{368, 272, 384, 288};
 constexpr float k_roll_top = 120.0f;
 constexpr float k_plate_strip = 472.0f; // the widget strip right of the plate
 
@@ -153,7 +151,7 @@ qoFRect if_Plate_GetRect() {
 }
 
 void if_Plate_Draw() {
-    tile_put_horizontal(&g_plate, &k_plate_cell, 1, 0, if_surface_fields);
+    tile_put_horizontal(&g_plate, &qoCell_rzk_plate, 1, 0, if_surface_fields);
 }
 
 void if_Keys_SetRect(const qoFRect* client) {
@@ -189,7 +187,7 @@ bool if_Keys_IsPressed(int key_index) {
 void if_Keys_Draw() {
     qowDxDraw* draw = g_composer.draw;
     const int v = scrl_keyboard.get_offset();
-    tile_put_vertical(&g_keys, &k_key_octave_cell, 1, v, if_surface_fields);
+    tile_put_vertical(&g_keys, &qoCell_rzk_key_octave, 1, v, if_surface_fields);
     for (int b = 0; b <= 8; ++b) {
         const float y = static_cast<float>(b * 192 - v) + g_keys.top + 4;
         if (g_keys.top - 12 <= y && y <= g_keys.bottom + 4)
@@ -197,13 +195,12 @@ void if_Keys_Draw() {
     }
     for (int r = 0; r < if_Roll_rows; ++r) {
         if (!(g_pressed[r / 8] & (0x80 >> (r % 8)))) continue;
-        const float t = static_cast<float>(16 * (r % 12));
-        const qoFRect cell{144, t, 232, t + 16};
+        const qoFRect cell = qoCell_row(qoCell_rzk_keys_pressed, 16, 16, r % 12);
         draw->put(g_keys.left + 56, static_cast<float>(r * 16 - v) + g_keys.top, &cell, if_surface_fields,
                   &g_keys);
     }
     if (Unit_GetCurrent() >= 0)
-        draw->put(g_keys.left + 128, static_cast<float>(624 - v) + g_keys.top, &k_current_mark_cell,
+        draw->put(g_keys.left + 128, static_cast<float>(624 - v) + g_keys.top, &qoCell_rzk_current_key_mark,
                   if_surface_fields, &g_keys);
 }
 
