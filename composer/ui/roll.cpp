@@ -29,6 +29,8 @@ qoFRect g_keys{0, 0, 0, 0};
 qoFRect g_roll{0, 0, 0, 0};
 qoFRect g_last_client{0, 0, 0, 0};
 uint8_t g_pressed[11] = {};
+// Centring asked for before the roll had a height waits for its first layout.
+bool g_center_pending = false;
 uint32_t g_current_argb[3] = {}, g_other_argb[3] = {};
 uint32_t g_white_argb = 0, g_black_argb = 0;
 
@@ -223,13 +225,17 @@ void if_Roll_SetRect(const qoFRect* client) {
     g_roll = {c.left + if_left_column, c.top + k_roll_top, c.right - if_bar_side, 0};
     g_roll.bottom = if_Tab_GetMode() == 2 ? bottom_of(c) : g_roll.top;
     scrl_keyboard.set_rect(&g_roll);
+    if (g_center_pending && g_roll.bottom > g_roll.top) if_Roll_CenterDefault();
 }
 
 qoFRect if_Roll_GetRect() {
     return g_roll;
 }
 
+// At initialisation and when the first project loads the roll has not been laid out: the
+// default row is centred at its first layout instead of being put at the roll's top.
 void if_Roll_CenterDefault() {
+    g_center_pending = !(g_roll.bottom > g_roll.top);
     scrl_keyboard.set_offset(std::max(0, if_Roll_default_y - rzna_f2i(g_roll.bottom - g_roll.top) / 2));
 }
 
