@@ -60,7 +60,8 @@ void if_KindSelect_PutButton();
 void if_KindSelect_ShowTrack(bool shown);
 bool if_KindSelect_IsTrackShown();
 
-// mouse_stub.cpp - the mouse dispatcher.
+// mouse_stub.cpp - the mouse dispatcher: its init already refuses a palette without entry 127,
+// the highest the dispatcher reads.
 bool if_Mouse_Init(const qoPalette* palette);
 bool if_Mouse_Action(float x, float y);
 void if_Mouse_DrawDrag();
