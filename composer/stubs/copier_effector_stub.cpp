@@ -4,7 +4,9 @@ bool if_Copier_Init(qoFile2*) {
     return true;
 }
 
-void if_Copier_SetRect(const qoFRect*) {}
+void if_Copier_SetRect(const qoFRect*) {
+    ComposerStub_Trace("if_Copier_SetRect");
+}
 
 bool if_Copier_SaveStatus() {
     ComposerStub_Record("save copier");
@@ -15,11 +17,15 @@ bool if_Effector_Init(qoFile2*) {
     return true;
 }
 
-void if_Effector_SetRect(const qoFRect*) {}
+void if_Effector_SetRect(const qoFRect*) {
+    ComposerStub_Trace("if_Effector_SetRect");
+}
 
 bool if_Effector_SaveStatus() {
     ComposerStub_Record("save effector");
     return true;
 }
 
-void if_Effector_HitItem(float, float) {}
+void if_Effector_HitItem(float, float) {
+    ComposerStub_Trace("if_Effector_HitItem");
+}

@@ -11,4 +11,6 @@ bool if_Mouse_Action(float, float) {
     return false;
 }
 
-void if_Mouse_DrawDrag() {}
+void if_Mouse_DrawDrag() {
+    ComposerStub_Trace("if_Mouse_DrawDrag");
+}

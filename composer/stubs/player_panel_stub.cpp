@@ -7,7 +7,9 @@ bool if_Player_Initialize(qoFile2*) {
     return true;
 }
 
-void if_Player_SetRect(const qoFRect*) {}
+void if_Player_SetRect(const qoFRect*) {
+    ComposerStub_Trace("if_Player_SetRect");
+}
 
 void if_Player_StopPlay() {
     ComposerStub_Record("stop play");
@@ -27,8 +29,12 @@ bool if_PlayRange_Initialize(const qoPalette*) {
     return true;
 }
 
-void if_PlayRange_SetRect(const qoFRect*) {}
-void if_PlayRange_Put() {}
+void if_PlayRange_SetRect(const qoFRect*) {
+    ComposerStub_Trace("if_PlayRange_SetRect");
+}
+void if_PlayRange_Put() {
+    ComposerStub_Trace("if_PlayRange_Put");
+}
 void if_PlayRange_Clear() {}
 
 bool if_Player_OnSampled(void* user, const rznaService*) {

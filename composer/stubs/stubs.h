@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "framework/platform/qt/window_handle.h"
 
@@ -17,6 +18,11 @@ const char* ComposerStub_LastCall();
 int ComposerStub_CallCount();
 void ComposerStub_Reset();
 void ComposerStub_Record(const char* name);
+// While tracing, the interface modules' stand-ins that lay out and draw append their names, so
+// a test sees the order a frame calls them in.
+void ComposerStub_Trace(const char* name);
+void ComposerStub_SetTracing(bool on);
+const std::string& ComposerStub_TraceText();
 
 // The interface modules still to come, one file each, called where the interface core calls
 // them: inits answer true, layouts and draws do nothing, the frame's key and mouse handlers

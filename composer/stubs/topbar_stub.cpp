@@ -7,11 +7,27 @@ bool if_Scale_Load() {
 bool if_Scale_Save() {
     return true;
 }
-void if_Scale_SetRect(const qoFRect*) {}
-void if_Scale_Put() {}
-void if_Comment_SetRect(const qoFRect*) {}
-void if_Comment_Put() {}
-void if_Emblem_SetRect(const qoFRect*) {}
-void if_Emblem_Put() {}
-void if_PanelSwitch_SetRect(const qoFRect*) {}
-void if_PanelSwitch_Put() {}
+void if_Scale_SetRect(const qoFRect*) {
+    ComposerStub_Trace("if_Scale_SetRect");
+}
+void if_Scale_Put() {
+    ComposerStub_Trace("if_Scale_Put");
+}
+void if_Comment_SetRect(const qoFRect*) {
+    ComposerStub_Trace("if_Comment_SetRect");
+}
+void if_Comment_Put() {
+    ComposerStub_Trace("if_Comment_Put");
+}
+void if_Emblem_SetRect(const qoFRect*) {
+    ComposerStub_Trace("if_Emblem_SetRect");
+}
+void if_Emblem_Put() {
+    ComposerStub_Trace("if_Emblem_Put");
+}
+void if_PanelSwitch_SetRect(const qoFRect*) {
+    ComposerStub_Trace("if_PanelSwitch_SetRect");
+}
+void if_PanelSwitch_Put() {
+    ComposerStub_Trace("if_PanelSwitch_Put");
+}

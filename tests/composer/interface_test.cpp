@@ -2,6 +2,7 @@
 // and the frame's lock, pending offset, palette check and release.
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include "framework/ui/sheet_cells.h"
@@ -154,6 +155,64 @@ TEST_F(ScreenTest, AFullFrameDrawsInTheFixedOrder) {
     const int track_corner = first_of(log_.calls, put_of(52, {200, 272, 216, 400}));
     ASSERT_GE(track_corner, 0);
     EXPECT_EQ(log_.calls[static_cast<size_t>(track_corner)].y, 336);
+}
+
+// The modules still to come, in the order the frame calls them (the core's own modules, the
+// ruler, roll, keys and plate, draw between them and are checked by the drawing log above).
+constexpr const char* k_layout =
+    "if_Comment_SetRect if_Emblem_SetRect if_PanelSwitch_SetRect if_Scale_SetRect if_Tab_SetRect "
+    "if_WoiceHeader_SetRect if_WoiceName_SetRect if_WoiceField_SetRect if_UnitName_SetRect "
+    "if_UnitField_SetRect if_KindSelect_SetRect if_ValueTrack_SetRect if_KindSelect_SetButtonRect "
+    "if_PlayRange_SetRect if_Selection_SetRect if_Player_SetRect if_Copier_SetRect if_Projector_SetRect "
+    "if_Effector_SetRect if_MeasMenu_SetRect if_EditMenu_SetRect if_UnitMenu_SetRect if_WoiceMenu_SetRect "
+    "if_TuneKeypad_SetRect";
+constexpr const char* k_on_top =
+    "if_UnitField_PutEvents if_Mouse_DrawDrag if_KindSelect_Put if_KindSelect_PutButton if_Comment_Put "
+    "if_Emblem_Put if_PanelSwitch_Put if_Scale_Put if_Tab_Put if_Floating_PutAll if_MeasMenu_Draw "
+    "if_EditMenu_Draw if_UnitMenu_Draw if_WoiceMenu_Draw if_ZoomPopup_Put if_ListMenu_Draw "
+    "if_WoiceChooser_Put "
+    "if_GroupPopup_Put if_TuneKeypad_Put";
+
+TEST_F(ScreenTest, AFrameCallsTheModulesInTheFixedOrder) {
+    empty_song(1, 4);
+    open(640, 480);
+    const std::string layout = k_layout;
+    const std::string on_top = k_on_top;
+    struct Case {
+        int mode;
+        std::string areas;
+    };
+    const Case cases[] = {
+        {0, "if_WoiceHeader_Put if_WoiceField_Put if_WoiceName_Put if_WoiceField_Put"},
+        {1, "if_PlayRange_Put if_Selection_Put if_ValueTrack_Put if_UnitName_Put if_UnitField_PutRows"},
+        {2, "if_PlayRange_Put if_Selection_Put if_ValueTrack_Put if_UnitName_Put if_UnitField_PutRows"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        if_Tab_SetMode(c.mode);
+        ComposerStub_SetTracing(true);
+        frame();
+        const std::string got = ComposerStub_TraceText();
+        ComposerStub_SetTracing(false);
+        // Forget the hovered row, lay out, then (drawing) lay out again and draw.
+        EXPECT_EQ(got, "if_Effector_HitItem " + layout + " " + layout + " " + c.areas + " " + on_top);
+    }
+    // A frame that changed nothing lays out and draws nothing.
+    ComposerStub_SetTracing(true);
+    input_cursor_record(10, 10);
+    frame(false);
+    EXPECT_EQ(ComposerStub_TraceText(), "if_Effector_HitItem " + layout);
+    ComposerStub_SetTracing(false);
+    // After a lost device the text surfaces are rendered again before the second layout.
+    draw_->mark_device_lost();
+    ComposerStub_SetTracing(true);
+    frame();
+    const std::string reset = ComposerStub_TraceText();
+    ComposerStub_SetTracing(false);
+    EXPECT_EQ(reset.find("if_Effector_HitItem " + layout +
+                         " if_NameLabel_Redraw if_UnitName_RenderAll if_WoiceName_RenderAll " + layout),
+              0u)
+        << reset;
 }
 
 TEST_F(ScreenTest, EachModeDrawsOnlyItsAreas) {
