@@ -2,7 +2,8 @@
 // notes of 50 operated units from a song of about 500000 events (the dense generated song,
 // lengthened), the key column and the bars, with the sheets and colour table the program
 // ships. The target is a full redraw under 4 ms. BM_FrameAfterEdit adds the frame that follows
-// a one-note edit, whose gathers first rebuild the per-unit index. Run on one core (taskset -c N).
+// a one-note edit, whose gathers first rebuild the per-unit index, and BM_FullRedrawLiteral the
+// redraw with the gathers walking the whole chain instead. Run on one core (taskset -c N).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -141,7 +142,22 @@ void BM_FrameAfterEdit(benchmark::State& state) {
     state.counters["events"] = s.events;
 }
 
+// The same redraw with the gathers walking the whole chain per unit, as without the index.
+void BM_FullRedrawLiteral(benchmark::State& state) {
+    Screen& s = screen();
+    if (!s.ok) {
+        state.SkipWithError("screen not set up");
+        return;
+    }
+    if_Ruler_SetLiteral(true);
+    for (auto _ : state)
+        if_Interface_Proc(nullptr, true);
+    if_Ruler_SetLiteral(false);
+    state.counters["events"] = s.events;
+}
+
 } // namespace
 
 BENCHMARK(BM_FullRedraw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameAfterEdit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullRedrawLiteral)->Unit(benchmark::kMillisecond)->Iterations(5);
