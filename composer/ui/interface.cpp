@@ -258,7 +258,13 @@ void if_Interface_Proc(rzpWindow* window, bool redraw) {
 void if_Interface_Release() {
     // A running frame is waited for before anything it reads is let go.
     std::unique_lock<std::recursive_mutex> wait_for_frame(g_lock, std::defer_lock);
-    if (g_lock_valid.load()) wait_for_frame.lock();
+    if (g_lock_valid.load()) {
+        try {
+            wait_for_frame.lock();
+        } catch (...) {
+            // Only a broken lock throws; the release goes on without it.
+        }
+    }
     if_Scale_Save();
     if_Ruler_Release();
     if_Floating_Release();

@@ -277,14 +277,28 @@ TEST_F(ScreenTest, AFrameWhileAnotherThreadHoldsTheLockIsSkippedANestedOneRuns) 
 TEST_F(ScreenTest, APendingTimeOffsetIsAppliedOnceByTheNextFrame) {
     empty_song(1, 40);
     open(640, 480);
-    frame(); // the time bar learns the song's length
-    if_Interface_PostTimeOffset(960);
+    frame();                                                      // the time bar learns the song's length
+    std::thread stream([] { if_Interface_PostTimeOffset(960); }); // as the play position does
+    stream.join();
     EXPECT_EQ(scrl_time.get_offset(), 0); // no other thread touches the bar
     frame(false);
     EXPECT_EQ(scrl_time.get_offset(), 960);
     scrl_time.set_offset(192);
     frame(false);
     EXPECT_EQ(scrl_time.get_offset(), 192);
+}
+
+TEST_F(ScreenTest, ResettingTheViewsScrollsBackAndCentresTheRoll) {
+    empty_song(50, 40);
+    open(640, 480);
+    frame();
+    scrl_time.set_offset(500);
+    scrl_keyboard.set_offset(900);
+    scrl_unit.set_offset(100);
+    if_Interface_ResetScrolls();
+    EXPECT_EQ(scrl_time.get_offset(), 0);
+    EXPECT_EQ(scrl_unit.get_offset(), 0);
+    EXPECT_EQ(scrl_keyboard.get_offset(), 632 - 344 / 2);
 }
 
 TEST_F(ScreenTest, APaletteWithoutEntry127FailsInitialisation) {
