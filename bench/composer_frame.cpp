@@ -2,8 +2,9 @@
 // notes of 50 operated units from a song of about 500000 events (the dense generated song,
 // lengthened), the key column and the bars, with the sheets and colour table the program
 // ships. The target is a full redraw under 4 ms. BM_FrameAfterEdit adds the frame that follows
-// a one-note edit, whose gathers first rebuild the per-unit index, and BM_FullRedrawLiteral the
-// redraw with the gathers walking the whole chain instead. Run on one core (taskset -c N).
+// a one-note edit, whose gathers first rebuild the per-unit index (BM_FrameAfterEditLoaded the
+// same for the song saved and loaded again), and BM_FullRedrawLiteral the redraw with the
+// gathers walking the whole chain instead. Run on one core (taskset -c N).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -142,6 +143,44 @@ void BM_FrameAfterEdit(benchmark::State& state) {
     state.counters["events"] = s.events;
 }
 
+// The same after the song was saved and loaded again, as a project comes from its file: the
+// loaded chain lies in storage order, so the walk that rebuilds the index reads the pool
+// straight through (the song made in place by inserts lies scattered).
+void BM_FrameAfterEditLoaded(benchmark::State& state) {
+    Screen& s = screen();
+    if (!s.ok) {
+        state.SkipWithError("screen not set up");
+        return;
+    }
+    rztest::MemStream file;
+    if (s.service->write_project(&file, false, 0) != rznaOK) {
+        state.SkipWithError("not written");
+        return;
+    }
+    file.rewind();
+    s.service->clear();
+    if (s.service->read_project(&file) != rznaOK) {
+        state.SkipWithError("not read");
+        return;
+    }
+    Unit_Select(0, false);
+    if_Interface_Proc(nullptr, true);
+    int32_t start = 0, end = 0;
+    if_Ruler_GetVisibleClocks(&start, &end);
+    bool added = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (added)
+            s.service->evelist->delete_kind_range(start + 1, start + 2, 7, rznaEVENTKIND_ON);
+        else
+            s.service->evelist->add_event(start + 1, 7, rznaEVENTKIND_ON, 480);
+        added = !added;
+        state.ResumeTiming();
+        if_Interface_Proc(nullptr, true);
+    }
+    state.counters["events"] = s.service->evelist->count_all();
+}
+
 // The same redraw with the gathers walking the whole chain per unit, as without the index.
 void BM_FullRedrawLiteral(benchmark::State& state) {
     Screen& s = screen();
@@ -161,3 +200,4 @@ void BM_FullRedrawLiteral(benchmark::State& state) {
 BENCHMARK(BM_FullRedraw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameAfterEdit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullRedrawLiteral)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FrameAfterEditLoaded)->Unit(benchmark::kMillisecond);
