@@ -12,6 +12,7 @@
 #include "composer/history.h"
 #include "composer/project.h"
 #include "composer/stubs/stubs.h"
+#include "composer/ui/interface.h"
 #include "engine/pulse_frequency.h"
 #include "engine/pulse_noise_builder.h"
 #include "engine/service.h"
@@ -394,7 +395,7 @@ bool start(rzpAudioDevice* device, const char16_t* command_path, qoSingleInstanc
     if (a.midi->open(config.midi.device_name, nullptr, nullptr)) a.midi->start();
 
     if (!Undo_Init(rznaService::k_unit_max)) return false;
-    if (!if_Interface_Init(a.window, a.colors->get_palette(), a.temp)) return false;
+    if (!if_Interface_Initialize(a.window, a.colors->get_palette(), a.temp)) return false;
     Clipboard_Init(k_fixed_events);
 
     LoadProject(a.window, command_path, nullptr, nullptr);

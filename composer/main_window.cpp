@@ -6,6 +6,7 @@
 #include "composer/history.h"
 #include "composer/project.h"
 #include "composer/stubs/stubs.h"
+#include "composer/ui/interface.h"
 #include "framework/base/debug_log.h"
 #include "framework/base/path.h"
 #include "framework/base/text.h"

@@ -90,6 +90,7 @@ rznaEvelist::~rznaEvelist() {
 // Pool
 
 bool rznaEvelist::allocate(int count) {
+    ++revision;
     release();
     // A pool of no records is a valid pool: a song file without events asks for one.
     if (count < 0) return false;
@@ -113,6 +114,7 @@ bool rznaEvelist::allocate(int count) {
 }
 
 void rznaEvelist::release() {
+    ++revision;
     rzna_delete_array(pool);
     rzna_delete_array(used_bits);
     used_words = 0;
@@ -137,6 +139,7 @@ void rznaEvelist::reset_state() {
 }
 
 void rznaEvelist::clear_events() {
+    ++revision;
     if (!pool) {
         reset_state();
         return;
@@ -149,12 +152,14 @@ void rznaEvelist::clear_events() {
 }
 
 bool rznaEvelist::clear_for_loading() {
+    ++revision;
     if (!pool) return false;
     clear_events();
     return true;
 }
 
 bool rznaEvelist::clear_for_old_loading() {
+    ++revision;
     if (!clear_for_loading()) return false;
     // Without the index loading is slower, not different.
     clock_index = new (std::nothrow) ClockIndex;
@@ -274,6 +279,7 @@ const rznaEvent* rznaEvelist::insert_start(int clock) {
 // Editing
 
 bool rznaEvelist::add_event(int clock, int unit, int kind, int32_t value) {
+    ++revision;
     if (!pool || !kind_storable(kind) || !unit_storable(unit)) return false;
     drop_clock_index();
     // The record is taken before anything is compared: a full pool refuses even a replacement.
@@ -317,6 +323,7 @@ bool rznaEvelist::add_event_float(int clock, int unit, int kind, float value) {
 }
 
 int rznaEvelist::delete_range_core(int clock_from, int clock_to, int unit, int kind) {
+    ++revision;
     if (!pool) return 0;
     int count = 0;
     rznaEvent* e = head;
@@ -358,6 +365,7 @@ int rznaEvelist::delete_kind_range(int clock_from, int clock_to, int unit, int k
 // the others still in the chain would let the length rule of one overlapping note free the next
 // event the walk holds.
 int rznaEvelist::shift_clocks(int clock_from, int delta, int unit) {
+    ++revision;
     if (!pool || !head || delta == 0) return 0;
     rznaEvent* held = nullptr;
     rznaEvent* held_tail = nullptr;
@@ -404,6 +412,7 @@ int rznaEvelist::shift_clocks(int clock_from, int delta, int unit) {
 }
 
 int rznaEvelist::set_values(int clock_from, int clock_to, int unit, int kind, int32_t value) {
+    ++revision;
     if (!pool) return 0;
     int count = 0;
     for (rznaEvent* e = head; e; e = e->next) {
@@ -416,6 +425,7 @@ int rznaEvelist::set_values(int clock_from, int clock_to, int unit, int kind, in
 }
 
 int rznaEvelist::change_values(int clock_from, int clock_to, int unit, int kind, int delta) {
+    ++revision;
     if (!pool) return 0;
     int32_t lo = 0, hi = 0;
     switch (kind) {
@@ -442,6 +452,7 @@ int rznaEvelist::change_values(int clock_from, int clock_to, int unit, int kind,
 }
 
 int rznaEvelist::set_unit_all(int unit) {
+    ++revision;
     if (!pool || !unit_storable(unit)) return 0;
     int count = 0;
     for (rznaEvent* e = head; e; e = e->next) {
@@ -452,6 +463,7 @@ int rznaEvelist::set_unit_all(int unit) {
 }
 
 int rznaEvelist::unit_removed(int unit) {
+    ++revision;
     if (!pool || !unit_storable(unit)) return 0;
     int count = 0;
     for (rznaEvent* e = head; e;) {
@@ -470,6 +482,7 @@ int rznaEvelist::unit_removed(int unit) {
 }
 
 int rznaEvelist::unit_moved(int from, int to) {
+    ++revision;
     if (!pool || !unit_storable(from) || !unit_storable(to) || from == to) return 0;
     int count = 0;
     for (rznaEvent* e = head; e; e = e->next) {
@@ -488,6 +501,7 @@ int rznaEvelist::unit_moved(int from, int to) {
 }
 
 int rznaEvelist::value_removed(int kind, int32_t value) {
+    ++revision;
     if (!pool) return 0;
     int count = 0;
     for (rznaEvent* e = head; e;) {
@@ -508,6 +522,7 @@ int rznaEvelist::value_removed(int kind, int32_t value) {
 }
 
 int rznaEvelist::value_moved(int kind, int32_t from, int32_t to) {
+    ++revision;
     if (!pool || from == to) return 0;
     int count = 0;
     for (rznaEvent* e = head; e; e = e->next) {
@@ -527,6 +542,7 @@ int rznaEvelist::value_moved(int kind, int32_t from, int32_t to) {
 }
 
 int rznaEvelist::scale_clocks(int factor) {
+    ++revision;
     if (!pool) return 0;
     int count = 0;
     for (rznaEvent* e = head; e; e = e->next) {
@@ -612,6 +628,7 @@ int32_t rznaEvelist::get_value_at(int clock, int unit, int kind) const {
 // Loading
 
 bool rznaEvelist::append_raw(int clock, int unit, int kind, int32_t value) {
+    ++revision;
     if (!pool || !kind_storable(kind) || !unit_storable(unit) || append_index >= capacity) return false;
     rznaEvent* rec = &pool[append_index];
     if (rec->kind != rznaEVENTKIND_NONE) return false;
@@ -625,6 +642,7 @@ bool rznaEvelist::append_raw(int clock, int unit, int kind, int32_t value) {
 }
 
 void rznaEvelist::link_appended(bool link) {
+    ++revision;
     drop_clock_index();
     if (!pool) return;
     finger = nullptr;
@@ -693,6 +711,7 @@ void rznaEvelist::index_linked(rznaEvent* rec) {
 }
 
 bool rznaEvelist::load_insert(int clock, int unit, int kind, int32_t value) {
+    ++revision;
     if (!pool || !kind_storable(kind) || !unit_storable(unit) || append_index >= capacity) return false;
     rznaEvent* rec = &pool[append_index];
     if (rec->kind != rznaEVENTKIND_NONE) return false;
@@ -754,6 +773,7 @@ bool rznaEvelist::write_event_v5(void* stream, int divisor) const {
 }
 
 rznaErrorCode rznaEvelist::read_event_v5(void* stream) {
+    ++revision;
     if (!stream || !cb_read) return rznaERR_DESC_R;
     uint8_t h[8];
     if (!cb_read(stream, h, 1, 8)) return rznaERR_DESC_R;
@@ -788,6 +808,7 @@ int rznaEvelist::count_event_v5(void* stream) const {
 }
 
 rznaErrorCode rznaEvelist::read_event_old(void* stream, bool length_sum, bool check_reserved) {
+    ++revision;
     // The hint must not outlive the chunk, whatever way it ends.
     struct HintGuard {
         rznaEvelist* list;

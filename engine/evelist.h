@@ -64,6 +64,11 @@ class rznaEvelist : public rznaData {
     void set_literal(bool literal) { literal_mode = literal; }
     bool is_literal() const { return literal_mode; }
 
+    // Moves on with every call that may change the records or their chain (editing, clearing,
+    // loading, allocating), so that a reader's index of the list knows when it is stale. Kept
+    // in memory only.
+    uint64_t get_revision() const { return revision; }
+
     // Editing. Counts are events changed, moved or deleted.
     bool add_event(int clock, int unit, int kind, int32_t value);
     bool add_event_float(int clock, int unit, int kind, float value);
@@ -160,4 +165,5 @@ class rznaEvelist : public rznaData {
     rznaEvent* finger = nullptr; // last record add_event linked, while it stays linked
     Order order = Order::sorted;
     bool literal_mode = false;
+    uint64_t revision = 0;
 };

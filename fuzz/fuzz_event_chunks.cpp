@@ -2,7 +2,7 @@
 // Contracts: the counting pass agrees with the reading pass, the pool keeps its structure after
 // every step (symmetric links, no cycle, only used records linked, free records clear), what is
 // loaded saves and loads back to the same chain, and the fast and the literal insert give the
-// same pool record for record.
+// same pool record for record; every editing call moves the list's revision on.
 //
 // Input: byte 0 picks the generation (bit 0: old chunks) and how many chunks follow (bits 1-2);
 // each old chunk is preceded by a byte whose bit 0 picks "EVENT===" over "evenUNIT". After the
@@ -130,6 +130,7 @@ void edit(List& fast, List& lit, const uint8_t* p) {
     const int32_t value = static_cast<int32_t>(le32(p + 4));
     const int small = static_cast<int>(static_cast<int8_t>(p[4])) * 60;
     const int to = rzna_sat32(int64_t{clock} + small);
+    const uint64_t fast_before = fast.get_revision(), lit_before = lit.get_revision();
     auto both = [&](auto f) {
         CHECK(f(static_cast<rznaEvelist&>(fast)) == f(static_cast<rznaEvelist&>(lit)));
     };
@@ -178,6 +179,12 @@ void edit(List& fast, List& lit, const uint8_t* p) {
         });
         break;
     }
+    // Every editing call moves the revision on, so no index of the list outlives a change;
+    // the queries leave it.
+    if (op == 13)
+        CHECK(fast.get_revision() == fast_before && lit.get_revision() == lit_before);
+    else
+        CHECK(fast.get_revision() > fast_before && lit.get_revision() > lit_before);
     const int n = chain_length(fast);
     CHECK(n == chain_length(lit));
     CHECK(n == fast.count_all());

@@ -5,3 +5,5 @@ bool KeyPreview_Init() {
 }
 
 void KeyPreview_SetOptions(bool, float) {}
+
+void KeyHear_Update() {}

@@ -3,6 +3,14 @@
 #include "framework/platform/qt/app_window.h"
 #include "framework/sound/player.h"
 
+bool if_Player_Initialize(qoFile2*) {
+    return true;
+}
+
+void if_Player_SetRect(const qoFRect*) {
+    ComposerStub_Trace("if_Player_SetRect");
+}
+
 void if_Player_StopPlay() {
     ComposerStub_Record("stop play");
     if (g_composer.player) g_composer.player->fade_out(0);
@@ -17,6 +25,16 @@ bool if_Player_SaveStatus() {
     return true;
 }
 
+bool if_PlayRange_Initialize(const qoPalette*) {
+    return true;
+}
+
+void if_PlayRange_SetRect(const qoFRect*) {
+    ComposerStub_Trace("if_PlayRange_SetRect");
+}
+void if_PlayRange_Put() {
+    ComposerStub_Trace("if_PlayRange_Put");
+}
 void if_PlayRange_Clear() {}
 
 bool if_Player_OnSampled(void* user, const rznaService*) {

@@ -1,3 +1,5 @@
+#include <string>
+
 #include "composer/stubs/stubs.h"
 
 namespace {
@@ -21,4 +23,24 @@ void ComposerStub_Reset() {
 void ComposerStub_Record(const char* name) {
     g_last = name;
     ++g_count;
+}
+
+namespace {
+bool g_tracing = false;
+std::string g_trace;
+} // namespace
+
+void ComposerStub_Trace(const char* name) {
+    if (!g_tracing) return;
+    if (!g_trace.empty()) g_trace += ' ';
+    g_trace += name;
+}
+
+void ComposerStub_SetTracing(bool on) {
+    g_tracing = on;
+    g_trace.clear();
+}
+
+const std::string& ComposerStub_TraceText() {
+    return g_trace;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "framework/platform/qt/window_handle.h"
 
@@ -17,36 +18,138 @@ const char* ComposerStub_LastCall();
 int ComposerStub_CallCount();
 void ComposerStub_Reset();
 void ComposerStub_Record(const char* name);
+// While tracing, the interface modules' stand-ins that lay out and draw append their names, so
+// a test sees the order a frame calls them in.
+void ComposerStub_Trace(const char* name);
+void ComposerStub_SetTracing(bool on);
+const std::string& ComposerStub_TraceText();
 
-// interface_stub.cpp - the interface core and frame: a frame fills the client with the
-// colour table's entry 102.
-bool if_Interface_Init(rzpWindow* window, const qoPalette* palette, qoFile2* temp);
-void if_Interface_Release();
-void if_Interface_Proc(rzpWindow* window, bool redraw);
-void if_Interface_ResetScrolls();
-int if_Interface_FrameCount();
+// The interface modules still to come, one file each, called where the interface core calls
+// them: inits answer true, layouts and draws do nothing, the frame's key and mouse handlers
+// report no change.
+struct qoFRect;
 
-// tabs_stub.cpp - the view tabs: the keyboard-roll tab (2) unless a test sets another.
+// tabs_stub.cpp - the view tabs, the unit view and the voice view: the keyboard-roll tab (2)
+// unless a test sets another.
 int if_Tab_GetMode();
 void if_Tab_SetMode(int mode);
+void if_Tab_SetRect(const qoFRect* client);
+void if_Tab_Put();
+void if_WoiceHeader_SetRect(const qoFRect* client);
+void if_WoiceHeader_Put();
+bool if_WoiceName_Initialize(const qoPalette* palette);
+void if_WoiceName_SetRect(const qoFRect* client);
+void if_WoiceName_Put();
+void if_WoiceName_Redraw();
+void if_WoiceName_RenderAll(const char16_t* face);
+bool if_WoiceField_Initialize(const qoPalette* palette);
+void if_WoiceField_SetRect(const qoFRect* client);
+void if_WoiceField_Put();
+void if_UnitName_SetRect(const qoFRect* client);
+void if_UnitName_Put();
+void if_UnitName_Redraw();
+void if_UnitName_RenderAll(const char16_t* face);
+bool if_UnitField_Initialize(const qoPalette* palette);
+void if_UnitField_SetRect(const qoFRect* client);
+void if_UnitField_PutRows(bool names);
+void if_UnitField_PutEvents();
 
-// player_panel_stub.cpp - the player panel: stopping fades out at once, the unit-mute switch
-// is the player's own.
+// value_track_stub.cpp - the value track and the kind list: the track hidden at load.
+bool if_ValueTrack_Initialize(const qoPalette* palette);
+void if_ValueTrack_SetRect(const qoFRect* client);
+void if_ValueTrack_Put();
+void if_KindSelect_Reset();
+void if_KindSelect_SetRect(const qoFRect* client);
+void if_KindSelect_SetButtonRect(const qoFRect* client);
+void if_KindSelect_Put();
+void if_KindSelect_PutButton();
+void if_KindSelect_ShowTrack(bool shown);
+bool if_KindSelect_IsTrackShown();
+
+// mouse_stub.cpp - the mouse dispatcher: its init already refuses a palette without entry 127,
+// the highest the dispatcher reads.
+bool if_Mouse_Init(const qoPalette* palette);
+bool if_Mouse_Action(float x, float y);
+void if_Mouse_DrawDrag();
+
+// player_panel_stub.cpp - the player panel and the play range: stopping fades out at once, the
+// unit-mute switch is the player's own.
+bool if_Player_Initialize(qoFile2* temp);
+void if_Player_SetRect(const qoFRect* client);
 void if_Player_StopPlay();
 void if_Player_SetUnitMute(bool on);
 bool if_Player_SaveStatus();
-void if_PlayRange_Clear();
 bool if_Player_OnSampled(void* user, const rznaService* service);
+bool if_PlayRange_Initialize(const qoPalette* palette);
+void if_PlayRange_SetRect(const qoFRect* client);
+void if_PlayRange_Put();
+void if_PlayRange_Clear();
 
-// panels_stub.cpp - the copier, projector and effector panels, the selection and the name
-// renders.
+// copier_effector_stub.cpp - the copier and effector panels.
+bool if_Copier_Init(qoFile2* temp);
+void if_Copier_SetRect(const qoFRect* client);
 bool if_Copier_SaveStatus();
-bool if_Projector_SaveStatus();
+bool if_Effector_Init(qoFile2* temp);
+void if_Effector_SetRect(const qoFRect* client);
 bool if_Effector_SaveStatus();
-void if_Selection_Clear();
+void if_Effector_HitItem(float x, float y);
+
+// popups_stub.cpp - the measure, edit, unit, voice and list popups and the zoom popup.
+void if_MeasMenu_Close();
+void if_MeasMenu_SetRect(const qoFRect* client);
+void if_MeasMenu_Draw();
+void if_EditMenu_Close();
+void if_EditMenu_SetRect(const qoFRect* client);
+void if_EditMenu_Draw();
+void if_UnitMenu_Close();
+void if_UnitMenu_SetRect(const qoFRect* client);
+void if_UnitMenu_Draw();
+void if_WoiceMenu_Close();
+void if_WoiceMenu_SetRect(const qoFRect* client);
+void if_WoiceMenu_Draw();
+void if_ListMenu_Close();
+void if_ListMenu_Draw();
+void if_ZoomPopup_Reset();
+void if_ZoomPopup_Put();
+
+// topbar_stub.cpp - the top bar's widgets and the scale panel.
+void if_Scale_SetFolder(qoFile2* temp);
+bool if_Scale_Load();
+bool if_Scale_Save();
+void if_Scale_SetRect(const qoFRect* client);
+void if_Scale_Put();
+void if_Comment_SetRect(const qoFRect* client);
+void if_Comment_Put();
+void if_Emblem_SetRect(const qoFRect* client);
+void if_Emblem_Put();
+void if_PanelSwitch_SetRect(const qoFRect* client);
+void if_PanelSwitch_Put();
+
+// projector_stub.cpp - the projector panel, the name label and the selection bar.
+bool if_Projector_Initialize(qoFile2* temp);
+void if_Projector_SetRect(const qoFRect* client);
+bool if_Projector_SaveStatus();
 void if_Projector_RedrawName();
-void if_UnitName_Redraw();
-void if_WoiceName_Redraw();
+void if_NameLabel_Redraw(const char16_t* face);
+bool if_Selection_Initialize(const qoPalette* palette);
+void if_Selection_SetRect(const qoFRect* client);
+void if_Selection_Put();
+void if_Selection_Clear();
+
+// group_popup_stub.cpp - the group popup, the voice chooser and the tuning keypad.
+void if_TuneKeypad_Reset();
+void if_TuneKeypad_SetRect(const qoFRect* client);
+void if_TuneKeypad_Put();
+void if_WoiceChooser_Reset();
+void if_WoiceChooser_Put();
+void if_GroupPopup_Reset();
+void if_GroupPopup_Put();
+
+// floating_stub.cpp - the keyboard shortcuts and the floating-panel manager.
+void if_Floating_Reset();
+void if_Floating_Release();
+void if_Floating_PutAll();
+bool if_Shortcut_Proc(rzpWindow* window);
 
 // undo_clipboard_stub.cpp - undo history and clipboard.
 bool Undo_Init(int unit_num);
@@ -60,6 +163,8 @@ void Clipboard_Release();
 // key_preview_stub.cpp - preview notes and held keys.
 bool KeyPreview_Init();
 void KeyPreview_SetOptions(bool use_velocity, float key_tuning);
+// Starts and stops the preview notes of held keys, once a frame.
+void KeyHear_Update();
 
 // woice_add_stub.cpp - adding a voice from a file: nothing is added.
 bool Woice_AddFile(rzpWindow* window, const char16_t* path);

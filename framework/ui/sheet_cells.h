@@ -44,19 +44,24 @@ enum : int32_t {
     qoSheetId_rzv_logo,
     qoSheetId_rzn_parts,
     qoSheetId_rzn_logo,
+    // The composer's own sheets.
+    qoSheetId_rzk_fields,
+    qoSheetId_rzk_menus,
     qoSheetId_count
 };
 
 // Till the programs give their sheets their own sizes, every main sheet is 512 × 512.
 inline constexpr qoSheet qoSheets[qoSheetId_count] = {
     {"data_common", "colors.png", 16, 16, qoSheet_palette},
-    {"data_rzk", "dialogs.png", 512, 512, qoSheet_palette},
-    {"data_rzk", "tables.png", 512, 512, qoSheet_palette},
+    {"data_rzk", "dialogs.png", 512, 512, qoSheet_rgba},
+    {"data_rzk", "tables.png", 512, 512, qoSheet_rgba},
     {"data_rzk", "logo.png", 80, 16, qoSheet_rgba},
     {"data_rzv", "parts.png", 512, 512, qoSheet_rgba},
     {"data_rzv", "logo.png", 80, 16, qoSheet_rgba},
     {"data_rzn", "parts.png", 512, 512, qoSheet_rgba},
     {"data_rzn", "logo.png", 80, 16, qoSheet_rgba},
+    {"data_rzk", "fields.png", 512, 512, qoSheet_rgba},
+    {"data_rzk", "menus.png", 512, 512, qoSheet_rgba},
 };
 
 // The colour table holds this many entries; the composer reads up to index 127.
@@ -96,6 +101,10 @@ inline constexpr qoFRect qoCell_scroll_v_thumb(int look) {
     return {464.0f + 16 * (look - 1), 256, 480.0f + 16 * (look - 1), 448};
 }
 
+// ---- the composer's cells ---------------------------------------------------------------------
+
+#include "framework/ui/sheet_cells_composer.h"
+
 // ---- the table -------------------------------------------------------------------------------
 
 enum : int32_t {
@@ -134,13 +143,14 @@ inline constexpr qoSheetCell qoSheetCells[] = {
     RZ_LOGO_CELL(qoSheetId_rzk_logo),      RZ_DIGIT_CELLS(qoSheetId_rzv_parts),
     RZ_SCROLL_CELLS(qoSheetId_rzv_parts),  RZ_LOGO_CELL(qoSheetId_rzv_logo),
     RZ_DIGIT_CELLS(qoSheetId_rzn_parts),   RZ_SCROLL_CELLS(qoSheetId_rzn_parts),
-    RZ_LOGO_CELL(qoSheetId_rzn_logo),
+    RZ_LOGO_CELL(qoSheetId_rzn_logo),      RZ_COMPOSER_CELLS,
 };
 inline constexpr int qoSheetCell_count = static_cast<int>(sizeof qoSheetCells / sizeof qoSheetCells[0]);
 
 #undef RZ_DIGIT_CELLS
 #undef RZ_SCROLL_CELLS
 #undef RZ_LOGO_CELL
+#undef RZ_COMPOSER_CELLS
 
 // The rectangle of member d of a cell (d = 0 for a single cell).
 inline constexpr qoFRect qoSheetCell_rect(const qoSheetCell& c, int d) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -703,6 +704,71 @@ Bytes old_chunk(int unit, int kind, const std::vector<std::pair<uint32_t, uint32
     return b;
 }
 
+// Readers of the list keep indexes of it; every call that may change it moves the revision on,
+// also when it finds nothing to change, and the queries leave it.
+TEST(EventRevision, EveryChangingCallMovesItOnAndQueriesLeaveIt) {
+    struct Case {
+        const char* name;
+        bool changes;
+        std::function<void(List&)> call;
+    };
+    const Case cases[] = {
+        {"allocate", true, [](List& l) { l.allocate(32); }},
+        {"clear_events", true, [](List& l) { l.clear_events(); }},
+        {"add_event", true, [](List& l) { l.add_event(960, 0, ON, 480); }},
+        {"add_event refused", true, [](List& l) { l.add_event(0, 0, 0, 0); }},
+        {"add_event_float", true, [](List& l) { l.add_event_float(0, 1, TUNE, 1.5f); }},
+        {"delete_range of nothing", true, [](List& l) { l.delete_range(90000, 90480, 3); }},
+        {"delete_kind_range", true, [](List& l) { l.delete_kind_range(0, 480, 0, KEY); }},
+        {"shift_clocks", true, [](List& l) { l.shift_clocks(0, 480, 0); }},
+        {"set_values", true, [](List& l) { l.set_values(0, 960, 0, KEY, 0x5000); }},
+        {"change_values", true, [](List& l) { l.change_values(0, -1, 0, VELO, 4); }},
+        {"set_unit_all", true, [](List& l) { l.set_unit_all(1); }},
+        {"unit_removed", true, [](List& l) { l.unit_removed(1); }},
+        {"unit_moved", true, [](List& l) { l.unit_moved(0, 1); }},
+        {"value_removed", true, [](List& l) { l.value_removed(VOICE, 2); }},
+        {"value_moved", true, [](List& l) { l.value_moved(VOICE, 0, 1); }},
+        {"scale_clocks", true, [](List& l) { l.scale_clocks(1); }},
+        {"clear_for_loading", true, [](List& l) { l.clear_for_loading(); }},
+        {"clear_for_old_loading", true, [](List& l) { l.clear_for_old_loading(); }},
+        {"append_raw", true, [](List& l) { l.append_raw(0, 0, KEY, 0x6000); }},
+        {"link_appended", true, [](List& l) { l.link_appended(false); }},
+        {"load_insert", true, [](List& l) { l.load_insert(0, 0, KEY, 0x6000); }},
+        {"read_event_v5", true,
+         [](List& l) {
+             MemStream m(v5_chunk({{0, 0, KEY, 0x6000}}).vec());
+             l.read_event_v5(&m);
+         }},
+        {"read_event_old", true,
+         [](List& l) {
+             MemStream m(old_chunk(0, KEY, {{0, 0x6000}}).vec());
+             l.read_event_old(&m, false, true);
+         }},
+        {"release", true, [](List& l) { l.release(); }},
+        {"count_range", false, [](List& l) { l.count_range(0, 960, 0); }},
+        {"get_value_at", false, [](List& l) { l.get_value_at(480, 0, KEY); }},
+        {"get_max_clock", false, [](List& l) { l.get_max_clock(); }},
+        {"write_event_v5", false,
+         [](List& l) {
+             MemStream m;
+             l.write_event_v5(&m, 1);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        List l(16);
+        l.add_event(0, 0, KEY, 0x6000);
+        l.add_event(0, 0, ON, 480);
+        l.add_event(480, 1, VOICE, 2);
+        const uint64_t before = l.get_revision();
+        c.call(l);
+        if (c.changes)
+            EXPECT_GT(l.get_revision(), before);
+        else
+            EXPECT_EQ(l.get_revision(), before);
+    }
+}
+
 TEST(EventChunks, WritesV5BytesForProjectsAndTunes) {
     List l(16);
     l.add_event(0, 0, ON, 480);
@@ -1279,6 +1345,9 @@ void run_model(const ModelRun& run) {
         SCOPED_TRACE(testing::Message() << "step " << step);
         int op = pick(100);
         int unit = pick(run.units);
+        std::vector<uint64_t> revisions;
+        for (auto* l : lists)
+            revisions.push_back(l->get_revision());
         int want = 0;
         std::vector<int> got;
         std::string what;
@@ -1359,6 +1428,14 @@ void run_model(const ModelRun& run) {
         }
         for (int g : got)
             ASSERT_EQ(g, want) << what;
+        // An editing call moves the revision on whatever it changed; a query leaves it.
+        const bool query = what == "count_range" || what == "max_clock" || what == "value_at";
+        for (size_t i = 0; i < lists.size(); ++i) {
+            if (query)
+                ASSERT_EQ(lists[i]->get_revision(), revisions[i]) << what;
+            else
+                ASSERT_GT(lists[i]->get_revision(), revisions[i]) << what;
+        }
         bool full_check = run.check_every <= 1 || step % run.check_every == 0 || step + 1 == run.steps;
         if (full_check) {
             ASSERT_EQ(chain(fast), model.v) << "after " << what;

@@ -68,6 +68,16 @@ TEST(Sheetgen, CommittedSheetsAreTheDrawnOnes) {
         image.get_size(&w, &h);
         ASSERT_EQ(w, qoSheets[s].width);
         ASSERT_EQ(h, qoSheets[s].height);
+        if (s == qoSheetId_colors) {
+            // Its translucent entries are read premultiplied: the table is compared by entry.
+            ASSERT_NE(image.get_palette(), nullptr);
+            for (int i = 0; i < qoColors_entries; i++) {
+                uint8_t r = 0, g = 0, b = 0, a = 0;
+                ASSERT_TRUE(image.get_palette()->get_rgba(i, &r, &g, &b, &a));
+                EXPECT_EQ(static_cast<uint32_t>(r | g << 8 | b << 16 | a << 24), sheetgen_palette()[i]) << i;
+            }
+            continue;
+        }
         std::vector<uint32_t> drawn;
         std::string error;
         ASSERT_TRUE(sheetgen_render(s, &drawn, &error)) << error;
@@ -117,6 +127,8 @@ TEST(Sheetgen, CellsLieInsideTheirSheetsAndGroupsDoNotOverlap) {
 
 TEST(Sheetgen, DotsKeepTheAlphaRules) {
     for (int s = 0; s < qoSheetId_count; s++) {
+        // The colour table is no sprite sheet: its dots are its entries, some translucent.
+        if (s == qoSheetId_colors) continue;
         SCOPED_TRACE(qoSheets[s].file);
         std::vector<uint32_t> dots;
         std::string error;
@@ -158,6 +170,96 @@ TEST(Sheetgen, TheColourTableHoldsEnoughEntries) {
     EXPECT_EQ(a, 0) << "entry 0 is the transparent one";
     ASSERT_TRUE(image.get_palette()->get_rgba(127, nullptr, nullptr, nullptr, &a));
     EXPECT_EQ(a, 255);
+}
+
+// The composer's colour table: an 8-bit palette file; the entries its views read, with the
+// row stripes and unit rows translucent (the grid drawn before them shows) and the text and
+// line colours opaque.
+TEST(Sheetgen, TheComposersColourTableAndItsTranslucentEntries) {
+    const std::string bytes =
+        slurp(std::filesystem::path(RZ_SOURCE_DIR) / "resources" / "data_common" / "img" / "colors.png");
+    ASSERT_GT(bytes.size(), 26u);
+    EXPECT_EQ(static_cast<uint8_t>(bytes[25]), 3) << "colour type 3: palette";
+    qoImage image;
+    ASSERT_TRUE(read_committed(qoSheetId_colors, &image));
+    const qoPalette* p = image.get_palette();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->get_count(), 256);
+    struct Case {
+        int index;
+        bool translucent;
+    };
+    const Case cases[] = {{96, true},   {97, true},   {112, true},  {113, true},  {11, false},  {16, false},
+                          {17, false},  {18, false},  {19, false},  {20, false},  {21, false},  {99, false},
+                          {100, false}, {101, false}, {102, false}, {103, false}, {107, false}, {110, false},
+                          {111, false}, {119, false}, {120, false}, {126, false}, {127, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        uint8_t a = 0;
+        ASSERT_TRUE(p->get_rgba(c.index, nullptr, nullptr, nullptr, &a));
+        if (c.translucent) {
+            EXPECT_GT(a, 0);
+            EXPECT_LT(a, 255);
+        } else {
+            EXPECT_EQ(a, 255);
+        }
+    }
+}
+
+const qoSheetCell* find_cell(const char* name) {
+    for (const qoSheetCell& c : qoSheetCells)
+        if (std::string(c.name) == name &&
+            (c.sheet == qoSheetId_rzk_fields || c.sheet == qoSheetId_rzk_menus ||
+             c.sheet == qoSheetId_rzk_dialogs || c.sheet == qoSheetId_rzk_tables))
+            return &c;
+    return nullptr;
+}
+
+TEST(Sheetgen, ComposerCellsKeepTheirContract) {
+    // The views draw from the table's rectangles.
+    const qoSheetCell* plate = find_cell("plate");
+    ASSERT_NE(plate, nullptr);
+    EXPECT_EQ(plate->sheet, qoSheetId_rzk_fields);
+    EXPECT_EQ(qoSheetCell_rect(*plate, 0).left, qoCell_rzk_plate.left);
+    // The current-row highlight leaves its first 16 columns clear for the mute column.
+    const qoSheetCell* highlight = find_cell("row_highlight");
+    ASSERT_NE(highlight, nullptr);
+    std::vector<uint32_t> dots;
+    std::string error;
+    ASSERT_TRUE(sheetgen_render(qoSheetId_rzk_fields, &dots, &error)) << error;
+    int inked_left = 0, inked_rest = 0;
+    for (int y = highlight->top; y < highlight->bottom; y++)
+        for (int x = highlight->left; x < highlight->right; x++)
+            (x < highlight->left + 16 ? inked_left : inked_rest) +=
+                (dots[static_cast<size_t>(y) * 512 + x] >> 24) != 0;
+    EXPECT_EQ(inked_left, 0);
+    EXPECT_GT(inked_rest, 0);
+    // Overlaps on purpose: the velocity mark over the portamento caps, the marks in their lists.
+    const char* const pairs[][2] = {
+        {"velocity_mark", "portament_cap"}, {"zoom_mark", "zoom_popup"}, {"division_mark", "division_popup"}};
+    for (const auto& pair : pairs) {
+        const qoSheetCell* a = find_cell(pair[0]);
+        const qoSheetCell* b = find_cell(pair[1]);
+        ASSERT_TRUE(a && b);
+        EXPECT_EQ(a->group, b->group) << pair[0];
+        EXPECT_TRUE(a->left >= b->left && a->top >= b->top && a->bottom <= b->bottom) << pair[0];
+    }
+}
+
+TEST(Sheetgen, DebugImagesOutlineEveryCell) {
+    for (int s : {static_cast<int>(qoSheetId_rzk_fields), static_cast<int>(qoSheetId_rzk_tables)}) {
+        std::vector<uint8_t> png;
+        std::string error;
+        ASSERT_TRUE(sheetgen_debug_image(s, &png, &error)) << error;
+        qoImage image;
+        qoDesc desc;
+        ASSERT_TRUE(desc.set_memory_r(png.data(), static_cast<int>(png.size())));
+        ASSERT_TRUE(image.read_png(&desc, 0, 0, nullptr));
+        const qoSheetCell* c = find_cell(s == qoSheetId_rzk_fields ? "plate" : "kind_list");
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(image.get_dots()[static_cast<size_t>(c->top) * (image.get_stride() / 4) + c->left],
+                  0xFFFF00FFu);
+    }
 }
 
 } // namespace

@@ -193,8 +193,16 @@ void draw_scroll(Canvas& cv, const std::string& name, int member) {
     triangle(cv, dir, look == 0 ? arrow_dim : arrow);
 }
 
+// ---- the composer's art, in its own block ------------------------------------------------------
+
+#include "composer_art.h"
+
 void draw_cell(Canvas& cv, int sheet, const qoSheetCell& cell, int member) {
     const std::string name = cell.name;
+    if (sheet == qoSheetId_rzk_fields || sheet == qoSheetId_rzk_menus || sheet == qoSheetId_rzk_dialogs ||
+        sheet == qoSheetId_rzk_tables) {
+        if (composer_cell(cv, name, member)) return;
+    }
     if (name == "digit") {
         const char s[2] = {static_cast<char>('0' + member), 0};
         cv.text(1, 0, s, text, shadow);
@@ -305,12 +313,10 @@ const std::vector<uint32_t>& sheetgen_palette() {
                 p[i] = ink_colours[i];
                 continue;
             }
-            // Placeholders till the composer's colours are chosen: a spread of distinct greys
-            // and tints, opaque.
-            const uint32_t r = static_cast<uint32_t>((i * 37 + 64) & 0xFF);
-            const uint32_t g = static_cast<uint32_t>((i * 91 + 32) & 0xFF);
-            const uint32_t b = static_cast<uint32_t>((i * 53 + 128) & 0xFF);
-            p[i] = rgb(r, g, b);
+            if (composer_colour(i, &p[i])) continue;
+            // The rest a neutral ramp, opaque: entry 128 + v / 2 is grey v for the art.
+            const uint32_t v = i >= 128 ? static_cast<uint32_t>((i - 128) * 2) : static_cast<uint32_t>(i * 2);
+            p[i] = rgb(v, v, v);
         }
         return p;
     }();
@@ -355,9 +361,51 @@ bool sheetgen_encode(int sheet, std::vector<uint8_t>* png_bytes, std::string* er
     return ok;
 }
 
+bool sheetgen_debug_image(int sheet, std::vector<uint8_t>* png_bytes, std::string* error) {
+    std::vector<uint32_t> dots;
+    if (!png_bytes || !sheetgen_render(sheet, &dots, error)) return false;
+    const qoSheet& s = qoSheets[sheet];
+    // Empty dots dark, so the outlines and the art both show.
+    for (uint32_t& d : dots)
+        if ((d >> 24) == 0) d = 0xFF302020u;
+    auto outline = [&](int x, int y) {
+        if (x >= 0 && y >= 0 && x < s.width && y < s.height)
+            dots[static_cast<size_t>(y) * s.width + x] = 0xFFFF00FFu;
+    };
+    for (const qoSheetCell& c : qoSheetCells) {
+        if (c.sheet != sheet) continue;
+        for (int d = 0; d < c.count; d++) {
+            const qoFRect r = qoSheetCell_rect(c, d);
+            const int l = static_cast<int>(r.left), t = static_cast<int>(r.top);
+            const int rr = static_cast<int>(r.right) - 1, b = static_cast<int>(r.bottom) - 1;
+            for (int x = l; x <= rr; x++) {
+                outline(x, t);
+                outline(x, b);
+            }
+            for (int y = t; y <= b; y++) {
+                outline(l, y);
+                outline(rr, y);
+            }
+        }
+    }
+    std::vector<uint8_t> rows(dots.size() * 4);
+    for (size_t i = 0; i < dots.size(); i++)
+        for (int k = 0; k < 4; k++)
+            rows[i * 4 + static_cast<size_t>(k)] = static_cast<uint8_t>(dots[i] >> (8 * k));
+    png_bytes->clear();
+    const qoSheet plain{s.folder, s.file, s.width, s.height, qoSheet_rgba};
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    const bool ok = png && info && write_png(plain, rows, false, png_bytes, png, info);
+    png_destroy_write_struct(&png, &info);
+    if (!ok && error) *error = std::string("debug PNG not written: ") + s.file;
+    return ok;
+}
+
 int sheetgen_run(int argc, const char* const* argv, std::string* out, std::string* err) {
-    if (argc != 2) {
-        *err = "usage: sheetgen OUT_DIR\n";
+    const bool debug = argc == 3 && std::string(argv[2]) == "--debug";
+    if (argc != 2 && !debug) {
+        *err = "usage: sheetgen OUT_DIR [--debug]\n";
         return 2;
     }
     const std::filesystem::path root = argv[1];
@@ -390,6 +438,24 @@ int sheetgen_run(int argc, const char* const* argv, std::string* out, std::strin
             return 1;
         }
         *out += file.string() + "\n";
+        if (debug) {
+            // The sheet with every cell outlined, to look at: OUT_DIR/debug/<folder>-<file>.
+            std::vector<uint8_t> shown;
+            if (!sheetgen_debug_image(sheet, &shown, &error)) {
+                *err += error + "\n";
+                return 1;
+            }
+            const std::filesystem::path ddir = root / "debug";
+            std::filesystem::create_directories(ddir, ec);
+            const std::filesystem::path dfile =
+                ddir / (std::string(qoSheets[sheet].folder) + "-" + qoSheets[sheet].file);
+            std::ofstream f(dfile, std::ios::binary | std::ios::trunc);
+            f.write(reinterpret_cast<const char*>(shown.data()), static_cast<std::streamsize>(shown.size()));
+            if (!f) {
+                *err += "cannot write " + dfile.string() + "\n";
+                return 1;
+            }
+        }
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 // two runs give the same bytes.
 //
 //   sheetgen OUT_DIR      writes OUT_DIR/<data folder>/img/<file> for every sheet
+//   ... --debug           also OUT_DIR/debug/<data folder>-<file>, each cell outlined
 //
 // Exit status: 0 written, 1 a sheet failed, 2 usage.
 #pragma once
@@ -21,5 +22,8 @@ bool sheetgen_render(int sheet, std::vector<uint32_t>* dots, std::string* error)
 
 // The sheet as PNG bytes: RGBA, or 8-bit palette with transparency.
 bool sheetgen_encode(int sheet, std::vector<uint8_t>* png, std::string* error);
+
+// The sheet with every cell outlined in magenta and its empty dots dark, as RGBA PNG.
+bool sheetgen_debug_image(int sheet, std::vector<uint8_t>* png, std::string* error);
 
 int sheetgen_run(int argc, const char* const* argv, std::string* out, std::string* err);

@@ -1,0 +1,203 @@
+// The composer's keyboard tab redrawn whole at 1280 × 800: the ruler, 88 row stripes, the
+// notes of 50 operated units from a song of about 500000 events (the dense generated song,
+// lengthened), the key column and the bars, with the sheets and colour table the program
+// ships. The target is a full redraw under 4 ms. BM_FrameAfterEdit adds the frame that follows
+// a one-note edit, whose gathers first rebuild the per-unit index (BM_FrameAfterEditLoaded the
+// same for the song saved and loaded again), and BM_FullRedrawLiteral the redraw with the
+// gathers walking the whole chain instead. Run on one core (taskset -c N).
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "composer/app.h"
+#include "composer/current.h"
+#include "composer/stubs/stubs.h"
+#include "composer/ui/interface.h"
+#include "composer/ui/ruler.h"
+#include "engine/evelist.h"
+#include "engine/master.h"
+#include "engine/service.h"
+#include "framework/base/desc.h"
+#include "framework/base/file2.h"
+#include "framework/media/image.h"
+#include "framework/platform/qt/draw_image.h"
+#include "framework/platform/qt/qt_app.h"
+#include "framework/ui/digits.h"
+#include "framework/ui/dxdraw.h"
+#include "memstream.h"
+#include "song_generator.h"
+
+namespace {
+
+struct Screen {
+    std::unique_ptr<rznaService> service;
+    rzpDrawTarget* target = nullptr;
+    std::unique_ptr<qoFile2> data, common;
+    std::unique_ptr<qowDxDraw> draw;
+    qoImage colors;
+    int events = 0;
+    bool ok = false;
+
+    Screen() {
+        static char arg0[] = "composer_frame";
+        static char* argv[] = {arg0, nullptr};
+        static int argc = 1;
+        if (!rzp_qt_start(&argc, argv)) return;
+        setenv("RZ_BASE_DIR", RZ_RESOURCES_DIR, 1);
+        service = std::make_unique<rznaService>(RZ_MEM_CALLBACKS);
+        if (service->init_for_edit(500000) != 0) return;
+        rztest::SongOptions o;
+        o.seed = 300;
+        o.dense = true;
+        o.units = 50;
+        o.delays = 4;
+        o.overdrives = 2;
+        o.measures = 16;
+        service->clear();
+        if (!rztest::generate_song_into(*service, o)) return;
+        // As many measures as fill the pool to about 490000 events.
+        const int per_measure = service->evelist->count_all() / o.measures;
+        o.measures = 490000 / (per_measure > 0 ? per_measure : 1);
+        service->clear();
+        if (!rztest::generate_song_into(*service, o)) return;
+        events = service->evelist->count_all();
+
+        data = std::make_unique<qoFile2>();
+        common = std::make_unique<qoFile2>();
+        if (!data->init(u"data_rzk", false) || !common->init(u"data_common", false)) return;
+        qoDesc* desc = nullptr;
+        if (!common->open_r(&desc, u"img", u"colors", u"png")) return;
+        const bool read = colors.read_png(desc, 0, 0, nullptr) && colors.get_palette();
+        desc->close_and_delete();
+        if (!read) return;
+        target = rzpOffscreenTarget_create(1280, 800);
+        draw = std::make_unique<qowDxDraw>(data.get());
+        if (!draw->init(target)) return;
+        draw->load_surface(u"img", u"fields", if_surface_fields);
+        draw->load_surface(u"img", u"menus", if_surface_menus);
+        draw->load_surface(u"img", u"dialogs", if_surface_dialogs);
+        draw->load_surface(u"img", u"tables", if_surface_tables);
+        digits_bind(draw.get(), if_surface_dialogs);
+        g_composer.draw = draw.get();
+        g_composer.service = service.get();
+        if_Tab_SetMode(2);
+        if (!if_Interface_Initialize(nullptr, colors.get_palette(), nullptr)) return;
+        Unit_Select(0, false);
+        if_Interface_Proc(nullptr, true);                // the time bar learns the length
+        scrl_time.set_offset(scrl_time.get_total() / 2); // notes in view
+        if_Interface_Proc(nullptr, true);
+        // What a frame draws: its fills (the notes among them) and puts.
+        struct Count final : qowDxDrawLog {
+            int puts = 0, fills = 0;
+            void on_put(float, float, const qoFRect&, int, const qoFRect&) override { ++puts; }
+            void on_fill(const qoFRect&, uint32_t, const qoFRect&) override { ++fills; }
+        } count;
+        draw->set_log(&count);
+        if_Interface_Proc(nullptr, true);
+        draw->set_log(nullptr);
+        frame_puts = count.puts;
+        frame_fills = count.fills;
+        ok = true;
+    }
+    int frame_puts = 0, frame_fills = 0;
+};
+
+Screen& screen() {
+    static Screen s;
+    return s;
+}
+
+void BM_FullRedraw(benchmark::State& state) {
+    Screen& s = screen();
+    if (!s.ok) {
+        state.SkipWithError("screen not set up");
+        return;
+    }
+    for (auto _ : state)
+        if_Interface_Proc(nullptr, true);
+    state.counters["events"] = s.events;
+    state.counters["fills"] = s.frame_fills;
+    state.counters["puts"] = s.frame_puts;
+}
+
+void BM_FrameAfterEdit(benchmark::State& state) {
+    Screen& s = screen();
+    if (!s.ok) {
+        state.SkipWithError("screen not set up");
+        return;
+    }
+    int32_t start = 0, end = 0;
+    if_Ruler_GetVisibleClocks(&start, &end);
+    bool added = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (added)
+            s.service->evelist->delete_kind_range(start + 1, start + 2, 7, rznaEVENTKIND_ON);
+        else
+            s.service->evelist->add_event(start + 1, 7, rznaEVENTKIND_ON, 480);
+        added = !added;
+        state.ResumeTiming();
+        if_Interface_Proc(nullptr, true);
+    }
+    state.counters["events"] = s.events;
+}
+
+// The same after the song was saved and loaded again, as a project comes from its file: the
+// loaded chain lies in storage order, so the walk that rebuilds the index reads the pool
+// straight through (the song made in place by inserts lies scattered).
+void BM_FrameAfterEditLoaded(benchmark::State& state) {
+    Screen& s = screen();
+    if (!s.ok) {
+        state.SkipWithError("screen not set up");
+        return;
+    }
+    rztest::MemStream file;
+    if (s.service->write_project(&file, false, 0) != rznaOK) {
+        state.SkipWithError("not written");
+        return;
+    }
+    file.rewind();
+    s.service->clear();
+    if (s.service->read_project(&file) != rznaOK) {
+        state.SkipWithError("not read");
+        return;
+    }
+    Unit_Select(0, false);
+    if_Interface_Proc(nullptr, true);
+    int32_t start = 0, end = 0;
+    if_Ruler_GetVisibleClocks(&start, &end);
+    bool added = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (added)
+            s.service->evelist->delete_kind_range(start + 1, start + 2, 7, rznaEVENTKIND_ON);
+        else
+            s.service->evelist->add_event(start + 1, 7, rznaEVENTKIND_ON, 480);
+        added = !added;
+        state.ResumeTiming();
+        if_Interface_Proc(nullptr, true);
+    }
+    state.counters["events"] = s.service->evelist->count_all();
+}
+
+// The same redraw with the gathers walking the whole chain per unit, as without the index.
+void BM_FullRedrawLiteral(benchmark::State& state) {
+    Screen& s = screen();
+    if (!s.ok) {
+        state.SkipWithError("screen not set up");
+        return;
+    }
+    if_Ruler_SetLiteral(true);
+    for (auto _ : state)
+        if_Interface_Proc(nullptr, true);
+    if_Ruler_SetLiteral(false);
+    state.counters["events"] = s.events;
+}
+
+} // namespace
+
+BENCHMARK(BM_FullRedraw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameAfterEdit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullRedrawLiteral)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FrameAfterEditLoaded)->Unit(benchmark::kMillisecond);

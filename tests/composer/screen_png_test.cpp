@@ -1,0 +1,115 @@
+// A generated song in the keyboard tab, drawn with the sheets and the colour table the program
+// ships, checked at named pixels of the presented frame. RZ_SCREEN_PNG_DIR, when set, keeps the
+// frames as PNG files to look at.
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "framework/base/desc.h"
+#include "framework/base/file2.h"
+#include "screen_fixture.h"
+#include "song_generator.h"
+#include "staged_base.h"
+
+namespace rztest {
+namespace {
+
+class ScreenPngTest : public ScreenTest {
+  protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        ASSERT_TRUE(data_.init(u"data_rzk", false));
+        ASSERT_TRUE(common_.init(u"data_common", false));
+        qoDesc* desc = nullptr;
+        ASSERT_TRUE(common_.open_r(&desc, u"img", u"colors", u"png"));
+        const bool read = colors_.read_png(desc, 0, 0, nullptr);
+        desc->close_and_delete();
+        ASSERT_TRUE(read);
+        ASSERT_NE(colors_.get_palette(), nullptr);
+    }
+    uint32_t colour(int index) const {
+        uint32_t argb = 0;
+        EXPECT_TRUE(if_GetColour(colors_.get_palette(), index, &argb));
+        return argb;
+    }
+    void draw_song(int width, int height) {
+        SongOptions o;
+        o.seed = 41;
+        o.units = 5;
+        o.measures = 12;
+        o.voice = false;
+        o.noise = false;
+        o.delays = 0;
+        o.overdrives = 0;
+        service_->clear();
+        ASSERT_TRUE(generate_song_into(*service_, o));
+        service_->master->set_beat(4, 120.0f, 480);
+        // A known note of the current unit: key 0x6000 from beat 1 to beat 2, nothing else
+        // of that unit in the first measure.
+        events().delete_range(0, 1920, 0);
+        events().add_event(0, 0, rznaEVENTKIND_KEY, 0x6000);
+        events().add_event(480, 0, rznaEVENTKIND_ON, 480);
+        Unit_Select(0, false);
+        open(width, height, &data_, colors_.get_palette());
+        for (auto [file, surface] : {std::pair{u"fields", if_surface_fields},
+                                     {u"menus", if_surface_menus},
+                                     {u"dialogs", if_surface_dialogs},
+                                     {u"tables", if_surface_tables}})
+            ASSERT_EQ(draw_->load_surface(u"img", file, surface), surface);
+        if_Interface_ResetScrolls(); // as after a project loads: the roll centred on key 0x6000
+        input_cursor_record(-1, -1);
+        frame();
+        if (const char* dir = std::getenv("RZ_SCREEN_PNG_DIR")) {
+            const std::string name =
+                "screen_" + std::to_string(width) + "x" + std::to_string(height) + ".png";
+            EXPECT_TRUE(target_->write_png((std::filesystem::path(dir) / name).string().c_str()));
+        }
+    }
+    uint32_t pixel(int x, int y) const { return rzpImage_pixel(target_->get_presented(), x, y); }
+
+    StagedBase base_;
+    qoFile2 data_, common_;
+    qoImage colors_;
+};
+
+// Each channel of c lies between those of a and b.
+bool between(uint32_t c, uint32_t a, uint32_t b) {
+    for (int shift = 0; shift < 24; shift += 8) {
+        const uint32_t x = (c >> shift) & 0xFF, p = (a >> shift) & 0xFF, q = (b >> shift) & 0xFF;
+        if (x < std::min(p, q) || x > std::max(p, q)) return false;
+    }
+    return true;
+}
+
+TEST_F(ScreenPngTest, TheKeyboardTabAtNamedPixels) {
+    struct Case {
+        int width, height;
+        int note_y; // row 39's centre on the screen: 632 - the centred offset + 120
+    };
+    for (const Case c : {Case{640, 480, 292}, Case{1280, 800, 452}}) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        draw_song(c.width, c.height);
+        ASSERT_NE(target_->get_presented(), nullptr);
+        const int left = 144, top = 48;
+        // The ruler band: background, the measure line of measure 0 above the beat line.
+        EXPECT_EQ(pixel(left + 30, top + 20), colour(102));
+        EXPECT_EQ(pixel(left, top + 15), colour(99));
+        // The current unit's note from x 48 to 96 of the song on its row, over everything.
+        EXPECT_EQ(pixel(left + 70, c.note_y), colour(17));
+        EXPECT_EQ(pixel(left + 70, c.note_y - 4), colour(17));
+        EXPECT_NE(pixel(left + 70, c.note_y - 6), colour(17));
+        // Row stripes over the background, translucent: row 40 (black key) darker, row 41
+        // (white) lighter, each between the background and its stripe's colour.
+        const uint32_t black = pixel(left + 30, c.note_y + 16), white = pixel(left + 30, c.note_y + 32);
+        EXPECT_TRUE(between(black, colour(102), colour(97) | 0xFF000000u)) << std::hex << black;
+        EXPECT_TRUE(between(white, colour(102), colour(96) | 0xFF000000u)) << std::hex << white;
+        EXPECT_NE(black, colour(102));
+        EXPECT_NE(white, colour(102));
+        // The dot row above each stripe is left: the background shows there.
+        EXPECT_EQ(pixel(left + 30, c.note_y + 16 + 8), colour(102));
+        if_Interface_Release();
+    }
+}
+
+} // namespace
+} // namespace rztest
