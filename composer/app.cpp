@@ -391,7 +391,8 @@ bool start(rzpAudioDevice* device, const char16_t* command_path, qoSingleInstanc
     if_WoiceName_Redraw();
     KeyPreview_Init();
     KeyPreview_SetOptions(config.midi.use_velocity != 0, config.midi.key_tuning);
-    if (a.midi->open(config.midi.device_name, nullptr, nullptr)) a.midi->start();
+    if (a.midi->open(config.midi.device_name, qoMainWindow_message_target(a.window), nullptr))
+        a.midi->start();
 
     if (!Undo_Init(rznaService::k_unit_max)) return false;
     if (!if_Interface_Init(a.window, a.colors->get_palette(), a.temp)) return false;
