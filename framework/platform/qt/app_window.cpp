@@ -264,7 +264,7 @@ class rzpAppWindow final : public QWidget, public rzpDrawTarget {
         auto it = timers_.find(e->timerId());
         if (it == timers_.end()) return QWidget::timerEvent(e);
         const Timer t = it->second;
-        t.task(t.user);
+        run_task(t.task, t.user);
     }
 
     void closeEvent(QCloseEvent* e) override {
@@ -274,6 +274,13 @@ class rzpAppWindow final : public QWidget, public rzpDrawTarget {
     }
 
   private:
+    // A task may destroy the window as a procedure may: the widget then goes later.
+    void run_task(rzpTask task, void* user) {
+        depth_++;
+        task(user);
+        depth_--;
+    }
+
     bool queue(const Posted& p) {
         {
             std::lock_guard<std::mutex> lock(posted_lock_);
@@ -307,7 +314,7 @@ class rzpAppWindow final : public QWidget, public rzpDrawTarget {
                 posted_.pop_front();
             }
             if (p.task)
-                p.task(p.user);
+                run_task(p.task, p.user);
             else
                 send(p.message, p.wparam, p.lparam);
         }
