@@ -1,7 +1,7 @@
 // A MIDI keyboard played into the running composer: the device named in the settings opens at
 // start-up with the main window as its receiver, and what the keyboard's thread sends reaches
 // the main window's procedure on the main thread, where the note table the key previews read
-// follows it.
+// follows it. A device plugged in again under new port numbers is found again.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -79,6 +79,18 @@ TEST(ComposerMidi, KeyboardNotesReachTheMainWindowFromStartUp) {
         EXPECT_EQ(fake.open_count(), 1);
         EXPECT_EQ(play(&fake, 0x90, 64, 33), 1);
         ASSERT_TRUE(pump_until([] { return midi_in_key_velocity(64) == 33; }));
+
+        // Unplugged and back under new numbers, beside a new device: the port watch tells the
+        // window, which reopens the stored device.
+        ASSERT_TRUE(fake.remove_port("Keyboard 24:0"));
+        ASSERT_TRUE(fake.add_port("Pads 30:0"));
+        ASSERT_TRUE(fake.add_port("Keyboard 28:0"));
+        const uint8_t off[3] = {0x80, 70, 0};
+        ASSERT_TRUE(pump_until([&] { return fake.inject("Keyboard 28:0", off, 3) == 1; }));
+        const uint8_t on[3] = {0x90, 71, 55};
+        std::thread keyboard([&] { fake.inject("Keyboard 28:0", on, 3); });
+        keyboard.join();
+        ASSERT_TRUE(pump_until([] { return midi_in_key_velocity(71) == 55; }));
     };
     EXPECT_EQ(c.run(), 0);
     EXPECT_TRUE(c.hook_ran);
