@@ -221,8 +221,8 @@ TEST(Rzrender, RefusesBadArgumentsAndLeavesTheTargetOnFailure) {
 }
 
 TEST(Rzrender, DemoSongIsTheWrittenPieceWithHalfAMinuteOfSound) {
-    const fs::path demo =
-        fs::path(__FILE__).parent_path().parent_path().parent_path() / "resources/demo/demo.rzkop";
+    // From the source folder the build names: a compiler cache may make __FILE__ relative.
+    const fs::path demo = fs::path(RZ_SOURCE_DIR) / "resources/demo/demo.rzkop";
     const std::vector<uint8_t> bytes = read_file(demo.string());
     ASSERT_FALSE(bytes.empty()) << demo;
     // The committed file is what the generator makes, byte for byte.
