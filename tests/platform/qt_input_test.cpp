@@ -343,17 +343,17 @@ TEST_F(QtInput, AltWithAMnemonicOpensItsMenuAndF10TheBar) {
             EXPECT_FALSE(input_key_down(vk) || input_key_pressed(vk)) << vk;
         // The menu has the keys now: Escape closes it, and the view has them back.
         QTest::keyClick(menu, Qt::Key_Escape);
-        if (QMenu* still = open_menu()) still->close();
+        EXPECT_EQ(open_menu(), nullptr);
         QApplication::processEvents();
-        reinterpret_cast<QWidget*>(window_)->activateWindow();
-        view_->setFocus();
-        QApplication::processEvents();
-        EXPECT_EQ(QApplication::focusWidget(), view_);
+        EXPECT_EQ(QApplication::focusWidget(), view_) << QApplication::focusWidget();
+        QTest::keyClick(view_, Qt::Key_Escape);
+        ASSERT_FALSE(program_.keys.empty());
+        EXPECT_EQ(program_.keys.back(), uintptr_t(VK_ESCAPE)) << "the view has the keys again";
         input_reset();
     }
     // Alt+F and Alt+E never reach the procedure: the bar took them.
     for (uintptr_t k : program_.keys)
-        EXPECT_TRUE(k == VK_MENU || k == VK_F10) << k;
+        EXPECT_TRUE(k == VK_MENU || k == VK_F10 || k == VK_ESCAPE) << k;
 }
 
 TEST_F(QtInput, TabStaysWithTheView) {
