@@ -25,6 +25,7 @@
 #include "framework/base/tool_io.h"
 #include "framework/media/image.h"
 #include "framework/media/localize.h"
+#include "framework/platform/midi/midi_in.h"
 #include "framework/platform/qt/app_window.h"
 #include "framework/platform/qt/dialog_kit.h"
 #include "framework/platform/qt/qt_app.h"
@@ -74,6 +75,8 @@ class ComposerLocalize final : public qoLocalize {};
 
 ComposerLoopHook g_hook = nullptr;
 rzpMidiInBackend* g_midi_backend = nullptr;
+// Tells the main window when MIDI ports come and go, as the system's device notice would.
+MidiPortWatch* g_midi_watch = nullptr;
 void* g_hook_user = nullptr;
 
 struct DialogRow {
@@ -206,6 +209,7 @@ void shutdown() {
         drop(a.service);
     }
     drop(a.noise_builder);
+    drop(g_midi_watch);
     drop(a.midi);
     Undo_Release();
     qoDebugLog_printf("released undo event");
@@ -392,7 +396,11 @@ bool start(rzpAudioDevice* device, const char16_t* command_path, qoSingleInstanc
     if_WoiceName_Redraw();
     KeyPreview_Init();
     KeyPreview_SetOptions(config.midi.use_velocity != 0, config.midi.key_tuning);
-    if (a.midi->open(config.midi.device_name, nullptr, nullptr)) a.midi->start();
+    if (a.midi->open(config.midi.device_name, qoMainWindow_message_target(a.window), nullptr))
+        a.midi->start();
+    g_midi_watch = new (std::nothrow) MidiPortWatch(
+        g_midi_backend ? g_midi_backend : rzp_midi_system_backend(), qoMainWindow_message_target(a.window));
+    if (g_midi_watch) g_midi_watch->start();
 
     if (!Undo_Init(rznaService::k_unit_max)) return false;
     if (!if_Interface_Initialize(a.window, a.colors->get_palette(), a.temp)) return false;

@@ -18,6 +18,7 @@
 #include "framework/ui/device_config.h"
 #include "framework/ui/dxdraw.h"
 #include "framework/ui/input_state.h"
+#include "framework/ui/main_window.h"
 #include "framework/ui/midi_in.h"
 #include "framework/ui/single_instance.h"
 #include "framework/ui/win_messages.h"
@@ -54,9 +55,8 @@ void reopen_midi(rzpWindow* window) {
     rzDeviceConfig config(g_composer.temp, 44100, 2, 0.1f);
     config.load_all();
     g_composer.midi->close();
-    // Until the main window takes MIDI messages, the device runs on its callback.
-    (void)window;
-    if (g_composer.midi->open(config.midi.device_name, nullptr, nullptr)) g_composer.midi->start();
+    if (g_composer.midi->open(config.midi.device_name, qoMainWindow_message_target(window), nullptr))
+        g_composer.midi->start();
 }
 
 void hand_over(rzpWindow* window) {

@@ -3,18 +3,37 @@
 #include <new>
 
 #include "framework/base/tool_io.h"
+#include "framework/ui/input_message.h"
+#include "framework/ui/message_target.h"
 #include "framework/ui/win_messages.h"
 
 // The platform speaks the same numbers as the window layer.
 static_assert(rzpWM_CREATE == WM_CREATE && rzpWM_DESTROY == WM_DESTROY && rzpWM_MOVE == WM_MOVE);
 static_assert(rzpWM_SIZE == WM_SIZE && rzpWM_ACTIVATE == WM_ACTIVATE && rzpWM_PAINT == WM_PAINT);
 static_assert(rzpWM_CLOSE == WM_CLOSE);
+static_assert(rzpWM_INPUT < WM_USER && rzpWM_INPUT != WM_KEYDOWN && rzpWM_INPUT != WM_SYSKEYDOWN,
+              "the platform's input message is none the procedures handle");
 
 namespace {
+
+class Target final : public rzMessageTarget {
+  public:
+    rzpWindow* window = nullptr;
+
+    bool post_task(Task task, void* user) override { return rzpAppWindow_post_task(window, task, user); }
+    intptr_t send_message(uint32_t message, uintptr_t wparam, intptr_t lparam) override {
+        return rzpAppWindow_send_message(window, message, wparam, lparam);
+    }
+    int start_timer(int interval_ms, Task task, void* user) override {
+        return rzpAppWindow_start_timer(window, interval_ms, task, user);
+    }
+    void stop_timer(int id) override { rzpAppWindow_stop_timer(window, id); }
+};
 
 struct MainWindow {
     rzpWindowProc proc;
     void* user;
+    Target target;
 };
 
 MainWindow* g_main = nullptr;
@@ -25,8 +44,18 @@ void show_title(const char16_t* title, void* user) {
 
 intptr_t main_proc(rzpWindow* window, uint32_t message, uintptr_t wparam, intptr_t lparam, void* user) {
     auto* m = static_cast<MainWindow*>(user);
+    if (message == rzpWM_INPUT) {
+        const auto* e = reinterpret_cast<const rzpInputEvent*>(lparam);
+        uint32_t translated = 0;
+        uintptr_t w = 0;
+        intptr_t l = 0;
+        if (!e || !input_event_message(*e, &translated, &w, &l)) return 0;
+        if (translated >= WM_MOUSEMOVE && translated <= WM_MOUSEHWHEEL) input_cursor_record(e->x, e->y);
+        return m->proc ? m->proc(window, translated, w, l, m->user) : 0;
+    }
     switch (message) {
     case WM_CREATE:
+        m->target.window = window;
         Main_SetTitleSink(show_title, window);
         Main_Activate();
         break;
@@ -57,7 +86,7 @@ intptr_t main_proc(rzpWindow* window, uint32_t message, uintptr_t wparam, intptr
 
 rzpWindow* qoMainWindow_create(rzpWindowProc proc, void* user, int client_width, int client_height) {
     if (!proc || g_main) return nullptr;
-    g_main = new (std::nothrow) MainWindow{proc, user};
+    g_main = new (std::nothrow) MainWindow{proc, user, {}};
     if (!g_main) return nullptr;
     rzpWindow* w = rzpAppWindow_create(main_proc, g_main, client_width, client_height);
     if (!w) {
@@ -65,6 +94,11 @@ rzpWindow* qoMainWindow_create(rzpWindowProc proc, void* user, int client_width,
         g_main = nullptr;
     }
     return w;
+}
+
+rzMessageTarget* qoMainWindow_message_target(rzpWindow* window) {
+    if (!window || !g_main || g_main->target.window != window) return nullptr;
+    return &g_main->target;
 }
 
 void qoMainWindow_destroy(rzpWindow* window) {

@@ -311,12 +311,10 @@ MidiPortWatch::~MidiPortWatch() {
     stop();
 }
 
+// The names as the system gives them, numbers included: a device unplugged and plugged in
+// again between two polls comes back under new numbers, and the open port is dead.
 int MidiPortWatch::read(char (*names)[rzpMIDI_PORT_NAME_SIZE]) {
-    static thread_local char raw[k_max_ports][rzpMIDI_PORT_NAME_SIZE];
-    const int count = backend_ ? backend_->list_ports(raw, k_max_ports) : -1;
-    for (int i = 0; i < count && i < k_max_ports; i++)
-        rzp_midi_normalize_port_name(raw[i], names[i], rzpMIDI_PORT_NAME_SIZE);
-    return count;
+    return backend_ ? backend_->list_ports(names, k_max_ports) : -1;
 }
 
 bool MidiPortWatch::start() {

@@ -97,8 +97,9 @@ void midi_in_module_reset();
 // configuration dialogs list them; the count, or -1 when the system cannot be asked.
 int midi_in_port_names(rzpMidiInBackend* backend, char16_t (*names)[MIDI_IN_NAME_UNITS + 1], int max);
 
-// Compares the normalised port list every MIDI_PORT_POLL_MS on the main thread and sends the
-// window WM_DEVICECHANGE with DBT_DEVNODES_CHANGED when it changed.
+// Compares the port list every MIDI_PORT_POLL_MS on the main thread and sends the window
+// WM_DEVICECHANGE with DBT_DEVNODES_CHANGED when it changed. The raw names are compared, port
+// numbers included, so that a device plugged in again between two polls is noticed too.
 class MidiPortWatch {
   public:
     MidiPortWatch(rzpMidiInBackend* backend, rzMessageTarget* window);

@@ -490,12 +490,22 @@ TEST_F(MidiDevice, ReplugUnderNewNumbersIsFoundAgain) {
     take();
     EXPECT_EQ(midi_in_key_velocity(60), 99);
 
+    // Out and back in between two polls: the list reads the same but for the numbers, and the
+    // open port heard its last.
+    fake_.remove_port("USB Keys:USB Keys MIDI 1 24:0");
+    fake_.add_port("USB Keys:USB Keys MIDI 1 25:0");
+    window_.fire_timers();
+    EXPECT_EQ(changes, 3);
+    EXPECT_EQ(send(fake_, "USB Keys:USB Keys MIDI 1 25:0", 0x90, 61, 77), 1);
+    take();
+    EXPECT_EQ(midi_in_key_velocity(61), 77);
+
     fake_.set_list_fails(true);
     window_.fire_timers();
-    EXPECT_EQ(changes, 2) << "a list that cannot be read is no change";
+    EXPECT_EQ(changes, 3) << "a list that cannot be read is no change";
     fake_.set_list_fails(false);
     window_.fire_timers();
-    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(changes, 3);
 
     watch.stop();
     EXPECT_TRUE(window_.live_timers().empty());

@@ -1,20 +1,28 @@
-// Qt's key and mouse events through the translation table into the key and mouse state: a
-// plain view of our own receives events synthesized by QTest offscreen and hands what it
-// translates to the state as a window procedure would.
+// Qt's key and mouse events through the translation table into the key and mouse state: the
+// program's main window receives events synthesized by QTest offscreen, and its procedure hands
+// the messages to the state as the programs' procedures do.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStyle>
 #include <QTest>
-#include <QVBoxLayout>
 #include <QWidget>
-#include <memory>
+#include <algorithm>
+#include <vector>
 
+#include "framework/platform/qt/app_window.h"
 #include "framework/platform/qt/input_translate.h"
+#include "framework/platform/qt/menu.h"
 #include "framework/platform/qt/qt_app.h"
 #include "framework/ui/input_message.h"
 #include "framework/ui/input_state.h"
+#include "framework/ui/main_window.h"
 #include "framework/ui/win_messages.h"
 
 namespace {
@@ -133,36 +141,48 @@ TEST(QtInputMessages, EventsBecomeTheProceduresMessages) {
         rzp_qt_mouse_input(rzpMouseAction::press, Qt::MiddleButton, Qt::MiddleButton, 0, 1, 1), &m, &w, &l));
 }
 
-// A view as a program's window would have it: every event it receives goes through the
-// translation to the key and mouse state; the cursor follows the mouse events.
-class View : public QWidget {
-  public:
-    int messages = 0;
+// The program's main window with a menu bar, as the programs make it: its procedure hands the
+// key, button and wheel messages to the key and mouse state as theirs do, and remembers every
+// message it was given.
+struct Program {
+    std::vector<uint32_t> messages;
+    std::vector<uintptr_t> keys; // wParam of the key messages, in order
 
-  protected:
-    // Tab belongs to the view, not to the focus chain.
-    bool focusNextPrevChild(bool) override { return false; }
-    void keyPressEvent(QKeyEvent* e) override { deliver(rzp_qt_translate_key(e)); }
-    void keyReleaseEvent(QKeyEvent* e) override { deliver(rzp_qt_translate_key(e)); }
-    void mousePressEvent(QMouseEvent* e) override { deliver(rzp_qt_translate_mouse(e)); }
-    void mouseReleaseEvent(QMouseEvent* e) override { deliver(rzp_qt_translate_mouse(e)); }
-    void mouseDoubleClickEvent(QMouseEvent* e) override { deliver(rzp_qt_translate_mouse(e)); }
-    void mouseMoveEvent(QMouseEvent* e) override { deliver(rzp_qt_translate_mouse(e)); }
-    void wheelEvent(QWheelEvent* e) override { deliver(rzp_qt_translate_wheel(e)); }
-
-  private:
-    void deliver(const rzpInputEvent& e) {
-        uint32_t m = 0;
-        uintptr_t w = 0;
-        intptr_t l = 0;
-        if (!input_event_message(e, &m, &w, &l)) return;
-        messages++;
-        if (m >= WM_MOUSEMOVE && m <= WM_MOUSEHWHEEL) input_cursor_record(e.x, e.y);
-        if (m == WM_MOUSEWHEEL)
-            input_wheel_message(nullptr, m, w);
-        else
-            input_window_message(nullptr, m, w);
+    static intptr_t proc(rzpWindow*, uint32_t message, uintptr_t wparam, intptr_t, void* user) {
+        auto* p = static_cast<Program*>(user);
+        p->messages.push_back(message);
+        switch (message) {
+        case WM_KEYDOWN:
+        case WM_KEYUP:
+        case WM_SYSKEYDOWN:
+        case WM_SYSKEYUP:
+            p->keys.push_back(wparam);
+            input_window_message(nullptr, message, wparam);
+            break;
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONUP:
+        case WM_RBUTTONDOWN:
+        case WM_RBUTTONUP:
+            input_window_message(nullptr, message, wparam);
+            break;
+        case WM_MOUSEWHEEL:
+            input_wheel_message(nullptr, message, wparam);
+            break;
+        default:
+            break;
+        }
+        return 0;
     }
+    int count(uint32_t message) const {
+        return static_cast<int>(std::count(messages.begin(), messages.end(), message));
+    }
+};
+
+const rzpMenuItem k_bar[] = {
+    {0, rzpMENU_POPUP, 0, u"&File"},
+    {1, rzpMENU_ITEM, 40001, u"&Open"},
+    {0, rzpMENU_POPUP, 0, u"&Edit"},
+    {1, rzpMENU_ITEM, 40021, u"&Undo"},
 };
 
 class QtInput : public ::testing::Test {
@@ -176,16 +196,16 @@ class QtInput : public ::testing::Test {
     static void TearDownTestSuite() { rzp_qt_stop(); }
 
     void SetUp() override {
-        window_ = std::make_unique<QWidget>();
-        auto* layout = new QVBoxLayout(window_.get());
-        view_ = new View;
-        view_->setFocusPolicy(Qt::StrongFocus);
-        view_->setMinimumSize(200, 100);
-        view_->setMouseTracking(true); // moves without a button, as the programs' views want
-        layout->addWidget(view_);
-        layout->addWidget(new QLineEdit); // somewhere Tab could go
-        window_->show();
-        window_->activateWindow();
+        window_ = qoMainWindow_create(Program::proc, &program_, 240, 160);
+        ASSERT_NE(window_, nullptr);
+        bar_ = rzp_menu_attach(window_, k_bar, 4);
+        ASSERT_NE(bar_, nullptr);
+        rzpAppWindow_show(window_);
+        QWidget* top = reinterpret_cast<QWidget*>(window_);
+        top->activateWindow();
+        for (QWidget* w : top->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (!qobject_cast<QMenuBar*>(w)) view_ = w;
+        ASSERT_NE(view_, nullptr);
         view_->setFocus();
         QApplication::processEvents();
         input_window_message(nullptr, WM_LBUTTONUP, 0);
@@ -193,10 +213,22 @@ class QtInput : public ::testing::Test {
         input_reset();
         input_update();
     }
-    void TearDown() override { window_.reset(); }
+    void TearDown() override {
+        if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+        if (window_) qoMainWindow_destroy(window_);
+        QApplication::processEvents();
+    }
 
-    std::unique_ptr<QWidget> window_;
-    View* view_ = nullptr;
+    // The menu open over the window, or null.
+    static QMenu* open_menu() {
+        QApplication::processEvents();
+        return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    }
+
+    Program program_;
+    rzpWindow* window_ = nullptr;
+    rzpMenu* bar_ = nullptr;
+    QWidget* view_ = nullptr;
 };
 
 TEST_F(QtInput, AutoRepeatMakesNoNewEdges) {
@@ -229,7 +261,30 @@ TEST_F(QtInput, ShiftOneRecordsTheDigitKey) {
     EXPECT_FALSE(input_key_down(VK_SHIFT));
 }
 
-TEST_F(QtInput, AltKeysRecordNothingAndTheViewKeepsTheKeys) {
+TEST_F(QtInput, KeysReachTheProcedureAsKeyMessages) {
+    // A shortcut on the window would take its key before the view: none sees a key first.
+    int shortcuts = 0;
+    auto* action = new QAction(reinterpret_cast<QWidget*>(window_));
+    action->setShortcut(QKeySequence(Qt::Key_A));
+    action->setShortcutContext(Qt::WindowShortcut);
+    reinterpret_cast<QWidget*>(window_)->addAction(action);
+    QObject::connect(action, &QAction::triggered, [&] { shortcuts++; });
+    QTest::keyClick(view_, Qt::Key_A);
+    QTest::keyClick(view_, Qt::Key_Left);
+    QTest::keyClick(view_, Qt::Key_X, Qt::AltModifier); // Alt goes down first and up last
+    QTest::keyClick(view_, Qt::Key_F13);                // no key of the table: dropped
+    const std::vector<uint32_t> expect = {WM_KEYDOWN,    WM_KEYUP,      WM_KEYDOWN, WM_KEYUP,
+                                          WM_SYSKEYDOWN, WM_SYSKEYDOWN, WM_KEYUP,   WM_SYSKEYUP};
+    std::vector<uint32_t> keyed;
+    for (uint32_t m : program_.messages)
+        if (m >= WM_KEYDOWN && m <= WM_SYSKEYUP) keyed.push_back(m);
+    EXPECT_EQ(keyed, expect);
+    EXPECT_EQ(program_.keys,
+              (std::vector<uintptr_t>{'A', 'A', VK_LEFT, VK_LEFT, VK_MENU, 'X', 'X', VK_MENU}));
+    EXPECT_EQ(shortcuts, 0);
+}
+
+TEST_F(QtInput, AltKeysWithoutAMnemonicRecordNothingAndTheViewKeepsTheKeys) {
     QTest::keyPress(view_, Qt::Key_Alt);
     QTest::keyPress(view_, Qt::Key_X, Qt::AltModifier);
     input_update();
@@ -239,20 +294,84 @@ TEST_F(QtInput, AltKeysRecordNothingAndTheViewKeepsTheKeys) {
         EXPECT_FALSE(input_key_down(vk) || input_key_pressed(vk)) << vk;
     input_update();
     EXPECT_FALSE(input_key_released('X'));
-    QTest::keyClick(view_, Qt::Key_Alt);
-    QTest::keyClick(view_, Qt::Key_F10);
-    input_update();
-    EXPECT_FALSE(input_key_down(VK_MENU) || input_key_released(VK_MENU));
-    EXPECT_FALSE(input_key_down(VK_F10) || input_key_released(VK_F10));
+    EXPECT_NE(std::find(program_.keys.begin(), program_.keys.end(), uintptr_t('X')), program_.keys.end())
+        << "Alt+X reaches the procedure, as a system key";
+    EXPECT_EQ(open_menu(), nullptr);
     EXPECT_EQ(QApplication::focusWidget(), view_);
 }
 
+TEST_F(QtInput, AltAloneLeavesTheKeysOnTheViewWhateverTheStyle) {
+    // A style that hands the keyboard to the menu bar on Alt, as the Windows look does.
+    QStyle* before = QApplication::style();
+    const QString before_name = before->name();
+    ASSERT_NE(QApplication::setStyle(QStringLiteral("Windows")), nullptr);
+    QApplication::processEvents();
+    for (int i = 0; i < 2; i++) {
+        QTest::keyClick(view_, Qt::Key_Alt);
+        EXPECT_EQ(QApplication::focusWidget(), view_) << i;
+        QTest::keyPress(view_, Qt::Key_Down);
+        EXPECT_EQ(open_menu(), nullptr) << i;
+        input_update();
+        EXPECT_TRUE(input_key_pressed(VK_DOWN)) << "the arrow still reaches the view";
+        EXPECT_FALSE(input_key_down(VK_MENU));
+        QTest::keyRelease(view_, Qt::Key_Down);
+        input_update();
+    }
+    QApplication::setStyle(before_name);
+}
+
+TEST_F(QtInput, AltWithAMnemonicOpensItsMenuAndF10TheBar) {
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* title;
+    } rows[] = {
+        {Qt::Key_F, Qt::AltModifier, "&File"},
+        {Qt::Key_E, Qt::AltModifier, "&Edit"},
+        {Qt::Key_F10, Qt::NoModifier, "&File"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.title);
+        QTest::keyPress(view_, Qt::Key_Alt);
+        if (r.modifiers == Qt::NoModifier) QTest::keyRelease(view_, Qt::Key_Alt);
+        QTest::keyPress(view_, r.key, r.modifiers);
+        QMenu* menu = open_menu();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(menu->title(), QString::fromLatin1(r.title));
+        input_update();
+        for (int vk : {int('F'), int('E'), VK_F10, VK_MENU})
+            EXPECT_FALSE(input_key_down(vk) || input_key_pressed(vk)) << vk;
+        // The menu has the keys now: Escape closes it, and the view has them back.
+        QTest::keyClick(menu, Qt::Key_Escape);
+        EXPECT_EQ(open_menu(), nullptr);
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), view_) << QApplication::focusWidget();
+        QTest::keyClick(view_, Qt::Key_Escape);
+        ASSERT_FALSE(program_.keys.empty());
+        EXPECT_EQ(program_.keys.back(), uintptr_t(VK_ESCAPE)) << "the view has the keys again";
+        input_reset();
+    }
+    // Alt+F and Alt+E never reach the procedure: the bar took them.
+    for (uintptr_t k : program_.keys)
+        EXPECT_TRUE(k == VK_MENU || k == VK_F10 || k == VK_ESCAPE) << k;
+}
+
 TEST_F(QtInput, TabStaysWithTheView) {
-    QTest::keyPress(view_, Qt::Key_Tab);
-    input_update();
-    EXPECT_TRUE(input_key_pressed(VK_TAB));
-    QTest::keyRelease(view_, Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), view_);
+    // Somewhere Tab could go.
+    auto* edit = new QLineEdit(reinterpret_cast<QWidget*>(window_));
+    reinterpret_cast<QWidget*>(window_)->layout()->addWidget(edit);
+    edit->show();
+    view_->setFocus();
+    QApplication::processEvents();
+    for (Qt::KeyboardModifiers m :
+         {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+        QTest::keyPress(view_, m ? Qt::Key_Backtab : Qt::Key_Tab, m);
+        input_update();
+        EXPECT_TRUE(input_key_pressed(VK_TAB)) << m;
+        QTest::keyRelease(view_, m ? Qt::Key_Backtab : Qt::Key_Tab, m);
+        input_update();
+        EXPECT_EQ(QApplication::focusWidget(), view_) << m;
+    }
 }
 
 TEST_F(QtInput, ButtonsDoubleClicksWheelAndCursor) {

@@ -14,9 +14,12 @@
 #include <vector>
 
 #include "framework/base/tool_io.h"
+#include "framework/platform/midi/midi_fake.h"
 #include "framework/platform/qt/app_window.h"
 #include "framework/ui/dxdraw.h"
 #include "framework/ui/main_window.h"
+#include "framework/ui/message_target.h"
+#include "framework/ui/midi_in.h"
 #include "framework/ui/win_messages.h"
 #include "ui_fixture.h"
 
@@ -34,6 +37,7 @@ struct Program {
     std::thread::id main = std::this_thread::get_id();
     std::vector<uint32_t> messages;
     std::vector<uintptr_t> posted;
+    std::vector<intptr_t> midi_data;
     int paints = 0;
     int off_thread = 0;
     int last_width = 0, last_height = 0;
@@ -75,6 +79,9 @@ struct Program {
             break;
         case WM_APP + 1:
             p->posted.push_back(wparam);
+            break;
+        case MM_MIM_DATA:
+            p->midi_data.push_back(lparam);
             break;
         default:
             break;
@@ -264,6 +271,197 @@ TEST_F(AppWindow, ClientSizeLimits) {
     int sw = 0, sh = 0;
     EXPECT_TRUE(rzp_screen_size(&sw, &sh));
     EXPECT_GT(sw, 0);
+}
+
+// Tasks from other threads run on the main thread in order with the posted messages; the ones
+// still queued when the window goes run as it goes, and their messages reach no procedure.
+struct TaskLog {
+    std::thread::id main = std::this_thread::get_id();
+    std::vector<int> ran;
+    int off_thread = 0;
+    rzpWindow* window = nullptr;
+    bool repost = false;
+    bool repost_refused = false;
+
+    struct Item {
+        TaskLog* log;
+        int n;
+    };
+    static void run(void* user) {
+        auto* it = static_cast<Item*>(user);
+        if (std::this_thread::get_id() != it->log->main) it->log->off_thread++;
+        it->log->ran.push_back(it->n);
+        // As the MIDI input's drain does: a message to the procedure.
+        rzpAppWindow_send_message(it->log->window, WM_APP + 1, static_cast<uintptr_t>(1000 + it->n), 0);
+        if (it->log->repost) it->log->repost_refused = !rzpAppWindow_post_task(it->log->window, run, user);
+    }
+};
+
+TEST_F(AppWindow, TasksRunOnTheMainThreadInOrderAndAllBeforeTheWindowGoes) {
+    window_ = rzpAppWindow_create(Program::proc, &program_, 64, 48);
+    TaskLog log;
+    log.window = window_;
+    std::vector<TaskLog::Item> items;
+    for (int i = 0; i < 200; i++)
+        items.push_back({&log, i});
+    std::thread worker([&] {
+        for (int i = 0; i < 100; i++) {
+            EXPECT_TRUE(rzpAppWindow_post_task(window_, TaskLog::run, &items[static_cast<size_t>(i)]));
+            EXPECT_TRUE(rzpAppWindow_post_message(window_, WM_APP + 1, static_cast<uintptr_t>(i), 0));
+        }
+    });
+    worker.join();
+    pump(20);
+    ASSERT_EQ(log.ran.size(), 100u);
+    ASSERT_EQ(program_.posted.size(), 200u);
+    for (size_t i = 0; i < 100; i++) {
+        EXPECT_EQ(log.ran[i], static_cast<int>(i));
+        // Each task's message comes before the message posted after it.
+        EXPECT_EQ(program_.posted[2 * i], 1000 + i);
+        EXPECT_EQ(program_.posted[2 * i + 1], i);
+    }
+    EXPECT_EQ(log.off_thread, 0);
+    EXPECT_FALSE(rzpAppWindow_post_task(window_, nullptr, nullptr));
+
+    // Queued and never reached by the loop: they run as the window goes, before WM_DESTROY,
+    // and a task posting again then is refused.
+    program_.posted.clear();
+    log.ran.clear();
+    for (int i = 100; i < 200; i++)
+        ASSERT_TRUE(rzpAppWindow_post_task(window_, TaskLog::run, &items[static_cast<size_t>(i)]));
+    ASSERT_TRUE(rzpAppWindow_post_message(window_, WM_APP + 1, 7, 0));
+    log.repost = true;
+    rzpAppWindow_destroy(window_);
+    window_ = nullptr;
+    ASSERT_EQ(log.ran.size(), 100u);
+    EXPECT_EQ(log.ran.front(), 100);
+    EXPECT_EQ(log.ran.back(), 199);
+    EXPECT_TRUE(log.repost_refused);
+    EXPECT_TRUE(program_.posted.empty()) << "what the window would still be sent goes nowhere";
+    EXPECT_EQ(program_.messages.back(), WM_DESTROY);
+}
+
+TEST_F(AppWindow, ATaskThatDestroysTheWindowLeavesTheRestToTheDestruction) {
+    window_ = rzpAppWindow_create(Program::proc, &program_, 64, 48);
+    TaskLog log;
+    log.window = window_;
+    struct Destroyer {
+        rzpWindow** window;
+        static void run(void* user) {
+            auto* d = static_cast<Destroyer*>(user);
+            rzpAppWindow_destroy(*d->window);
+            *d->window = nullptr;
+        }
+    } destroyer{&window_};
+    TaskLog::Item first{&log, 1}, last{&log, 2};
+    ASSERT_TRUE(rzpAppWindow_post_task(window_, TaskLog::run, &first));
+    ASSERT_TRUE(rzpAppWindow_post_task(window_, Destroyer::run, &destroyer));
+    ASSERT_TRUE(rzpAppWindow_post_task(window_, TaskLog::run, &last));
+    pump(20);
+    EXPECT_EQ(window_, nullptr);
+    EXPECT_EQ(log.ran, (std::vector<int>{1, 2}));
+    EXPECT_EQ(program_.count(WM_DESTROY), 1);
+}
+
+TEST_F(AppWindow, TimersTickOnTheMainThreadUntilStopped) {
+    window_ = rzpAppWindow_create(Program::proc, &program_, 64, 48);
+    struct Ticks {
+        std::thread::id main = std::this_thread::get_id();
+        int n = 0;
+        int off_thread = 0;
+        static void tick(void* user) {
+            auto* t = static_cast<Ticks*>(user);
+            t->n++;
+            if (std::this_thread::get_id() != t->main) t->off_thread++;
+        }
+    } a, b;
+    const int ta = rzpAppWindow_start_timer(window_, 5, Ticks::tick, &a);
+    const int tb = rzpAppWindow_start_timer(window_, 5, Ticks::tick, &b);
+    ASSERT_GT(ta, 0);
+    ASSERT_GT(tb, 0);
+    EXPECT_NE(ta, tb);
+    EXPECT_EQ(rzpAppWindow_start_timer(window_, 5, nullptr, nullptr), 0);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while ((a.n < 3 || b.n < 3) && std::chrono::steady_clock::now() < end)
+        pump(5);
+    EXPECT_GE(a.n, 3);
+    EXPECT_GE(b.n, 3);
+    rzpAppWindow_stop_timer(window_, ta);
+    const int stopped_at = a.n;
+    pump(40);
+    EXPECT_EQ(a.n, stopped_at);
+    EXPECT_GT(b.n, 3) << "the other timer runs on";
+    EXPECT_EQ(a.off_thread + b.off_thread, 0);
+    rzpAppWindow_destroy(window_); // a timer still running goes with the window
+    window_ = nullptr;
+    const int at_destroy = b.n;
+    pump(30);
+    EXPECT_EQ(b.n, at_destroy);
+}
+
+// MIDI messages from the back end's thread reach the main window's procedure on the main
+// thread, in order, between MM_MIM_OPEN and MM_MIM_CLOSE.
+TEST_F(AppWindow, MidiInputReachesTheMainWindowsProcedure) {
+    window_ = qoMainWindow_create(Program::proc, &program_, 64, 48);
+    ASSERT_NE(window_, nullptr);
+    rzMessageTarget* target = qoMainWindow_message_target(window_);
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(qoMainWindow_message_target(nullptr), nullptr);
+
+    program_.messages.clear();
+    rzpMidiFake fake;
+    ASSERT_TRUE(fake.add_port("Keyboard 24:0"));
+    MidiInDevice device(&fake);
+    ASSERT_TRUE(device.open(u"Keyboard", target, nullptr));
+    ASSERT_TRUE(device.start());
+    std::thread keyboard([&] {
+        for (int i = 0; i < 300; i++) {
+            const uint8_t bytes[3] = {0x90, static_cast<uint8_t>(i & 0x7F),
+                                      static_cast<uint8_t>(1 + i % 100)};
+            fake.inject("Keyboard 24:0", bytes, 3);
+        }
+    });
+    keyboard.join();
+    device.close();
+    pump(30);
+    std::vector<uint32_t> midi_messages;
+    for (uint32_t m : program_.messages)
+        if (m >= MM_MIM_OPEN && m <= MM_MIM_DATA) midi_messages.push_back(m);
+    ASSERT_EQ(midi_messages.size(), 302u);
+    EXPECT_EQ(midi_messages.front(), MM_MIM_OPEN);
+    EXPECT_EQ(midi_messages.back(), MM_MIM_CLOSE);
+    ASSERT_EQ(program_.midi_data.size(), 300u);
+    for (int i = 0; i < 300; i++)
+        EXPECT_EQ(program_.midi_data[static_cast<size_t>(i)], 0x90 | (i & 0x7F) << 8 | (1 + i % 100) << 16)
+            << i;
+    EXPECT_EQ(program_.off_thread, 0);
+
+    // Closed but never drained by the loop: the ring's last task runs as the window goes.
+    ASSERT_TRUE(device.open(u"Keyboard", target, nullptr));
+    ASSERT_TRUE(device.start());
+    const uint8_t note[3] = {0x90, 60, 100};
+    EXPECT_EQ(fake.inject("Keyboard 24:0", note, 3), 1);
+    device.close();
+    qoMainWindow_destroy(window_);
+    window_ = nullptr;
+}
+
+// The port watch polls on the main window's timer and tells its procedure.
+TEST_F(AppWindow, PortWatchTellsTheMainWindow) {
+    window_ = qoMainWindow_create(Program::proc, &program_, 64, 48);
+    ASSERT_NE(window_, nullptr);
+    rzpMidiFake fake;
+    ASSERT_TRUE(fake.add_port("Keyboard 24:0"));
+    MidiPortWatch watch(&fake, qoMainWindow_message_target(window_));
+    ASSERT_TRUE(watch.start());
+    ASSERT_TRUE(fake.remove_port("Keyboard 24:0"));
+    ASSERT_TRUE(fake.add_port("Keyboard 28:0"));
+    EXPECT_TRUE(watch.poll());
+    EXPECT_FALSE(watch.poll());
+    EXPECT_EQ(program_.count(WM_DEVICECHANGE), 1);
+    watch.stop();
+    qoMainWindow_destroy(window_);
+    window_ = nullptr;
 }
 
 } // namespace

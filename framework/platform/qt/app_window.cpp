@@ -5,24 +5,38 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QImage>
+#include <QKeyEvent>
+#include <QMenuBar>
 #include <QMetaObject>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QTimerEvent>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QWidget>
 #include <algorithm>
 #include <atomic>
-#include <memory>
 #include <deque>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <new>
 
 namespace {
 
-struct PostedMessage {
+// A posted message, or a task when task is set.
+struct Posted {
     uint32_t message;
     uintptr_t wparam;
     intptr_t lparam;
+    rzpTask task;
+    void* user;
+};
+
+struct Timer {
+    rzpTask task;
+    void* user;
 };
 
 uint32_t pack(int low, int high) {
@@ -48,8 +62,18 @@ class rzpAppView final : public QWidget {
     explicit rzpAppView(rzpAppWindow* owner);
 
   protected:
+    bool event(QEvent* e) override;
+    // Tab is a key of the view's own, never a step in the focus chain.
+    bool focusNextPrevChild(bool) override { return false; }
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
 
   private:
     rzpAppWindow* owner_;
@@ -69,7 +93,7 @@ class rzpAppWindow final : public QWidget, public rzpDrawTarget {
     rzpWindow* handle() { return reinterpret_cast<rzpWindow*>(static_cast<QWidget*>(this)); }
 
     intptr_t send(uint32_t message, uintptr_t wparam, intptr_t lparam) {
-        if (!proc_) return 0;
+        if (!proc_ || silent_) return 0;
         depth_++;
         const intptr_t result = proc_(handle(), message, wparam, lparam, user_);
         depth_--;
@@ -84,16 +108,62 @@ class rzpAppWindow final : public QWidget, public rzpDrawTarget {
     }
 
     bool post(uint32_t message, uintptr_t wparam, intptr_t lparam) {
-        {
-            std::lock_guard<std::mutex> lock(posted_lock_);
-            try {
-                posted_.push_back({message, wparam, lparam});
-            } catch (...) {
-                return false;
+        return queue(Posted{message, wparam, lparam, nullptr, nullptr});
+    }
+    bool post_task(rzpTask task, void* user) { return task && queue(Posted{0, 0, 0, task, user}); }
+
+    // The input of the view, as the procedure's one input message.
+    void input(const rzpInputEvent& e) {
+        if (e.kind == rzpInputKind::none) return;
+        send(rzpWM_INPUT, 0, reinterpret_cast<intptr_t>(&e));
+    }
+
+    // As F10 does on the system the programs were made for: the bar takes the keyboard with
+    // its first menu open.
+    void open_menu_bar() {
+        QMenuBar* bar = findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly);
+        if (!bar || !bar->isVisible()) return;
+        for (QAction* a : bar->actions()) {
+            if (a->isVisible() && a->isEnabled() && !a->isSeparator()) {
+                bar->setActiveAction(a);
+                return;
             }
         }
-        if (!post_pending_.exchange(true, std::memory_order_acq_rel)) hand_over(post_event_type());
-        return true;
+    }
+
+    int start_timer(int interval_ms, rzpTask task, void* user) {
+        if (!task || interval_ms < 0) return 0;
+        const int id = startTimer(interval_ms);
+        if (id <= 0) return 0;
+        try {
+            timers_[id] = Timer{task, user};
+        } catch (...) {
+            killTimer(id);
+            return 0;
+        }
+        return id;
+    }
+    void stop_timer(int id) {
+        auto it = timers_.find(id);
+        if (it == timers_.end()) return;
+        killTimer(id);
+        timers_.erase(it);
+    }
+
+    // The start of destruction: no post is accepted any more, the tasks queued run now (a
+    // task accepted must run: it may hold what only it frees), and what they send reaches no
+    // procedure, as posted messages do not either.
+    void close_queue() {
+        std::deque<Posted> rest;
+        {
+            std::lock_guard<std::mutex> lock(posted_lock_);
+            closed_ = true;
+            rest.swap(posted_);
+        }
+        silent_ = true;
+        for (const Posted& p : rest)
+            if (p.task) p.task(p.user);
+        silent_ = false;
     }
 
     // Posts a payload-free event from any thread. Qt's queue orders the hand-over, but inside
@@ -104,7 +174,12 @@ class rzpAppWindow final : public QWidget, public rzpDrawTarget {
         QCoreApplication::postEvent(this, e);
     }
 
-    void detach() { proc_ = nullptr; }
+    void detach() {
+        proc_ = nullptr;
+        for (const auto& t : timers_)
+            killTimer(t.first);
+        timers_.clear();
+    }
     void mark_created() { created_ = true; }
 
     QWidget* view() { return view_; }
@@ -158,14 +233,7 @@ class rzpAppWindow final : public QWidget, public rzpDrawTarget {
             return true;
         }
         if (type == post_event_type()) {
-            post_pending_.store(false, std::memory_order_release);
-            std::deque<PostedMessage> batch;
-            {
-                std::lock_guard<std::mutex> lock(posted_lock_);
-                batch.swap(posted_);
-            }
-            for (const PostedMessage& m : batch)
-                send(m.message, m.wparam, m.lparam);
+            run_posted();
             return true;
         }
         switch (e->type()) {
@@ -192,6 +260,13 @@ class rzpAppWindow final : public QWidget, public rzpDrawTarget {
         return QWidget::event(e);
     }
 
+    void timerEvent(QTimerEvent* e) override {
+        auto it = timers_.find(e->timerId());
+        if (it == timers_.end()) return QWidget::timerEvent(e);
+        const Timer t = it->second;
+        run_task(t.task, t.user);
+    }
+
     void closeEvent(QCloseEvent* e) override {
         // Closing is the procedure's decision: it destroys the window when it agrees.
         e->ignore();
@@ -199,6 +274,52 @@ class rzpAppWindow final : public QWidget, public rzpDrawTarget {
     }
 
   private:
+    // A task may destroy the window as a procedure may: the widget then goes later.
+    void run_task(rzpTask task, void* user) {
+        depth_++;
+        task(user);
+        depth_--;
+    }
+
+    bool queue(const Posted& p) {
+        {
+            std::lock_guard<std::mutex> lock(posted_lock_);
+            if (closed_) return false;
+            try {
+                posted_.push_back(p);
+            } catch (...) {
+                return false;
+            }
+        }
+        if (!post_pending_.exchange(true, std::memory_order_acq_rel)) hand_over(post_event_type());
+        return true;
+    }
+
+    // One at a time from the queue, so that a procedure that destroys the window leaves the
+    // rest queued for the destruction to run. Only what was queued at the start runs here: a
+    // task that queues itself again waits for the next turn of the loop.
+    void run_posted() {
+        post_pending_.store(false, std::memory_order_release);
+        size_t n = 0;
+        {
+            std::lock_guard<std::mutex> lock(posted_lock_);
+            n = posted_.size();
+        }
+        for (size_t i = 0; i < n; i++) {
+            Posted p{};
+            {
+                std::lock_guard<std::mutex> lock(posted_lock_);
+                if (posted_.empty()) return;
+                p = posted_.front();
+                posted_.pop_front();
+            }
+            if (p.task)
+                run_task(p.task, p.user);
+            else
+                send(p.message, p.wparam, p.lparam);
+        }
+    }
+
     struct ImageDelete {
         void operator()(rzpImage* image) const { rzpImage_destroy(image); }
     };
@@ -210,7 +331,10 @@ class rzpAppWindow final : public QWidget, public rzpDrawTarget {
     std::atomic<bool> post_pending_{false};
     std::atomic<uint32_t> handoff_{0};
     std::mutex posted_lock_;
-    std::deque<PostedMessage> posted_;
+    std::deque<Posted> posted_;
+    bool closed_ = false; // under posted_lock_
+    bool silent_ = false;
+    std::map<int, Timer> timers_;
     std::unique_ptr<rzpImage, ImageDelete> front_image_;
     QImage front_;
     QImage empty_;
@@ -224,6 +348,50 @@ rzpAppView::rzpAppView(rzpAppWindow* owner) : QWidget(owner), owner_(owner) {
     setAttribute(Qt::WA_NoSystemBackground);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
+}
+
+bool rzpAppView::event(QEvent* e) {
+    // The view takes its keys before any shortcut would; Alt chords stay free for the menu
+    // bar's mnemonics.
+    if (e->type() == QEvent::ShortcutOverride) {
+        const auto* k = static_cast<QKeyEvent*>(e);
+        if (!(k->modifiers() & Qt::AltModifier)) {
+            e->accept();
+            return true;
+        }
+    }
+    return QWidget::event(e);
+}
+
+void rzpAppView::keyPressEvent(QKeyEvent* e) {
+    owner_->input(rzp_qt_translate_key(e));
+    if (e->key() == Qt::Key_F10 && !e->isAutoRepeat() &&
+        !(e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)))
+        owner_->open_menu_bar();
+}
+
+void rzpAppView::keyReleaseEvent(QKeyEvent* e) {
+    owner_->input(rzp_qt_translate_key(e));
+}
+
+void rzpAppView::mousePressEvent(QMouseEvent* e) {
+    owner_->input(rzp_qt_translate_mouse(e));
+}
+
+void rzpAppView::mouseReleaseEvent(QMouseEvent* e) {
+    owner_->input(rzp_qt_translate_mouse(e));
+}
+
+void rzpAppView::mouseDoubleClickEvent(QMouseEvent* e) {
+    owner_->input(rzp_qt_translate_mouse(e));
+}
+
+void rzpAppView::mouseMoveEvent(QMouseEvent* e) {
+    owner_->input(rzp_qt_translate_mouse(e));
+}
+
+void rzpAppView::wheelEvent(QWheelEvent* e) {
+    owner_->input(rzp_qt_translate_wheel(e));
 }
 
 void rzpAppView::paintEvent(QPaintEvent*) {
@@ -269,6 +437,7 @@ rzpWindow* rzpAppWindow_create(rzpWindowProc proc, void* user, int client_width,
 void rzpAppWindow_destroy(rzpWindow* window) {
     rzpAppWindow* w = window_of(window);
     if (!w) return;
+    w->close_queue();
     w->send(rzpWM_DESTROY, 0, 0);
     w->detach();
     if (w->dispatching()) {
@@ -306,6 +475,20 @@ bool rzpAppWindow_post_message(rzpWindow* window, uint32_t message, uintptr_t wp
 intptr_t rzpAppWindow_send_message(rzpWindow* window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
     rzpAppWindow* w = window_of(window);
     return w ? w->send(message, wparam, lparam) : 0;
+}
+
+bool rzpAppWindow_post_task(rzpWindow* window, rzpTask task, void* user) {
+    auto* w = static_cast<rzpAppWindow*>(reinterpret_cast<QWidget*>(window));
+    return w && w->post_task(task, user);
+}
+
+int rzpAppWindow_start_timer(rzpWindow* window, int interval_ms, rzpTask task, void* user) {
+    rzpAppWindow* w = window_of(window);
+    return w ? w->start_timer(interval_ms, task, user) : 0;
+}
+
+void rzpAppWindow_stop_timer(rzpWindow* window, int id) {
+    if (rzpAppWindow* w = window_of(window)) w->stop_timer(id);
 }
 
 bool rzpAppWindow_get_client_size(const rzpWindow* window, int* width, int* height) {

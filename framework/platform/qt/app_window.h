@@ -1,12 +1,13 @@
 // The program's main window: one client view that the program's window procedure drives with
 // the design's messages (framework/ui/win_messages.h numbers), and that shows the frames the
-// drawer presents. Main thread only, but for rzpAppWindow_invalidate and
-// rzpAppWindow_post_message, which any thread may call while the window lives.
+// drawer presents. Main thread only, but for rzpAppWindow_invalidate, rzpAppWindow_post_message
+// and rzpAppWindow_post_task, which any thread may call while the window lives.
 #pragma once
 
 #include <cstdint>
 
 #include "framework/platform/qt/draw_image.h"
+#include "framework/platform/qt/input_translate.h"
 #include "framework/platform/qt/window_handle.h"
 
 // The window procedure: message, its two parameters, the user pointer given at creation.
@@ -15,7 +16,11 @@
 // y << 16 of the client's top-left corner on the screen), WM_ACTIVATE (wparam 1 active, 0
 // inactive), WM_PAINT (coalesced: any number of invalidates before it runs give one), WM_CLOSE
 // (a request to close: the procedure may destroy the window), WM_DESTROY (from
-// rzpAppWindow_destroy), and whatever was posted.
+// rzpAppWindow_destroy), rzpWM_INPUT, and whatever was posted.
+//
+// The view keeps the keyboard: Tab never moves the focus, and no shortcut sees a key first but
+// the menu bar's mnemonics (Alt with a menu's letter opens that menu). F10 opens the menu bar;
+// Alt alone leaves the keys on the view.
 // The numbers are the window layer's (framework/ui/win_messages.h); framework/ui/main_window.cpp checks
 // that they agree.
 enum : uint32_t {
@@ -26,6 +31,9 @@ enum : uint32_t {
     rzpWM_ACTIVATE = 0x0006,
     rzpWM_PAINT = 0x000F,
     rzpWM_CLOSE = 0x0010,
+    // A key, button, wheel or move on the view: lParam points to the translated rzpInputEvent,
+    // valid during the call. The layer above turns it into the design's key and mouse messages.
+    rzpWM_INPUT = 0x00FF,
 };
 typedef intptr_t (*rzpWindowProc)(rzpWindow* window, uint32_t message, uintptr_t wparam, intptr_t lparam,
                                   void* user);
@@ -33,7 +41,9 @@ typedef intptr_t (*rzpWindowProc)(rzpWindow* window, uint32_t message, uintptr_t
 // A hidden main window of the client size; WM_CREATE runs before the answer. Null when no
 // application object exists or the procedure is null.
 rzpWindow* rzpAppWindow_create(rzpWindowProc proc, void* user, int client_width, int client_height);
-// Sends WM_DESTROY, then deletes the window; pending posted messages are dropped.
+// Runs the tasks still queued (what they send reaches no procedure), sends WM_DESTROY, then
+// deletes the window; pending posted messages are dropped. From the start of the call no post
+// is accepted.
 void rzpAppWindow_destroy(rzpWindow* window);
 void rzpAppWindow_show(rzpWindow* window);
 void rzpAppWindow_hide(rzpWindow* window);
@@ -45,6 +55,17 @@ void rzpAppWindow_invalidate(rzpWindow* window);
 bool rzpAppWindow_post_message(rzpWindow* window, uint32_t message, uintptr_t wparam, intptr_t lparam);
 // Sends a message to the procedure at once (main thread) and answers its result.
 intptr_t rzpAppWindow_send_message(rzpWindow* window, uint32_t message, uintptr_t wparam, intptr_t lparam);
+
+typedef void (*rzpTask)(void* user);
+// Any thread. Queues task(user) for the main thread, in order with the posted messages. A task
+// accepted always runs once: from the message loop, or at the latest as the window is
+// destroyed. False when it cannot be queued (the window is being destroyed, or no memory); it
+// then never runs.
+bool rzpAppWindow_post_task(rzpWindow* window, rzpTask task, void* user);
+// Runs task(user) on the main thread every interval_ms until stopped or the window goes; an id
+// above 0, or 0 when no timer can be made.
+int rzpAppWindow_start_timer(rzpWindow* window, int interval_ms, rzpTask task, void* user);
+void rzpAppWindow_stop_timer(rzpWindow* window, int id);
 
 bool rzpAppWindow_get_client_size(const rzpWindow* window, int* width, int* height);
 bool rzpAppWindow_set_client_size(rzpWindow* window, int width, int height);

@@ -1,11 +1,13 @@
 #include "framework/platform/qt/menu.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QLayout>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QVBoxLayout>
 #include <vector>
 
@@ -77,6 +79,27 @@ QAction* find_id(QWidget* w, int id) {
     return nullptr;
 }
 
+// The application's style, but Alt alone never hands the keyboard to a bar: the programs read
+// Alt as a key of their views. Mnemonics (Alt with a menu's letter) still open their menus.
+class NoAltNavigationStyle final : public QProxyStyle {
+  public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override {
+        if (hint == SH_MenuBar_AltKeyNavigation) return 0;
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
+
+// One for every bar of the application; it goes with the application object.
+QStyle* bar_style() {
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = new NoAltNavigationStyle;
+        style->setParent(QCoreApplication::instance());
+    }
+    return style;
+}
+
 bool any_shortcut(QWidget* w) {
     for (QAction* a : w->actions()) {
         if (!a->shortcut().isEmpty() || !a->shortcuts().isEmpty()) return true;
@@ -101,6 +124,7 @@ rzpMenu* rzp_menu_attach(rzpWindow* window, const rzpMenuItem* items, int count)
     }
     try {
         auto* bar = new QMenuBar(nullptr);
+        bar->setStyle(bar_style());
         bar->setProperty("rzp_menu_window", QVariant::fromValue<QObject*>(w));
         std::vector<QWidget*> stack{bar};
         for (int i = 0; i < count; ++i) {
