@@ -96,6 +96,24 @@ inline constexpr qoFRect qoCell_scroll_v_thumb(int look) {
     return {464.0f + 16 * (look - 1), 256, 480.0f + 16 * (look - 1), 448};
 }
 
+// ---- the noise designer's cells (data_rzn/parts.png, surface 2) --------------------------------
+
+// The top bar's tile, repeated across the bar left of the zoom box and the panel.
+inline constexpr qoFRect qoCell_rzn_bar{160, 0, 288, 48};
+// The panel at the right end of the bar; its right 48 dots stay plain for the fps readout.
+inline constexpr qoFRect qoCell_rzn_panel{400, 0, 512, 24};
+inline constexpr qoFRect qoCell_rzn_zoom_box{400, 24, 512, 48};
+// The zoom popup, its rows carrying the labels of the six levels ("80" ... "1").
+inline constexpr qoFRect qoCell_rzn_popup{400, 48, 456, 168};
+inline constexpr qoFRect qoCell_rzn_zoom_label(int index) {
+    return {408, 72.0f + 16 * index, 432, 80.0f + 16 * index};
+}
+// The highlight of popup row r, beside the popup.
+inline constexpr qoFRect qoCell_rzn_popup_highlight(int row) {
+    return {456, 68.0f + 16 * row, 512, 84.0f + 16 * row};
+}
+inline constexpr int qoRzn_zoom_levels = 6;
+
 // ---- the table -------------------------------------------------------------------------------
 
 enum : int32_t {
