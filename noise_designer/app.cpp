@@ -3,7 +3,9 @@
 // before the stream has stopped.
 #include "noise_designer/app.h"
 
+#include <chrono>
 #include <new>
+#include <thread>
 
 #include "engine/pulse_noise_builder.h"
 #include "engine/service.h"
@@ -14,6 +16,7 @@
 #include "framework/base/path.h"
 #include "framework/base/text.h"
 #include "framework/base/tool_io.h"
+#include "framework/platform/audio/audio_device.h"
 #include "framework/platform/qt/app_window.h"
 #include "framework/platform/qt/qt_app.h"
 #include "framework/platform/qt/window_ops.h"
@@ -152,6 +155,19 @@ void set_size_limits(rzpWindow* window) {
     rzpAppWindow_set_max_client_size(window, widest, k_client_height);
 }
 
+// The stream thread starts its device voice itself: the stream runs once the voice has taken
+// a buffer, and failed when the thread ended first.
+bool stream_runs(rezonawinPlayer* player) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (;;) {
+        rzpAudioCounters counters;
+        if (!player->is_streaming()) return false;
+        if (player->get_stream_counters(&counters) && counters.submits > 0) return true;
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 // The start-up after the log has started; false ends in the shutdown with 1.
 bool start(rzpAudioDevice* device, qoSingleInstance* instance) {
     NoiseApp& a = g_noise;
@@ -205,7 +221,8 @@ bool start(rzpAudioDevice* device, qoSingleInstance* instance) {
     const bool player_ok =
         a.player && (device ? a.player->init(a.service, k_preview_voices, k_preview_orders, device)
                             : a.player->init(a.service, k_preview_voices, k_preview_orders));
-    if (!player_ok || !a.player->start_stream(stream.ch_num, stream.sps, stream.buffer_sec)) {
+    if (!player_ok || !a.player->start_stream(stream.ch_num, stream.sps, stream.buffer_sec) ||
+        !stream_runs(a.player)) {
         local_message_box(nullptr, u"Streaming Init", u"error", qoMB_ICONWARNING);
         return false;
     }
@@ -277,8 +294,13 @@ int noise_designer_main(int argc, char** argv, rzpAudioDevice* device) {
     }
     a.common->init(u"data_common", false);
     a.data->init(u"data_rzn", false);
-    a.temp->init(u"temp_rzn", true);
     a.base->init(nullptr, false);
+    // The temp folder holds the log, the settings and the hand-over: without it the program
+    // does not run, and says nothing, as when its log cannot start.
+    if (!a.temp->init(u"temp_rzn", true)) {
+        shutdown();
+        return 1;
+    }
     qoText_set_mode(4);
 
     if (argc > 1 && argv[1] && !qoPath_from_os(argv[1], a.command_path)) a.command_path[0] = 0;

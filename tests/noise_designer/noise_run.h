@@ -27,7 +27,8 @@ struct NoiseRun {
     std::function<void()> in_loop;
     bool hook_ran = false;
 
-    NoiseRun() { qoMessage_set_presenter(&presenter); }
+    // manual: the audio device moves only when the test steps it.
+    explicit NoiseRun(bool manual = false) : device(manual) { qoMessage_set_presenter(&presenter); }
     ~NoiseRun() {
         qoMessage_set_presenter(nullptr);
         noise_designer_set_loop_hook(nullptr, nullptr);
