@@ -340,6 +340,7 @@ int noise_designer_main(int argc, char** argv, rzpAudioDevice* device) {
 
     int code = 1;
     if (start(device, &instance)) {
+        qoDebugLog_printf("main loop.");
         rzpAppWindow_post_message(a.window, k_loop_started, 0, 0);
         rzp_run_message_loop();
         code = 0;

@@ -1,3 +1,4 @@
+#include "framework/base/debug_log.h"
 #include "noise_designer/design.h"
 #include "noise_designer/stubs/stubs.h"
 
@@ -29,6 +30,7 @@ void NoiseDesign_Destroy() {
 }
 
 void NoiseDesign_LoadHandOver(const char16_t* path) {
+    qoDebugLog_put_wide("design hand-over: ", path);
     copy(g_last, path);
     ++g_count;
 }
