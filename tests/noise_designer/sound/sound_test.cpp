@@ -2,7 +2,9 @@
 // player filled by hand (no stream thread unless a case starts one).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "engine/woice.h"
 #include "framework/platform/os/files.h"
@@ -285,6 +287,13 @@ TEST(SoundStream, AStreamThatDoesNotLetGoKeepsTheSoundAsItWas) {
     EXPECT_EQ(pcm_bytes(Sound_GetPcm()), before);
     EXPECT_EQ(pcm_bytes(Sound_GetSelectionPcm()), selection);
     EXPECT_GT(Sound_GetWhole()->get_instance(0)->body_samples, 0) << "still prepared";
+    // The stream is asked to stop and stepped to its end, so that the player can go.
+    EXPECT_FALSE(b.player.stop_and_wait(0.01f, 1, 0.1f));
+    for (int i = 0; i < 2000 && b.player.is_streaming(); ++i) {
+        b.device.step(441);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(b.player.stop_and_wait(0.01f, 10, 3.0f));
 }
 
 } // namespace
