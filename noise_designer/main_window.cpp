@@ -130,6 +130,7 @@ void Dialog_PcmVolume(rzpWindow*) {}
 bool Wav_Open(rzpWindow* window, const char16_t* path) {
     (void)window;
     if (Sound_LoadWav(path)) {
+        qoDebugLog_put_wide("load wav: ", path);
         Main_SetTitle(path);
         Sound_ReadyTone();
         return true;

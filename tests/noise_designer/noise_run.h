@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/base/clock.h"
 #include "framework/platform/audio/audio_null.h"
 #include "framework/platform/qt/dialog_kit.h"
 #include "framework/platform/qt/menu.h"
@@ -21,6 +22,9 @@
 namespace rztest {
 
 struct NoiseRun {
+    // 2021-03-04 05:06:07 UTC: the log's file and line times come from it.
+    static constexpr int64_t k_wall = 1614834367;
+    qoManualClock clock{k_wall, 1000};
     StagedBase base{{"data_common", "data_rzn"}, "temp_rzn"};
     ScriptedPresenter presenter;
     rzpNullAudioDevice device;
@@ -28,9 +32,13 @@ struct NoiseRun {
     bool hook_ran = false;
 
     // manual: the audio device moves only when the test steps it.
-    explicit NoiseRun(bool manual = false) : device(manual) { qoMessage_set_presenter(&presenter); }
+    explicit NoiseRun(bool manual = false) : device(manual) {
+        qoClock_set(&clock);
+        qoMessage_set_presenter(&presenter);
+    }
     ~NoiseRun() {
         qoMessage_set_presenter(nullptr);
+        qoClock_set(nullptr);
         noise_designer_set_loop_hook(nullptr, nullptr);
     }
 

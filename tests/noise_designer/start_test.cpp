@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 #include "framework/platform/qt/app_window.h"
@@ -45,6 +46,13 @@ TEST(NoiseStart, StartsWithoutAFileAndQuitsByTheMenu) {
     EXPECT_TRUE(design && history) << "the stand-ins of the two windows were asked for";
     EXPECT_TRUE(n.presenter.shown.empty());
     EXPECT_TRUE(fs::is_directory(n.base.temp()));
+    // The log is the day's file of the installed clock.
+    qoLocalTime day;
+    ASSERT_TRUE(qoClock_to_local(NoiseRun::k_wall, &day));
+    char name[32];
+    std::snprintf(name, sizeof name, "%04d%02d%02d.dbg", day.year, day.month, day.day);
+    EXPECT_EQ(n.base.dir.names(), (std::vector<std::string>{"data_common", "data_rzn", "temp_rzn"}));
+    EXPECT_TRUE(fs::is_regular_file(n.base.temp() / "debuglog" / name));
     const auto texts = n.base.log_texts();
     ASSERT_FALSE(texts.empty()) << "the log exists";
     EXPECT_EQ(texts[0].rfind("version ", 0), 0u);
