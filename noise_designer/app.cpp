@@ -114,10 +114,12 @@ void shutdown() {
         drop(a.service);
         drop(a.builder);
         Sound_Release();
-    } else if (g_abandoned_count < 4) {
+    } else {
         // What a stream that would not stop still reads stays for the end of the process,
         // the current sound's woices with it.
-        g_abandoned[g_abandoned_count++] = {a.player, a.listen, a.service, a.builder};
+        if (g_abandoned_count < 4)
+            g_abandoned[g_abandoned_count++] = {a.player, a.listen, a.service, a.builder};
+        Sound_Abandon();
     }
     Localize_Release();
     qoDebugLog_release();

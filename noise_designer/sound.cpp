@@ -20,6 +20,9 @@ namespace {
 
 rznaWoice* g_whole = nullptr;
 rznaWoice* g_selection = nullptr;
+// Woices a stream that would not stop may still read: kept reachable until the process ends.
+rznaWoice* g_abandoned[8] = {};
+int g_abandoned_count = 0;
 bool g_ready = false;
 int32_t g_playing = 0;
 
@@ -91,6 +94,15 @@ void Sound_Release() {
     g_playing = 0;
     delete g_whole;
     delete g_selection;
+    g_whole = nullptr;
+    g_selection = nullptr;
+}
+
+void Sound_Abandon() {
+    for (rznaWoice* w : {g_whole, g_selection})
+        if (w && g_abandoned_count < 8) g_abandoned[g_abandoned_count++] = w;
+    g_ready = false;
+    g_playing = 0;
     g_whole = nullptr;
     g_selection = nullptr;
 }

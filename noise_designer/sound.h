@@ -17,6 +17,9 @@ struct BuildQuality;
 
 bool Sound_Create();
 void Sound_Release();
+// Lets go of both woices without deleting them, for a stream that would not stop and may still
+// read them; they stay until the process ends.
+void Sound_Abandon();
 // The whole sound's PCM, null without one.
 rznaPulse_PCM* Sound_GetPcm();
 // The selection's PCM and the two woices, for the views and the tests.

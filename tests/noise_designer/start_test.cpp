@@ -130,10 +130,8 @@ TEST(NoiseStart, AStreamThatWillNotStopKeepsWhatItReadsAndStillEndsWithZero) {
     // A device stepped by hand that is never stepped: the stream thread waits on it for good.
     NoiseRun n(true);
     rezonawinPlayer* player = nullptr;
-    const rznaWoice* whole = nullptr;
     n.in_loop = [&] {
         player = g_noise.player;
-        whole = Sound_GetWhole();
         NoiseRun::quit();
     };
     EXPECT_EQ(n.run(), 0);
@@ -141,7 +139,7 @@ TEST(NoiseStart, AStreamThatWillNotStopKeepsWhatItReadsAndStillEndsWithZero) {
     // The player, its engine and the current sound stay for the thread that may still read them.
     EXPECT_TRUE(player->is_ready());
     EXPECT_TRUE(player->is_streaming());
-    EXPECT_EQ(Sound_GetWhole(), whole);
+    EXPECT_EQ(Sound_GetWhole(), nullptr) << "let go of, not deleted: a next start makes its own";
     EXPECT_EQ(g_noise.window, nullptr) << "the rest is released";
     // Let the thread end before the device goes with the test.
     for (int i = 0; i < 2000 && player->is_streaming(); ++i) {
