@@ -177,6 +177,29 @@ TEST(NoiseCommands, AFailedLoadShowsTheBoxTitlesNoFileAndForgetsTheName) {
     EXPECT_EQ(loaded, 100) << "what was heard stays";
 }
 
+TEST(NoiseCommands, InJapaneseTheFailedLoadAndSaveBoxesAreTranslated) {
+    NoiseRun n;
+    rztest::write_file(n.base / "japanese.ico", "");
+    rztest::write_file(n.base / "bad.wav", "RIFF....WAVE");
+    n.presenter.answer = qoID_OK;
+    n.in_loop = [&] {
+        drop({(n.base / "bad.wav").u16string()});
+        // Nothing loaded: the save is refused by the engine.
+        n.presenter.file_answers.push_back((n.base / "out.wav").u16string());
+        rzp_menu_choose(g_noise.menu, 40015);
+        NoiseRun::quit();
+    };
+    EXPECT_EQ(n.run(), 0);
+    ASSERT_EQ(n.presenter.shown.size(), 2u);
+    EXPECT_EQ(n.presenter.shown[0].text, u"音源の読み込みに失敗しました");
+    EXPECT_EQ(n.presenter.shown[0].caption, u"エラー");
+    EXPECT_EQ(n.presenter.shown[1].text, u"音源の保存に失敗しました");
+    EXPECT_EQ(n.presenter.shown[1].caption, u"エラー");
+    ASSERT_EQ(n.presenter.files.size(), 1u);
+    EXPECT_EQ(n.presenter.files[0].title, u"WAV形式で保存する");
+    EXPECT_FALSE(fs::exists(n.base / "out.wav"));
+}
+
 TEST(NoiseCommands, LoadingThroughTheSelectionDialogThenSavingWithAndWithoutAName) {
     NoiseRun n;
     n.presenter.driver = rztest::run_dialog_script;
