@@ -297,3 +297,41 @@ TEST(SoundStream, AStreamThatDoesNotLetGoKeepsTheSoundAsItWas) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(LoopFile, AFailedSaveKeepsTheByteThereWas) {
+    rztest::TempDir dir;
+    setenv("RZ_BASE_DIR", dir.str().c_str(), 1);
+    qoFile2 temp;
+    ASSERT_TRUE(temp.init(u"temp_rzn", true));
+    Loop_SetFolder(&temp);
+    const fs::path file = dir / "temp_rzn" / "loop.bin";
+    EXPECT_FALSE(Loop_Load()) << "missing";
+    EXPECT_FALSE(Loop_Get());
+    rztest::write_file(file, "");
+    EXPECT_FALSE(Loop_Load()) << "short";
+    EXPECT_FALSE(Loop_Get());
+    Cmd_ToggleLoop(nullptr);
+    EXPECT_EQ(rztest::read_file(file), std::string(1, '\1'));
+    for (rzpFault f : {rzpFault::flush, rzpFault::sync, rzpFault::close, rzpFault::rename}) {
+        SCOPED_TRACE(static_cast<int>(f));
+        rzp_fault_arm(f);
+        Cmd_ToggleLoop(nullptr);
+        rzp_fault_clear();
+        EXPECT_FALSE(Loop_Get());
+        EXPECT_EQ(rztest::read_file(file), std::string(1, '\1')) << "the old byte stays";
+        Cmd_ToggleLoop(nullptr);
+        EXPECT_EQ(rztest::read_file(file), std::string(1, '\1'));
+    }
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"temp_rzn"});
+    Cmd_ToggleLoop(nullptr);
+    EXPECT_EQ(rztest::read_file(file), std::string(1, '\0'));
+    rztest::write_file(file, std::string("\1\7", 2));
+    EXPECT_TRUE(Loop_Load()) << "the first byte counts";
+    EXPECT_TRUE(Loop_Get());
+    Loop_SetFolder(nullptr);
+    unsetenv("RZ_BASE_DIR");
+}
+
+} // namespace
