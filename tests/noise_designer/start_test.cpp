@@ -25,9 +25,10 @@ TEST(NoiseStart, StartsWithoutAFileAndQuitsByTheMenu) {
     NoiseRun n;
     fs::remove_all(n.base / "data_rzn" / "temp");
     std::u16string title;
-    int visible = -1, width = 0, height = 0;
+    int visible = -1, width = 0, height = 0, icon_w = 0, icon_h = 0;
     bool streaming = false, design = false, history = false;
     n.in_loop = [&] {
+        rzpAppWindow_get_icon_size(g_noise.window, &icon_w, &icon_h);
         title = NoiseRun::title();
         visible = rzpAppWindow_is_visible(g_noise.window);
         rzpAppWindow_get_client_size(g_noise.window, &width, &height);
@@ -42,6 +43,8 @@ TEST(NoiseStart, StartsWithoutAFileAndQuitsByTheMenu) {
     EXPECT_EQ(visible, 1);
     EXPECT_EQ(width, 441);
     EXPECT_EQ(height, 296);
+    EXPECT_EQ(icon_w, 32) << "the window icon of the data folder";
+    EXPECT_EQ(icon_h, 32);
     EXPECT_TRUE(streaming);
     EXPECT_TRUE(design && history) << "the stand-ins of the two windows were asked for";
     EXPECT_TRUE(n.presenter.shown.empty());
