@@ -8,8 +8,11 @@
 #include "framework/ui/digits.h"
 #include "framework/ui/dxdraw.h"
 #include "framework/ui/input_state.h"
+#include "framework/ui/scroll.h"
 #include "framework/ui/sheet_cells.h"
+#include "engine/pulse_pcm.h"
 #include "noise_designer/app.h"
+#include "noise_designer/sound.h"
 
 namespace {
 
@@ -18,11 +21,17 @@ constexpr uint32_t k_background = 0xFF606060u;
 
 bool g_ready = false;
 int g_frames = 0;
+qoScroll g_scroll;
 
 } // namespace
 
 bool WaveView_Init(rzpWindow*, qoFile2*) {
     g_frames = 0;
+    // The horizontal bar along the wave's lower edge, drawn from the sheet's scroll cells.
+    g_scroll.bind(g_noise.draw, k_surface, false);
+    g_scroll.set_steps(100, 100);
+    const rznaPulse_PCM* pcm = Sound_GetPcm();
+    g_scroll.set_total(pcm ? pcm->get_body_samples() : 0);
     g_ready = true;
     return true;
 }
