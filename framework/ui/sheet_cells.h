@@ -47,6 +47,10 @@ enum : int32_t {
     // The composer's own sheets.
     qoSheetId_rzk_fields,
     qoSheetId_rzk_menus,
+    // The noise designer's icons: the design window's two tab marks and the window icon.
+    qoSheetId_rzn_icon_disable,
+    qoSheetId_rzn_icon_enable,
+    qoSheetId_rzn_icon,
     qoSheetId_count
 };
 
@@ -62,6 +66,9 @@ inline constexpr qoSheet qoSheets[qoSheetId_count] = {
     {"data_rzn", "logo.png", 80, 16, qoSheet_rgba},
     {"data_rzk", "fields.png", 512, 512, qoSheet_rgba},
     {"data_rzk", "menus.png", 512, 512, qoSheet_rgba},
+    {"data_rzn", "icon_disable.png", 16, 16, qoSheet_rgba},
+    {"data_rzn", "icon_enable.png", 16, 16, qoSheet_rgba},
+    {"data_rzn", "icon.png", 32, 32, qoSheet_rgba},
 };
 
 // The colour table holds this many entries; the composer reads up to index 127.
@@ -104,6 +111,23 @@ inline constexpr qoFRect qoCell_scroll_v_thumb(int look) {
 // ---- the composer's cells ---------------------------------------------------------------------
 
 #include "framework/ui/sheet_cells_composer.h"
+// ---- the noise designer's cells (data_rzn/parts.png, surface 2) --------------------------------
+
+// The top bar's tile, repeated across the bar left of the zoom box and the panel.
+inline constexpr qoFRect qoCell_rzn_bar{160, 0, 288, 48};
+// The panel at the right end of the bar; its right 48 dots stay plain for the fps readout.
+inline constexpr qoFRect qoCell_rzn_panel{400, 0, 512, 24};
+inline constexpr qoFRect qoCell_rzn_zoom_box{400, 24, 512, 48};
+// The zoom popup, its rows carrying the labels of the six levels ("80" ... "1").
+inline constexpr qoFRect qoCell_rzn_popup{400, 48, 456, 168};
+inline constexpr qoFRect qoCell_rzn_zoom_label(int index) {
+    return {408, 72.0f + 16 * index, 432, 80.0f + 16 * index};
+}
+// The highlight of popup row r, beside the popup.
+inline constexpr qoFRect qoCell_rzn_popup_highlight(int row) {
+    return {456, 68.0f + 16 * row, 512, 84.0f + 16 * row};
+}
+inline constexpr int qoRzn_zoom_levels = 6;
 
 // ---- the table -------------------------------------------------------------------------------
 
@@ -138,12 +162,54 @@ enum : int32_t {
 #define RZ_LOGO_CELL(sheet)                                                                                  \
     { sheet, "logo", 0, 0, 80, 16, 1, qoCell_background, qoCellGroup_logo }
 
+// The noise designer's parts and icons. The zoom labels lie on the popup's rows, the one
+// overlap of the sheet: they share the popup's group.
+enum : int32_t {
+    qoCellGroup_rzn_bar = 50,
+    qoCellGroup_rzn_panel = 51,
+    qoCellGroup_rzn_zoom_box = 52,
+    qoCellGroup_rzn_popup = 53,
+    qoCellGroup_rzn_highlight = 54,
+    qoCellGroup_rzn_icon = 55,
+};
+#define RZ_RZN_PARTS_CELLS(sheet)                                                                            \
+    {sheet, "rzn_bar", 160, 0, 288, 48, 1, qoCell_background, qoCellGroup_rzn_bar},                          \
+        {sheet, "rzn_panel", 400, 0, 512, 24, 1, qoCell_background, qoCellGroup_rzn_panel},                  \
+        {sheet, "rzn_zoom_box", 400, 24, 512, 48, 1, qoCell_background, qoCellGroup_rzn_zoom_box},           \
+        {sheet, "rzn_popup", 400, 48, 456, 168, 1, qoCell_background, qoCellGroup_rzn_popup},                \
+        {sheet, "rzn_zoom_label_0", 408, 72, 432, 80, 1, qoCell_sprite, qoCellGroup_rzn_popup},              \
+        {sheet, "rzn_zoom_label_1", 408, 88, 432, 96, 1, qoCell_sprite, qoCellGroup_rzn_popup},              \
+        {sheet, "rzn_zoom_label_2", 408, 104, 432, 112, 1, qoCell_sprite, qoCellGroup_rzn_popup},            \
+        {sheet, "rzn_zoom_label_3", 408, 120, 432, 128, 1, qoCell_sprite, qoCellGroup_rzn_popup},            \
+        {sheet, "rzn_zoom_label_4", 408, 136, 432, 144, 1, qoCell_sprite, qoCellGroup_rzn_popup},            \
+        {sheet, "rzn_zoom_label_5", 408, 152, 432, 160, 1, qoCell_sprite, qoCellGroup_rzn_popup},            \
+        {sheet, "rzn_highlight_0", 456, 68, 512, 84, 1, qoCell_background, qoCellGroup_rzn_highlight},       \
+        {sheet, "rzn_highlight_1", 456, 84, 512, 100, 1, qoCell_background, qoCellGroup_rzn_highlight},      \
+        {sheet, "rzn_highlight_2", 456, 100, 512, 116, 1, qoCell_background, qoCellGroup_rzn_highlight},     \
+        {sheet, "rzn_highlight_3", 456, 116, 512, 132, 1, qoCell_background, qoCellGroup_rzn_highlight},     \
+        {sheet, "rzn_highlight_4", 456, 132, 512, 148, 1, qoCell_background, qoCellGroup_rzn_highlight}, {   \
+        sheet, "rzn_highlight_5", 456, 148, 512, 164, 1, qoCell_background, qoCellGroup_rzn_highlight        \
+    }
+#define RZ_RZN_ICON_CELL(sheet, name, size)                                                                  \
+    { sheet, name, 0, 0, size, size, 1, qoCell_background, qoCellGroup_rzn_icon }
+
 inline constexpr qoSheetCell qoSheetCells[] = {
-    RZ_DIGIT_CELLS(qoSheetId_rzk_dialogs), RZ_SCROLL_CELLS(qoSheetId_rzk_tables),
-    RZ_LOGO_CELL(qoSheetId_rzk_logo),      RZ_DIGIT_CELLS(qoSheetId_rzv_parts),
-    RZ_SCROLL_CELLS(qoSheetId_rzv_parts),  RZ_LOGO_CELL(qoSheetId_rzv_logo),
-    RZ_DIGIT_CELLS(qoSheetId_rzn_parts),   RZ_SCROLL_CELLS(qoSheetId_rzn_parts),
-    RZ_LOGO_CELL(qoSheetId_rzn_logo),      RZ_COMPOSER_CELLS,
+    RZ_DIGIT_CELLS(qoSheetId_rzk_dialogs),
+    RZ_SCROLL_CELLS(qoSheetId_rzk_tables),
+    RZ_LOGO_CELL(qoSheetId_rzk_logo),
+    RZ_DIGIT_CELLS(qoSheetId_rzv_parts),
+    RZ_SCROLL_CELLS(qoSheetId_rzv_parts),
+    RZ_LOGO_CELL(qoSheetId_rzv_logo),
+    RZ_DIGIT_CELLS(qoSheetId_rzn_parts),
+    RZ_SCROLL_CELLS(qoSheetId_rzn_parts),
+    RZ_LOGO_CELL(qoSheetId_rzn_logo),
+    // The noise designer's own cells.
+    RZ_RZN_PARTS_CELLS(qoSheetId_rzn_parts),
+    RZ_RZN_ICON_CELL(qoSheetId_rzn_icon_disable, "ICON_DISABLE", 16),
+    RZ_RZN_ICON_CELL(qoSheetId_rzn_icon_enable, "ICON_ENABLE", 16),
+    RZ_RZN_ICON_CELL(qoSheetId_rzn_icon, "icon", 32),
+    // The composer's own cells.
+    RZ_COMPOSER_CELLS,
 };
 inline constexpr int qoSheetCell_count = static_cast<int>(sizeof qoSheetCells / sizeof qoSheetCells[0]);
 
@@ -151,6 +217,8 @@ inline constexpr int qoSheetCell_count = static_cast<int>(sizeof qoSheetCells / 
 #undef RZ_SCROLL_CELLS
 #undef RZ_LOGO_CELL
 #undef RZ_COMPOSER_CELLS
+#undef RZ_RZN_PARTS_CELLS
+#undef RZ_RZN_ICON_CELL
 
 // The rectangle of member d of a cell (d = 0 for a single cell).
 inline constexpr qoFRect qoSheetCell_rect(const qoSheetCell& c, int d) {

@@ -154,6 +154,8 @@ void triangle(Canvas& cv, int dir, int i) {
         }
 }
 
+#include "sheetgen_rzn.inc"
+
 int button_face(int look) {
     return look == 0 ? button_plain : look == 1 ? button_ready : button_pressed;
 }
@@ -224,6 +226,8 @@ void draw_cell(Canvas& cv, int sheet, const qoSheetCell& cell, int member) {
         cv.text((cv.cw - w) / 2, 3, title, logo_text, 0);
     } else if (name.compare(0, 7, "scroll_") == 0) {
         draw_scroll(cv, name, member);
+    } else {
+        rzn_draw_cell(cv, name);
     }
 }
 

@@ -4,12 +4,14 @@
 #include <QCloseEvent>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QScreen>
 #include <QTimerEvent>
 #include <QVBoxLayout>
@@ -524,6 +526,28 @@ void rzpAppWindow_set_title(rzpWindow* window, const char16_t* title) {
     QString text = QString::fromUtf16(title);
     text.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
     w->setWindowTitle(text);
+}
+
+bool rzpAppWindow_set_icon(rzpWindow* window, const uint32_t* dots, int width, int height) {
+    rzpAppWindow* w = window_of(window);
+    if (!w || !dots || width < 1 || height < 1 || width > 256 || height > 256) return false;
+    // The image only borrows the dots: the copy owns its own before the caller's go.
+    const QImage borrowed(reinterpret_cast<const uchar*>(dots), width, height, width * 4,
+                          QImage::Format_RGBA8888_Premultiplied);
+    const QImage owned = borrowed.copy();
+    if (owned.isNull()) return false;
+    w->setWindowIcon(QIcon(QPixmap::fromImage(owned)));
+    return true;
+}
+
+bool rzpAppWindow_get_icon_size(rzpWindow* window, int* width, int* height) {
+    rzpAppWindow* w = window_of(window);
+    if (!w || w->windowIcon().isNull()) return false;
+    const QList<QSize> sizes = w->windowIcon().availableSizes();
+    if (sizes.isEmpty()) return false;
+    if (width) *width = sizes.last().width();
+    if (height) *height = sizes.last().height();
+    return true;
 }
 
 rzpDrawTarget* rzpAppWindow_draw_target(rzpWindow* window) {

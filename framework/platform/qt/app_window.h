@@ -74,6 +74,11 @@ void rzpAppWindow_set_min_client_size(rzpWindow* window, int width, int height);
 void rzpAppWindow_set_max_client_size(rzpWindow* window, int width, int height);
 // The title as shown, taken literally (no modification mark is read from it).
 void rzpAppWindow_set_title(rzpWindow* window, const char16_t* title);
+// The window's icon from width × height dots (bytes red, green, blue, alpha, premultiplied);
+// false for a null window or dots, or a size outside 1..256.
+bool rzpAppWindow_set_icon(rzpWindow* window, const uint32_t* dots, int width, int height);
+// The size of the icon's largest picture; false without an icon.
+bool rzpAppWindow_get_icon_size(rzpWindow* window, int* width, int* height);
 // What the window shows the drawer's frames through; lives as long as the window.
 rzpDrawTarget* rzpAppWindow_draw_target(rzpWindow* window);
 

@@ -1,10 +1,12 @@
-// A composer installation in a temporary folder: the runtime data staged from resources/ as
-// the build stages it beside the program, RZ_BASE_DIR pointing at it for the test's life.
+// A program's installation in a temporary folder: its runtime data folders staged from
+// resources/ as the build stages them beside the program, RZ_BASE_DIR pointing at it for the
+// test's life. Without arguments, the composer's.
 #pragma once
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -16,11 +18,14 @@ struct StagedBase {
     TempDir dir;
     std::string old_base;
     bool had_base = false;
+    std::string temp_name;
 
-    StagedBase() {
+    explicit StagedBase(std::initializer_list<const char*> folders = {"data_common", "data_rzk"},
+                        const char* temp_folder = "temp_rzk")
+        : temp_name(temp_folder) {
         namespace fs = std::filesystem;
         const fs::path resources = fs::path(RZ_SOURCE_DIR) / "resources";
-        for (const char* folder : {"data_common", "data_rzk"})
+        for (const char* folder : folders)
             fs::copy(resources / folder, dir.path / folder, fs::copy_options::recursive);
         if (const char* b = std::getenv("RZ_BASE_DIR")) {
             old_base = b;
@@ -36,7 +41,7 @@ struct StagedBase {
     }
 
     std::filesystem::path operator/(const std::string& name) const { return dir.path / name; }
-    std::filesystem::path temp() const { return dir.path / "temp_rzk"; }
+    std::filesystem::path temp() const { return dir.path / temp_name; }
 
     // Every line of the debug logs written so far, oldest file first.
     std::vector<std::string> log_lines() const {

@@ -1,0 +1,366 @@
+// noise_designer_main: every long-lived object of the noise designer made in a fixed order, the
+// message loop, and the objects taken down again with nothing the stream thread reads going
+// before the stream has stopped.
+#include "noise_designer/app.h"
+
+#include <chrono>
+#include <new>
+#include <thread>
+
+#include "engine/pulse_noise_builder.h"
+#include "engine/service.h"
+#include "framework/base/debug_log.h"
+#include "framework/base/desc.h"
+#include "framework/base/file2.h"
+#include "framework/base/message_presenter.h"
+#include "framework/base/path.h"
+#include "framework/base/text.h"
+#include "framework/base/tool_io.h"
+#include "framework/media/image.h"
+#include "framework/platform/audio/audio_device.h"
+#include "framework/platform/qt/app_window.h"
+#include "framework/platform/qt/qt_app.h"
+#include "framework/platform/qt/window_ops.h"
+#include "framework/platform/qt/window_sink.h"
+#include "framework/sound/listen_preview.h"
+#include "framework/sound/player.h"
+#include "framework/sound/xaudio2.h"
+#include "framework/ui/device_config.h"
+#include "framework/ui/digits.h"
+#include "framework/ui/dxdraw.h"
+#include "framework/ui/input_state.h"
+#include "framework/ui/main_window.h"
+#include "framework/ui/menu_template.h"
+#include "framework/ui/path_dialog.h"
+#include "framework/ui/presenter_qt.h"
+#include "framework/ui/single_instance.h"
+#include "framework/ui/win_messages.h"
+#include "framework/ui/window_helpers.h"
+#include "framework/ui/words.h"
+#include "noise_designer/design.h"
+#include "noise_designer/noise_designer.h"
+#include "noise_designer/sound.h"
+#include "noise_designer/wave_view.h"
+
+extern const qoMenuTable rzmenus_noise_designer;
+
+NoiseApp g_noise;
+
+namespace {
+
+constexpr int k_client_width = 441;
+constexpr int k_client_height = 296;
+constexpr int k_preview_voices = 16;
+constexpr int k_preview_orders = 16;
+constexpr int k_parts_surface = 2;
+constexpr uint32_t k_loop_started = WM_APP + 0x24;
+
+const char16_t* const k_caption = u"rezona Noise";
+
+NoiseLoopHook g_hook = nullptr;
+void* g_hook_user = nullptr;
+
+// Menus, drops and hand-overs come through the window's sink; the procedure handles them with
+// the rest.
+intptr_t main_sink(void*, rzpWindow* window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
+    return MainWndProc(window, message, wparam, lparam, nullptr);
+}
+
+intptr_t loop_proc(rzpWindow* window, uint32_t message, uintptr_t wparam, intptr_t lparam, void* user) {
+    if (message == k_loop_started) {
+        if (g_hook) g_hook(g_hook_user);
+        return 0;
+    }
+    return MainWndProc(window, message, wparam, lparam, user);
+}
+
+// Objects a stream that would not stop may still read: kept reachable until the process ends.
+struct Abandoned {
+    rezonawinPlayer* player = nullptr;
+    rezonawinWoice* listen = nullptr;
+    rznaService* service = nullptr;
+    rznaPulse_NoiseBuilder* builder = nullptr;
+};
+Abandoned g_abandoned[4];
+int g_abandoned_count = 0;
+
+template <typename T> void drop(T*& p) {
+    delete p;
+    p = nullptr;
+}
+
+// The shutdown sequence; every object only when it exists.
+void shutdown() {
+    NoiseApp& a = g_noise;
+    bool stopped = true;
+    if (a.player) {
+        stopped = a.player->stop_and_wait(0.1f, 30, 3.0f);
+        if (stopped) drop(a.player);
+    }
+    NoiseDesign_Destroy();
+    History_Destroy();
+    WaveView_Release();
+    drop(a.design_dialog);
+    drop(a.wav_dialog);
+    drop(a.config);
+    if (a.window) {
+        rzp_window_set_sink(a.window, nullptr, nullptr);
+        qoMainWindow_destroy(a.window);
+        a.window = nullptr;
+        a.menu = nullptr;
+    }
+    drop(a.draw);
+    if (stopped) {
+        drop(a.listen);
+        drop(a.service);
+        drop(a.builder);
+        Sound_Release();
+    } else {
+        // What a stream that would not stop still reads stays for the end of the process,
+        // the current sound's woices with it.
+        if (g_abandoned_count < 4)
+            g_abandoned[g_abandoned_count++] = {a.player, a.listen, a.service, a.builder};
+        Sound_Abandon();
+    }
+    Localize_Release();
+    qoDebugLog_release();
+    drop(a.common);
+    drop(a.data);
+    drop(a.temp);
+    drop(a.base);
+    drop(a.keep);
+    qoWindowRect_set_file2(nullptr);
+    SetSettingsFolder(nullptr);
+    Loop_SetFolder(nullptr);
+    NoiseDesign_SetFolder(nullptr);
+    a = NoiseApp{};
+}
+
+struct PresenterScope {
+    qoQtPresenter presenter;
+    bool installed = false;
+    PresenterScope() {
+        if (!qoMessage_get_presenter()) {
+            qoMessage_set_presenter(&presenter);
+            installed = true;
+        }
+    }
+    ~PresenterScope() {
+        if (installed) qoMessage_set_presenter(nullptr);
+    }
+};
+
+// Only the width may grow, up to the work area's right edge.
+void set_size_limits(rzpWindow* window) {
+    rzpAppWindow_set_min_client_size(window, k_client_width, k_client_height);
+    rzpRect work{};
+    const int widest = rzp_screen_work_area(&work) && work.right > k_client_width ? work.right : 0;
+    rzpAppWindow_set_max_client_size(window, widest, k_client_height);
+}
+
+// The window's icon from the data folder; the window goes on without one.
+void set_icon(rzpWindow* window) {
+    qoDesc* desc = nullptr;
+    if (!g_noise.data || !g_noise.data->open_r(&desc, u"img", u"icon", u"png")) return;
+    qoImage icon;
+    int w = 0, h = 0;
+    if (icon.read_png(desc, 0, 0, nullptr) && icon.get_size(&w, &h) && icon.get_stride() == w * 4)
+        rzpAppWindow_set_icon(window, icon.get_dots(), w, h);
+    desc->close_and_delete();
+}
+
+// The stream thread starts its device voice itself: the stream runs once the voice has taken
+// a buffer, and failed when the thread ended first.
+bool stream_runs(rezonawinPlayer* player) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (;;) {
+        rzpAudioCounters counters;
+        if (!player->is_streaming()) return false;
+        if (player->get_stream_counters(&counters) && counters.submits > 0) return true;
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+// The start-up after the log has started; false ends in the shutdown with 1.
+bool start(rzpAudioDevice* device, qoSingleInstance* instance) {
+    NoiseApp& a = g_noise;
+    a.caption = k_caption;
+    Main_SetCaption(a.caption);
+
+    a.window = qoMainWindow_create(loop_proc, nullptr, k_client_width, k_client_height);
+    if (!a.window) return false;
+    rzp_window_set_sink(a.window, main_sink, nullptr);
+    a.menu = qoMenu_load(a.window, &rzmenus_noise_designer, "MENU_MAIN");
+    if (!a.menu) return false;
+    local_apply_menu(a.menu);
+    rzp_menu_check(a.menu, 40026, Loop_Get());
+    a.min_client_width = k_client_width;
+    a.min_client_height = k_client_height;
+    set_size_limits(a.window);
+    rzp_window_move(a.window, 16, 16);
+    set_icon(a.window);
+
+    if (!instance->create("rozuvozezuz", "map_rozuvozezuz", a.window)) return false;
+    qoWindowRect_load(a.window, u"main.rect", true, true);
+
+    a.draw = new (std::nothrow) qowDxDraw(a.data);
+    if (!a.draw || !a.draw->init(rzpAppWindow_draw_target(a.window))) {
+        error_box_a(nullptr, "err:dx-init");
+        return false;
+    }
+    rzpAppWindow_show(a.window);
+    if (!splash_put_logo(a.window, a.draw, 1, 2.0f)) {
+        error_box_a(nullptr, "error: splash.");
+        return false;
+    }
+
+    a.builder = new (std::nothrow) rznaPulse_NoiseBuilder(io_read, io_write, io_seek, io_pos);
+    if (!a.builder || !a.builder->init()) {
+        local_message_box(nullptr, u"qoPulse Noise Init", u"error", qoMB_ICONWARNING);
+        return false;
+    }
+    a.service = new (std::nothrow) rznaService(io_read, io_write, io_seek, io_pos);
+    if (!a.service || a.service->init() != 0) {
+        local_message_box(nullptr, u"rzna Init", u"error", qoMB_ICONWARNING);
+        return false;
+    }
+
+    rzDeviceConfig* config = new (std::nothrow) rzDeviceConfig(a.temp, 44100, 2, 0.03f);
+    if (!config) return false;
+    config->load_all();
+    const rzConfig_Stream stream = config->stream;
+    delete config;
+
+    a.player = new (std::nothrow) rezonawinPlayer();
+    const bool player_ok =
+        a.player && (device ? a.player->init(a.service, k_preview_voices, k_preview_orders, device)
+                            : a.player->init(a.service, k_preview_voices, k_preview_orders));
+    if (!player_ok || !a.player->start_stream(stream.ch_num, stream.sps, stream.buffer_sec) ||
+        !stream_runs(a.player)) {
+        local_message_box(nullptr, u"Streaming Init", u"error", qoMB_ICONWARNING);
+        return false;
+    }
+    a.listen = new (std::nothrow) rezonawinWoice();
+    if (!a.listen || !a.listen->init(a.player)) {
+        local_message_box(nullptr, u"rezona tool lib", u"error", qoMB_ICONWARNING);
+        return false;
+    }
+
+    a.design_dialog = new (std::nothrow) qoPathDialog();
+    a.wav_dialog = new (std::nothrow) qoPathDialog();
+    if (!a.design_dialog || !a.wav_dialog) return false;
+    if (!a.design_dialog->init(qoPATHDLG_SAVE, a.temp, u"rznoise {*.rznoise}\0*.rznoise\0", u"rznoise",
+                               u"rzn-rzn.path", a.japanese ? u"rznoise を保存する" : u"Save rznoise",
+                               nullptr) ||
+        !a.wav_dialog->init(qoPATHDLG_SAVE, a.temp, u"wav {*.wav}\0*.wav\0", u"wav", u"rzn-wav.path",
+                            a.japanese ? u"WAV形式で保存する" : u"Save wav", nullptr))
+        return false;
+    a.design_dialog->load_last(false);
+    a.wav_dialog->load_last(false);
+
+    if (!a.draw->load_surface(u"img", u"parts", k_parts_surface)) {
+        error_box_a(nullptr, "load img.");
+        return false;
+    }
+    digits_bind(a.draw, k_parts_surface);
+
+    if (!Sound_Create()) return false;
+    WaveView_Init(a.window, a.temp);
+
+    splash_wait(500);
+    rzpAppWindow_invalidate(a.window);
+
+    NoiseDesign_Create(a.window, a.command_path);
+    History_Create(a.window);
+    return true;
+}
+
+} // namespace
+
+void noise_designer_set_loop_hook(NoiseLoopHook hook, void* user) {
+    g_hook = hook;
+    g_hook_user = user;
+}
+
+int noise_designer_main(int argc, char** argv, rzpAudioDevice* device) {
+    // The application object first: it also sets the "C" numeric locale.
+    if (!rzp_qt_start(&argc, argv)) return 1;
+    PresenterScope presenter;
+    NoiseApp& a = g_noise;
+    a = NoiseApp{};
+
+    a.keep = new (std::nothrow) qowXAudio2Keep_loadlib();
+    if (!a.keep || !a.keep->load(false)) {
+        qoMessage_box(nullptr, u"keep XAudio2 Error", k_caption, qoMB_ICONERROR);
+        drop(a.keep);
+        return 1;
+    }
+    qoSingleInstance instance;
+    input_reset();
+
+    a.common = new (std::nothrow) qoFile2();
+    a.data = new (std::nothrow) qoFile2();
+    a.temp = new (std::nothrow) qoFile2();
+    a.base = new (std::nothrow) qoFile2();
+    if (!a.common || !a.data || !a.temp || !a.base) {
+        shutdown();
+        return 1;
+    }
+    a.common->init(u"data_common", false);
+    a.data->init(u"data_rzn", false);
+    a.base->init(nullptr, false);
+    // The temp folder holds the log, the settings and the hand-over: without it the program
+    // does not run, and says nothing, as when its log cannot start.
+    if (!a.temp->init(u"temp_rzn", true)) {
+        shutdown();
+        return 1;
+    }
+    qoText_set_mode(4);
+
+    if (argc > 1 && argv[1] && !qoPath_from_os(argv[1], a.command_path)) a.command_path[0] = 0;
+    instance.set_temp_folder(a.temp);
+    instance.hold_relate();
+    if (a.command_path[0]) {
+        relate_path_write(a.temp, a.command_path);
+        char16_t quoted[qoPath_buffer + 2];
+        if (qoWide_format_path(quoted, u"\"%s\"", a.command_path)) qoSingleInstance_set_command_line(quoted);
+    } else {
+        qoSingleInstance_set_command_line(nullptr);
+    }
+    if (!instance.check("rozuvozezuz", "map_rozuvozezuz", a.command_path[0] ? WM_USER : 0)) {
+        shutdown();
+        instance.release();
+        return 0;
+    }
+
+    qoWindowRect_set_file2(a.temp);
+    SetSettingsFolder(a.temp);
+    Loop_SetFolder(a.temp);
+    NoiseDesign_SetFolder(a.temp);
+    // Without its log the noise designer does not run, and says nothing.
+    if (!qoDebugLog_init(u"temp_rzn", u"debuglog")) {
+        shutdown();
+        instance.release();
+        return 1;
+    }
+    qoDebugLog_printf("version %d.", Version_Get(nullptr, nullptr, nullptr, nullptr));
+
+    {
+        qoDesc* marker = nullptr;
+        a.japanese = a.base->open_r(&marker, nullptr, u"japanese", u"ico");
+        if (marker) marker->close_and_delete();
+    }
+    Localize_SetLanguage(a.japanese);
+
+    int code = 1;
+    if (start(device, &instance)) {
+        qoDebugLog_printf("main loop.");
+        rzpAppWindow_post_message(a.window, k_loop_started, 0, 0);
+        rzp_run_message_loop();
+        code = 0;
+    }
+    shutdown();
+    instance.release();
+    return code;
+}

@@ -1,0 +1,75 @@
+// The noise designer's program-wide objects, made by noise_designer_main in a fixed order and
+// reached by every module; and the main window's own entry points.
+#pragma once
+
+#include <cstdint>
+
+#include "framework/platform/qt/menu.h"
+#include "framework/platform/qt/window_handle.h"
+
+class qowXAudio2Keep_loadlib;
+class qoFile2;
+class qowDxDraw;
+class rznaService;
+class rznaPulse_NoiseBuilder;
+class rezonawinPlayer;
+class rezonawinWoice;
+class qoPathDialog;
+class rzpAudioDevice;
+class rzDeviceConfig;
+
+struct NoiseApp {
+    qowXAudio2Keep_loadlib* keep = nullptr;
+    qoFile2* common = nullptr;
+    qoFile2* data = nullptr;
+    qoFile2* temp = nullptr;
+    // The executable's folder (the root of the three above), for the language marker.
+    qoFile2* base = nullptr;
+    qowDxDraw* draw = nullptr;
+    rznaPulse_NoiseBuilder* builder = nullptr;
+    rznaService* service = nullptr;
+    rezonawinPlayer* player = nullptr;
+    rezonawinWoice* listen = nullptr;
+    qoPathDialog* design_dialog = nullptr;
+    qoPathDialog* wav_dialog = nullptr;
+    // The settings the configuration command edits, made on its first use.
+    rzDeviceConfig* config = nullptr;
+
+    rzpWindow* window = nullptr;
+    rzpMenu* menu = nullptr;
+    const char16_t* caption = nullptr;
+    bool japanese = false;
+    int min_client_width = 0;
+    int min_client_height = 0;
+    // The command-line path, which the design window opens (empty without one).
+    char16_t command_path[260] = {};
+};
+
+extern NoiseApp g_noise;
+
+// The window procedure of the main window.
+intptr_t MainWndProc(rzpWindow* window, uint32_t message, uintptr_t wparam, intptr_t lparam, void* user);
+// Runs one command of the menu's table; false for an id outside 40000..40029.
+bool Main_OnCommand(rzpWindow* window, int id);
+void Main_DropFiles(rzpWindow* window, void* drop);
+// Keeps a copy of the path; the design window opens the command-line file.
+void Main_ParseArgument(rzpWindow* window, const char16_t* path);
+
+// Installs the three word tables and the Japanese flag; the tables' sizes for their checks.
+void Localize_SetLanguage(bool japanese);
+int Localize_DialogRowCount();
+int Localize_MenuRowCount();
+int Localize_MessageRowCount();
+
+// The loop flag and its one-byte file "loop.bin" in the temp folder.
+void Loop_SetFolder(qoFile2* temp);
+bool Loop_Load();
+bool Loop_Save();
+bool Loop_Get();
+void Cmd_ToggleLoop(rzpWindow* window);
+
+void Dialog_Config(rzpWindow* window);
+void Dialog_PcmVolume(rzpWindow* window);
+bool Wav_Open(rzpWindow* window, const char16_t* path);
+void Wav_LoadBySelect(rzpWindow* window);
+void Wav_Save(rzpWindow* window, bool save_as);

@@ -1,0 +1,292 @@
+// The main window's procedure: window messages become wave-view frames, menu commands the WAV
+// and settings commands, a dropped WAV file the current sound, and a second start's hand-over
+// a design for the design window. Also the loop flag and its file.
+#include <cstdlib>
+#include <new>
+
+#include "framework/base/debug_log.h"
+#include "framework/base/desc.h"
+#include "framework/base/file2.h"
+#include "framework/base/message_presenter.h"
+#include "framework/base/path.h"
+#include "framework/base/text.h"
+#include "framework/base/tool_io.h"
+#include "framework/platform/qt/app_window.h"
+#include "framework/platform/qt/drops.h"
+#include "framework/platform/qt/window_ops.h"
+#include "framework/sound/listen_preview.h"
+#include "framework/sound/player.h"
+#include "framework/ui/device_config.h"
+#include "framework/ui/dxdraw.h"
+#include "framework/ui/hear_select.h"
+#include "framework/ui/input_state.h"
+#include "framework/ui/path_dialog.h"
+#include "framework/ui/single_instance.h"
+#include "framework/ui/win_messages.h"
+#include "framework/ui/window_helpers.h"
+#include "framework/ui/words.h"
+#include "noise_designer/app.h"
+#include "noise_designer/design.h"
+#include "noise_designer/sound.h"
+#include "noise_designer/wave_view.h"
+
+namespace {
+
+constexpr uint32_t k_save_rect = WM_APP + 0x25;
+constexpr int k_loop_id = 40026;
+
+bool g_rect_save_pending = false;
+qoFile2* g_loop_folder = nullptr;
+bool g_loop = false;
+char16_t g_argument[qoPath_buffer] = {};
+
+// A move or resize comes as a burst of messages: the rectangle is saved once, after it.
+void save_rect_later(rzpWindow* window) {
+    if (g_rect_save_pending) return;
+    g_rect_save_pending = rzpAppWindow_post_message(window, k_save_rect, 0, 0);
+}
+
+bool has_extension(const char16_t* path, const char16_t* ext) {
+    const char16_t* e = qoPath_find_extension(path);
+    return e && qoWide_same_ascii_nocase(e, ext);
+}
+
+void hand_over() {
+    char16_t path[qoPath_buffer] = {};
+    if (!g_noise.temp || !relate_path_read(g_noise.temp, path, static_cast<int>(sizeof path) - 2)) return;
+    qoDebugLog_put_wide("hand-over: ", path);
+    NoiseDesign_LoadHandOver(path);
+}
+
+// A WAV opened by the user: the WAV path dialog remembers it, or forgets its name on failure.
+void open_remembered(rzpWindow* window, const char16_t* path) {
+    const bool ok = Wav_Open(window, path);
+    if (!g_noise.wav_dialog) return;
+    if (ok)
+        g_noise.wav_dialog->set_path(path);
+    else
+        g_noise.wav_dialog->clear_name();
+}
+
+int stream_rate() {
+    int channels = 2, sps = 44100;
+    float seconds = 0;
+    if (g_noise.player) g_noise.player->get_quality(&channels, &sps, &seconds);
+    return sps;
+}
+
+} // namespace
+
+void Loop_SetFolder(qoFile2* temp) {
+    g_loop_folder = temp;
+}
+
+bool Loop_Load() {
+    g_loop = false;
+    qoDesc* desc = nullptr;
+    if (!g_loop_folder || !g_loop_folder->open_r(&desc, nullptr, u"loop", u"bin")) return false;
+    uint8_t byte = 0;
+    const bool ok = desc->read(&byte, 1, 1);
+    desc->close_and_delete();
+    if (!ok) return false;
+    g_loop = byte != 0;
+    return true;
+}
+
+bool Loop_Save() {
+    qoDesc* desc = nullptr;
+    if (!g_loop_folder || !g_loop_folder->open_w(&desc, nullptr, u"loop", u"bin")) return false;
+    const uint8_t byte = g_loop ? 1 : 0;
+    if (!desc->write(&byte, 1, 1)) {
+        desc->abandon();
+        delete desc;
+        return false;
+    }
+    return desc->close_and_delete();
+}
+
+bool Loop_Get() {
+    return g_loop;
+}
+
+void Cmd_ToggleLoop(rzpWindow*) {
+    g_loop = !g_loop;
+    if (g_noise.menu) rzp_menu_check(g_noise.menu, k_loop_id, g_loop);
+    Loop_Save();
+}
+
+void Main_ParseArgument(rzpWindow*, const char16_t* path) {
+    int i = 0;
+    for (; path && path[i] && i < qoPath_max; ++i)
+        g_argument[i] = path[i];
+    g_argument[i] = 0;
+}
+
+// The configuration and the volume conversion dialogs come with the program's dialogs.
+void Dialog_Config(rzpWindow*) {}
+
+void Dialog_PcmVolume(rzpWindow*) {}
+
+bool Wav_Open(rzpWindow* window, const char16_t* path) {
+    (void)window;
+    if (Sound_LoadWav(path)) {
+        qoDebugLog_put_wide("load wav: ", path);
+        Main_SetTitle(path);
+        Sound_ReadyTone();
+        return true;
+    }
+    local_message_box(g_noise.window, g_noise.japanese ? u"音源の読み込みに失敗しました" : u"load *.wav",
+                      u"error", qoMB_ICONWARNING);
+    Main_SetTitle(nullptr);
+    return false;
+}
+
+void Wav_LoadBySelect(rzpWindow* window) {
+    rezonaHearSelect* select = nullptr;
+    if (!rezonaHearSelect_create(&select, g_noise.listen, g_noise.temp, "his-pcm")) return;
+    char16_t folder[qoPath_buffer] = {};
+    char16_t* material = nullptr;
+    if (qoPath_get_module_dir(folder) && qoPath_join(&material, folder, u"my_material") &&
+        select->set(material, rezonaHEAR_WAV, false, g_noise.japanese)) {
+        Sound_Stop(true);
+        if (g_noise.listen) g_noise.listen->set_output_sps(stream_rate());
+        const char16_t* chosen = nullptr;
+        if (rezonaHearSelect_dialog(window, select) && select->get_selected(&chosen) && chosen)
+            open_remembered(window, chosen);
+    }
+    std::free(material);
+    delete select;
+}
+
+void Wav_Save(rzpWindow* window, bool save_as) {
+    if (!g_noise.wav_dialog) return;
+    char16_t path[qoPath_buffer] = {};
+    if (!g_noise.wav_dialog->get_save_path(window, save_as, path, u"no name")) return;
+    if (!Sound_SaveWav(path)) {
+        local_message_box(window, g_noise.japanese ? u"音源の保存に失敗しました" : u"Save *.wav", u"error",
+                          qoMB_ICONWARNING);
+        return;
+    }
+    Main_SetTitle(path);
+}
+
+void Main_DropFiles(rzpWindow* window, void* drop_handle) {
+    auto* drop = static_cast<rzpDrop*>(drop_handle);
+    char16_t path[qoPath_buffer] = {};
+    if (rzp_drop_count(drop) > 0 && rzp_drop_get_path(drop, 0, path, qoPath_buffer) >= 0 &&
+        has_extension(path, u"wav")) {
+        Sound_Stop(true);
+        open_remembered(window, path);
+    }
+    rzp_drop_finish(drop);
+}
+
+bool Main_OnCommand(rzpWindow* window, int id) {
+    if (id < 40000 || id > 40029) return false;
+    switch (id) {
+    case 40014:
+        Wav_LoadBySelect(window);
+        WaveView_Paint(window, true);
+        break;
+    case 40013:
+        Wav_Save(window, false);
+        break;
+    case 40015:
+        Wav_Save(window, true);
+        break;
+    case 40000:
+        rzpAppWindow_send_message(window, WM_CLOSE, 0, 0);
+        break;
+    case 40029:
+        Dialog_PcmVolume(window);
+        break;
+    case 40004:
+        Dialog_Config(window);
+        break;
+    case 40005:
+        open_volume_mixer(window);
+        break;
+    case k_loop_id:
+        Cmd_ToggleLoop(window);
+        break;
+    case 40007:
+        // The about box comes with the program's dialogs.
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+intptr_t MainWndProc(rzpWindow* window, uint32_t message, uintptr_t wparam, intptr_t lparam, void*) {
+    switch (message) {
+    case WM_CREATE:
+        g_noise.window = window;
+        Main_SetTitle(nullptr);
+        rzp_drop_accept(window, true);
+        g_rect_save_pending = false;
+        Loop_Load();
+        if (g_noise.menu) rzp_menu_check(g_noise.menu, k_loop_id, g_loop);
+        return 0;
+    case WM_MOVE:
+        save_rect_later(window);
+        return 0;
+    case WM_SIZE:
+        if (wparam == SIZE_RESTORED || wparam == SIZE_MAXIMIZED) {
+            if (g_noise.draw)
+                g_noise.draw->set_windowed(0, static_cast<int>(lparam & 0xFFFF),
+                                           static_cast<int>((lparam >> 16) & 0xFFFF));
+            save_rect_later(window);
+            rzpAppWindow_invalidate(window);
+        }
+        return 0;
+    case k_save_rect:
+        g_rect_save_pending = false;
+        qoWindowRect_save(window, u"main.rect");
+        return 0;
+    case WM_ACTIVATE:
+        if ((wparam & 0xFFFF) == WA_ACTIVE || (wparam & 0xFFFF) == WA_CLICKACTIVE) {
+            if (rzp_window_get_show_state(window) != rzpSHOW_MINIMIZED) WaveView_Paint(window, true);
+            input_reset();
+        }
+        return 0;
+    case WM_PAINT:
+        WaveView_Paint(window, true);
+        return 0;
+    case WM_CLOSE:
+        // Nothing is asked; the window goes at shutdown, once the stream has stopped.
+        rzpAppWindow_hide(window);
+        rzp_post_quit(0);
+        return 0;
+    case WM_ERASEBKGND:
+        return 0;
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+        input_window_message(window, message, wparam);
+        WaveView_Paint(window, false);
+        return 0;
+    case WM_MOUSEMOVE:
+        WaveView_Paint(window, true);
+        return 0;
+    case WM_MOUSEWHEEL:
+        input_wheel_message(window, message, wparam);
+        WaveView_Paint(window, true);
+        return 0;
+    case WM_DROPFILES:
+        Main_DropFiles(window, reinterpret_cast<void*>(wparam));
+        WaveView_Paint(window, true);
+        return 0;
+    case WM_COMMAND:
+        Main_OnCommand(window, static_cast<int>(wparam & 0xFFFF));
+        return 0;
+    case WM_USER:
+        hand_over();
+        return 0;
+    default:
+        return 0;
+    }
+}

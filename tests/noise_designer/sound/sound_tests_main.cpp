@@ -1,0 +1,13 @@
+// The current sound's tests; the scripted save dialog needs no display, the offscreen
+// application stands by for what does.
+#include <gtest/gtest.h>
+
+#include "framework/platform/qt/qt_app.h"
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (!rzp_qt_start(&argc, argv)) return 2;
+    const int r = RUN_ALL_TESTS();
+    rzp_qt_stop();
+    return r;
+}
