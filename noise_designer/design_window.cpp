@@ -144,8 +144,8 @@ void show_quality(rzpWindow* dialog) {
 }
 
 bool has_extension(const char16_t* path, const char16_t* ext) {
-    const char16_t* dot = qoPath_find_extension(path);
-    return dot && *dot == u'.' && qoWide_same_ascii_nocase(dot + 1, ext);
+    const char16_t* e = qoPath_find_extension(path);
+    return e && qoWide_same_ascii_nocase(e, ext);
 }
 
 intptr_t design_sink(void*, rzpWindow* window, uint32_t message, uintptr_t wparam, intptr_t lparam) {

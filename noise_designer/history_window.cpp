@@ -58,8 +58,8 @@ void entry_name(char16_t* out) {
         return;
     }
     qoWide_copy(out, name);
-    char16_t* dot = const_cast<char16_t*>(qoPath_find_extension(out));
-    if (dot && *dot == u'.') *dot = 0;
+    // The text after the last dot: the dot goes with it.
+    if (const char16_t* e = qoPath_find_extension(out)) out[e - out - 1] = 0;
 }
 
 void add_row(const HistoryEntry& e, int number) {
