@@ -709,6 +709,7 @@ intptr_t dlg_NoiseCopy(rzpWindow* dialog, uint32_t message, uintptr_t wparam, in
     switch (message) {
     case WM_INITDIALOG: {
         const int layer = static_cast<int>(lparam);
+        qoWindow_center(dialog);
         for (int id : {IDC_COPY_FROM, IDC_COPY_TO}) {
             rzpWindow* combo = rzp_dlg_item(dialog, id);
             for (const char16_t* n : {u"1", u"2", u"3", u"4"})
