@@ -24,6 +24,8 @@
 #include "framework/platform/qt/kit_lists.h"
 #include "framework/platform/qt/menu.h"
 #include "framework/platform/qt/window_sink.h"
+#include "framework/sound/listen_preview.h"
+#include "framework/sound/player.h"
 #include "framework/ui/device_config.h"
 #include "framework/ui/hear_select.h"
 #include "framework/ui/menu_template.h"
@@ -623,6 +625,13 @@ void NoiseDesign_LoadBySelect(rzpWindow* dialog) {
     char16_t* material = nullptr;
     if (qoPath_get_module_dir(folder) && qoPath_join(&material, folder, u"my_material") &&
         select->set(material, rezonaHEAR_RZNOISE, false, g_noise.japanese)) {
+        // The preview plays at the stream's rate.
+        if (g_noise.listen && g_noise.player) {
+            int channels = 2, sps = 44100;
+            float seconds = 0;
+            g_noise.player->get_quality(&channels, &sps, &seconds);
+            g_noise.listen->set_output_sps(sps);
+        }
         const char16_t* chosen = nullptr;
         if (rezonaHearSelect_dialog(dialog, select) && select->get_selected(&chosen) && chosen) {
             if (g_noise.design_dialog) g_noise.design_dialog->set_path(chosen);

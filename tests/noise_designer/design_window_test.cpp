@@ -14,6 +14,7 @@
 #include "engine/pulse_pcm.h"
 #include "framework/platform/os/files.h"
 #include "framework/platform/qt/drops.h"
+#include "framework/platform/qt/kit_files.h"
 #include "framework/ui/path_dialog.h"
 #include "framework/ui/win_messages.h"
 
@@ -416,6 +417,31 @@ TEST(NoiseDesignCommands, InitializeCopyLayerAndEsc) {
     EXPECT_EQ(n.presenter.shown[0].text, u"initialize design parameters");
     EXPECT_EQ(n.presenter.shown[0].caption, u"Initialize");
     EXPECT_EQ(n.presenter.shown[0].style, static_cast<unsigned>(qoMB_OKCANCEL));
+}
+
+TEST(NoiseDesignFiles, TheMakersDialogLoadsTheChosenDesign) {
+    NoiseRun n;
+    n.presenter.driver = run_dialog_script;
+    fs::create_directories(n.base / "my_material");
+    const fs::path chosen = n.base / "my_material" / "chosen.rznoise";
+    write_design(chosen, 3, 2222);
+    constexpr int k_files = 1002;
+    n.in_loop = [&] {
+        rzpWindow* w = design_window();
+        n.presenter.dialog_acts.push_back({"DLG_HEARSELECT", [&](rzpWindow* d) {
+                                               ASSERT_TRUE(rzp_files_wait(d, k_files, 10000));
+                                               ASSERT_TRUE(
+                                                   rzp_dlg_user_pick(d, k_files, u16(chosen).c_str()));
+                                               ASSERT_TRUE(rzp_dlg_user_click(d, 1));
+                                           }});
+        choose(w, IDM_DESIGN_LOAD);
+        EXPECT_EQ(text_of(w, 0), u"Design Noise [chosen.rznoise]");
+        EXPECT_EQ(NoiseDesign_GetDesign()->get_sample_num(), 2222);
+        EXPECT_EQ(std::u16string(g_noise.design_dialog->name()), u"chosen.rznoise");
+        NoiseRun::quit();
+    };
+    EXPECT_EQ(n.run(), 0);
+    EXPECT_EQ(n.presenter.dialogs, (std::vector<std::string>{"DLG_HEARSELECT"}));
 }
 
 TEST(NoiseDesignFiles, DropsTakeOnlyDesigns) {
