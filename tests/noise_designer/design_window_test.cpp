@@ -119,6 +119,23 @@ TEST(NoiseDesignControls, TimesLevelsPanTypesAndSeconds) {
         choose(w, IDM_DESIGN_BUILD_QUALITY);
         EXPECT_EQ(text_of(w, IDC_NOISE_QUALITY), u"1ch / 22050Hz / 16bit");
         EXPECT_EQ(text_of(w, IDC_NOISE_SECONDS), u"1.00");
+        ASSERT_TRUE(rzp_dlg_user_click(w, IDC_NOISE_BUILD));
+        EXPECT_EQ(Sound_GetPcm()->get_sps(), 22050);
+        EXPECT_EQ(Sound_GetPcm()->get_body_samples(), 22050);
+        // Default puts back stereo at 44100 Hz; Cancel keeps what there was.
+        n.presenter.dialog_acts.push_back({"DLG_NOISE_QUALITY", [](rzpWindow* q) {
+                                               EXPECT_EQ(text_of(q, IDC_QUALITY_RATE), u"22050Hz");
+                                               ASSERT_TRUE(rzp_dlg_user_click(q, IDC_QUALITY_DEFAULT));
+                                               ASSERT_TRUE(rzp_dlg_user_click(q, 2));
+                                           }});
+        choose(w, IDM_DESIGN_BUILD_QUALITY);
+        EXPECT_EQ(text_of(w, IDC_NOISE_QUALITY), u"1ch / 22050Hz / 16bit");
+        n.presenter.dialog_acts.push_back({"DLG_NOISE_QUALITY", [](rzpWindow* q) {
+                                               ASSERT_TRUE(rzp_dlg_user_click(q, IDC_QUALITY_DEFAULT));
+                                               ASSERT_TRUE(rzp_dlg_user_click(q, 1));
+                                           }});
+        choose(w, IDM_DESIGN_BUILD_QUALITY);
+        EXPECT_EQ(text_of(w, IDC_NOISE_QUALITY), u"2ch / 44100Hz / 16bit");
         NoiseRun::quit();
     };
     EXPECT_EQ(n.run(), 0);
