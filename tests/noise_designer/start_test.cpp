@@ -13,7 +13,8 @@
 #include "framework/sound/player.h"
 #include "framework/ui/sheet_cells.h"
 #include "noise_designer/sound.h"
-#include "noise_designer/stubs/stubs.h"
+#include "noise_designer/design_window.h"
+#include "noise_designer/history_window.h"
 #include "noise_run.h"
 
 namespace {
@@ -33,8 +34,8 @@ TEST(NoiseStart, StartsWithoutAFileAndQuitsByTheMenu) {
         visible = rzpAppWindow_is_visible(g_noise.window);
         rzpAppWindow_get_client_size(g_noise.window, &width, &height);
         streaming = g_noise.player->is_streaming();
-        design = NoiseStub_DesignCreated();
-        history = NoiseStub_HistoryCreated();
+        design = NoiseDesign_GetWindow() != nullptr;
+        history = History_GetWindow() != nullptr;
         NoiseRun::quit();
     };
     EXPECT_EQ(n.run(), 0);
@@ -46,7 +47,7 @@ TEST(NoiseStart, StartsWithoutAFileAndQuitsByTheMenu) {
     EXPECT_EQ(icon_w, 32) << "the window icon of the data folder";
     EXPECT_EQ(icon_h, 32);
     EXPECT_TRUE(streaming);
-    EXPECT_TRUE(design && history) << "the stand-ins of the two windows were asked for";
+    EXPECT_TRUE(design && history) << "both windows were made";
     EXPECT_TRUE(n.presenter.shown.empty());
     EXPECT_TRUE(fs::is_directory(n.base.temp()));
     // The log is the day's file of the installed clock.

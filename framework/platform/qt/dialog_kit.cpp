@@ -10,6 +10,8 @@
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QKeyEvent>
+#include <QMoveEvent>
+#include <QResizeEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -28,6 +30,12 @@ namespace {
 constexpr uint32_t kInitDialog = 0x0110;
 constexpr uint32_t kCommand = 0x0111;
 constexpr uint32_t kDestroy = 0x0002;
+constexpr uint32_t kMove = 0x0003;
+constexpr uint32_t kSize = 0x0005;
+constexpr uint32_t kClose = 0x0010;
+constexpr uintptr_t kSizeRestored = 0;
+constexpr uintptr_t kSizeMinimized = 1;
+constexpr uintptr_t kSizeMaximized = 2;
 constexpr uint32_t kClicked = 0;
 constexpr uint32_t kSelChange = 1;
 constexpr uint32_t kEditSetFocus = 0x0100;
@@ -178,6 +186,7 @@ class KitDialog : public QDialog {
     bool ended_ = false;
     intptr_t result_ = 0;
     void* user_ = nullptr;
+    bool window_messages_ = false;
 
   protected:
     void keyPressEvent(QKeyEvent* e) override {
@@ -198,7 +207,24 @@ class KitDialog : public QDialog {
             return;
         }
         e->ignore();
-        command(2, kClicked);
+        if (window_messages_)
+            send(kClose, 0, 0);
+        else
+            command(2, kClicked);
+    }
+    void moveEvent(QMoveEvent* e) override {
+        QDialog::moveEvent(e);
+        if (window_messages_) send(kMove, 0, 0);
+    }
+    void resizeEvent(QResizeEvent* e) override {
+        QDialog::resizeEvent(e);
+        if (!window_messages_) return;
+        const uintptr_t kind = isMinimized()   ? kSizeMinimized
+                               : isMaximized() ? kSizeMaximized
+                                               : kSizeRestored;
+        const intptr_t packed = static_cast<intptr_t>((static_cast<uint32_t>(height() & 0xFFFF) << 16) |
+                                                      static_cast<uint32_t>(width() & 0xFFFF));
+        send(kSize, kind, packed);
     }
     void accept() override { command(1, kClicked); }
     void reject() override { command(2, kClicked); }
@@ -326,6 +352,13 @@ bool rzp_dlg_notify(rzpWindow* dialog, int id, uint32_t code) {
     KitDialog* d = kit(dialog);
     if (!d || id == 0) return false;
     d->command(id, code);
+    return true;
+}
+
+bool rzp_dlg_set_window_messages(rzpWindow* dialog, bool on) {
+    KitDialog* d = kit(dialog);
+    if (!d) return false;
+    d->window_messages_ = on;
     return true;
 }
 

@@ -58,6 +58,10 @@ bool rzp_dlg_is_ended(rzpWindow* dialog, intptr_t* result);
 // A control's notice to the procedure, as WM_COMMAND (number, code): for controls the kit's
 // wiring does not know, such as the folder tree and file list (kit_files.h).
 bool rzp_dlg_notify(rzpWindow* dialog, int id, uint32_t code);
+// A window's messages for a modeless dialog that lives as a window of its own: the close box
+// sends WM_CLOSE instead of command 2, and moves and size changes send WM_MOVE and WM_SIZE
+// (wparam SIZE_RESTORED, SIZE_MINIMIZED or SIZE_MAXIMIZED; lparam the client width and height).
+bool rzp_dlg_set_window_messages(rzpWindow* dialog, bool on);
 // Per-dialog user pointer for the procedure.
 bool rzp_dlg_set_user(rzpWindow* dialog, void* user);
 void* rzp_dlg_get_user(rzpWindow* dialog);

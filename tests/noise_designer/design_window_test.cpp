@@ -1,0 +1,571 @@
+// The noise design window of a running noise designer: its controls, tabs, Build, files and
+// small dialogs.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QThread>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "design_fixture.h"
+#include "engine/pulse_pcm.h"
+#include "framework/platform/os/files.h"
+#include "framework/platform/qt/drops.h"
+#include "framework/platform/qt/kit_files.h"
+#include "framework/ui/path_dialog.h"
+#include "framework/ui/win_messages.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace rztest;
+
+constexpr int k_escape = 0x1B;
+
+TEST(NoiseText, NumbersReadAsTheRuntimeReadsThem) {
+    struct Case {
+        const char16_t* text;
+        double value;
+        int integer;
+    };
+    const Case cases[] = {
+        {u"0.0005", 0.0005, 0},
+        {u"  12.5abc", 12.5, 12},
+        {u"-3", -3.0, -3},
+        {u"abc", 0.0, 0},
+        {u"", 0.0, 0},
+        {u"1e3", 1000.0, 1},
+        {u"1e", 1.0, 1},
+        {u".5", 0.5, 0},
+        {u"-.", 0.0, 0},
+        {u"+7x", 7.0, 7},
+        {u"nan", 0.0, 0},
+        {u"inf", 0.0, 0},
+        {u"0x10", 0.0, 0},
+        {u"1,5", 1.0, 1},
+        {u"99999999999", 99999999999.0, 2147483647},
+        {u"-99999999999", -99999999999.0, -2147483647 - 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_DOUBLE_EQ(NoiseText_ToDouble(c.text), c.value) << std::string(c.text, c.text + 3);
+        EXPECT_EQ(NoiseText_ToInt(c.text), c.integer);
+    }
+}
+
+TEST(NoiseDesignControls, TimesLevelsPanTypesAndSeconds) {
+    NoiseRun n;
+    n.presenter.driver = run_dialog_script;
+    n.in_loop = [&] {
+        rzpWindow* w = design_window();
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(text_of(w, 0), u"Design Noise [-]");
+        EXPECT_EQ(rzp_tabs_count(w, IDC_NOISE_TABS), 4);
+        rznaPulse_Noise* d = NoiseDesign_GetDesign();
+
+        // Seconds in a time box become milliseconds, rounded to the nearest.
+        struct TimeCase {
+            const char16_t* text;
+            int ms;
+        };
+        const TimeCase times[] = {
+            {u"0.0005", 1}, {u"0.0004", 0}, {u"-1", -1000}, {u"abc", 0}, {u"2.5s", 2500}};
+        for (const TimeCase& c : times) {
+            type_in(w, IDC_NOISE_TIME2, c.text);
+            ASSERT_TRUE(NoiseDesign_FromControls(w));
+            EXPECT_EQ(d->get_unit(0)->envelope_points[1].x, c.ms) << std::string(c.text, c.text + 2);
+        }
+        // Build clamps it and shows the clamped value.
+        type_in(w, IDC_NOISE_TIME2, u"-1");
+        ASSERT_TRUE(rzp_dlg_user_click(w, IDC_NOISE_BUILD));
+        EXPECT_EQ(d->get_unit(0)->envelope_points[1].x, 0);
+        EXPECT_EQ(text_of(w, IDC_NOISE_TIME2), u"0.000");
+
+        // Frequencies, volumes and offsets show with one decimal and read back to the same text.
+        type_in(w, IDC_NOISE_FREQ_FREQ, u"123.4");
+        type_in(w, IDC_NOISE_VOLUME_OFFSET, u"12.5");
+        type_in(w, IDC_NOISE_PAN, u"-37");
+        type_in(w, IDC_NOISE_LEVEL3, u"42");
+        ASSERT_TRUE(rzp_dlg_user_select(w, IDC_NOISE_MAIN_TYPE, rznaNOISE_TRIANGLE));
+        ASSERT_TRUE(rzp_dlg_user_select(w, IDC_NOISE_VOLUME_TYPE, rznaNOISE_SAW8));
+        ASSERT_TRUE(rzp_dlg_user_click(w, IDC_NOISE_FREQ_REVERSE));
+        ASSERT_TRUE(NoiseDesign_FromControls(w));
+        const rznaNoiseUnit* u = d->get_unit(0);
+        EXPECT_EQ(u->pan, -37);
+        EXPECT_EQ(u->envelope_points[2].y, 42);
+        EXPECT_EQ(u->main.type, rznaNOISE_TRIANGLE);
+        EXPECT_EQ(u->volume.type, rznaNOISE_SAW8);
+        EXPECT_EQ(u->freq.reverse, 1);
+        EXPECT_FLOAT_EQ(u->freq.freq, 123.4f);
+        NoiseDesign_ToControls(w, 0);
+        EXPECT_EQ(text_of(w, IDC_NOISE_FREQ_FREQ), u"123.4");
+        EXPECT_EQ(text_of(w, IDC_NOISE_VOLUME_OFFSET), u"12.5");
+        EXPECT_EQ(text_of(w, IDC_NOISE_PAN), u"-37");
+        EXPECT_EQ(rzp_combo_selection(rzp_dlg_item(w, IDC_NOISE_MAIN_TYPE)), rznaNOISE_TRIANGLE);
+        EXPECT_EQ(text_of(w, IDC_NOISE_MAIN_TYPE), u"Triangle");
+        EXPECT_EQ(rzp_combo_count(rzp_dlg_item(w, IDC_NOISE_FREQ_TYPE)), 17);
+
+        // The seconds follow the typing and stay at 44100 frames a second at any quality.
+        type_in(w, IDC_NOISE_SAMPLE_NUM, u"22050");
+        EXPECT_EQ(text_of(w, IDC_NOISE_SECONDS), u"0.50");
+        type_in(w, IDC_NOISE_SAMPLE_NUM, u"44100");
+        n.presenter.dialog_acts.push_back({"DLG_NOISE_QUALITY", [](rzpWindow* q) {
+                                               ASSERT_TRUE(rzp_dlg_user_select(q, IDC_QUALITY_RATE, 1));
+                                               ASSERT_TRUE(rzp_dlg_user_select(q, IDC_QUALITY_CHANNELS, 0));
+                                               ASSERT_TRUE(rzp_dlg_user_click(q, 1));
+                                           }});
+        choose(w, IDM_DESIGN_BUILD_QUALITY);
+        EXPECT_EQ(text_of(w, IDC_NOISE_QUALITY), u"1ch / 22050Hz / 16bit");
+        EXPECT_EQ(text_of(w, IDC_NOISE_SECONDS), u"1.00");
+        ASSERT_TRUE(rzp_dlg_user_click(w, IDC_NOISE_BUILD));
+        EXPECT_EQ(Sound_GetPcm()->get_sps(), 22050);
+        EXPECT_EQ(Sound_GetPcm()->get_body_samples(), 22050);
+        // Default puts back stereo at 44100 Hz; Cancel keeps what there was.
+        n.presenter.dialog_acts.push_back({"DLG_NOISE_QUALITY", [](rzpWindow* q) {
+                                               EXPECT_EQ(text_of(q, IDC_QUALITY_RATE), u"22050Hz");
+                                               ASSERT_TRUE(rzp_dlg_user_click(q, IDC_QUALITY_DEFAULT));
+                                               ASSERT_TRUE(rzp_dlg_user_click(q, 2));
+                                           }});
+        choose(w, IDM_DESIGN_BUILD_QUALITY);
+        EXPECT_EQ(text_of(w, IDC_NOISE_QUALITY), u"1ch / 22050Hz / 16bit");
+        n.presenter.dialog_acts.push_back({"DLG_NOISE_QUALITY", [](rzpWindow* q) {
+                                               ASSERT_TRUE(rzp_dlg_user_click(q, IDC_QUALITY_DEFAULT));
+                                               ASSERT_TRUE(rzp_dlg_user_click(q, 1));
+                                           }});
+        choose(w, IDM_DESIGN_BUILD_QUALITY);
+        EXPECT_EQ(text_of(w, IDC_NOISE_QUALITY), u"2ch / 44100Hz / 16bit");
+        NoiseRun::quit();
+    };
+    EXPECT_EQ(n.run(), 0);
+    EXPECT_TRUE(n.presenter.shown.empty());
+}
+
+TEST(NoiseDesignTabs, OnlyTheUsersSwitchFilesTheLayerLeft) {
+    NoiseRun n;
+    n.in_loop = [&] {
+        rzpWindow* w = design_window();
+        rznaPulse_Noise* d = NoiseDesign_GetDesign();
+        EXPECT_EQ(rzp_tabs_get_image(w, IDC_NOISE_TABS, 0), 1);
+        EXPECT_EQ(rzp_tabs_get_image(w, IDC_NOISE_TABS, 1), 0);
+
+        type_in(w, IDC_NOISE_PAN, u"12");
+        ASSERT_TRUE(rzp_dlg_user_tab(w, IDC_NOISE_TABS, 1));
+        EXPECT_EQ(NoiseDesign_GetLayer(), 1);
+        EXPECT_EQ(d->get_unit(0)->pan, 12);
+        EXPECT_EQ(text_of(w, IDC_NOISE_PAN), u"0");
+
+        // A switch by code files nothing and changes no layer.
+        type_in(w, IDC_NOISE_PAN, u"33");
+        ASSERT_TRUE(rzp_tabs_select(w, IDC_NOISE_TABS, 2));
+        EXPECT_EQ(NoiseDesign_GetLayer(), 1);
+        EXPECT_EQ(d->get_unit(1)->pan, 0);
+        EXPECT_EQ(text_of(w, IDC_NOISE_PAN), u"33");
+        ASSERT_TRUE(rzp_tabs_select(w, IDC_NOISE_TABS, 1));
+
+        // Enable changes the tab's icon; the flag waits for the next reading of the controls.
+        ASSERT_TRUE(rzp_dlg_user_click(w, IDC_NOISE_ENABLE));
+        EXPECT_EQ(rzp_tabs_get_image(w, IDC_NOISE_TABS, 1), 1);
+        EXPECT_EQ(d->get_unit(1)->enabled, 0);
+        // Setting the box by code is no click.
+        rzp_control_set_check(rzp_dlg_item(w, IDC_NOISE_ENABLE), false);
+        EXPECT_EQ(rzp_tabs_get_image(w, IDC_NOISE_TABS, 1), 1);
+        NoiseRun::quit();
+    };
+    EXPECT_EQ(n.run(), 0);
+}
+
+TEST(NoiseDesignBuild, ClampsShowsAddsOneRowAndPlaysTheQuality) {
+    NoiseRun n;
+    n.in_loop = [&] {
+        rzpWindow* w = design_window();
+        type_in(w, IDC_NOISE_SAMPLE_NUM, u"500000");
+        type_in(w, IDC_NOISE_MAIN_VOLUME, u"250");
+        type_in(w, IDC_NOISE_MAIN_FREQ, u"-5");
+        const int32_t before = playing();
+        ASSERT_TRUE(rzp_dlg_user_click(w, IDC_NOISE_BUILD));
+        EXPECT_EQ(text_of(w, IDC_NOISE_SAMPLE_NUM), u"480000");
+        EXPECT_EQ(text_of(w, IDC_NOISE_MAIN_VOLUME), u"200.0");
+        EXPECT_EQ(text_of(w, IDC_NOISE_MAIN_FREQ), u"0.0");
+        EXPECT_EQ(History_Count(), 1);
+        EXPECT_EQ(rzp_rows_count(History_GetWindow(), IDC_HISTORY_LIST), 1);
+        const rznaPulse_PCM* pcm = Sound_GetPcm();
+        ASSERT_NE(pcm, nullptr);
+        EXPECT_EQ(pcm->get_channels(), 2);
+        EXPECT_EQ(pcm->get_sps(), 44100);
+        EXPECT_EQ(pcm->get_bps(), 16);
+        EXPECT_EQ(pcm->get_body_samples(), 480000);
+        EXPECT_NE(playing(), 0);
+        EXPECT_GT(playing(), before);
+
+        // Nothing to build: a negative length plays nothing and keeps the sound there was.
+        type_in(w, IDC_NOISE_SAMPLE_NUM, u"-5");
+        ASSERT_TRUE(rzp_dlg_user_click(w, IDC_NOISE_BUILD));
+        EXPECT_EQ(playing(), 0);
+        NoiseRun::quit();
+    };
+    EXPECT_EQ(n.run(), 0);
+}
+
+TEST(NoiseDesignFiles, LoadFillsTheFilesLayersAndResetsTheRest) {
+    NoiseRun n;
+    const fs::path two = n.base / "two.rznoise";
+    write_design(two, 2, 22050, 5);
+    n.in_loop = [&] {
+        rzpWindow* w = design_window();
+        ASSERT_TRUE(rzp_dlg_user_tab(w, IDC_NOISE_TABS, 3));
+        ASSERT_TRUE(rzp_dlg_user_click(w, IDC_NOISE_ENABLE));
+        ASSERT_TRUE(NoiseDesign_Load(w, u16(two).c_str()));
+        rznaPulse_Noise* d = NoiseDesign_GetDesign();
+        EXPECT_EQ(text_of(w, 0), u"Design Noise [two.rznoise]");
+        EXPECT_EQ(NoiseDesign_GetLayer(), 0);
+        EXPECT_EQ(rzp_tabs_selection(w, IDC_NOISE_TABS), 0);
+        EXPECT_EQ(d->get_sample_num(), 22050);
+        for (int i = 0; i < 4; ++i) {
+            const rznaNoiseUnit* u = d->get_unit(i);
+            EXPECT_EQ(u->enabled, i < 2 ? 1 : 0) << i;
+            EXPECT_EQ(u->pan, i < 2 ? 5 + i : 0) << i;
+            EXPECT_EQ(u->main.type, i < 2 ? rznaNOISE_SAW : 0) << i;
+            EXPECT_EQ(rzp_tabs_get_image(w, IDC_NOISE_TABS, i), i < 2 ? 1 : 0) << i;
+        }
+        EXPECT_EQ(text_of(w, IDC_NOISE_TIME1), u"0.010");
+        EXPECT_EQ(text_of(w, IDC_NOISE_PAN), u"5");
+        EXPECT_EQ(text_of(w, IDC_NOISE_SAMPLE_NUM), u"22050");
+        char16_t remembered[260];
+        ASSERT_TRUE(g_noise.design_dialog->get_path(remembered, 260));
+        EXPECT_EQ(std::u16string(remembered), u16(two));
+        NoiseRun::quit();
+    };
+    EXPECT_EQ(n.run(), 0);
+    EXPECT_TRUE(n.presenter.shown.empty());
+}
+
+TEST(NoiseDesignFiles, AFileThatCannotBeOpenedChangesNothing) {
+    NoiseRun n;
+    n.presenter.answer = qoID_OK;
+    const fs::path two = n.base / "two.rznoise";
+    write_design(two, 2, 30000);
+    n.in_loop = [&] {
+        rzpWindow* w = design_window();
+        ASSERT_TRUE(NoiseDesign_Load(w, u16(two).c_str()));
+        ASSERT_TRUE(rzp_dlg_user_tab(w, IDC_NOISE_TABS, 1));
+        rznaPulse_Noise before(io_read, io_write, io_seek, io_pos);
+        ASSERT_TRUE(before.copy_from(NoiseDesign_GetDesign()));
+        EXPECT_FALSE(NoiseDesign_Load(w, u16(n.base / "missing.rznoise").c_str()));
+        EXPECT_FALSE(NoiseDesign_Load(w, u16(n.base.dir.path).c_str()));
+        EXPECT_EQ(NoiseDesign_GetDesign()->compare(&before), 0);
+        EXPECT_EQ(NoiseDesign_GetLayer(), 1);
+        EXPECT_EQ(rzp_tabs_selection(w, IDC_NOISE_TABS), 1);
+        EXPECT_EQ(text_of(w, 0), u"Design Noise [two.rznoise]");
+        NoiseRun::quit();
+    };
+    EXPECT_EQ(n.run(), 0);
+    ASSERT_EQ(n.presenter.shown.size(), 2u);
+    EXPECT_EQ(n.presenter.shown[0].text, u"can't open");
+    EXPECT_EQ(n.presenter.shown[0].caption, u"error");
+}
+
+TEST(NoiseDesignFiles, AFileThatDoesNotReadGivesTheDefaultsWithoutAName) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"bad magic", std::string("RZNOISX-") + std::string("\x22\x4F\x33\x01\x10\x00", 6)},
+        {"cut short", std::string("RZNOISE-\x22", 9)},
+    };
+    for (const Case& c : cases) {
+        NoiseRun n;
+        n.presenter.answer = qoID_OK;
+        const fs::path bad = n.base / "bad.rznoise";
+        std::ofstream(bad, std::ios::binary) << c.bytes;
+        const fs::path good = n.base / "good.rznoise";
+        write_design(good, 3, 1000);
+        n.in_loop = [&] {
+            rzpWindow* w = design_window();
+            ASSERT_TRUE(NoiseDesign_Load(w, u16(good).c_str()));
+            EXPECT_FALSE(NoiseDesign_Load(w, u16(bad).c_str()));
+            rznaPulse_Noise defaults(io_read, io_write, io_seek, io_pos);
+            ASSERT_TRUE(defaults.allocate(4, 3));
+            NoiseDesign_SetDefaults(&defaults);
+            EXPECT_EQ(NoiseDesign_GetDesign()->compare(&defaults), 0) << c.what;
+            EXPECT_EQ(text_of(w, 0), u"Design Noise [-]") << c.what;
+            EXPECT_EQ(text_of(w, IDC_NOISE_SAMPLE_NUM), u"44100");
+            NoiseRun::quit();
+        };
+        EXPECT_EQ(n.run(), 0);
+        ASSERT_EQ(n.presenter.shown.size(), 1u) << c.what;
+        EXPECT_EQ(n.presenter.shown[0].text, u"load rznoise error");
+    }
+}
+
+TEST(NoiseDesignFiles, SaveAndSaveAsWriteWhatReadsBack) {
+    NoiseRun n;
+    const fs::path first = n.base / "first.rznoise";
+    const fs::path second = n.base / "second.rznoise";
+    n.in_loop = [&] {
+        rzpWindow* w = design_window();
+        type_in(w, IDC_NOISE_PAN, u"150");
+        n.presenter.file_answers.push_back(u16(first));
+        choose(w, IDM_DESIGN_SAVE);
+        EXPECT_EQ(text_of(w, 0), u"Design Noise [first.rznoise]");
+        // A plain save goes to the remembered file without asking.
+        type_in(w, IDC_NOISE_PAN, u"-20");
+        choose(w, IDM_DESIGN_SAVE);
+        EXPECT_EQ(n.presenter.files.size(), 1u);
+        n.presenter.file_answers.push_back(u16(second));
+        type_in(w, IDC_NOISE_PAN, u"7");
+        choose(w, IDM_DESIGN_SAVE_AS);
+        EXPECT_EQ(n.presenter.files.size(), 2u);
+        EXPECT_EQ(text_of(w, 0), u"Design Noise [second.rznoise]");
+        // Cancelled: nothing written, nothing said.
+        n.presenter.file_answers.push_back(std::nullopt);
+        EXPECT_TRUE(NoiseDesign_Save(w, true));
+        NoiseRun::quit();
+    };
+    EXPECT_EQ(n.run(), 0);
+    EXPECT_TRUE(n.presenter.shown.empty());
+    struct Case {
+        fs::path path;
+        int pan;
+    };
+    for (const Case& c : {Case{first, -20}, Case{second, 7}}) {
+        rznaPulse_Noise d(io_read, io_write, io_seek, io_pos);
+        qoDesc desc;
+        ASSERT_TRUE(desc.open_file_r(u16(c.path).c_str()));
+        ASSERT_EQ(d.read_rznoise(desc.get_file()), 0);
+        ASSERT_EQ(d.get_unit_num(), 1);
+        EXPECT_EQ(d.get_unit(0)->pan, c.pan);
+        EXPECT_EQ(d.get_sample_num(), 44100);
+    }
+}
+
+TEST(NoiseDesignFiles, AFailedSaveShowsTheBoxAndKeepsTheOldFile) {
+    NoiseRun n;
+    n.presenter.answer = qoID_OK;
+    const fs::path kept = n.base / "kept.rznoise";
+    write_design(kept, 2, 1234);
+    const std::string old_bytes = bytes_of(kept);
+    std::ofstream(n.base / "plain") << "a file, not a folder";
+    const rzpFault faults[] = {rzpFault::flush, rzpFault::sync, rzpFault::close, rzpFault::rename};
+    n.in_loop = [&] {
+        rzpWindow* w = design_window();
+        // A plain save to the remembered file: no dialog whose memory would take the fault.
+        ASSERT_TRUE(g_noise.design_dialog->set_path(u16(kept).c_str()));
+        for (rzpFault f : faults) {
+            rzp_fault_arm(f);
+            EXPECT_FALSE(NoiseDesign_Save(w, false));
+            rzp_fault_clear();
+            EXPECT_EQ(bytes_of(kept), old_bytes) << static_cast<int>(f);
+        }
+        n.presenter.file_answers.push_back(u16(n.base / "plain" / "x.rznoise"));
+        EXPECT_FALSE(NoiseDesign_Save(w, true));
+        EXPECT_FALSE(fs::exists(n.base / "plain" / "x.rznoise"));
+        NoiseRun::quit();
+    };
+    EXPECT_EQ(n.run(), 0);
+    ASSERT_EQ(n.presenter.shown.size(), 5u);
+    for (const auto& s : n.presenter.shown) {
+        EXPECT_EQ(s.text, u"save rznoise error");
+        EXPECT_EQ(s.caption, u"error");
+    }
+    EXPECT_EQ(bytes_of(kept), old_bytes);
+    for (const auto& e : fs::directory_iterator(n.base.dir.path))
+        EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+}
+
+TEST(NoiseDesignCommands, InitializeCopyLayerAndEsc) {
+    NoiseRun n;
+    n.presenter.driver = run_dialog_script;
+    const fs::path two = n.base / "two.rznoise";
+    write_design(two, 2, 1000);
+    n.in_loop = [&] {
+        rzpWindow* w = design_window();
+        ASSERT_TRUE(NoiseDesign_Load(w, u16(two).c_str()));
+        // Cancelled, nothing changes.
+        n.presenter.answers.push_back(qoID_CANCEL);
+        choose(w, IDM_DESIGN_INITIALIZE);
+        EXPECT_EQ(text_of(w, 0), u"Design Noise [two.rznoise]");
+        EXPECT_EQ(NoiseDesign_GetDesign()->get_sample_num(), 1000);
+        n.presenter.answers.push_back(qoID_OK);
+        ASSERT_TRUE(rzp_dlg_user_tab(w, IDC_NOISE_TABS, 2));
+        choose(w, IDM_DESIGN_INITIALIZE);
+        EXPECT_EQ(text_of(w, 0), u"Design Noise [-]");
+        EXPECT_EQ(NoiseDesign_GetDesign()->get_sample_num(), 44100);
+        EXPECT_EQ(NoiseDesign_GetLayer(), 0);
+        EXPECT_EQ(rzp_tabs_selection(w, IDC_NOISE_TABS), 0);
+        EXPECT_EQ(rzp_tabs_get_image(w, IDC_NOISE_TABS, 1), 0);
+        EXPECT_EQ(g_noise.design_dialog->name()[0], 0);
+
+        // An edit only on the screen goes with the copied layer.
+        type_in(w, IDC_NOISE_PAN, u"44");
+        type_in(w, IDC_NOISE_TIME3, u"0.250");
+        n.presenter.dialog_acts.push_back({"DLG_NOISE_COPY", [](rzpWindow* c) {
+                                               EXPECT_EQ(text_of(c, IDC_COPY_FROM), u"1");
+                                               EXPECT_EQ(text_of(c, 0), u"Copy Layer");
+                                               ASSERT_TRUE(rzp_dlg_user_select(c, IDC_COPY_TO, 3));
+                                               ASSERT_TRUE(rzp_dlg_user_click(c, 1));
+                                           }});
+        choose(w, IDM_DESIGN_COPY_LAYER);
+        const rznaNoiseUnit* to = NoiseDesign_GetDesign()->get_unit(3);
+        EXPECT_EQ(to->pan, 44);
+        EXPECT_EQ(to->enabled, 1);
+        EXPECT_EQ(to->envelope_points[2].x, 250);
+        EXPECT_EQ(NoiseDesign_GetLayer(), 3);
+        EXPECT_EQ(rzp_tabs_selection(w, IDC_NOISE_TABS), 3);
+        EXPECT_EQ(rzp_tabs_get_image(w, IDC_NOISE_TABS, 3), 1);
+        EXPECT_EQ(text_of(w, IDC_NOISE_PAN), u"44");
+        n.presenter.dialog_acts.push_back({"DLG_NOISE_COPY", [](rzpWindow* c) {
+                                               ASSERT_TRUE(rzp_dlg_user_select(c, IDC_COPY_TO, 0));
+                                               ASSERT_TRUE(rzp_dlg_user_click(c, 2));
+                                           }});
+        choose(w, IDM_DESIGN_COPY_LAYER);
+        EXPECT_EQ(NoiseDesign_GetLayer(), 3);
+
+        // Esc leaves the window where it is.
+        ASSERT_TRUE(rzp_dlg_user_key(w, k_escape));
+        EXPECT_TRUE(rzp_window_is_shown(w));
+        EXPECT_EQ(NoiseDesign_GetWindow(), w);
+        NoiseRun::quit();
+    };
+    EXPECT_EQ(n.run(), 0);
+    ASSERT_EQ(n.presenter.shown.size(), 2u);
+    EXPECT_EQ(n.presenter.shown[0].text, u"initialize design parameters");
+    EXPECT_EQ(n.presenter.shown[0].caption, u"Initialize");
+    EXPECT_EQ(n.presenter.shown[0].style, static_cast<unsigned>(qoMB_OKCANCEL));
+}
+
+TEST(NoiseDesignFiles, TheMakersDialogLoadsTheChosenDesign) {
+    NoiseRun n;
+    n.presenter.driver = run_dialog_script;
+    fs::create_directories(n.base / "my_material");
+    const fs::path chosen = n.base / "my_material" / "chosen.rznoise";
+    write_design(chosen, 3, 2222);
+    constexpr int k_files = 1002;
+    n.in_loop = [&] {
+        rzpWindow* w = design_window();
+        n.presenter.dialog_acts.push_back({"DLG_HEARSELECT", [&](rzpWindow* d) {
+                                               ASSERT_TRUE(rzp_files_wait(d, k_files, 10000));
+                                               ASSERT_TRUE(
+                                                   rzp_dlg_user_pick(d, k_files, u16(chosen).c_str()));
+                                               ASSERT_TRUE(rzp_dlg_user_click(d, 1));
+                                           }});
+        choose(w, IDM_DESIGN_LOAD);
+        EXPECT_EQ(text_of(w, 0), u"Design Noise [chosen.rznoise]");
+        EXPECT_EQ(NoiseDesign_GetDesign()->get_sample_num(), 2222);
+        EXPECT_EQ(std::u16string(g_noise.design_dialog->name()), u"chosen.rznoise");
+        NoiseRun::quit();
+    };
+    EXPECT_EQ(n.run(), 0);
+    EXPECT_EQ(n.presenter.dialogs, (std::vector<std::string>{"DLG_HEARSELECT"}));
+}
+
+TEST(NoiseDesignFiles, DropsTakeOnlyDesigns) {
+    NoiseRun n;
+    const fs::path design = n.base / "LOUD.RZNOISE";
+    write_design(design, 1, 777);
+    const fs::path wav = n.base / "a.wav";
+    std::ofstream(wav) << "RIFF";
+    n.in_loop = [&] {
+        rzpWindow* w = design_window();
+        const std::u16string wav_path = u16(wav), design_path = u16(design);
+        const char16_t* first_wav[] = {wav_path.c_str(), design_path.c_str()};
+        ASSERT_TRUE(rzp_drop_simulate(w, first_wav, 2));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(text_of(w, 0), u"Design Noise [-]");
+        const char16_t* just_design[] = {design_path.c_str()};
+        ASSERT_TRUE(rzp_drop_simulate(w, just_design, 1));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(text_of(w, 0), u"Design Noise [LOUD.RZNOISE]");
+        EXPECT_EQ(NoiseDesign_GetDesign()->get_sample_num(), 777);
+        NoiseRun::quit();
+    };
+    EXPECT_EQ(n.run(), 0);
+    EXPECT_TRUE(n.presenter.shown.empty());
+}
+
+TEST(NoiseDesignStart, TheCommandLineFileOpensAndClosingTheWindowEndsTheProgram) {
+    NoiseRun n;
+    const fs::path design = n.base / "start.rznoise";
+    write_design(design, 2, 999);
+    std::u16string title;
+    n.in_loop = [&] {
+        rzpWindow* w = design_window();
+        title = text_of(w, 0);
+        EXPECT_EQ(NoiseDesign_GetDesign()->get_sample_num(), 999);
+        ASSERT_TRUE(rzp_dlg_user_close(w));
+    };
+    EXPECT_EQ(n.run({design.string()}), 0);
+    EXPECT_EQ(title, u"Design Noise [start.rznoise]");
+    EXPECT_EQ(NoiseDesign_GetWindow(), nullptr);
+}
+
+TEST(NoiseDesignStart, ASecondStartHandsItsDesignToTheDesignWindow) {
+    NoiseRun n;
+    const fs::path design = n.base / "handed.rznoise";
+    write_design(design, 1, 4321);
+    std::u16string title;
+    int second_exit = -1;
+    n.in_loop = [&] {
+        QProcess second;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("RZ_BASE_DIR"), QString::fromStdString(n.base.dir.str()));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("RZ_AUDIO"), QStringLiteral("null"));
+        second.setProcessEnvironment(env);
+        second.start(QStringLiteral(RZ_NOISE), {QString::fromStdString(design.string())});
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < end) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            if (second.state() == QProcess::NotRunning &&
+                text_of(design_window(), 0) == u"Design Noise [handed.rznoise]")
+                break;
+            QThread::msleep(10);
+        }
+        second.waitForFinished(10000);
+        second_exit = second.exitCode();
+        title = text_of(design_window(), 0);
+        NoiseRun::quit();
+    };
+    EXPECT_EQ(n.run(), 0);
+    EXPECT_EQ(second_exit, 0);
+    EXPECT_EQ(title, u"Design Noise [handed.rznoise]");
+}
+
+TEST(NoiseDesignJapanese, LabelsMenusTabsAndTitles) {
+    NoiseRun n;
+    n.presenter.driver = run_dialog_script;
+    std::ofstream(n.base / "japanese.ico") << "marker";
+    n.in_loop = [&] {
+        rzpWindow* w = design_window();
+        EXPECT_EQ(text_of(w, 0), u"ノイズデザイン [-]");
+        EXPECT_EQ(text_of(w, 1085), u"≪波形の設定≫");
+        EXPECT_EQ(text_of(w, 1122), u"秒");
+        EXPECT_EQ(text_of(w, 1066), u"サンプル数");
+        EXPECT_EQ(text_of(w, IDC_NOISE_BUILD), u"ビルド");
+        char16_t tab[32];
+        ASSERT_GT(rzp_tabs_get_text(w, IDC_NOISE_TABS, 2, tab, 32), 0);
+        EXPECT_EQ(std::u16string(tab), u"レイヤー 3");
+        EXPECT_EQ(NoiseRun::menu_text(rzp_menu_get(w), 0), u"ファイル");
+        EXPECT_EQ(NoiseRun::menu_text(rzp_menu_get_sub(rzp_menu_get(w), 0), 0), u"読み込み *.rznoise");
+        EXPECT_EQ(NoiseRun::menu_text(rzp_menu_get_sub(rzp_menu_get(w), 2), 0), u"ビルド音質");
+        n.presenter.dialog_acts.push_back({"DLG_NOISE_COPY", [](rzpWindow* c) {
+                                               EXPECT_EQ(text_of(c, 0), u"レイヤーのコピー");
+                                               EXPECT_EQ(text_of(c, 1128), u"元");
+                                               ASSERT_TRUE(rzp_dlg_user_click(c, 2));
+                                           }});
+        choose(w, IDM_DESIGN_COPY_LAYER);
+        n.presenter.dialog_acts.push_back({"DLG_NOISE_QUALITY", [](rzpWindow* q) {
+                                               EXPECT_EQ(text_of(q, 1086), u"ビルド音質");
+                                               EXPECT_EQ(text_of(q, IDC_QUALITY_DEFAULT), u"初期値");
+                                               ASSERT_TRUE(rzp_dlg_user_click(q, 2));
+                                           }});
+        choose(w, IDM_DESIGN_BUILD_QUALITY);
+        NoiseRun::quit();
+    };
+    EXPECT_EQ(n.run(), 0);
+    EXPECT_EQ(n.presenter.dialogs.size(), 2u);
+}
+
+} // namespace
