@@ -15,11 +15,10 @@ using namespace rztest;
 
 constexpr int k_down = 0x28;
 
-// The manual clock fixes the times the rows show.
+// The run's manual clock fixes the times the rows show.
 struct FixedClock {
-    qoManualClock clock{1700000000};
-    FixedClock() { qoClock_set(&clock); }
-    ~FixedClock() { qoClock_set(nullptr); }
+    qoManualClock& clock;
+    explicit FixedClock(qoManualClock& c) : clock(c) { clock.set_wall(1700000000); }
     std::u16string text() const {
         qoLocalTime t;
         EXPECT_TRUE(qoClock_to_local(clock.wall_seconds(), &t));
@@ -34,8 +33,8 @@ void build(rzpWindow* w) {
 }
 
 TEST(NoiseHistory, RowsNumbersNamesAndTimes) {
-    FixedClock clock;
     NoiseRun n;
+    FixedClock clock(n.clock);
     const fs::path shot = n.base / "shot.rznoise";
     n.in_loop = [&] {
         rzpWindow* w = design_window();

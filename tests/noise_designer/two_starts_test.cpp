@@ -8,6 +8,7 @@
 #include <chrono>
 #include <string>
 
+#include "design_fixture.h"
 #include "staged_base.h"
 
 namespace {
@@ -54,7 +55,8 @@ class NoiseTwoStarts : public ::testing::Test {
 
 TEST_F(NoiseTwoStarts, ASecondStartWithAPathHandsItToTheDesignWindow) {
     const fs::path design = base_ / "bell.rznoise";
-    rztest::write_file(design, "not read by the stand-in");
+    // A readable design: a box in the first would hold the second until it closed.
+    rztest::write_design(design, 1, 1000);
     start(first_, {});
     ASSERT_TRUE(wait_for("main loop."));
     QProcess second;
