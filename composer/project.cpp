@@ -10,6 +10,7 @@
 #include "composer/current.h"
 #include "composer/history.h"
 #include "composer/stubs/stubs.h"
+#include "composer/undo.h"
 #include "engine/service.h"
 #include "framework/base/debug_log.h"
 #include "framework/base/desc.h"
