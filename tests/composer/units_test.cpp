@@ -115,7 +115,8 @@ TEST_F(Units, MovesAreClampedIntoTheSongAndTheMovedUnitBecomesCurrent) {
         }
         ASSERT_TRUE(Unit_Move(c.from, c.to));
         EXPECT_EQ(unit_name(c.lands), std::string(1, static_cast<char>('a' + c.from)));
-        EXPECT_EQ(unit_events(list(), c.lands), (std::vector<Ev>{{0, c.lands, rznaEVENTKIND_VELOCITY, c.from}}));
+        EXPECT_EQ(unit_events(list(), c.lands),
+                  (std::vector<Ev>{{0, c.lands, rznaEVENTKIND_VELOCITY, c.from}}));
         if (c.from != c.to) {
             EXPECT_EQ(Unit_GetCurrent(), c.lands);
         }
@@ -127,7 +128,9 @@ TEST_F(Units, MovesAreClampedIntoTheSongAndTheMovedUnitBecomesCurrent) {
 
 TEST_F(Units, RemovingAsksFirstThenEmptiesTheHistoryAndUnit0BecomesCurrent) {
     add_units(3);
-    put({{0, 0, rznaEVENTKIND_VELOCITY, 1}, {0, 1, rznaEVENTKIND_VELOCITY, 2}, {0, 2, rznaEVENTKIND_VELOCITY, 3}});
+    put({{0, 0, rznaEVENTKIND_VELOCITY, 1},
+         {0, 1, rznaEVENTKIND_VELOCITY, 2},
+         {0, 2, rznaEVENTKIND_VELOCITY, 3}});
     Unit_Select(1, true);
     ASSERT_EQ(Edit_Clear(0, 10), 1);
     ASSERT_TRUE(Undo_Do(true));
