@@ -215,7 +215,9 @@ int Edit_ApplyVolume(int from, int to, int kind, int delta) {
 int Edit_PasteUnitKind(int at, int unit, int kind, int times) {
     if (!g_clip || !song() || times <= 0) return 0;
     const int64_t length = g_clip_length;
-    int count = song()->delete_kind_range(at, sat(at + length * times), unit, kind);
+    // The list's range deletion also takes events exactly at its start; a span of no clocks
+    // (a clipboard of an empty range) covers none.
+    int count = length > 0 ? song()->delete_kind_range(at, sat(at + length * times), unit, kind) : 0;
     for (int i = 0; i < times; ++i) {
         for (const rznaEvent* e = g_clip->get_first(); e; e = e->next) {
             if (e->unit != unit || e->kind != kind) continue;

@@ -7,6 +7,7 @@
 
 #include "composer/app.h"
 #include "composer/current.h"
+#include "composer/preview.h"
 #include "composer/project.h"
 #include "composer/stubs/stubs.h"
 #include "composer/undo.h"
@@ -421,7 +422,9 @@ bool Woice_Remove(int index) {
     }
     std::free(name);
     if (!qoYesNo_ask(window, text)) return false;
-    // Preview voices may be reading it: the stream thread lets go before it is freed.
+    Preview_StopAll();
+    // The stop-all order does not wait, and a new order queued behind it would still start:
+    // the stream thread lets go of the voice before it is freed.
     if (!forget(woice)) return false;
     service->woice_remove(index);
     service->evelist->value_removed(rznaEVENTKIND_VOICE_NO, index);
