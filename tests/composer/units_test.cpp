@@ -145,7 +145,15 @@ TEST_F(Units, RemovingAsksFirstThenEmptiesTheHistoryAndUnit0BecomesCurrent) {
 
     yes_no = true;
     script("DLG_YESNO");
+    service_->unit_get_writable(1)->set_name("drums", 5);
+    std::u16string asked;
+    presenter.driver = [&asked](void*, const char*, qoDialogProc, intptr_t param,
+                                const rztest::ScriptedPresenter::DialogAct&) -> intptr_t {
+        asked = reinterpret_cast<const char16_t*>(param);
+        return 1;
+    };
     EXPECT_TRUE(Unit_Remove(1));
+    EXPECT_EQ(asked, u"Remove : 'drums'");
     EXPECT_EQ(service_->unit_num(), 2);
     EXPECT_EQ(rztest::events_of(list()),
               (std::vector<Ev>{{0, 0, rznaEVENTKIND_VELOCITY, 1}, {0, 1, rznaEVENTKIND_VELOCITY, 3}}));

@@ -249,8 +249,15 @@ TEST_F(Voices, MovesAndRemovalsRenumberTheVoiceNumberEvents) {
     add_wav_woices({"a", "b", "c", "d"});
     for (int u = 0; u < 4; ++u)
         put({{0, u, VOICE, u}, {480, u, VOICE, 3 - u}});
-    answer_yes_no(true);
+    std::u16string asked;
+    presenter.driver = [&asked](void*, const char*, qoDialogProc, intptr_t param,
+                                const rztest::ScriptedPresenter::DialogAct&) -> intptr_t {
+        asked = reinterpret_cast<const char16_t*>(param);
+        return 1;
+    };
+    presenter.dialog_acts.push_back({"DLG_YESNO", {}});
     ASSERT_TRUE(Woice_Remove(2));
+    EXPECT_EQ(asked, u"Remove : 'c'\r\n\r\nand I delete 2 voice-no events.");
     const std::vector<std::string> names = {woice_name(0), woice_name(1), woice_name(2)};
     EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "d"}));
     EXPECT_EQ(rztest::events_of(list()), (std::vector<Ev>{{0, 0, VOICE, 0},
