@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -81,7 +83,15 @@ class SongFixture : public ::testing::Test {
         qoMessage_set_presenter(nullptr);
         Clipboard_Release();
         Undo_Release();
-        if (player_) player_->stop_and_wait(0.01f, 10, 1.0f);
+        // The stepped device ends a buffer only when stepped: the stream stops as it is stepped.
+        if (player_ && player_->is_streaming()) {
+            player_->stop_stream();
+            for (int i = 0; i < 400 && player_->is_streaming(); ++i) {
+                device.step(2205);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            EXPECT_TRUE(player_->stop_and_wait(0.01f, 10, 1.0f));
+        }
         delete player_;
         delete frequency_;
         delete service_;
