@@ -185,3 +185,28 @@ TEST_F(Units, OnlyTheUnitTabMakesOperatedUnitsTargets) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Units, TheUnitAndVoiceDialogsMarkTheSongOnlyWhenConfirmed) {
+    add_units(1);
+    add_wav_woices({"a"});
+    mark_.clear();
+    yes_no = false;
+    script("DLG_UNIT");
+    EXPECT_TRUE(Unit_Config(0));
+    script("DLG_WOICE");
+    Woice_Config(0);
+    EXPECT_FALSE(mark_.is_set());
+    EXPECT_EQ(presenter.dialogs, (std::vector<std::string>{"DLG_UNIT", "DLG_WOICE"}));
+    yes_no = true;
+    script("DLG_UNIT");
+    EXPECT_TRUE(Unit_Config(0));
+    EXPECT_TRUE(mark_.is_set());
+    mark_.clear();
+    script("DLG_WOICE");
+    Woice_Config(0);
+    EXPECT_TRUE(mark_.is_set());
+}
+
+} // namespace
