@@ -7,6 +7,8 @@
 #include "composer/project.h"
 #include "composer/stubs/stubs.h"
 #include "composer/ui/interface.h"
+#include "composer/undo.h"
+#include "composer/voices.h"
 #include "framework/base/debug_log.h"
 #include "framework/base/path.h"
 #include "framework/base/text.h"
@@ -151,10 +153,10 @@ bool Main_OnCommand(rzpWindow* window, int id) {
         Project_Save(window, true);
         return true;
     case 40030:
-        if (Undo_Undo()) frame(window, true);
+        if (Cmd_Undo()) frame(window, true);
         return true;
     case 40031:
-        if (Undo_Redo()) frame(window, true);
+        if (Cmd_Redo()) frame(window, true);
         return true;
     case 40033:
         Build_Wav(window);
