@@ -160,7 +160,8 @@ class rznaUnitRender {
     int delay[2] = {0, 0};
     int32_t* direct_out[2] = {nullptr, nullptr};
 
-    // Scratch.
+    // Scratch, all carved from one block.
+    unsigned char* scratch = nullptr;
     int32_t* history[2] = {nullptr, nullptr}; // 64 ring entries, then the block's frames
     int32_t* acc32[k_slots][2] = {};
     int64_t* acc64[k_slots][2] = {};
