@@ -68,6 +68,9 @@ struct Stretch {
     bool mono;           // left only: the mean of both channels
     bool wrap;           // positions pass the body end and come back by its length
     double pos, advance, body;
+    // Closed positions in units of 2^-fixed_shift frames are whole numbers, and a group's lanes
+    // from its first frame fit 32 bits in them (-1: they do not).
+    int fixed_shift;
     const int32_t* index; // when not null, the frame index of every frame (16 readable past n)
     int n;
     int32_t life, smooth; // smooth > 0: frame k has life - k and fades below smooth
@@ -548,6 +551,7 @@ void rznaUnitRender::tone_run(int i, int a, int b, bool envelope_done, bool samp
             s.advance = pl.advance;
             s.body = in->body_samples;
             s.index = pl.closed ? nullptr : positions;
+            s.fixed_shift = pl.closed ? pl.fixed_shift : -1;
             s.n = n;
             s.life = t.life_count;
             s.smooth = pl.smooth;
@@ -723,6 +727,14 @@ int rznaUnitRender::plan(const rznaUnitTone& t, const rznaVoiceInstance* in, uin
                 pl->closed = true;
                 pl->wrap = wrap;
                 pl->advance = d;
+                // Every position is a whole number of units of 2^-shift frames; when the 16
+                // lanes of a group, counted from its first position's frame, fit 32 bits in
+                // those units, the wide kernels step whole numbers instead of doubles.
+                const int shift = g < 0 ? -g : 0;
+                if (shift <= 31) {
+                    const double unit = power_of_two(shift);
+                    if (unit - 1.0 + 15.0 * d * unit < 4294967296.0) pl->fixed_shift = shift;
+                }
                 pl->end_pos = end;
                 pl->reach = wrap ? body
                                  : std::min<int32_t>(
