@@ -37,15 +37,26 @@ if(NOT RZ_SANITIZE AND NOT RZ_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   endif()
 endif()
 
-# rz_static_program(target) - links the executable statically where RZ_STATIC_PROGRAMS allows
-# (else as usual). A short-lived command-line program spends most of a run loading and
-# relocating shared libraries and faulting in their pages; a static one maps nothing at start.
-# Its libraries' own static archives must be installed (the -dev packages ship them).
+# rz_static_program(target NAME...) - links the executable statically where RZ_STATIC_PROGRAMS
+# allows and the static archives of the rz_pkg_library modules NAME... it uses are installed
+# (the -dev packages ship them); else as usual. A short-lived command-line program spends most
+# of a run loading and relocating shared libraries and faulting in their pages; a static one
+# maps nothing at start.
 function(rz_static_program target)
-  if(RZ_STATIC_PROGRAMS)
-    set_target_properties(${target} PROPERTIES RZ_STATIC_PROGRAM ON)
-    target_link_options(${target} PRIVATE -static)
+  if(NOT RZ_STATIC_PROGRAMS)
+    return()
   endif()
+  foreach(_module ${ARGN})
+    foreach(_lib ${${_module}_STATIC_LIBRARIES})
+      find_library(RZ_ARCHIVE_${_lib} NAMES lib${_lib}.a)
+      if(NOT RZ_ARCHIVE_${_lib})
+        message(STATUS "${target} links shared libraries: lib${_lib}.a is not installed")
+        return()
+      endif()
+    endforeach()
+  endforeach()
+  set_target_properties(${target} PROPERTIES RZ_STATIC_PROGRAM ON)
+  target_link_options(${target} PRIVATE -static)
 endfunction()
 
 # Warnings for our own targets only; third-party headers come in as system headers.
