@@ -16,6 +16,49 @@ if(RZ_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
+# rz_pkg_library(NAME module) - the pkg-config module as the link item rz_pkg_NAME: its shared
+# library, or its static archives (pkg-config --static) in a program made by
+# rz_static_program. Rooms link rz_pkg_NAME, never PkgConfig::NAME, so that such a program gets
+# no shared library through them.
+function(rz_pkg_library name module)
+  pkg_check_modules(${name} REQUIRED IMPORTED_TARGET ${module})
+  add_library(rz_pkg_${name} INTERFACE)
+  target_link_libraries(rz_pkg_${name} INTERFACE
+    "$<IF:$<BOOL:$<TARGET_PROPERTY:RZ_STATIC_PROGRAM>>,${${name}_STATIC_LIBRARIES},PkgConfig::${name}>")
+endfunction()
+
+# Whether programs can be linked as whole static executables: not under a sanitizer (their
+# run-times are shared libraries) and only where the C library's archive is installed.
+set(RZ_STATIC_PROGRAMS OFF)
+if(NOT RZ_SANITIZE AND NOT RZ_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  find_file(RZ_LIBC_ARCHIVE libc.a PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE} NO_DEFAULT_PATH)
+  if(RZ_LIBC_ARCHIVE)
+    set(RZ_STATIC_PROGRAMS ON)
+  endif()
+endif()
+
+# rz_static_program(target NAME...) - links the executable statically where RZ_STATIC_PROGRAMS
+# allows and the static archives of the rz_pkg_library modules NAME... it uses are installed
+# (the -dev packages ship them); else as usual. A short-lived command-line program spends most
+# of a run loading and relocating shared libraries and faulting in their pages; a static one
+# maps nothing at start.
+function(rz_static_program target)
+  if(NOT RZ_STATIC_PROGRAMS)
+    return()
+  endif()
+  foreach(_module ${ARGN})
+    foreach(_lib ${${_module}_STATIC_LIBRARIES})
+      find_library(RZ_ARCHIVE_${_lib} NAMES lib${_lib}.a)
+      if(NOT RZ_ARCHIVE_${_lib})
+        message(STATUS "${target} links shared libraries: lib${_lib}.a is not installed")
+        return()
+      endif()
+    endforeach()
+  endforeach()
+  set_target_properties(${target} PROPERTIES RZ_STATIC_PROGRAM ON)
+  target_link_options(${target} PRIVATE -static)
+endfunction()
+
 # Warnings for our own targets only; third-party headers come in as system headers.
 add_library(rz_warnings INTERFACE)
 target_compile_options(rz_warnings INTERFACE -Wall -Wextra $<$<BOOL:${RZ_WERROR}>:-Werror>)

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -81,6 +82,39 @@ template <typename T> T* rzna_new_scratch(int64_t count) {
 
 template <typename T> void rzna_delete_array(T*& p) {
     delete[] p;
+    p = nullptr;
+}
+
+// Scratch arrays carved out of one allocation, each on a 64-byte boundary. One block costs the
+// allocator one header instead of one per array (each header write touches a page of its own),
+// and a large block is mapped lazily by the system: pages a render never uses are never
+// touched. A carver without a base only counts; the same takes in the same order over the
+// block then hand out the arrays, uninitialised.
+class rznaScratchCarver {
+  public:
+    static constexpr size_t k_align = 64;
+    explicit rznaScratchCarver(unsigned char* base = nullptr) : base(base) {}
+    // count is a size fixed by the engine, never one read from a file.
+    template <typename T> T* take(int64_t count) {
+        static_assert(std::is_trivially_default_constructible_v<T> && alignof(T) <= k_align);
+        const size_t at = used;
+        used += (static_cast<size_t>(count > 0 ? count : 1) * sizeof(T) + k_align - 1) & ~(k_align - 1);
+        return base ? reinterpret_cast<T*>(base + at) : nullptr;
+    }
+    size_t size() const { return used; }
+
+  private:
+    unsigned char* base;
+    size_t used = 0;
+};
+
+inline unsigned char* rzna_new_block(size_t bytes) {
+    return static_cast<unsigned char*>(
+        ::operator new[](bytes, std::align_val_t{rznaScratchCarver::k_align}, std::nothrow));
+}
+
+inline void rzna_delete_block(unsigned char*& p) {
+    if (p) ::operator delete[](p, std::align_val_t{rznaScratchCarver::k_align});
     p = nullptr;
 }
 

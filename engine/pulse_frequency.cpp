@@ -8,14 +8,12 @@ rznaPulse_Frequency::rznaPulse_Frequency(rznaIORead read, rznaIOWrite write, rzn
     set_callbacks(read, write, seek, pos);
 }
 
-rznaPulse_Frequency::~rznaPulse_Frequency() {
-    rzna_delete_array(table);
-}
+rznaPulse_Frequency::~rznaPulse_Frequency() = default;
 
 namespace {
 
 // True when x^n, formed by repeated multiplication, stays below 2.
-bool power_below_two(double x, int n) {
+constexpr bool power_below_two(double x, int n) {
     double v = 1.0;
     for (int i = 0; i < n; i++) {
         v *= x;
@@ -24,9 +22,7 @@ bool power_below_two(double x, int n) {
     return true;
 }
 
-} // namespace
-
-double rznaPulse_Frequency::find_root(int n) {
+constexpr double root_by_digits(int n) {
     double result = 0.0;
     double place = 1.0;
     for (int k = 0; k < 17; k++) {
@@ -42,18 +38,45 @@ double rznaPulse_Frequency::find_root(int n) {
     return result;
 }
 
-bool rznaPulse_Frequency::init() {
-    float* t = rzna_new_array<float>(k_table_size);
-    if (!t) return false;
-    const double root = find_root(192);
-    for (int i = 0; i < k_table_size; i++) {
-        double v = std::ldexp(1.0, i / 192 - 8);
+// 2^e for the table's octaves: an exact power, as ldexp gives it.
+constexpr double octave(int e) {
+    double v = 1.0;
+    for (; e > 0; e--)
+        v *= 2.0;
+    for (; e < 0; e++)
+        v /= 2.0;
+    return v;
+}
+
+struct Table {
+    float values[rznaPulse_Frequency::k_table_size];
+};
+
+// Computed by the compiler: double multiplication and the rounding to single precision are the
+// same IEEE operations at compile time as at run time, so the values are those the loop would
+// give, and no process spends time on them at start.
+constexpr Table make_table() {
+    Table t{};
+    const double root = root_by_digits(192);
+    for (int i = 0; i < rznaPulse_Frequency::k_table_size; i++) {
+        double v = octave(i / 192 - 8);
         for (int j = 0; j < i % 192; j++)
             v *= root;
-        t[i] = static_cast<float>(v);
+        t.values[i] = static_cast<float>(v);
     }
-    rzna_delete_array(table);
-    table = t;
+    return t;
+}
+
+constexpr Table k_table = make_table();
+
+} // namespace
+
+double rznaPulse_Frequency::find_root(int n) {
+    return root_by_digits(n);
+}
+
+bool rznaPulse_Frequency::init() {
+    table = k_table.values;
     return true;
 }
 

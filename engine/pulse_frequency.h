@@ -21,5 +21,5 @@ class rznaPulse_Frequency : public rznaData {
     static double find_root(int n);
 
   private:
-    float* table = nullptr;
+    const float* table = nullptr; // the one table every instance shares once initialised
 };

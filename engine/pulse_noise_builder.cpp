@@ -79,7 +79,8 @@ bool rznaPulse_NoiseBuilder::make_slots() {
     for (int t = 0; t < k_slot_num; t++) {
         if (t == rznaNOISE_RANDOM2) continue;
         const int n = (t == rznaNOISE_RANDOM) ? k_random_num : k_wave_num;
-        slots[t].values = rzna_new_array<int16_t>(n);
+        // Only the empty wave is left as zeros: every other one is filled below.
+        slots[t].values = t == rznaNOISE_NONE ? rzna_new_array<int16_t>(n) : rzna_new_scratch<int16_t>(n);
         if (!slots[t].values) return false;
         slots[t].num = n;
     }

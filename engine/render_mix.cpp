@@ -189,29 +189,37 @@ rznaRenderMix::~rznaRenderMix() {
 // Uninitialised: every block loads the sums before it reads them.
 bool rznaRenderMix::allocate(int block_frames) {
     release();
-    bool ok = true;
-    for (int g = 0; g < k_groups; g++) {
-        group32[g] = rzna_new_scratch<int32_t>(block_frames);
-        group64[g] = rzna_new_scratch<int64_t>(block_frames);
-        ok = ok && group32[g] && group64[g];
+    // One block for every sum, each written before it is read.
+    for (int pass = 0; pass < 2; pass++) {
+        rznaScratchCarver carve(scratch);
+        for (int g = 0; g < k_groups; g++) {
+            group32[g] = carve.take<int32_t>(block_frames);
+            group64[g] = carve.take<int64_t>(block_frames);
+        }
+        for (int c = 0; c < 2; c++) {
+            sum32[c] = carve.take<int32_t>(block_frames);
+            sum64[c] = carve.take<int64_t>(block_frames);
+        }
+        if (pass == 0) {
+            scratch = rzna_new_block(carve.size());
+            if (!scratch) {
+                release();
+                return false;
+            }
+        }
     }
-    for (int c = 0; c < 2; c++) {
-        sum32[c] = rzna_new_scratch<int32_t>(block_frames);
-        sum64[c] = rzna_new_scratch<int64_t>(block_frames);
-        ok = ok && sum32[c] && sum64[c];
-    }
-    if (!ok) release();
-    return ok;
+    return true;
 }
 
 void rznaRenderMix::release() {
+    rzna_delete_block(scratch);
     for (int g = 0; g < k_groups; g++) {
-        rzna_delete_array(group32[g]);
-        rzna_delete_array(group64[g]);
+        group32[g] = nullptr;
+        group64[g] = nullptr;
     }
     for (int c = 0; c < 2; c++) {
-        rzna_delete_array(sum32[c]);
-        rzna_delete_array(sum64[c]);
+        sum32[c] = nullptr;
+        sum64[c] = nullptr;
     }
 }
 

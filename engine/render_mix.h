@@ -54,6 +54,7 @@ class rznaRenderMix {
     template <class T> void mix_groups(const Input& in, int c, T* s, T* const* group);
 
     int32_t peak[k_delays] = {};
+    unsigned char* scratch = nullptr; // every array below
     int32_t* group32[rznaRenderBlock::k_groups] = {};
     int64_t* group64[rznaRenderBlock::k_groups] = {};
     int32_t* sum32[2] = {};

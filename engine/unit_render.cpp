@@ -68,6 +68,9 @@ struct Stretch {
     bool mono;           // left only: the mean of both channels
     bool wrap;           // positions pass the body end and come back by its length
     double pos, advance, body;
+    // Closed positions in units of 2^-fixed_shift frames are whole numbers, and a group's lanes
+    // from its first frame fit 32 bits in them (-1: they do not).
+    int fixed_shift;
     const int32_t* index; // when not null, the frame index of every frame (16 readable past n)
     int n;
     int32_t life, smooth; // smooth > 0: frame k has life - k and fades below smooth
@@ -259,51 +262,60 @@ rznaUnitRender::~rznaUnitRender() {
     release();
 }
 
-// All but the envelope levels is left uninitialised: each block writes what it reads (the sums at their first
-// use, the history from the unit's rings, caches when made; forget_caches marks every cache
-// empty before a playback), and what a stretch reads past its frames only comes back to the
-// same place unchanged. Pages a song never uses are never touched.
+// All but the envelope levels is left uninitialised: each block writes what it reads (the sums at
+// their first use, the history from the unit's rings, caches when made; forget_caches marks
+// every cache empty before a playback), and what a stretch reads past its frames only comes back
+// to the same place unchanged. Everything is carved from one block, so pages a song never uses
+// are never touched.
 bool rznaUnitRender::allocate(int unit_max) {
     release();
-    bool ok = true;
-    for (int c = 0; c < 2; c++) {
-        // Stretches may touch 16 entries past their end.
-        history[c] = rzna_new_scratch<int32_t>(k_ring + k_block + 16);
-        ok = ok && history[c];
-        for (int s = 0; s < k_slots; s++) {
-            // A stretch going straight to the sums writes d + 16 entries past its frames.
-            acc32[s][c] = rzna_new_scratch<int32_t>(k_block + k_ring + 16);
-            acc64[s][c] = rzna_new_scratch<int64_t>(k_block);
-            ok = ok && acc32[s][c] && acc64[s][c];
+    // Two per tone: without an envelope level, and with the level it holds.
+    const int caches_wanted = unit_max * rznaUnit::k_tone_num * 2;
+    for (int pass = 0; pass < 2; pass++) {
+        rznaScratchCarver carve(scratch);
+        for (int c = 0; c < 2; c++) {
+            // Stretches may touch 16 entries past their end.
+            history[c] = carve.take<int32_t>(k_ring + k_block + 16);
+            for (int s = 0; s < k_slots; s++) {
+                // A stretch going straight to the sums writes d + 16 entries past its frames.
+                acc32[s][c] = carve.take<int32_t>(k_block + k_ring + 16);
+                acc64[s][c] = carve.take<int64_t>(k_block);
+            }
+        }
+        factors = carve.take<float>(k_block);
+        positions = carve.take<int32_t>(k_block + 16);
+        envelope = carve.take<int32_t>(k_block + 16);
+        caches = carve.take<Cache>(caches_wanted);
+        pool = carve.take<uint32_t>(k_pool_frames);
+        if (pass == 0) {
+            scratch = rzna_new_block(carve.size());
+            if (!scratch) {
+                release();
+                return false;
+            }
         }
     }
-    factors = rzna_new_scratch<float>(k_block);
-    positions = rzna_new_scratch<int32_t>(k_block + 16);
     // Zeroed once: the wide kernels' lanes past a stretch scale by these entries before they are
     // dropped, and levels written later all lie in 0..128, so those products never overflow.
-    envelope = rzna_new_array<int32_t>(k_block + 16);
-    // Two per tone: without an envelope level, and with the level it holds.
-    cache_count = unit_max * rznaUnit::k_tone_num * 2;
-    caches = rzna_new_scratch<Cache>(cache_count);
-    pool = rzna_new_scratch<uint32_t>(k_pool_frames);
-    ok = ok && factors && positions && envelope && caches && pool;
-    if (!ok) release();
-    return ok;
+    std::memset(envelope, 0, sizeof(int32_t) * (k_block + 16));
+    cache_count = caches_wanted;
+    return true;
 }
 
 void rznaUnitRender::release() {
+    rzna_delete_block(scratch);
     for (int c = 0; c < 2; c++) {
-        rzna_delete_array(history[c]);
+        history[c] = nullptr;
         for (int s = 0; s < k_slots; s++) {
-            rzna_delete_array(acc32[s][c]);
-            rzna_delete_array(acc64[s][c]);
+            acc32[s][c] = nullptr;
+            acc64[s][c] = nullptr;
         }
     }
-    rzna_delete_array(factors);
-    rzna_delete_array(positions);
-    rzna_delete_array(envelope);
-    rzna_delete_array(caches);
-    rzna_delete_array(pool);
+    factors = nullptr;
+    positions = nullptr;
+    envelope = nullptr;
+    caches = nullptr;
+    pool = nullptr;
     cache_count = 0;
 }
 
@@ -539,6 +551,7 @@ void rznaUnitRender::tone_run(int i, int a, int b, bool envelope_done, bool samp
             s.advance = pl.advance;
             s.body = in->body_samples;
             s.index = pl.closed ? nullptr : positions;
+            s.fixed_shift = pl.closed ? pl.fixed_shift : -1;
             s.n = n;
             s.life = t.life_count;
             s.smooth = pl.smooth;
@@ -714,6 +727,14 @@ int rznaUnitRender::plan(const rznaUnitTone& t, const rznaVoiceInstance* in, uin
                 pl->closed = true;
                 pl->wrap = wrap;
                 pl->advance = d;
+                // Every position is a whole number of units of 2^-shift frames; when the 16
+                // lanes of a group, counted from its first position's frame, fit 32 bits in
+                // those units, the wide kernels step whole numbers instead of doubles.
+                const int shift = g < 0 ? -g : 0;
+                if (shift <= 31) {
+                    const double unit = power_of_two(shift);
+                    if (unit - 1.0 + 15.0 * d * unit < 4294967296.0) pl->fixed_shift = shift;
+                }
                 pl->end_pos = end;
                 pl->reach = wrap ? body
                                  : std::min<int32_t>(

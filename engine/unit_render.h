@@ -53,8 +53,10 @@ struct rznaRenderBlock {
 
 class rznaUnitRender {
   public:
-    // Frames of the longest block.
-    static constexpr int k_block = 2048;
+    // Frames of the longest block. Every unit's run costs a set-up per block (and a split before
+    // its last 64 frames), so a long block renders a dense song faster; the scratch it sizes is
+    // only touched as far as blocks reach.
+    static constexpr int k_block = 8192;
     static constexpr int k_slots = 8;
     // Voices of at most this many frames get a cache of their scaled frames, taken from one
     // pool per playback; a longer voice, or one the pool has no room left for, is scaled
@@ -122,6 +124,7 @@ class rznaUnitRender {
         bool closed = false; // positions pos + k x advance (else listed in positions)
         bool wrap = false;   // closed positions pass the body end and come back
         double advance = 0.0;
+        int fixed_shift = -1;               // closed positions are whole in units of 2^-fixed_shift
         double end_pos = 0.0;               // after the last frame's advance, before the end-of-body test
         int32_t reach = 0;                  // one past the highest frame read
         int32_t env_last = 0;               // the level of the stretch's last frame (array mode)
@@ -160,7 +163,8 @@ class rznaUnitRender {
     int delay[2] = {0, 0};
     int32_t* direct_out[2] = {nullptr, nullptr};
 
-    // Scratch.
+    // Scratch, all carved from one block.
+    unsigned char* scratch = nullptr;
     int32_t* history[2] = {nullptr, nullptr}; // 64 ring entries, then the block's frames
     int32_t* acc32[k_slots][2] = {};
     int64_t* acc64[k_slots][2] = {};

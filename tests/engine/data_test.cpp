@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -219,6 +220,48 @@ TEST(MemoryHelpers, NullCasesAndZeroSize) {
         ASSERT_EQ(bytes[i], 0);
     EXPECT_FALSE(rzna_mem_zero(nullptr, 4));
     EXPECT_TRUE(rzna_mem_free(&p));
+}
+
+TEST(MemoryHelpers, ScratchCarverHandsOutAlignedDisjointArraysInCountedOrder) {
+    // Odd sizes of every width: each array starts on its own 64-byte boundary after the last.
+    struct Take {
+        int kind; // 0: int8, 1: int32, 2: int64
+        int64_t count;
+    } takes[] = {{0, 1}, {1, 17}, {2, 3}, {0, 65}, {1, 0}, {2, 1024}, {1, 2048 + 64 + 16}};
+    auto run = [&](rznaScratchCarver& c, std::vector<unsigned char*>* at) {
+        for (const Take& t : takes) {
+            unsigned char* p = t.kind == 0   ? reinterpret_cast<unsigned char*>(c.take<int8_t>(t.count))
+                               : t.kind == 1 ? reinterpret_cast<unsigned char*>(c.take<int32_t>(t.count))
+                                             : reinterpret_cast<unsigned char*>(c.take<int64_t>(t.count));
+            at->push_back(p);
+        }
+    };
+    rznaScratchCarver count;
+    std::vector<unsigned char*> none;
+    run(count, &none);
+    for (unsigned char* p : none)
+        EXPECT_EQ(p, nullptr) << "counting hands out nothing";
+    unsigned char* block = rzna_new_block(count.size());
+    ASSERT_NE(block, nullptr);
+    rznaScratchCarver carve(block);
+    std::vector<unsigned char*> at;
+    run(carve, &at);
+    EXPECT_EQ(carve.size(), count.size());
+    const size_t widths[] = {1, 4, 8};
+    for (size_t i = 0; i < at.size(); i++) {
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(at[i]) % 64, 0u) << i;
+        const size_t bytes =
+            static_cast<size_t>(std::max<int64_t>(takes[i].count, 1)) * widths[takes[i].kind];
+        const unsigned char* end = i + 1 < at.size() ? at[i + 1] : block + carve.size();
+        EXPECT_GE(end, at[i] + bytes) << i;
+        // Every byte is writable without touching the next array.
+        std::memset(at[i], static_cast<int>(i + 1), bytes);
+    }
+    for (size_t i = 0; i < at.size(); i++)
+        EXPECT_EQ(at[i][0], static_cast<unsigned char>(i + 1)) << i;
+    rzna_delete_block(block);
+    EXPECT_EQ(block, nullptr);
+    rzna_delete_block(block); // null again: nothing to free
 }
 
 TEST(Numeric, FloatToIntTruncatesSaturatesAndZeroesNaN) {

@@ -63,6 +63,22 @@ TEST_F(KeyTable, WholeTableEqualsTheDoublePrecisionPower) {
     EXPECT_GT(differing_from_single, 0);
 }
 
+TEST_F(KeyTable, CompiledTableEqualsTheMultiplicationsMadeAtRunTime) {
+    // The table is made by the compiler; the same loop run here, on a root the compiler cannot
+    // see, must give every entry bit for bit.
+    volatile int n = 192;
+    const double root = rznaPulse_Frequency::find_root(n);
+    int count = 0;
+    const float* t = freq.get_table(&count);
+    ASSERT_EQ(count, 3072);
+    for (int i = 0; i < count; i++) {
+        double v = std::ldexp(1.0, i / 192 - 8);
+        for (int j = 0; j < i % 192; j++)
+            v *= root;
+        ASSERT_EQ(t[i], static_cast<float>(v)) << "entry " << i;
+    }
+}
+
 TEST(KeyRoot, DigitSearchGivesTheRootTruncated) {
     double r = rznaPulse_Frequency::find_root(192);
     EXPECT_NEAR(r, std::pow(2.0, 1.0 / 192.0), 2e-16);

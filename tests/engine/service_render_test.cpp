@@ -1337,9 +1337,11 @@ TEST_P(ServiceRenderKernels, GiveWhatThePlainLoopsGive) {
         p.flags = rznaRENDER_FLAG_LOOP;
         p.fade_in_seconds = seed % 7 == 0 ? 0.2f : 0.0f;
         auto s = read(bytes, channels, sps);
-        const std::vector<int16_t> wide = render_all(*s, 3 * sps, {4410, 333, 1, 2048}, p);
+        // Buffers longer than the longest block among them: blocks split inside a buffer.
+        const std::vector<int> buffers = {4410, 333, 1, 2048, rznaUnitRender::k_block + 3001};
+        const std::vector<int16_t> wide = render_all(*s, 3 * sps, buffers, p);
         ASSERT_TRUE(s->set_render_kernels(rznaKernels::plain));
-        const std::vector<int16_t> plain = render_all(*s, 3 * sps, {4410, 333, 1, 2048}, p);
+        const std::vector<int16_t> plain = render_all(*s, 3 * sps, buffers, p);
         EXPECT_EQ(difference(wide, plain, channels), "") << "seed " << seed;
     }
 }
