@@ -192,8 +192,20 @@ const rzpDialogTemplate templates[] = {
 
 extern const rzpDialogTable rzdialogs_${table} = {\"${table}\", templates, ${_count}};
 " @ONLY)
-  add_library(rzdialogs_${table} STATIC ${_out})
-  set_target_properties(rzdialogs_${table} PROPERTIES AUTOUIC ON AUTOUIC_SEARCH_PATHS ${dir})
+  # uic runs once per template as a build step of its own, so a template added to the folder or
+  # changed is compiled again by the next build of an existing build folder.
+  set(_gen ${PROJECT_BINARY_DIR}/generated/dialogs/${table})
+  set(_headers "")
+  foreach(_ui ${_uis})
+    get_filename_component(_n ${_ui} NAME_WE)
+    add_custom_command(OUTPUT ${_gen}/ui_${_n}.h
+      COMMAND Qt6::uic -o ${_gen}/ui_${_n}.h ${_ui}
+      DEPENDS ${_ui} Qt6::uic
+      COMMENT "uic ${table}/${_n}.ui" VERBATIM)
+    list(APPEND _headers ${_gen}/ui_${_n}.h)
+  endforeach()
+  add_library(rzdialogs_${table} STATIC ${_out} ${_headers})
+  target_include_directories(rzdialogs_${table} PRIVATE ${_gen})
   target_link_libraries(rzdialogs_${table} PUBLIC framework_platform_qt)
 endfunction()
 
