@@ -18,6 +18,7 @@
 #include "framework/base/tool_io.h"
 #include "framework/platform/audio/audio_device.h"
 #include "framework/platform/qt/app_window.h"
+#include "framework/platform/qt/dialog_kit.h"
 #include "framework/platform/qt/qt_app.h"
 #include "framework/platform/qt/window_ops.h"
 #include "framework/platform/qt/window_sink.h"
@@ -42,6 +43,7 @@
 #include "noise_designer/wave_view.h"
 
 extern const qoMenuTable rzmenus_noise_designer;
+extern const rzpDialogTable rzdialogs_noise_designer;
 
 NoiseApp g_noise;
 
@@ -132,6 +134,12 @@ void shutdown() {
     NoiseDesign_SetFolder(nullptr);
     a = NoiseApp{};
 }
+
+// The program's dialog templates, for the span of a run.
+struct DialogTableScope {
+    DialogTableScope() { rzp_dialog_add_table(&rzdialogs_noise_designer); }
+    ~DialogTableScope() { rzp_dialog_remove_table(&rzdialogs_noise_designer); }
+};
 
 struct PresenterScope {
     qoQtPresenter presenter;
@@ -272,6 +280,7 @@ int noise_designer_main(int argc, char** argv, rzpAudioDevice* device) {
     // The application object first: it also sets the "C" numeric locale.
     if (!rzp_qt_start(&argc, argv)) return 1;
     PresenterScope presenter;
+    DialogTableScope dialogs;
     NoiseApp& a = g_noise;
     a = NoiseApp{};
 
