@@ -92,10 +92,8 @@ bool selection_columns(float* x1, float* x2) {
     return *x1 < *x2;
 }
 
-void layout(rzpWindow* window) {
-    int w = 0, h = 0;
-    rzpAppWindow_get_client_size(window, &w, &h);
-    g_view.client = {0, 0, static_cast<float>(w), static_cast<float>(h)};
+void layout(float width, float height) {
+    g_view.client = {0, 0, width, height};
     WaveView_LayoutWave(&g_view.client);
     WaveView_LayoutZoom(&g_view.client);
     WaveView_LayoutPanel(&g_view.client);
@@ -551,18 +549,24 @@ void WaveView_Paint(rzpWindow* window, bool force) {
     input_update();
     int cx = 0, cy = 0;
     if_GetCursorClient(window, &cx, &cy);
+    int w = 0, h = 0;
+    rzpAppWindow_get_client_size(window, &w, &h);
+    WaveView_Frame(static_cast<float>(w), static_cast<float>(h), static_cast<float>(cx),
+                   static_cast<float>(cy), force);
+}
+
+void WaveView_Frame(float width, float height, float x, float y, bool force) {
+    if (!g_view.ready) return;
     qowDxDraw* draw = g_noise.draw;
-    layout(window);
-    if (draw)
-        draw->set_view(g_view.client.left, g_view.client.top, g_view.client.right, g_view.client.bottom, 0,
-                       0);
+    layout(width, height);
+    if (draw) draw->set_view(0, 0, width, height, 0, 0);
     g_view.dirty = false;
-    const float x = static_cast<float>(cx), y = static_cast<float>(cy);
     bool changed = WaveView_OnMouse(x, y);
-    layout(window);
+    // A zoom changes the scroll total.
+    layout(width, height);
     changed = changed || g_view.dirty || g_view.scroll.is_changed();
     if (!changed && !force) return;
-    if (!draw || !draw->is_ready() || g_view.client.right <= 0 || g_view.client.bottom <= 0) return;
+    if (!draw || !draw->is_ready() || width <= 0 || height <= 0) return;
     if (!draw->begin_frame()) return;
     WaveView_PutBar();
     WaveView_PutZoom();
@@ -571,9 +575,8 @@ void WaveView_Paint(rzpWindow* window, bool force) {
     WaveView_PutPosition(x);
     g_view.scroll.put();
     WaveView_PutPopup();
-    const float right = g_view.client.right;
-    draw->put_in_view(right - 44, 2, &qoCell_fps_label, k_surface);
-    digits_put_int(right - 20, 2, Fps_Count(), 2);
+    draw->put_in_view(width - 44, 2, &qoCell_fps_label, k_surface);
+    digits_put_int(width - 20, 2, Fps_Count(), 2);
     draw->end_frame();
     ++g_view.frames_drawn;
 }

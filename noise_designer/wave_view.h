@@ -17,6 +17,8 @@ struct qoFRect;
 bool WaveView_Init(rzpWindow* window, qoFile2* temp);
 void WaveView_Release();
 void WaveView_Paint(rzpWindow* window, bool force);
+// The frame after the input update: a client of that size, the cursor at (x, y).
+void WaveView_Frame(float width, float height, float x, float y, bool force);
 // Frames drawn since start-up (every frame that drew, forced or not).
 int WaveView_FrameCount();
 
