@@ -1,9 +1,10 @@
 // Runs the noise designer on a display with a WAV file opened, for a screenshot:
 //
-//   noise_show SECONDS WAV [FROM TO]
+//   noise_show SECONDS WAV [FROM TO [COMMAND]]
 //
 // The file opens once the window is up; with FROM and TO (client x of the wave area) the mouse
-// right-drags a selection over it. The noise designer quits by its menu after SECONDS.
+// right-drags a selection over it; COMMAND, a menu id, is chosen half a second later (a dialog
+// stays open until it is answered). The noise designer quits by its menu after SECONDS.
 #include <QTimer>
 #include <cstdlib>
 #include <string>
@@ -22,7 +23,7 @@ namespace {
 
 int g_ms = 4000;
 char16_t g_wav[qoPath_buffer] = {};
-int g_from = -1, g_to = -1;
+int g_from = -1, g_to = -1, g_command = 0;
 
 // As the window procedure hands a button on: the cursor, the message, one frame.
 void mouse(uint32_t message, int x) {
@@ -38,6 +39,7 @@ void open_wav(void*) {
         mouse(0, g_to);
         mouse(WM_RBUTTONUP, g_to);
     }
+    if (g_command) QTimer::singleShot(500, [] { rzp_menu_choose(g_noise.menu, g_command); });
     QTimer::singleShot(g_ms, [] { rzp_menu_choose(g_noise.menu, 40000); });
 }
 
@@ -50,6 +52,7 @@ int main(int argc, char** argv) {
         g_from = std::atoi(argv[3]);
         g_to = std::atoi(argv[4]);
     }
+    if (argc > 5) g_command = std::atoi(argv[5]);
     char* args[] = {argv[0], nullptr};
     noise_designer_set_loop_hook(open_wav, nullptr);
     const int code = noise_designer_main(1, args, nullptr);

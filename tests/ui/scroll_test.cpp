@@ -110,8 +110,9 @@ TEST_F(Scroll, ALiftedLimitTakesLongTotalsWhileOtherBarsKeepTheirs) {
     // The far end, by thumb and forward arrow: nothing wraps at 32 bits.
     lifted.update(0, 0, false, false);
     const qoFRect thumb = lifted.get_thumb_rect();
-    EXPECT_TRUE(lifted.update(thumb.left + 2, thumb.top + 1, true, true));
-    EXPECT_TRUE(lifted.update(thumb.left + 2 + 10000, thumb.top + 1, true, false));
+    // So long a content leaves a thumb of 2 units: its first inner one.
+    EXPECT_TRUE(lifted.update(thumb.left + 1, thumb.top + 1, true, true));
+    EXPECT_TRUE(lifted.update(thumb.left + 1 + 10000, thumb.top + 1, true, false));
     EXPECT_EQ(lifted.get_offset(), INT32_MAX - 200);
     EXPECT_TRUE(lifted.update(0, 0, false, false));
     const qoFRect fwd = lifted.get_forward_rect();
