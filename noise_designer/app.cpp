@@ -163,19 +163,6 @@ void set_size_limits(rzpWindow* window) {
     rzpAppWindow_set_max_client_size(window, widest, k_client_height);
 }
 
-// The stream thread starts its device voice itself: the stream runs once the voice has taken
-// a buffer, and failed when the thread ended first.
-bool stream_runs(rezonawinPlayer* player) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    for (;;) {
-        rzpAudioCounters counters;
-        if (!player->is_streaming()) return false;
-        if (player->get_stream_counters(&counters) && counters.submits > 0) return true;
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-}
-
 // The start-up after the log has started; false ends in the shutdown with 1.
 bool start(rzpAudioDevice* device, qoSingleInstance* instance) {
     NoiseApp& a = g_noise;
@@ -229,8 +216,7 @@ bool start(rzpAudioDevice* device, qoSingleInstance* instance) {
     const bool player_ok =
         a.player && (device ? a.player->init(a.service, k_preview_voices, k_preview_orders, device)
                             : a.player->init(a.service, k_preview_voices, k_preview_orders));
-    if (!player_ok || !a.player->start_stream(stream.ch_num, stream.sps, stream.buffer_sec) ||
-        !stream_runs(a.player)) {
+    if (!player_ok || !Stream_Start(a.player, stream.ch_num, stream.sps, stream.buffer_sec)) {
         local_message_box(nullptr, u"Streaming Init", u"error", qoMB_ICONWARNING);
         return false;
     }
@@ -357,4 +343,16 @@ int noise_designer_main(int argc, char** argv, rzpAudioDevice* device) {
     shutdown();
     instance.release();
     return code;
+}
+
+bool Stream_Start(rezonawinPlayer* player, int channels, int sps, float seconds) {
+    if (!player->start_stream(channels, sps, seconds)) return false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (;;) {
+        rzpAudioCounters counters;
+        if (!player->is_streaming()) return false;
+        if (player->get_stream_counters(&counters) && counters.submits > 0) return true;
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }

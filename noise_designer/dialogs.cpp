@@ -45,20 +45,6 @@ void set_ascii(rzpWindow* dialog, int id, const char* text) {
     rzp_window_set_text(rzp_dlg_item(dialog, id), wide);
 }
 
-// The stream thread starts its device voice itself: the stream runs once the voice has taken a
-// buffer, and failed when the thread ended first.
-bool stream_started(rezonawinPlayer* player, int channels, int sps, float seconds) {
-    if (!player->start_stream(channels, sps, seconds)) return false;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    for (;;) {
-        rzpAudioCounters counters;
-        if (!player->is_streaming()) return false;
-        if (player->get_stream_counters(&counters) && counters.submits > 0) return true;
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-}
-
 } // namespace
 
 bool Dialog_ReadNumber(rzpWindow* dialog, int id, double* out) {
@@ -238,14 +224,14 @@ void Dialog_Config(rzpWindow* window) {
     }
     Sound_ReadyTone();
     const rzConfig_Stream& s = config->stream;
-    if (stream_started(player, s.ch_num, s.sps, s.buffer_sec)) return;
+    if (Stream_Start(player, s.ch_num, s.sps, s.buffer_sec)) return;
     local_message_box(window, u"stream start.", u"error", qoMB_ICONWARNING);
     // Settings the device will not take would fail again at the next start: the ones that ran
     // come back, are kept, and run again.
     config->stream = before;
     config->save_all();
     player->stop_and_wait(0.1f, 10, 3.0f);
-    if (stream_started(player, before.ch_num, before.sps, before.buffer_sec)) Sound_ReadyTone();
+    if (Stream_Start(player, before.ch_num, before.sps, before.buffer_sec)) Sound_ReadyTone();
 }
 
 void Dialog_PcmVolume(rzpWindow* window) {
