@@ -19,6 +19,7 @@
 #include "framework/media/image.h"
 #include "framework/platform/audio/audio_device.h"
 #include "framework/platform/qt/app_window.h"
+#include "framework/platform/qt/dialog_kit.h"
 #include "framework/platform/qt/qt_app.h"
 #include "framework/platform/qt/window_ops.h"
 #include "framework/platform/qt/window_sink.h"
@@ -43,6 +44,7 @@
 #include "noise_designer/wave_view.h"
 
 extern const qoMenuTable rzmenus_noise_designer;
+extern const rzpDialogTable rzdialogs_noise_designer;
 
 NoiseApp g_noise;
 
@@ -136,6 +138,12 @@ void shutdown() {
     a = NoiseApp{};
 }
 
+// The program's dialog templates, for the span of a run.
+struct DialogTableScope {
+    DialogTableScope() { rzp_dialog_add_table(&rzdialogs_noise_designer); }
+    ~DialogTableScope() { rzp_dialog_remove_table(&rzdialogs_noise_designer); }
+};
+
 struct PresenterScope {
     qoQtPresenter presenter;
     bool installed = false;
@@ -167,19 +175,6 @@ void set_icon(rzpWindow* window) {
     if (icon.read_png(desc, 0, 0, nullptr) && icon.get_size(&w, &h) && icon.get_stride() == w * 4)
         rzpAppWindow_set_icon(window, icon.get_dots(), w, h);
     desc->close_and_delete();
-}
-
-// The stream thread starts its device voice itself: the stream runs once the voice has taken
-// a buffer, and failed when the thread ended first.
-bool stream_runs(rezonawinPlayer* player) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    for (;;) {
-        rzpAudioCounters counters;
-        if (!player->is_streaming()) return false;
-        if (player->get_stream_counters(&counters) && counters.submits > 0) return true;
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
 }
 
 // The start-up after the log has started; false ends in the shutdown with 1.
@@ -236,8 +231,7 @@ bool start(rzpAudioDevice* device, qoSingleInstance* instance) {
     const bool player_ok =
         a.player && (device ? a.player->init(a.service, k_preview_voices, k_preview_orders, device)
                             : a.player->init(a.service, k_preview_voices, k_preview_orders));
-    if (!player_ok || !a.player->start_stream(stream.ch_num, stream.sps, stream.buffer_sec) ||
-        !stream_runs(a.player)) {
+    if (!player_ok || !Stream_Start(a.player, stream.ch_num, stream.sps, stream.buffer_sec)) {
         local_message_box(nullptr, u"Streaming Init", u"error", qoMB_ICONWARNING);
         return false;
     }
@@ -287,6 +281,7 @@ int noise_designer_main(int argc, char** argv, rzpAudioDevice* device) {
     // The application object first: it also sets the "C" numeric locale.
     if (!rzp_qt_start(&argc, argv)) return 1;
     PresenterScope presenter;
+    DialogTableScope dialogs;
     NoiseApp& a = g_noise;
     a = NoiseApp{};
 
@@ -363,4 +358,16 @@ int noise_designer_main(int argc, char** argv, rzpAudioDevice* device) {
     shutdown();
     instance.release();
     return code;
+}
+
+bool Stream_Start(rezonawinPlayer* player, int channels, int sps, float seconds) {
+    if (!player->start_stream(channels, sps, seconds)) return false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (;;) {
+        rzpAudioCounters counters;
+        if (!player->is_streaming()) return false;
+        if (player->get_stream_counters(&counters) && counters.submits > 0) return true;
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }

@@ -27,6 +27,7 @@
 #include "framework/ui/words.h"
 #include "noise_designer/app.h"
 #include "noise_designer/design.h"
+#include "noise_designer/dialogs.h"
 #include "noise_designer/sound.h"
 #include "noise_designer/wave_view.h"
 
@@ -122,11 +123,6 @@ void Main_ParseArgument(rzpWindow*, const char16_t* path) {
     g_argument[i] = 0;
 }
 
-// The configuration and the volume conversion dialogs come with the program's dialogs.
-void Dialog_Config(rzpWindow*) {}
-
-void Dialog_PcmVolume(rzpWindow*) {}
-
 bool Wav_Open(rzpWindow* window, const char16_t* path) {
     (void)window;
     if (Sound_LoadWav(path)) {
@@ -210,7 +206,7 @@ bool Main_OnCommand(rzpWindow* window, int id) {
         Cmd_ToggleLoop(window);
         break;
     case 40007:
-        // The about box comes with the program's dialogs.
+        Dialog_About(window);
         break;
     default:
         break;

@@ -27,7 +27,7 @@ void qoScroll::bind(qowDxDraw* drawer, int surface, bool vertical) {
 }
 
 void qoScroll::set_total(int32_t total) {
-    total_ = (total < 0 || total > max_total) ? 0 : total;
+    total_ = (total < 0 || total > limit_) ? 0 : total;
 }
 
 void qoScroll::set_steps(int32_t step, int32_t page) {

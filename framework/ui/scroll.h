@@ -26,8 +26,12 @@ class qoScroll {
     ~qoScroll() {}
 
     void bind(qowDxDraw* drawer, int surface, bool vertical);
-    // Out of 0 .. 300000 becomes 0: nothing to scroll.
+    // Out of 0 .. the bar's limit (300000 unless set) becomes 0: nothing to scroll.
     void set_total(int32_t total);
+    // The largest total this bar takes; a view whose content can be longer lifts it. The total
+    // already set is not checked again.
+    void set_limit(int32_t limit) { limit_ = limit < 0 ? 0 : limit; }
+    int32_t get_limit() const { return limit_; }
     int32_t get_total() const { return total_; }
     void set_steps(int32_t step, int32_t page);
     void set_rect(const qoFRect* rect);
@@ -59,6 +63,7 @@ class qoScroll {
     int32_t state_ = idle;
     int32_t look_ = look_plain;
     int32_t total_ = 16;
+    int32_t limit_ = max_total;
     int32_t offset_ = 0;
     int32_t drag_coordinate_ = 0;
     int32_t drag_offset_ = 0;

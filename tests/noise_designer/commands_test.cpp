@@ -90,8 +90,8 @@ TEST(NoiseCommands, EachMenuIdReachesItsActionAndTheRestDoNothing) {
     n.in_loop = [&] {
         drop({wav.u16string()});
         title_before = NoiseRun::title();
-        // In the range but not listed, and the commands that wait for their dialogs.
-        for (int id : {40001, 40002, 40003, 40006, 40008, 40012, 40016, 40028, 40029, 40004, 40007})
+        // In the range but not listed (the dialogs' commands have their own tests).
+        for (int id : {40001, 40002, 40003, 40006, 40008, 40012, 40016, 40028})
             unknown_answers.push_back(Main_OnCommand(g_noise.window, id) ? 1 : 0);
         outside = Main_OnCommand(g_noise.window, 39999) || Main_OnCommand(g_noise.window, 40030);
         title_after = NoiseRun::title();
@@ -100,7 +100,7 @@ TEST(NoiseCommands, EachMenuIdReachesItsActionAndTheRestDoNothing) {
     };
     EXPECT_EQ(n.run(), 0);
     open_volume_mixer_set_launcher(nullptr, nullptr);
-    EXPECT_EQ(unknown_answers, std::vector<int>(11, 1));
+    EXPECT_EQ(unknown_answers, std::vector<int>(8, 1));
     EXPECT_FALSE(outside);
     EXPECT_EQ(title_before, u"rezona Noise [a.wav]");
     EXPECT_EQ(title_after, title_before);

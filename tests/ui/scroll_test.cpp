@@ -99,6 +99,29 @@ TEST_F(Scroll, TotalsOutOfRangeLeaveNothingToScroll) {
     EXPECT_EQ(bar.get_total(), 300000);
 }
 
+TEST_F(Scroll, ALiftedLimitTakesLongTotalsWhileOtherBarsKeepTheirs) {
+    qoScroll lifted, plain;
+    lifted.set_limit(INT32_MAX);
+    EXPECT_EQ(plain.get_limit(), 300000);
+    place(&lifted, false, INT32_MAX);
+    place(&plain, false, 300001);
+    EXPECT_EQ(lifted.get_total(), INT32_MAX);
+    EXPECT_EQ(plain.get_total(), 0);
+    // The far end, by thumb and forward arrow: nothing wraps at 32 bits.
+    lifted.update(0, 0, false, false);
+    const qoFRect thumb = lifted.get_thumb_rect();
+    // So long a content leaves a thumb of 2 units: its first inner one.
+    EXPECT_TRUE(lifted.update(thumb.left + 1, thumb.top + 1, true, true));
+    EXPECT_TRUE(lifted.update(thumb.left + 1 + 10000, thumb.top + 1, true, false));
+    EXPECT_EQ(lifted.get_offset(), INT32_MAX - 200);
+    EXPECT_TRUE(lifted.update(0, 0, false, false));
+    const qoFRect fwd = lifted.get_forward_rect();
+    EXPECT_TRUE(lifted.update(in_x(fwd), in_y(fwd), true, true));
+    EXPECT_EQ(lifted.get_offset(), INT32_MAX - 200);
+    EXPECT_EQ(lifted.move_steps(200, 1), 16);
+    EXPECT_EQ(lifted.get_offset(), INT32_MAX - 200);
+}
+
 TEST_F(Scroll, ShortViewIgnoresMouseAndWheel) {
     for (float length : {32.0f, 20.0f, 0.0f}) {
         SCOPED_TRACE(length);

@@ -1,0 +1,37 @@
+// The main window's small modal dialogs (about, stream settings, volume rate of the current
+// sound, a message) and the settings commands that run them.
+#pragma once
+
+#include <cstdint>
+
+#include "framework/platform/qt/window_handle.h"
+
+class rzDeviceConfig;
+
+// The procedures, run through qoDialog_box. dlg_Config takes the settings object,
+// dlg_PcmVolume a float* rate, dlg_Message a DialogMessage*.
+intptr_t dlg_About(rzpWindow* dialog, uint32_t message, uintptr_t wparam, intptr_t lparam);
+intptr_t dlg_Config(rzpWindow* dialog, uint32_t message, uintptr_t wparam, intptr_t lparam);
+intptr_t dlg_PcmVolume(rzpWindow* dialog, uint32_t message, uintptr_t wparam, intptr_t lparam);
+intptr_t dlg_Message(rzpWindow* dialog, uint32_t message, uintptr_t wparam, intptr_t lparam);
+
+struct DialogMessage {
+    const char16_t* text;
+    const char16_t* caption;
+};
+
+void ConfigDialog_Fill(rzpWindow* dialog);
+void ConfigDialog_Show(rzpWindow* dialog, const rzDeviceConfig* config);
+// Resets the settings first, so what the dialog does not show goes back to its default.
+void ConfigDialog_Read(rzpWindow* dialog, rzDeviceConfig* config);
+// False, after telling the user, when the buffer is outside 0.01 .. 1.00 seconds.
+bool dlg_Config_Check(rzpWindow* dialog, const rzDeviceConfig* config);
+
+// "version.%d.%d.%d.%d - %04d/%02d/%02d" of this build, as the about box shows it.
+void About_VersionText(char16_t* out, int size);
+
+// A number typed into an edit; false when the text does not start with one.
+bool Dialog_ReadNumber(rzpWindow* dialog, int id, double* out);
+
+// The About command.
+void Dialog_About(rzpWindow* window);
