@@ -9,10 +9,13 @@
 
 #include "composer/composer.h"
 #include "composer/current.h"
+#include "composer/edit.h"
 #include "composer/history.h"
+#include "composer/preview.h"
 #include "composer/project.h"
 #include "composer/stubs/stubs.h"
 #include "composer/ui/interface.h"
+#include "composer/undo.h"
 #include "engine/pulse_frequency.h"
 #include "engine/pulse_noise_builder.h"
 #include "engine/service.h"
@@ -207,6 +210,8 @@ void shutdown() {
     }
     drop(a.noise_builder);
     drop(a.midi);
+    // The closed device's last task frees its ring.
+    Main_MidiTarget_Finish();
     Undo_Release();
     qoDebugLog_printf("released undo event");
     if (a.window) {
@@ -390,13 +395,13 @@ bool start(rzpAudioDevice* device, const char16_t* command_path, qoSingleInstanc
     if_Projector_RedrawName();
     if_UnitName_Redraw();
     if_WoiceName_Redraw();
-    KeyPreview_Init();
-    KeyPreview_SetOptions(config.midi.use_velocity != 0, config.midi.key_tuning);
-    if (a.midi->open(config.midi.device_name, nullptr, nullptr)) a.midi->start();
+    KeyHear_Init();
+    KeyHear_SetOption(config.midi.use_velocity != 0, config.midi.key_tuning);
+    if (a.midi->open(config.midi.device_name, Main_MidiTarget(a.window), nullptr)) a.midi->start();
 
     if (!Undo_Init(rznaService::k_unit_max)) return false;
     if (!if_Interface_Initialize(a.window, a.colors->get_palette(), a.temp)) return false;
-    Clipboard_Init(k_fixed_events);
+    if (!Clipboard_Init(k_fixed_events)) return false;
 
     LoadProject(a.window, command_path, nullptr, nullptr);
 

@@ -77,6 +77,13 @@ bool Main_DropFiles(rzpWindow* window, void* drop);
 // Runs one command of the menu's table; false for an id it does not know.
 bool Main_OnCommand(rzpWindow* window, int id);
 
+// The main window as the MIDI input's receiver: its messages reach the window procedure on
+// the main thread. Main_MidiTarget_Finish runs what is still queued without handing messages
+// on (shutdown, after the device was closed, so the device's last task frees its ring).
+class rzMessageTarget;
+rzMessageTarget* Main_MidiTarget(rzpWindow* window);
+void Main_MidiTarget_Finish();
+
 // Installs the composer's three word tables and the Japanese flag.
 void Localize_SetLanguage(bool japanese);
 // The tables' sizes, for the words files' checks.

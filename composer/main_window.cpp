@@ -1,12 +1,15 @@
 // The main window's procedure: window messages become interface frames, menu commands the
 // command functions, dropped files projects or voices, and a second start's hand-over a load.
 #include <cstring>
+#include <mutex>
 
 #include "composer/app.h"
 #include "composer/history.h"
 #include "composer/project.h"
 #include "composer/stubs/stubs.h"
 #include "composer/ui/interface.h"
+#include "composer/undo.h"
+#include "composer/voices.h"
 #include "framework/base/debug_log.h"
 #include "framework/base/path.h"
 #include "framework/base/text.h"
@@ -18,6 +21,7 @@
 #include "framework/ui/device_config.h"
 #include "framework/ui/dxdraw.h"
 #include "framework/ui/input_state.h"
+#include "framework/ui/message_target.h"
 #include "framework/ui/midi_in.h"
 #include "framework/ui/single_instance.h"
 #include "framework/ui/win_messages.h"
@@ -26,6 +30,7 @@
 namespace {
 
 constexpr uint32_t k_save_rect = WM_APP + 0x25;
+constexpr uint32_t k_run_tasks = WM_APP + 0x26;
 constexpr int k_drop_max = 100;
 
 bool g_rect_save_pending = false;
@@ -54,9 +59,8 @@ void reopen_midi(rzpWindow* window) {
     rzDeviceConfig config(g_composer.temp, 44100, 2, 0.1f);
     config.load_all();
     g_composer.midi->close();
-    // Until the main window takes MIDI messages, the device runs on its callback.
-    (void)window;
-    if (g_composer.midi->open(config.midi.device_name, nullptr, nullptr)) g_composer.midi->start();
+    if (g_composer.midi->open(config.midi.device_name, Main_MidiTarget(window), nullptr))
+        g_composer.midi->start();
 }
 
 void hand_over(rzpWindow* window) {
@@ -68,7 +72,71 @@ void hand_over(rzpWindow* window) {
     frame(window, true);
 }
 
+// Tasks posted from the MIDI back end's thread wait in a fixed ring; the first one of a batch
+// posts the window a message that runs them all. A full ring refuses (the MIDI input posts again
+// with its next message).
+class MidiTarget final : public rzMessageTarget {
+  public:
+    rzpWindow* window = nullptr;
+    bool finishing = false;
+
+    bool post_task(Task task, void* user) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (count_ == k_size) return false;
+        const bool was_empty = count_ == 0;
+        tasks_[(head_ + count_) & (k_size - 1)] = {task, user};
+        ++count_;
+        if (was_empty && !finishing && window) rzpAppWindow_post_message(window, k_run_tasks, 0, 0);
+        return true;
+    }
+    intptr_t send_message(uint32_t message, uintptr_t wparam, intptr_t lparam) override {
+        if (finishing || !window) return 0;
+        return MainWndProc(window, message, wparam, lparam, nullptr);
+    }
+    int start_timer(int, Task, void*) override { return 0; }
+    void stop_timer(int) override {}
+
+    void run() {
+        for (;;) {
+            Entry e;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (count_ == 0) return;
+                e = tasks_[head_];
+                head_ = (head_ + 1) & (k_size - 1);
+                --count_;
+            }
+            e.task(e.user);
+        }
+    }
+
+  private:
+    struct Entry {
+        Task task;
+        void* user;
+    };
+    static constexpr int k_size = 64;
+    std::mutex mutex_;
+    Entry tasks_[k_size] = {};
+    int head_ = 0;
+    int count_ = 0;
+};
+
+MidiTarget g_midi_target;
+
 } // namespace
+
+rzMessageTarget* Main_MidiTarget(rzpWindow* window) {
+    g_midi_target.window = window;
+    g_midi_target.finishing = false;
+    return &g_midi_target;
+}
+
+void Main_MidiTarget_Finish() {
+    g_midi_target.finishing = true;
+    g_midi_target.run();
+    g_midi_target.window = nullptr;
+}
 
 void Main_OnCreate(rzpWindow* window) {
     g_composer.window = window;
@@ -151,10 +219,10 @@ bool Main_OnCommand(rzpWindow* window, int id) {
         Project_Save(window, true);
         return true;
     case 40030:
-        if (Undo_Undo()) frame(window, true);
+        if (Cmd_Undo()) frame(window, true);
         return true;
     case 40031:
-        if (Undo_Redo()) frame(window, true);
+        if (Cmd_Redo()) frame(window, true);
         return true;
     case 40033:
         Build_Wav(window);
@@ -212,6 +280,9 @@ intptr_t MainWndProc(rzpWindow* window, uint32_t message, uintptr_t wparam, intp
             save_rect_later(window);
             rzpAppWindow_invalidate(window);
         }
+        return 0;
+    case k_run_tasks:
+        g_midi_target.run();
         return 0;
     case k_save_rect:
         g_rect_save_pending = false;

@@ -11,6 +11,7 @@
 #include "composer/history.h"
 #include "composer/stubs/stubs.h"
 #include "composer/ui/interface.h"
+#include "composer/undo.h"
 #include "engine/service.h"
 #include "framework/base/debug_log.h"
 #include "framework/base/desc.h"

@@ -144,23 +144,6 @@ void if_Floating_Release();
 void if_Floating_PutAll();
 bool if_Shortcut_Proc(rzpWindow* window);
 
-// undo_clipboard_stub.cpp - undo history and clipboard.
-bool Undo_Init(int unit_num);
-void Undo_Release();
-void Undo_Clear();
-bool Undo_Undo();
-bool Undo_Redo();
-bool Clipboard_Init(int event_num);
-void Clipboard_Release();
-
-// key_preview_stub.cpp - preview notes and held keys.
-bool KeyPreview_Init();
-void KeyPreview_SetOptions(bool use_velocity, float key_tuning);
-// Starts and stops the preview notes of held keys, once a frame.
-void KeyHear_Update();
-
-// woice_add_stub.cpp - adding a voice from a file: nothing is added.
-bool Woice_AddFile(rzpWindow* window, const char16_t* path);
 
 // dialogs_stub.cpp - the composer's dialogs: none opens (a dialog with an answer answers
 // "cancelled").
@@ -171,6 +154,18 @@ void Dlg_Config(rzpWindow* window);
 void Dlg_EventVolume(rzpWindow* window, int mode);
 void Dlg_Scope(rzpWindow* window);
 bool Dlg_Project(rzpWindow* window);
+
+// unit_dialogs_stub.cpp - the add-unit, unit and voice dialogs, run by their template names
+// through the presenter: without a template they answer "cancelled"; a test's presenter may
+// fill the request and confirm (answer 1).
+struct AddUnitRequest {
+    int woice = 0;
+    // System code page, up to 32 bytes.
+    char name[33] = "unit";
+};
+bool Dlg_AddUnit(rzpWindow* window, AddUnitRequest* request);
+bool Dlg_Unit(rzpWindow* window, int unit);
+bool Dlg_Woice(rzpWindow* window, int woice);
 
 // build_stub.cpp - the WAV build: nothing is built.
 void Build_Wav(rzpWindow* window);

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "composer/app.h"
+#include "composer/preview.h"
 #include "composer/stubs/stubs.h"
 #include "composer/ui/roll.h"
 #include "composer/ui/ruler.h"

@@ -1,0 +1,436 @@
+#include "composer/voices.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "composer/app.h"
+#include "composer/current.h"
+#include "composer/project.h"
+#include "composer/stubs/stubs.h"
+#include "composer/undo.h"
+#include "engine/evelist.h"
+#include "engine/pulse_noise.h"
+#include "engine/pulse_oggv.h"
+#include "engine/pulse_pcm.h"
+#include "engine/service.h"
+#include "engine/unit.h"
+#include "engine/woice.h"
+#include "framework/base/debug_log.h"
+#include "framework/base/desc.h"
+#include "framework/base/message_presenter.h"
+#include "framework/base/path.h"
+#include "framework/base/text.h"
+#include "framework/base/tool_io.h"
+#include "framework/sound/listen_preview.h"
+#include "framework/sound/player.h"
+#include "framework/ui/device_config.h"
+#include "framework/ui/hear_select.h"
+#include "framework/ui/path_dialog.h"
+#include "framework/ui/window_helpers.h"
+#include "framework/ui/words.h"
+
+namespace {
+
+constexpr int k_name_bytes = 16;
+constexpr int k_remove_text_units = 116;
+constexpr const char* k_history_key = "his-rzk-woice";
+
+void warn(rzpWindow* window, const char16_t* text) {
+    local_message_box(window, text, u"error", qoMB_ICONWARNING);
+}
+
+void mark_title() {
+    if (g_composer.title_mark) g_composer.title_mark->set();
+}
+
+void append(char16_t* out, int size, const char16_t* text) {
+    int n = qoWide_get_length(out);
+    for (int i = 0; text[i] && n < size - 1; ++i)
+        out[n++] = text[i];
+    out[n] = 0;
+}
+
+// The stream thread lets go of one voice; false (after a warning) when it did not in time.
+bool forget(const rznaWoice* woice) {
+    if (!g_composer.player || g_composer.player->forget_woice(woice)) return true;
+    warn(g_composer.window, u"stopping timeout.");
+    return false;
+}
+
+// "my_material" beside the program.
+bool start_folder(char16_t* out) {
+    char16_t base[qoPath_buffer] = {};
+    if (!qoPath_get_module_dir(base)) return false;
+    return qoWide_format_path(out, u"%s/%s", base, u"my_material");
+}
+
+// The listen preview plays at the stream's rate of the stored settings.
+void set_listen_rate() {
+    rzDeviceConfig config(Woice_GetSettingsFolder(), 44100, 2, 0.1f);
+    config.load_all();
+    if (g_composer.listen) g_composer.listen->set_output_sps(config.stream.sps);
+}
+
+struct SelectHolder {
+    rezonaHearSelect* object = nullptr;
+    ~SelectHolder() { delete object; }
+};
+
+bool takes_loop(int type) {
+    return type == rznaWOICE_PCM || type == rznaWOICE_NOISE || type == rznaWOICE_OGGV;
+}
+
+bool takes_beat_fit(int type) {
+    return type == rznaWOICE_PCM || type == rznaWOICE_OGGV;
+}
+
+void set_flag(rznaWoice* woice, uint32_t flag, bool on) {
+    rznaVoiceUnit* v = woice ? woice->get_voice_writable(0) : nullptr;
+    if (!v) return;
+    if (on)
+        v->voice_flags |= flag;
+    else
+        v->voice_flags &= ~flag;
+}
+
+bool has_flag(const rznaWoice* woice, uint32_t flag) {
+    const rznaVoiceUnit* v = woice ? woice->get_voice(0) : nullptr;
+    return v && (v->voice_flags & flag);
+}
+
+// "u-" and the whole characters of the voice name that fit in 16 bytes.
+void unit_name_for(const rznaWoice* woice, char* out) {
+    out[0] = 'u';
+    out[1] = '-';
+    qoSjis_copy_bounded(out + 2, woice->get_name(nullptr), k_name_bytes - 2 + 1);
+}
+
+// The engine's writer of one voice's file, by type.
+bool write_voice_file(const rznaWoice* woice, FILE* file) {
+    const rznaVoiceUnit* v = woice->get_voice(0);
+    switch (woice->get_type()) {
+    case rznaWOICE_PCM:
+        return v && v->pcm && v->pcm->write_wav(file, nullptr);
+    case rznaWOICE_VOICE: {
+        int written = 0;
+        return woice->write_rzvoice(file, &written);
+    }
+    case rznaWOICE_NOISE: {
+        int written = 0;
+        return v && v->noise && v->noise->write_rznoise(file, &written);
+    }
+    case rznaWOICE_OGGV:
+        return v && v->oggv && v->oggv->write_raw_file(file);
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+int Woice_TypeFromPath(const char16_t* path) {
+    const char16_t* ext = path ? qoPath_find_extension(path) : nullptr;
+    if (!ext) return 0;
+    if (qoWide_same_ascii_nocase(ext, u"wav")) return rznaWOICE_PCM;
+    if (qoWide_same_ascii_nocase(ext, u"rzvoice")) return rznaWOICE_VOICE;
+    if (qoWide_same_ascii_nocase(ext, u"rznoise")) return rznaWOICE_NOISE;
+    if (qoWide_same_ascii_nocase(ext, u"ogg")) return rznaWOICE_OGGV;
+    return 0;
+}
+
+bool Woice_NameFromPath(rznaWoice* woice, const char16_t* path) {
+    if (!woice || !path) return false;
+    const char16_t* file = qoPath_find_file_name(path);
+    if (!file) file = path;
+    const char16_t* ext = qoPath_find_extension(file);
+    const int units = ext ? static_cast<int>(ext - file) - 1 : qoWide_get_length(file);
+    char* narrow = nullptr;
+    if (!qoText_wide_to_acp_n(file, units < 0 ? 0 : units, &narrow, nullptr) || !narrow) {
+        std::free(narrow);
+        return false;
+    }
+    char name[k_name_bytes + 1] = {};
+    const int length = qoSjis_copy_bounded(name, narrow, k_name_bytes + 1);
+    std::free(narrow);
+    return woice->set_name(name, length);
+}
+
+bool Woice_AddFile(rzpWindow* window, const char16_t* path) {
+    rznaService* service = g_composer.service;
+    const int index = service->woice_num();
+    if (index >= service->woice_max()) {
+        warn(window, u"full voice");
+        return false;
+    }
+    FILE* file = qoFile_open_r(path);
+    if (!file) {
+        warn(window, u"can't open");
+        return false;
+    }
+    const int code = service->woice_read(index, file, Woice_TypeFromPath(path));
+    std::fclose(file);
+    if (code != 0) {
+        warn(window, u"add voice");
+        return false;
+    }
+    if (!Woice_NameFromPath(service->woice_get_writable(index), path)) {
+        warn(window, u"make voice-name");
+        return false;
+    }
+    if (service->woice_ready(index) != 0) {
+        warn(window, u"ready voice-work");
+        return false;
+    }
+    if_WoiceName_Redraw();
+    return true;
+}
+
+int Woice_AddBySelect() {
+    if (!Player_StopAndWait()) return -1;
+    rznaService* service = g_composer.service;
+    rzpWindow* window = g_composer.window;
+    const int index = service->woice_num();
+    SelectHolder select;
+    if (!rezonaHearSelect_create(&select.object, g_composer.listen, Woice_GetSettingsFolder(), k_history_key))
+        return -1;
+    if (index >= service->woice_max()) {
+        warn(window, u"full voice");
+        return -1;
+    }
+    char16_t folder[qoPath_buffer] = {};
+    if (!start_folder(folder)) return -1;
+    if (!select.object->set(folder, rezonaHEAR_FILE_TYPES | rezonaHEAR_ADD_UNIT, false, g_composer.japanese))
+        return -1;
+    set_listen_rate();
+    if (!rezonaHearSelect_dialog(window, select.object)) return -1;
+    const char16_t* path = nullptr;
+    if (!select.object->get_selected(&path) || !path) return -1;
+    if (!Woice_AddFile(window, path)) return -1;
+    if_WoiceName_Redraw();
+
+    rznaWoice* woice = service->woice_get_writable(index);
+    if (takes_loop(woice->get_type()) && select.object->is_loop()) set_flag(woice, rznaVOICE_FLAG_LOOP, true);
+    if (select.object->is_add_unit()) {
+        const int unit = service->unit_num();
+        if (!service->unit_add()) {
+            warn(window, u"can't add unit");
+        } else {
+            char name[k_name_bytes + 1] = {};
+            unit_name_for(woice, name);
+            service->unit_get_writable(unit)->set_name(name, static_cast<int>(std::strlen(name)));
+            if_UnitName_Redraw();
+            service->evelist->add_event(0, unit, rznaEVENTKIND_VOICE_NO, index);
+        }
+    }
+    mark_title();
+    return index;
+}
+
+void Woice_Reload(int index) {
+    if (!Player_StopAndWait()) return;
+    rznaService* service = g_composer.service;
+    rzpWindow* window = g_composer.window;
+    rznaWoice* woice = service->woice_get_writable(index);
+    SelectHolder select;
+    select.object = new (std::nothrow) rezonaHearSelect();
+    bool ok =
+        woice && select.object &&
+        rezonaHearSelect_create(&select.object, g_composer.listen, Woice_GetSettingsFolder(), k_history_key);
+    bool read = false;
+    if (ok) {
+        const int old_type = woice->get_type();
+        const bool beat_fit = takes_beat_fit(old_type) && has_flag(woice, rznaVOICE_FLAG_BEAT_FIT);
+        const bool loop = takes_loop(old_type) && has_flag(woice, rznaVOICE_FLAG_LOOP);
+        char16_t folder[qoPath_buffer] = {};
+        ok = start_folder(folder) &&
+             select.object->set(folder, rezonaHEAR_FILE_TYPES, loop, g_composer.japanese);
+        if (ok) set_listen_rate();
+        if (ok && rezonaHearSelect_dialog(window, select.object)) {
+            const char16_t* path = nullptr;
+            FILE* file = nullptr;
+            if (select.object->get_selected(&path) && path) file = qoFile_open_r(path);
+            ok = file != nullptr;
+            if (ok) {
+                // The song's voice is read only once the file has proved good: a bad file
+                // leaves it, its prepared data and the units playing it as they were.
+                rznaWoice scratch(io_read, io_write, io_seek, io_pos);
+                ok = scratch.read_file_by_type(file, Woice_TypeFromPath(path)) == 0;
+                std::fclose(file);
+                if (ok) {
+                    if (!forget(woice)) return;
+                    ok = scratch.copy_to(woice);
+                    read = true;
+                }
+                if (ok) {
+                    const int type = woice->get_type();
+                    if (takes_beat_fit(type) && beat_fit) set_flag(woice, rznaVOICE_FLAG_BEAT_FIT, true);
+                    if (takes_loop(type) && select.object->is_loop())
+                        set_flag(woice, rznaVOICE_FLAG_LOOP, true);
+                    Woice_NameFromPath(woice, path);
+                    if_WoiceName_Redraw();
+                    mark_title();
+                }
+            }
+        }
+    }
+    if (ok) {
+        if (!read && !forget(woice)) return;
+        if (service->woice_ready(index) != 0) warn(window, u"ready voice");
+        return;
+    }
+    Woice_SetCurrent(0);
+    warn(window, u"reload voice");
+    mark_title();
+}
+
+void Woice_Config(int index) {
+    if (!Player_StopAndWait()) return;
+    if (!Dlg_Woice(g_composer.window, index)) return;
+    if_WoiceName_Redraw();
+    mark_title();
+}
+
+bool Woice_Move(int from, int to) {
+    if (!Player_StopAndWait()) return false;
+    rznaService* service = g_composer.service;
+    const int count = service->woice_num();
+    if (from < 0 || from >= count) return false;
+    if (to < 0) to = 0;
+    if (to > count - 1) to = count - 1;
+    if (from == to) return true;
+    if (!service->woice_move(from, to)) return false;
+    service->evelist->value_moved(rznaEVENTKIND_VOICE_NO, from, to);
+    Undo_OnWoiceMoved(from, to);
+    if_WoiceName_Redraw();
+    Woice_SetCurrent(to);
+    mark_title();
+    return true;
+}
+
+bool Woice_Export(int index) {
+    if (!Player_StopAndWait()) return false;
+    rzpWindow* window = g_composer.window;
+    const rznaWoice* woice = g_composer.service->woice_get(index);
+    if (!woice) return false;
+    qoDebugLog_printf("expt woice");
+    int which = 0;
+    switch (woice->get_type()) {
+    case rznaWOICE_PCM:
+        which = DLG_WAV_EXPORT;
+        qoDebugLog_printf("expt pcm");
+        break;
+    case rznaWOICE_VOICE:
+        which = DLG_RZV_EXPORT;
+        qoDebugLog_printf("expt rzv");
+        break;
+    case rznaWOICE_NOISE:
+        which = DLG_RZN_EXPORT;
+        qoDebugLog_printf("expt rzn");
+        break;
+    case rznaWOICE_OGGV:
+        which = DLG_OGG_EXPORT;
+        qoDebugLog_printf("expt ogg");
+        break;
+    default:
+        qoDebugLog_printf("expt unk");
+        return false;
+    }
+    qoPathDialog* dialog = g_composer.dialogs[which];
+    if (!dialog) return false;
+
+    char narrow[k_name_bytes + 1] = {};
+    qoSjis_copy_bounded(narrow, woice->get_name(nullptr), k_name_bytes + 1);
+    qoPath_sanitize_file_name(narrow);
+    char16_t* name = nullptr;
+    if (!qoText_acp_to_wide(narrow, &name, nullptr) || !name) {
+        std::free(name);
+        warn(window, u"export");
+        return false;
+    }
+    char16_t path[qoPath_buffer] = {};
+    char16_t remembered[qoPath_buffer] = {};
+    if (dialog->get_path(remembered, qoPath_buffer)) {
+        qoPath_remove_file_name(remembered);
+        const int n = qoWide_get_length(remembered);
+        const bool root = qoPath_is_drive_root(remembered);
+        if (!qoWide_format_path(path, (root || (n > 0 && remembered[n - 1] == u'/')) ? u"%s%s" : u"%s/%s",
+                                remembered, name))
+            path[0] = 0;
+    }
+    qoDebugLog_printf("expt w call(get save path)");
+    const bool chosen = dialog->dialog_save(window, path, name);
+    std::free(name);
+    if (!chosen) return true;
+    qoDebugLog_printf("expt w called(get save path)");
+    qoDebugLog_printf("expt w exporting");
+
+    qoDesc desc;
+    bool ok = desc.open_file_w(path);
+    if (ok) {
+        if (!write_voice_file(woice, desc.get_file())) {
+            desc.abandon();
+            ok = false;
+        } else {
+            ok = desc.close();
+        }
+    }
+    if (ok) {
+        qoDebugLog_printf("expt w exported");
+        return true;
+    }
+    warn(window, u"export");
+    return false;
+}
+
+bool Woice_Remove(int index) {
+    if (!Player_StopAndWait()) return false;
+    rznaService* service = g_composer.service;
+    rzpWindow* window = g_composer.window;
+    const rznaWoice* woice = service->woice_get(index);
+    if (!woice) {
+        warn(window, u"no voice");
+        return false;
+    }
+    const int events = service->evelist->count_kind_value(rznaEVENTKIND_VOICE_NO, index);
+    char16_t* name = nullptr;
+    if (!qoText_acp_to_wide(woice->get_name(nullptr), &name, nullptr) || !name) {
+        std::free(name);
+        return false;
+    }
+    char count[16];
+    std::snprintf(count, sizeof count, "%d", events);
+    char16_t count_wide[16] = {};
+    for (int i = 0; count[i] && i < 15; ++i)
+        count_wide[i] = static_cast<char16_t>(count[i]);
+    char16_t text[k_remove_text_units + 1] = {};
+    const int size = k_remove_text_units + 1;
+    if (g_composer.japanese) {
+        append(text, size, u"音源 '");
+        append(text, size, name);
+        append(text, size, u"' を削除します\r\n\r\n");
+        append(text, size, count_wide);
+        append(text, size, u" 個の該当音源イベントを削除します");
+    } else {
+        append(text, size, u"Remove : '");
+        append(text, size, name);
+        append(text, size, u"'\r\n\r\nand I delete ");
+        append(text, size, count_wide);
+        append(text, size, u" voice-no events.");
+    }
+    std::free(name);
+    if (!qoYesNo_ask(window, text)) return false;
+    // Preview voices may be reading it: the stream thread lets go before it is freed.
+    if (!forget(woice)) return false;
+    service->woice_remove(index);
+    service->evelist->value_removed(rznaEVENTKIND_VOICE_NO, index);
+    if (events > 0)
+        Undo_Clear();
+    else
+        Undo_OnWoiceRemoved(index);
+    if_WoiceName_Redraw();
+    Woice_SetCurrent(0);
+    mark_title();
+    return true;
+}
