@@ -144,7 +144,6 @@ void if_Floating_Release();
 void if_Floating_PutAll();
 bool if_Shortcut_Proc(rzpWindow* window);
 
-
 // dialogs_stub.cpp - the composer's dialogs: none opens (a dialog with an answer answers
 // "cancelled").
 void Dlg_About(rzpWindow* window);
