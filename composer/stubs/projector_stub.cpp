@@ -13,11 +13,3 @@ bool if_Projector_SaveStatus() {
 
 void if_Projector_RedrawName() {}
 void if_NameLabel_Redraw(const char16_t*) {}
-
-bool if_Selection_Initialize(const qoPalette*) {
-    return true;
-}
-
-void if_Selection_SetRect(const qoFRect*) {}
-void if_Selection_Put() {}
-void if_Selection_Clear() {}

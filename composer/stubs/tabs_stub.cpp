@@ -35,6 +35,5 @@ void if_UnitName_RenderAll(const char16_t*) {}
 bool if_UnitField_Initialize(const qoPalette*) {
     return true;
 }
-void if_UnitField_SetRect(const qoFRect*) {}
 void if_UnitField_PutRows(bool) {}
 void if_UnitField_PutEvents() {}

@@ -7,7 +7,6 @@ bool g_shown = false;
 bool if_ValueTrack_Initialize(const qoPalette*) {
     return true;
 }
-void if_ValueTrack_SetRect(const qoFRect*) {}
 void if_ValueTrack_Put() {}
 void if_KindSelect_Reset() {}
 void if_KindSelect_SetRect(const qoFRect*) {}
