@@ -106,23 +106,19 @@ void set_defaults() {
     g_volume = k_default_volume;
 }
 
-// The four fields, or false when the file is short or holds a value the panel cannot show:
-// a position that is not finite, or a volume outside 0..1.
 bool read_status(qoFile2* f) {
     if (!f) return false;
     qoDesc* d = nullptr;
     if (!f->open_r(&d, nullptr, u"player", u"status")) return false;
-    uint8_t b[16];
-    const bool ok = d->read(b, 1, 16);
+    uint8_t b[if_Player_status_size];
+    const bool ok = d->read(b, 1, if_Player_status_size);
     d->close_and_delete();
-    if (!ok) return false;
-    const float x = rzna_bits_float(le32(b)), y = rzna_bits_float(le32(b + 4));
-    const float volume = rzna_bits_float(le32(b + 12));
-    if (!std::isfinite(x) || !std::isfinite(y) || !(volume >= 0.0f && volume <= 1.0f)) return false;
-    g_x = x;
-    g_y = y;
-    g_flags.store(le32(b + 8));
-    g_volume = volume;
+    PlayerStatus s{};
+    if (!ok || !if_Player_ParseStatus(b, if_Player_status_size, &s)) return false;
+    g_x = s.x;
+    g_y = s.y;
+    g_flags.store(s.flags);
+    g_volume = s.volume;
     return true;
 }
 
@@ -161,6 +157,22 @@ void release_play_button() {
 
 } // namespace
 
+bool if_Player_ParseStatus(const uint8_t* bytes, int size, PlayerStatus* out) {
+    if (!bytes || size < if_Player_status_size || !out) return false;
+    const PlayerStatus s{rzna_bits_float(le32(bytes)), rzna_bits_float(le32(bytes + 4)), le32(bytes + 8),
+                         rzna_bits_float(le32(bytes + 12))};
+    if (!std::isfinite(s.x) || !std::isfinite(s.y) || !(s.volume >= 0.0f && s.volume <= 1.0f)) return false;
+    *out = s;
+    return true;
+}
+
+void if_Player_FormatStatus(const PlayerStatus& status, uint8_t out[if_Player_status_size]) {
+    put_le32(out, rzna_float_bits(status.x));
+    put_le32(out + 4, rzna_float_bits(status.y));
+    put_le32(out + 8, status.flags);
+    put_le32(out + 12, rzna_float_bits(status.volume));
+}
+
 bool if_Player_Initialize(qoFile2* temp) {
     g_folder = temp;
     if (!read_status(folder())) set_defaults();
@@ -185,12 +197,9 @@ bool if_Player_Save() {
     if (!f) return false;
     qoDesc* d = nullptr;
     if (!f->open_w(&d, nullptr, u"player", u"status")) return false;
-    uint8_t b[16];
-    put_le32(b, rzna_float_bits(g_x));
-    put_le32(b + 4, rzna_float_bits(g_y));
-    put_le32(b + 8, g_flags.load());
-    put_le32(b + 12, rzna_float_bits(g_volume));
-    if (!d->write(b, 1, 16)) {
+    uint8_t b[if_Player_status_size];
+    if_Player_FormatStatus({g_x, g_y, g_flags.load(), g_volume}, b);
+    if (!d->write(b, 1, if_Player_status_size)) {
         d->abandon();
         delete d;
         return false;

@@ -30,6 +30,18 @@ enum PlayerState : int {
     PLAYER_STOP_PRESSED = 3
 };
 
+// The 16 bytes of "player.status": x, y, flags, volume, each 4 bytes little endian.
+struct PlayerStatus {
+    float x, y;
+    uint32_t flags;
+    float volume;
+};
+constexpr int if_Player_status_size = 16;
+// The first 16 bytes as a status; false when there are fewer, or when a value cannot be shown:
+// a position that is not finite, or a volume outside 0..1.
+bool if_Player_ParseStatus(const uint8_t* bytes, int size, PlayerStatus* out);
+void if_Player_FormatStatus(const PlayerStatus& status, uint8_t out[if_Player_status_size]);
+
 // Reads "player.status" from the folder (the settings folder when null); any failure gives the
 // four defaults. Unit mute is turned on whatever was read; the player is told the loop switch
 // and the volumes; the panel joins the floating panels.
