@@ -342,7 +342,10 @@ bool if_Player_StartPlay() {
     g_first_seen.store(false);
     if (flag(if_Player_flag_follow)) {
         g_beat_width.store(if_Ruler_GetBeatWidth());
-        scrl_time.set_offset(measure_offset(prep.start_meas, beats, if_Ruler_GetBeatWidth()));
+        // Posted as well, so that an offset the last playback left pending cannot undo it.
+        const int32_t offset = measure_offset(prep.start_meas, beats, if_Ruler_GetBeatWidth());
+        scrl_time.set_offset(offset);
+        if_Interface_PostTimeOffset(offset);
         // The view shows the start before the sound begins.
         if_Interface_Proc(g_composer.window, true);
     }

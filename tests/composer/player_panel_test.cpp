@@ -411,6 +411,7 @@ TEST_F(Panel, WithFollowTheStartIsShownBeforeTheSoundBeginsAndTheViewFollowsMeas
     if_PlayRange_SetStart(1, false);
     const int frames = if_Interface_FrameCount();
     if_Player_SetState(PLAYER_START_PRESSED);
+    if_Interface_PostTimeOffset(999); // left pending by an earlier playback
     log_.calls.clear();
     draw_->set_log(&log_);
     ASSERT_TRUE(if_Player_StartPlay());
