@@ -1,8 +1,8 @@
 // The player panel and the play range: the status file (defaults, round trip, refused values, a
 // failed save), the position clamp, hit boundaries, volume and switches, the play button and
-// Space with their cancels, the preparation a start builds, follow scrolling from the stream
-// thread, the song's end, the drawn cells per play state; the play range's marks; and the
-// floating-panel manager.
+// Space with their cancels, the preparation a start builds, the drawn cells per play state; the
+// play range's marks; and the floating-panel manager. Follow scrolling and the song's end are
+// in composer_stream_tests.
 #include <cmath>
 #include <cstring>
 
@@ -10,10 +10,11 @@
 #include "engine/numeric.h"
 #include "framework/base/file2.h"
 #include "framework/platform/os/files.h"
-#include "mouse_fixture.h"
-#include "tests/framework/audio_tap.h"
+#include "panel_fixture.h"
 
 namespace {
+
+using rztest::Panel;
 
 std::string status_bytes(float x, float y, uint32_t flags, float volume) {
     uint8_t b[16];
@@ -124,50 +125,6 @@ TEST_F(PanelFile, AFailedSaveKeepsTheOldFile) {
 }
 
 // ---- the panel on the screen --------------------------------------------------------------------
-
-class Panel : public rztest::MouseFixture {
-  protected:
-    void SetUp() override {
-        MouseFixture::SetUp();
-        service_->set_sampled_callback(if_Player_OnSampled, nullptr);
-        if_Player_Move(100, 100);
-    }
-    void TearDown() override {
-        {
-            rztest::Stepper stepper(device, k_frames);
-            player_->stop_and_wait(0.01f, 10, 3.0f);
-        }
-        service_->set_sampled_callback(nullptr, nullptr);
-        MouseFixture::TearDown();
-    }
-    static constexpr int k_frames = 2205; // a buffer of 0.05 s
-    void start_stream() {
-        ASSERT_TRUE(player_->start_stream(2, 44100, 0.05f));
-        ASSERT_TRUE(device.wait_submits(2, 5000));
-        submitted_ = 2;
-    }
-    // Plays the oldest buffer and waits for the stream thread to render the next one.
-    void step() {
-        device.step(k_frames);
-        ++submitted_;
-        ASSERT_TRUE(device.wait_submits(submitted_, 5000));
-    }
-    uint64_t submitted_ = 0;
-    bool flag(uint32_t bit) const { return (if_Player_GetFlags() & bit) != 0; }
-    // The play button's cell row in the last frame's drawing, -1 when not drawn.
-    int button_row() const {
-        for (const rztest::DrawCall& c : log_.calls)
-            if (c.kind == 'p' && c.surface == if_surface_dialogs && c.rect.left == 160 && c.rect.right == 192)
-                return static_cast<int>(c.rect.top - 256) / 16;
-        return -1;
-    }
-    void redraw() {
-        log_.calls.clear();
-        draw_->set_log(&log_);
-        if_Interface_Proc(nullptr, true);
-        draw_->set_log(nullptr);
-    }
-};
 
 TEST_F(Panel, ThePositionIsClampedIntoTheClient) {
     const struct {
@@ -402,58 +359,6 @@ TEST_F(Panel, EachPlayStateDrawsItsButtonCell) {
     if_Player_Toggle();
     redraw();
     EXPECT_EQ(button_row(), -1);
-}
-
-TEST_F(Panel, WithFollowTheStartIsShownBeforeTheSoundBeginsAndTheViewFollowsMeasures) {
-    start_stream();
-    song()->master->set_beat(4, 600.0f, 480); // a measure lasts 0.4 s
-    at(0, 0);
-    if_PlayRange_SetStart(1, false);
-    const int frames = if_Interface_FrameCount();
-    if_Player_SetState(PLAYER_START_PRESSED);
-    if_Interface_PostTimeOffset(999); // left pending by an earlier playback
-    log_.calls.clear();
-    draw_->set_log(&log_);
-    ASSERT_TRUE(if_Player_StartPlay());
-    draw_->set_log(nullptr);
-    // One frame ran inside, drawn with the start measure at the left edge and the button not yet
-    // showing "playing".
-    EXPECT_EQ(if_Interface_FrameCount(), frames + 1);
-    EXPECT_EQ(button_row(), PLAYER_START_PRESSED);
-    EXPECT_EQ(scrl_time.get_offset(), 192);
-    EXPECT_EQ(if_Player_GetState(), PLAYER_PLAYING);
-    EXPECT_TRUE(player_->is_playing());
-
-    // The stream thread reports each buffer; the main thread's frames apply the offset.
-    std::vector<int32_t> seen{scrl_time.get_offset()};
-    for (int i = 0; i < 200 && seen.back() < 576; ++i) {
-        step();
-        at(0, 0);
-        if (scrl_time.get_offset() != seen.back()) seen.push_back(scrl_time.get_offset());
-    }
-    ASSERT_GE(seen.size(), 3u);
-    EXPECT_EQ(seen[seen.size() - 2], 384);
-    EXPECT_EQ(seen.back(), 576);
-}
-
-TEST_F(Panel, AtTheSongsEndThePlayStateReturnsToStoppedAndWithoutFollowTheViewStays) {
-    start_stream();
-    song()->master->set_beat(4, 600.0f, 480);
-    song()->master->set_meas_num(6); // 2.4 s, longer than the view
-    if_Player_ClickOption(116, 118); // loop off
-    if_Player_ClickOption(116, 134); // follow off
-    at(0, 0);
-    scrl_time.set_offset(300);
-    ASSERT_TRUE(if_Player_StartPlay());
-    EXPECT_EQ(if_Player_GetState(), PLAYER_PLAYING);
-    for (int i = 0; i < 100 && if_Player_GetState() != PLAYER_STOPPED; ++i) {
-        step();
-        at(0, 0);
-    }
-    EXPECT_EQ(if_Player_GetState(), PLAYER_STOPPED);
-    EXPECT_TRUE(rztest::eventually([&] { return !player_->is_playing(); }));
-    at(0, 0);
-    EXPECT_EQ(scrl_time.get_offset(), 300);
 }
 
 // ---- the floating-panel manager ---------------------------------------------------------------
