@@ -1,6 +1,7 @@
 // The player panel with its stream running: the start with follow on shows the start measure
 // before the sound begins, the stream thread's buffers move the view a measure at a time through
-// the next main-thread frames, and the song's end stops the panel. Built for the ThreadSanitizer
+// the next main-thread frames, the song's end stops the panel, and the switches reach the
+// player. Built for the ThreadSanitizer
 // run too.
 #include "../composer/panel_fixture.h"
 
@@ -58,6 +59,22 @@ TEST_F(Panel, AtTheSongsEndThePlayStateReturnsToStoppedAndWithoutFollowTheViewSt
     EXPECT_TRUE(rztest::eventually([&] { return !player_->is_playing(); }));
     at(0, 0);
     EXPECT_EQ(scrl_time.get_offset(), 300);
+}
+
+TEST_F(Panel, TheSwitchesAndTheSliderReachThePlayerAtItsNextBuffer) {
+    start_stream();
+    ASSERT_TRUE(if_Player_StartPlay());
+    step();
+    EXPECT_TRUE(service_->is_loop());
+    EXPECT_TRUE(service_->is_unit_mute());
+    EXPECT_EQ(service_->get_master_volume(), 1.0f);
+    left_click(116, 118); // loop
+    left_click(116, 150); // unit mute
+    left_click(216, 132); // the slider's middle
+    step();
+    EXPECT_FALSE(service_->is_loop());
+    EXPECT_FALSE(service_->is_unit_mute());
+    EXPECT_EQ(service_->get_master_volume(), 0.5f);
 }
 
 } // namespace
