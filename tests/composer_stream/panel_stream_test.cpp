@@ -1,8 +1,7 @@
 // The player panel with its stream running: the start with follow on shows the start measure
 // before the sound begins, the stream thread's buffers move the view a measure at a time through
 // the next main-thread frames, the song's end stops the panel, and the switches reach the
-// player. Built for the ThreadSanitizer
-// run too.
+// player. Built for the ThreadSanitizer run too.
 #include "../composer/panel_fixture.h"
 
 namespace {
