@@ -26,6 +26,8 @@ class MouseFixture : public SongFixture {
     void SetUp() override {
         SongFixture::SetUp();
         input_reset();
+        // MIDI keys an earlier test left held would sound in the frames here.
+        KeyHear_Init();
         ComposerStub_ResetOpens();
         ComposerStub_SetChoices(-1, -1);
         if_Mouse_SetPlayingOverride(-1);
