@@ -99,6 +99,8 @@ class MouseFixture : public SongFixture {
     MouseDispatch& mouse() { return if_Mouse_State(); }
     // Song dots are client dots right of the left column while the view is not scrolled.
     static float client_x(int song_x) { return static_cast<float>(if_left_column + song_x); }
+    // Client x a few dots into grid cell c (12 dots, 120 clocks, at 48 dots a beat).
+    static float cell_x(int c) { return client_x(12 * c + 3); }
 
     qoPalette palette_;
     std::unique_ptr<rzpDrawTarget, TargetDeleter> target_;

@@ -26,8 +26,6 @@ class Mouse : public rztest::MouseFixture {
     }
     // The roll's row r (key 0x8700 - 256 r), a few dots into it.
     static float row_y(int row) { return 120.0f + 16.0f * static_cast<float>(row) + 5; }
-    // Client x a few dots into grid cell c (12 dots, 120 clocks).
-    static float cell_x(int c) { return client_x(12 * c + 3); }
 };
 
 // ---- hit chain ------------------------------------------------------------------------------
