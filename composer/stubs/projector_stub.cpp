@@ -17,15 +17,3 @@ void if_Projector_RedrawName() {}
 void if_NameLabel_Redraw(const char16_t*) {
     ComposerStub_Trace("if_NameLabel_Redraw");
 }
-
-bool if_Selection_Initialize(const qoPalette*) {
-    return true;
-}
-
-void if_Selection_SetRect(const qoFRect*) {
-    ComposerStub_Trace("if_Selection_SetRect");
-}
-void if_Selection_Put() {
-    ComposerStub_Trace("if_Selection_Put");
-}
-void if_Selection_Clear() {}

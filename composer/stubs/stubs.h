@@ -8,6 +8,12 @@
 #include <string>
 
 #include "framework/platform/qt/window_handle.h"
+#include "framework/ui/dxdraw.h"
+// The modules that landed, for the callers that still reach them through this header.
+#include "composer/ui/floating.h"
+#include "composer/ui/mouse.h"
+#include "composer/ui/player_panel.h"
+#include "composer/ui/selection.h"
 
 class qoFile2;
 class qoPalette;
@@ -27,7 +33,6 @@ const std::string& ComposerStub_TraceText();
 // The interface modules still to come, one file each, called where the interface core calls
 // them: inits answer true, layouts and draws do nothing, the frame's key and mouse handlers
 // report no change.
-struct qoFRect;
 
 // tabs_stub.cpp - the view tabs, the unit view and the voice view: the keyboard-roll tab (2)
 // unless a test sets another.
@@ -66,24 +71,52 @@ void if_KindSelect_PutButton();
 void if_KindSelect_ShowTrack(bool shown);
 bool if_KindSelect_IsTrackShown();
 
-// mouse_stub.cpp - the mouse dispatcher: its init already refuses a palette without entry 127,
-// the highest the dispatcher reads.
-bool if_Mouse_Init(const qoPalette* palette);
-bool if_Mouse_Action(float x, float y);
-void if_Mouse_DrawDrag();
-
-// player_panel_stub.cpp - the player panel and the play range: stopping fades out at once, the
-// unit-mute switch is the player's own.
-bool if_Player_Initialize(qoFile2* temp);
-void if_Player_SetRect(const qoFRect* client);
-void if_Player_StopPlay();
-void if_Player_SetUnitMute(bool on);
-bool if_Player_SaveStatus();
-bool if_Player_OnSampled(void* user, const rznaService* service);
-bool if_PlayRange_Initialize(const qoPalette* palette);
-void if_PlayRange_SetRect(const qoFRect* client);
-void if_PlayRange_Put();
-void if_PlayRange_Clear();
+// mouse_areas_stub.cpp - the areas whose mouse handling comes with their own modules: each
+// hit test answers "not taken"; the popups, the voice chooser and the keypad the edits open are
+// recorded with their arguments (and answer the choices a test sets); the kind list's kind and
+// the keyboard option are what a test sets; the unit field and the value track are laid out.
+bool if_Mouse_MeasMenu(float x, float y);
+bool if_Mouse_EditMenu(float x, float y);
+bool if_Mouse_UnitMenu(float x, float y);
+bool if_Mouse_WoiceMenu(float x, float y);
+bool if_Mouse_ListMenu(float x, float y);
+bool if_Mouse_ZoomPopup(float x, float y);
+bool if_Mouse_TuneKeypad(float x, float y);
+bool if_Mouse_PanelSwitch(float x, float y);
+bool if_Mouse_Comment(float x, float y);
+bool if_Mouse_ScaleButtons(float x, float y);
+bool if_Mouse_WoiceName(float x, float y);
+bool if_Mouse_UnitName(float x, float y);
+bool if_Mouse_Tab(float x, float y);
+bool if_Mouse_KindSelect(float x, float y);
+void if_MeasMenu_Open(float x, float y, bool centred);
+void if_EditMenu_Open(float x, float y, bool centred);
+void if_WoiceChooser_Open(float x, float y);
+void if_WoiceChooser_Hover(float x, float y);
+// The chosen voice, -1 for none.
+int if_WoiceChooser_Close();
+void if_GroupPopup_Open(float x, float y);
+void if_GroupPopup_Hover(float y);
+// The chosen group, -1 for none.
+int if_GroupPopup_Close(float y);
+void if_TuneKeypad_Open(float x, float y, int unit, int32_t clock);
+int if_KindSelect_GetKind();
+void if_KindSelect_SetKind(int index);
+bool if_Tab_GetKeyboardOption();
+void if_Tab_SetKeyboardOption(bool on);
+qoFRect if_UnitField_GetRect();
+qoFRect if_ValueTrack_GetRect();
+// What the stand-ins opened, in call order (name, position, and two numbers: the centred flag,
+// the answer of a close, or the keypad's unit and clock).
+struct StubOpen {
+    const char* name;
+    float x, y;
+    int a, b;
+};
+int ComposerStub_OpenCount();
+const StubOpen* ComposerStub_Open(int index);
+void ComposerStub_ResetOpens();
+void ComposerStub_SetChoices(int woice, int group);
 
 // copier_effector_stub.cpp - the copier and effector panels.
 bool if_Copier_Init(qoFile2* temp);
@@ -125,16 +158,12 @@ void if_Emblem_Put();
 void if_PanelSwitch_SetRect(const qoFRect* client);
 void if_PanelSwitch_Put();
 
-// projector_stub.cpp - the projector panel, the name label and the selection bar.
+// projector_stub.cpp - the projector panel and the name label.
 bool if_Projector_Initialize(qoFile2* temp);
 void if_Projector_SetRect(const qoFRect* client);
 bool if_Projector_SaveStatus();
 void if_Projector_RedrawName();
 void if_NameLabel_Redraw(const char16_t* face);
-bool if_Selection_Initialize(const qoPalette* palette);
-void if_Selection_SetRect(const qoFRect* client);
-void if_Selection_Put();
-void if_Selection_Clear();
 
 // group_popup_stub.cpp - the group popup, the voice chooser and the tuning keypad.
 void if_TuneKeypad_Reset();
@@ -145,10 +174,7 @@ void if_WoiceChooser_Put();
 void if_GroupPopup_Reset();
 void if_GroupPopup_Put();
 
-// floating_stub.cpp - the keyboard shortcuts and the floating-panel manager.
-void if_Floating_Reset();
-void if_Floating_Release();
-void if_Floating_PutAll();
+// floating_stub.cpp - the keyboard shortcuts.
 bool if_Shortcut_Proc(rzpWindow* window);
 
 // dialogs_stub.cpp - the composer's dialogs: none opens (a dialog with an answer answers

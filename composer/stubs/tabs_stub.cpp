@@ -59,9 +59,6 @@ void if_UnitName_RenderAll(const char16_t*) {
 bool if_UnitField_Initialize(const qoPalette*) {
     return true;
 }
-void if_UnitField_SetRect(const qoFRect*) {
-    ComposerStub_Trace("if_UnitField_SetRect");
-}
 void if_UnitField_PutRows(bool) {
     ComposerStub_Trace("if_UnitField_PutRows");
 }

@@ -7,9 +7,6 @@ bool g_shown = false;
 bool if_ValueTrack_Initialize(const qoPalette*) {
     return true;
 }
-void if_ValueTrack_SetRect(const qoFRect*) {
-    ComposerStub_Trace("if_ValueTrack_SetRect");
-}
 void if_ValueTrack_Put() {
     ComposerStub_Trace("if_ValueTrack_Put");
 }

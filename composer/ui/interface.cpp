@@ -269,6 +269,7 @@ void if_Interface_Release() {
     if_Scale_Save();
     if_Ruler_Release();
     if_Floating_Release();
+    if_Player_Release();
     g_lock_valid.store(false);
     g_initialised.store(false);
 }

@@ -157,18 +157,18 @@ TEST_F(ScreenTest, AFullFrameDrawsInTheFixedOrder) {
     EXPECT_EQ(log_.calls[static_cast<size_t>(track_corner)].y, 336);
 }
 
-// The modules still to come, in the order the frame calls them (the core's own modules, the
-// ruler, roll, keys and plate, draw between them and are checked by the drawing log above).
+// The stand-ins of the modules still to come, in the order the frame calls them (the core's own
+// modules and those that landed draw between them and are checked by the drawing logs).
 constexpr const char* k_layout =
     "if_Comment_SetRect if_Emblem_SetRect if_PanelSwitch_SetRect if_Scale_SetRect if_Tab_SetRect "
     "if_WoiceHeader_SetRect if_WoiceName_SetRect if_WoiceField_SetRect if_UnitName_SetRect "
     "if_UnitField_SetRect if_KindSelect_SetRect if_ValueTrack_SetRect if_KindSelect_SetButtonRect "
-    "if_PlayRange_SetRect if_Selection_SetRect if_Player_SetRect if_Copier_SetRect if_Projector_SetRect "
+    "if_Copier_SetRect if_Projector_SetRect "
     "if_Effector_SetRect if_MeasMenu_SetRect if_EditMenu_SetRect if_UnitMenu_SetRect if_WoiceMenu_SetRect "
     "if_TuneKeypad_SetRect";
 constexpr const char* k_on_top =
-    "if_UnitField_PutEvents if_Mouse_DrawDrag if_KindSelect_Put if_KindSelect_PutButton if_Comment_Put "
-    "if_Emblem_Put if_PanelSwitch_Put if_Scale_Put if_Tab_Put if_Floating_PutAll if_MeasMenu_Draw "
+    "if_UnitField_PutEvents if_KindSelect_Put if_KindSelect_PutButton if_Comment_Put "
+    "if_Emblem_Put if_PanelSwitch_Put if_Scale_Put if_Tab_Put if_MeasMenu_Draw "
     "if_EditMenu_Draw if_UnitMenu_Draw if_WoiceMenu_Draw if_ZoomPopup_Put if_ListMenu_Draw "
     "if_WoiceChooser_Put "
     "if_GroupPopup_Put if_TuneKeypad_Put";
@@ -184,8 +184,8 @@ TEST_F(ScreenTest, AFrameCallsTheModulesInTheFixedOrder) {
     };
     const Case cases[] = {
         {0, "if_WoiceHeader_Put if_WoiceField_Put if_WoiceName_Put if_WoiceField_Put"},
-        {1, "if_PlayRange_Put if_Selection_Put if_ValueTrack_Put if_UnitName_Put if_UnitField_PutRows"},
-        {2, "if_PlayRange_Put if_Selection_Put if_ValueTrack_Put if_UnitName_Put if_UnitField_PutRows"},
+        {1, "if_ValueTrack_Put if_UnitName_Put if_UnitField_PutRows"},
+        {2, "if_ValueTrack_Put if_UnitName_Put if_UnitField_PutRows"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);

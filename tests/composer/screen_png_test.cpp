@@ -91,8 +91,9 @@ TEST_F(ScreenPngTest, TheKeyboardTabAtNamedPixels) {
         draw_song(c.width, c.height);
         ASSERT_NE(target_->get_presented(), nullptr);
         const int left = 144, top = 48;
-        // The ruler band: background, the measure line of measure 0 above the beat line.
-        EXPECT_EQ(pixel(left + 30, top + 20), colour(102));
+        // The ruler band: background above the play-range bar, the measure line of measure 0
+        // above the beat line.
+        EXPECT_EQ(pixel(left + 30, top + 8), colour(102));
         EXPECT_EQ(pixel(left, top + 15), colour(99));
         // The current unit's note from x 48 to 96 of the song on its row, over everything.
         EXPECT_EQ(pixel(left + 70, c.note_y), colour(17));

@@ -1,0 +1,536 @@
+// The mouse dispatcher and the mouse edits, driven as the window drives them: which area takes
+// the pointer per view mode and play state, the grid range drag and its cancel, auto-scroll,
+// the events each edit leaves and its undo step, the key column's glide, the play range and
+// selection bars.
+#include <algorithm>
+
+#include "mouse_fixture.h"
+
+namespace {
+
+using rztest::Ev;
+
+// Events of a unit, sorted (the fixed order inside one clock is the list's own business).
+std::vector<Ev> sorted_unit(const rznaEvelist* list, int unit) {
+    std::vector<Ev> out = rztest::unit_events(list, unit);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+class Mouse : public rztest::MouseFixture {
+  protected:
+    void SetUp() override {
+        MouseFixture::SetUp();
+        scrl_keyboard.set_offset(0);
+        scrl_time.set_offset(0);
+    }
+    // The roll's row r (key 0x8700 - 256 r), a few dots into it.
+    static float row_y(int row) { return 120.0f + 16.0f * static_cast<float>(row) + 5; }
+};
+
+// ---- hit chain ------------------------------------------------------------------------------
+
+TEST_F(Mouse, TheHitChainGivesEachAreaItsStateAndPlaybackLeavesOnlyTheNonEditingAreas) {
+    if_KindSelect_ShowTrack(true);
+    struct Case {
+        const char* where;
+        float x, y;
+        bool press;
+        int mode2, mode2_playing, mode1, mode0;
+    };
+    // Mode 2 lays out: play range 58..74, selection 75..89, the unit strip 96..112, keys and roll
+    // from 120 to the track at 456, the player panel at (496, 384) to (656, 456) over the roll.
+    const Case cases[] = {
+        {"panel over the roll", 500, 400, false, 8, 8, 8, 8},
+        {"roll", 300, 200, false, 21, 0, 0, 0},
+        {"key column", 50, 200, false, 22, 22, 0, 0},
+        {"time bar's back arrow", 150, 590, true, 12, 12, 12, 0},
+        {"play range bar", 300, 66, false, 23, 0, 23, 0},
+        {"selection bar", 300, 80, false, 24, 0, 24, 0},
+        {"unit field, first row", 300, 100, false, 18, 0, 18, 0},
+        {"unit field below its last row (mode 1)", 300, 300, false, 21, 0, 0, 0},
+        {"value track", 300, 500, false, 19, 0, 19, 0},
+    };
+    const int modes[3] = {2, 1, 0};
+    for (const Case& c : cases) {
+        for (int pass = 0; pass < 4; ++pass) {
+            const int mode = pass == 3 ? 0 : modes[pass == 0 || pass == 1 ? 0 : 1];
+            const bool playing = pass == 1;
+            const int expected = pass == 0   ? c.mode2
+                                 : pass == 1 ? c.mode2_playing
+                                 : pass == 2 ? c.mode1
+                                             : c.mode0;
+            if_Tab_SetMode(mode);
+            layout();
+            if_Mouse_SetPlayingOverride(playing ? 1 : 0);
+            if (c.press) {
+                left_down(c.x, c.y);
+            } else {
+                at(c.x, c.y);
+            }
+            EXPECT_EQ(mouse().state, expected)
+                << c.where << ", mode " << mode << (playing ? ", playing" : "");
+            // Let go: a bar answers once more on the frame it is released.
+            input_reset();
+            at(0, 0);
+            at(0, 0);
+            ASSERT_EQ(mouse().sub_state, 0);
+        }
+    }
+}
+
+TEST_F(Mouse, APressOnThePanelOverTheRollGoesToThePanelAndBelowTheLastUnitNothingIsTaken) {
+    const auto before = rztest::events_of(list());
+    left_click(520, 420); // the panel's body: a move of nothing
+    EXPECT_EQ(rztest::events_of(list()), before);
+    if_Tab_SetMode(1);
+    layout();
+    left_click(300, 300); // the unit list has rows 96..128
+    EXPECT_EQ(mouse().state, 0);
+    EXPECT_EQ(rztest::events_of(list()), before);
+    EXPECT_TRUE(Undo_IsEmpty());
+}
+
+// ---- range drag -----------------------------------------------------------------------------
+
+TEST_F(Mouse, TheRangeDragCoversCellsAndBothButtonsCancel) {
+    struct Case {
+        const char* what;
+        int press_cell, release_cell;
+        bool cancel;
+        std::vector<Ev> expected; // unit 0 after the drag, row 10: key 0x7D00
+    };
+    const Case cases[] = {
+        {"a click covers one grid cell",
+         2,
+         2,
+         false,
+         {{240, 0, 1, 120}, {240, 0, 2, 0x7D00}, {240, 0, 4, 104}}},
+        {"a rightward drag ends with the pointer's cell",
+         2,
+         5,
+         false,
+         {{240, 0, 1, 480}, {240, 0, 2, 0x7D00}, {240, 0, 4, 104}}},
+        {"a leftward drag runs from the pointer's cell to the pressed cell's end",
+         5,
+         2,
+         false,
+         {{240, 0, 1, 480}, {240, 0, 2, 0x7D00}, {240, 0, 4, 104}}},
+        {"both buttons cancel", 2, 5, true, {}},
+    };
+    for (const Case& c : cases) {
+        list()->clear_events();
+        Undo_Clear();
+        left_down(cell_x(c.press_cell), row_y(10));
+        at(cell_x(c.release_cell), row_y(10));
+        if (c.cancel) {
+            right_down(cell_x(c.release_cell), row_y(10));
+            EXPECT_EQ(mouse().sub_state, 0) << c.what;
+            input_reset();
+            at(cell_x(c.release_cell), row_y(10));
+        } else {
+            left_up(cell_x(c.release_cell), row_y(10));
+        }
+        EXPECT_EQ(sorted_unit(list(), 0), c.expected) << c.what;
+        EXPECT_EQ(Undo_IsEmpty(), c.cancel) << c.what;
+    }
+}
+
+TEST_F(Mouse, TheFeedbackFollowsTheDragAndStaysInsideTheRoll) {
+    left_down(cell_x(5), row_y(3));
+    const qoFRect roll = if_Roll_GetRect();
+    EXPECT_EQ(mouse().feedback.left, client_x(60));
+    EXPECT_EQ(mouse().feedback.right, client_x(72));
+    EXPECT_EQ(mouse().feedback.top, 120.0f + 3 * 16 + 8);
+    at(cell_x(7), row_y(3));
+    EXPECT_EQ(mouse().feedback.left, client_x(60));
+    EXPECT_EQ(mouse().feedback.right, client_x(96));
+    at(cell_x(1), row_y(3));
+    EXPECT_EQ(mouse().feedback.left, client_x(12));
+    EXPECT_EQ(mouse().feedback.right, client_x(72));
+    // Left of the roll the feedback stops at its edge (and the view would scroll, but it is at 0).
+    at(20, row_y(3));
+    EXPECT_EQ(mouse().feedback.left, roll.left);
+    EXPECT_EQ(mouse().feedback.right, client_x(72));
+    // The drawn feedback: the note colour, grown 4 dots, inside the roll.
+    at(cell_x(7), row_y(3));
+    if_Interface_Proc(nullptr, true);
+    log_.calls.clear();
+    draw_->set_log(&log_);
+    if_Interface_Proc(nullptr, true);
+    draw_->set_log(nullptr);
+    bool drawn = false;
+    for (const rztest::DrawCall& c : log_.calls) {
+        if (c.kind != 'f' || rztest::entry_of(c.argb) != 18 || c.rect.left != client_x(60)) continue;
+        EXPECT_EQ(c.rect.right, client_x(96));
+        EXPECT_EQ(c.rect.top, 120.0f + 3 * 16 + 8 - 4);
+        EXPECT_EQ(c.rect.bottom, 120.0f + 3 * 16 + 8 + 4);
+        drawn = true;
+    }
+    EXPECT_TRUE(drawn);
+    left_up(cell_x(7), row_y(3));
+}
+
+TEST_F(Mouse, ADragPastTheRightEdgeScrollsOneStepEveryThirdFrameAndReleasesThere) {
+    left_down(cell_x(2), row_y(10));
+    const int32_t start = scrl_time.get_offset();
+    std::vector<int32_t> offsets;
+    for (int i = 0; i < 7; ++i) {
+        at(790, row_y(10));
+        offsets.push_back(scrl_time.get_offset());
+    }
+    const int32_t step = offsets[0] - start;
+    EXPECT_GT(step, 0);
+    EXPECT_EQ(offsets, (std::vector<int32_t>{start + step, start + step, start + step, start + 2 * step,
+                                             start + 2 * step, start + 2 * step, start + 3 * step}));
+    // Back inside: no more scrolling.
+    at(400, row_y(10));
+    at(400, row_y(10));
+    at(400, row_y(10));
+    at(400, row_y(10));
+    EXPECT_EQ(scrl_time.get_offset(), start + 3 * step);
+    // Released outside the roll: the grid cell under the pointer, beyond the view.
+    left_up(790, row_y(10));
+    const int32_t end_cell = if_Mouse_GridCell(790);
+    const auto notes = sorted_unit(list(), 0);
+    ASSERT_EQ(notes.size(), 3u);
+    EXPECT_EQ(notes[0], (Ev{240, 0, 1, (end_cell + 12) * 10 - 240}));
+}
+
+TEST_F(Mouse, AGridCellIsTheCellThePointerLiesIn) {
+    const struct {
+        int scroll;
+        float x;
+        int32_t cell;
+    } cases[] = {{0, client_x(0), 0},   {0, client_x(11), 0},   {0, client_x(12), 12},
+                 {0, client_x(23), 12}, {100, client_x(0), 96}, {100, client_x(8), 108}};
+    for (const auto& c : cases) {
+        scrl_time.set_offset(c.scroll);
+        EXPECT_EQ(if_Mouse_GridCell(c.x), c.cell) << c.scroll << " " << c.x;
+    }
+}
+
+// ---- edits ----------------------------------------------------------------------------------
+
+TEST_F(Mouse, RollEditsLeaveTheseEvents) {
+    struct Case {
+        const char* what;
+        std::vector<Ev> before;
+        bool erase, key_only;
+        std::vector<Ev> after;
+        bool undo_step;
+    };
+    // Row 10 (key 0x7D00), cells 2..3 (clocks 240..480).
+    const Case cases[] = {
+        {"draw replaces the unit's events in the range",
+         {{240, 0, 2, 0x6000}, {300, 0, 1, 30}, {360, 0, 4, 50}, {360, 1, 4, 50}, {600, 0, 2, 0x5000}},
+         false,
+         false,
+         {{240, 0, 1, 240}, {240, 0, 2, 0x7D00}, {240, 0, 4, 104}, {600, 0, 2, 0x5000}},
+         true},
+        {"erase takes keys, notes and velocities",
+         {{240, 0, 2, 0x6000}, {300, 0, 1, 30}, {360, 0, 4, 50}, {360, 0, 5, 50}, {600, 0, 2, 0x5000}},
+         true,
+         false,
+         {{360, 0, 5, 50}, {600, 0, 2, 0x5000}},
+         true},
+        {"key only draw sets the keys and adds one at the start",
+         {{300, 0, 2, 0x6000}, {300, 0, 1, 30}},
+         false,
+         true,
+         {{240, 0, 2, 0x7D00}, {300, 0, 1, 30}, {300, 0, 2, 0x7D00}},
+         true},
+        {"key only erase leaves notes",
+         {{300, 0, 2, 0x6000}, {300, 0, 1, 30}},
+         true,
+         true,
+         {{300, 0, 1, 30}},
+         true},
+        {"an empty erase leaves no undo step",
+         {{600, 0, 2, 0x5000}},
+         true,
+         false,
+         {{600, 0, 2, 0x5000}},
+         false},
+    };
+    for (const Case& c : cases) {
+        list()->clear_events();
+        Undo_Clear();
+        put(c.before);
+        Undo_Push(false); // a redo entry that a change must clear
+        if_Tab_SetKeyboardOption(c.key_only);
+        if (c.erase) {
+            right_down(cell_x(2), row_y(10));
+            at(cell_x(3), row_y(10));
+            right_up(cell_x(3), row_y(10));
+        } else {
+            left_down(cell_x(2), row_y(10));
+            at(cell_x(3), row_y(10));
+            left_up(cell_x(3), row_y(10));
+        }
+        std::vector<Ev> all = rztest::events_of(list());
+        std::sort(all.begin(), all.end());
+        EXPECT_EQ(all, [&] {
+            std::vector<Ev> e = c.after;
+            for (const Ev& b : c.before)
+                if (std::get<1>(b) == 1) e.push_back(b);
+            std::sort(e.begin(), e.end());
+            return e;
+        }()) << c.what;
+        EXPECT_EQ(!Undo_IsEmpty(), c.undo_step) << c.what;
+        EXPECT_EQ(Redo_IsEmpty(), c.undo_step) << c.what;
+        if (c.undo_step) {
+            ASSERT_TRUE(Cmd_Undo());
+            std::vector<Ev> restored = rztest::events_of(list()), before = c.before;
+            std::sort(restored.begin(), restored.end());
+            std::sort(before.begin(), before.end());
+            EXPECT_EQ(restored, before) << c.what;
+        }
+    }
+}
+
+TEST_F(Mouse, DrawingPastTheSongsEndGrowsTheSong) {
+    song()->master->set_meas_num(1);
+    left_click(cell_x(20), row_y(10)); // clocks 2400..2520: beat 6 of a 4-beat song
+    EXPECT_EQ(song()->master->get_meas_num(), 2);
+}
+
+TEST_F(Mouse, NothingIsEditedWhilePlayingNorForAUnitThatWentAway) {
+    if_Mouse_SetPlayingOverride(1);
+    left_click(cell_x(2), row_y(10));
+    EXPECT_TRUE(list()->get_first() == nullptr);
+    if_Mouse_SetPlayingOverride(-1);
+
+    // The bracket refuses on its own too (a keypad's enter reaches it without the hit chain).
+    if_Mouse_SetPlayingOverride(1);
+    EXPECT_EQ(if_MouseEdit_Run(
+                  0, 0, 10, [](void*, int) { return 1; }, nullptr),
+              -1);
+    if_Mouse_SetPlayingOverride(-1);
+
+    left_down(cell_x(2), row_y(10));
+    Unit_Select(0, true);
+    ASSERT_TRUE(song()->unit_remove(1));
+    ASSERT_TRUE(song()->unit_remove(0));
+    left_up(cell_x(2), row_y(10));
+    EXPECT_TRUE(list()->get_first() == nullptr);
+    EXPECT_TRUE(Undo_IsEmpty());
+    EXPECT_EQ(if_MouseEdit_Run(
+                  0, 0, 10, [](void*, int) { return 1; }, nullptr),
+              -2);
+}
+
+TEST_F(Mouse, UnitRowsDrawNotesWithoutKeysAndEraseAll) {
+    put({{240, 0, 2, 0x6000}, {300, 0, 1, 30}, {300, 0, 4, 50}});
+    left_click(cell_x(2), 100); // the unit strip holds unit 0
+    EXPECT_EQ(sorted_unit(list(), 0),
+              (std::vector<Ev>{{240, 0, 1, 120}, {240, 0, 2, 0x6000}, {240, 0, 4, 104}}));
+    right_down(cell_x(2), 100);
+    right_up(cell_x(2), 100);
+    EXPECT_EQ(sorted_unit(list(), 0), std::vector<Ev>{});
+}
+
+TEST_F(Mouse, ValueTrackEditsPerKindAndButton) {
+    if_KindSelect_ShowTrack(true);
+    layout();
+    // Track 456..584; y 484 snaps to 484 (value 100) with the step of 2, to 488 (96) with Ctrl.
+    const float y = 484;
+    struct Case {
+        int index;
+        bool right;
+        std::vector<Ev> before, after;
+        bool undo_step;
+    };
+    // A left press of kinds 0..3 and every right press cover the pressed cell (240..360); a left
+    // press of kinds 4..7 only its start.
+    const Case cases[] = {
+        {0, false, {{300, 0, 4, 50}, {600, 0, 4, 50}}, {{300, 0, 4, 100}, {600, 0, 4, 50}}, true},
+        {0, true, {{300, 0, 4, 50}}, {{300, 0, 4, 100}}, true},
+        {0, false, {}, {}, false},
+        {1, false, {{300, 0, 3, 10}}, {{240, 0, 3, 100}, {300, 0, 3, 100}}, true},
+        {1, true, {{300, 0, 3, 10}, {600, 0, 3, 10}}, {{600, 0, 3, 10}}, true},
+        {2, false, {{300, 0, 15, 10}}, {{240, 0, 15, 100}, {300, 0, 15, 100}}, true},
+        {2, true, {{300, 0, 15, 10}}, {}, true},
+        {3, false, {}, {{240, 0, 5, 100}}, true},
+        {3, true, {{300, 0, 5, 10}}, {}, true},
+        {4, false, {}, {{240, 0, 6, 0}}, true},
+        {4, true, {{240, 0, 6, 10}, {300, 0, 6, 10}, {600, 0, 6, 10}}, {{600, 0, 6, 10}}, true},
+        {5, false, {}, {{240, 0, 12, 1}}, true},
+        {5, true, {{240, 0, 12, 1}}, {}, true},
+        {6, false, {}, {{240, 0, 13, 2}}, true},
+        {6, true, {{240, 0, 13, 2}}, {}, true},
+        {7, false, {{240, 0, 14, 5}}, {{240, 0, 14, 5}}, false},
+        {7, true, {{240, 0, 14, 5}}, {}, true},
+    };
+    ComposerStub_SetChoices(1, 2);
+    for (const Case& c : cases) {
+        list()->clear_events();
+        Undo_Clear();
+        ComposerStub_ResetOpens();
+        put(c.before);
+        if_KindSelect_SetKind(c.index);
+        if (c.right) {
+            right_down(cell_x(2), y);
+            right_up(cell_x(2), y);
+        } else {
+            left_down(cell_x(2), y);
+            left_up(cell_x(2), y);
+        }
+        EXPECT_EQ(sorted_unit(list(), 0), c.after) << "index " << c.index << (c.right ? " right" : " left");
+        EXPECT_EQ(!Undo_IsEmpty(), c.undo_step) << "index " << c.index << (c.right ? " right" : " left");
+    }
+    // The popups and the keypad the left presses opened.
+    list()->clear_events();
+    ComposerStub_ResetOpens();
+    if_KindSelect_SetKind(7);
+    left_click(cell_x(2), y);
+    ASSERT_EQ(ComposerStub_OpenCount(), 1);
+    EXPECT_STREQ(ComposerStub_Open(0)->name, "tune keypad open");
+    EXPECT_EQ(ComposerStub_Open(0)->a, 0);
+    EXPECT_EQ(ComposerStub_Open(0)->b, 240);
+    ComposerStub_ResetOpens();
+    if_KindSelect_SetKind(5);
+    left_click(cell_x(2), y);
+    ASSERT_EQ(ComposerStub_OpenCount(), 2);
+    EXPECT_STREQ(ComposerStub_Open(0)->name, "woice chooser open");
+    EXPECT_EQ(ComposerStub_Open(0)->x, client_x(24));
+    EXPECT_STREQ(ComposerStub_Open(1)->name, "woice chooser close");
+}
+
+TEST_F(Mouse, ValueTrackSnapsAndKeepsToItsLimits) {
+    if_KindSelect_ShowTrack(true);
+    layout();
+    if_KindSelect_SetKind(3);
+    const struct {
+        const char* what;
+        bool ctrl;
+        float press_y, release_y;
+        int value;
+    } cases[] = {
+        {"step of 2", false, 484, 484, 100},
+        {"Ctrl: step of 8", true, 484, 484, 96},
+        {"odd dot rounds to the nearer step", false, 485, 485, 98},
+        {"top of the track", false, 456, 456, 128},
+        {"dragged above the track", false, 500, 300, 128},
+        {"dragged below the track", false, 500, 700, 0},
+        {"Ctrl, dragged below the track", true, 500, 700, 0},
+    };
+    for (const auto& c : cases) {
+        list()->clear_events();
+        key(VK_CONTROL, c.ctrl);
+        left_down(cell_x(2), c.press_y);
+        at(cell_x(2), c.release_y);
+        left_up(cell_x(2), c.release_y);
+        key(VK_CONTROL, false);
+        const auto events = sorted_unit(list(), 0);
+        ASSERT_EQ(events.size(), 1u) << c.what;
+        EXPECT_EQ(std::get<3>(events[0]), c.value) << c.what;
+    }
+}
+
+// ---- key column -----------------------------------------------------------------------------
+
+struct OrderSeen {
+    int type;
+    float frequency;
+};
+
+TEST_F(Mouse, AGlideOverTheKeyColumnIsOnePreviewRetunedPerRowAndStoppedOnRelease) {
+    add_wav_woices({"a"});
+    std::vector<OrderSeen> seen;
+    Preview_SetOrderLog(
+        [](void* user, const VoiceOrder* o, int32_t) {
+            static_cast<std::vector<OrderSeen>*>(user)->push_back({o->type, o->frequency});
+        },
+        &seen);
+    left_down(50, row_y(10));
+    EXPECT_TRUE(if_Keys_IsPressed(87 - 10));
+    at(50, row_y(10) + 4);
+    at(50, row_y(11));
+    at(50, row_y(11) + 2);
+    at(50, row_y(12));
+    int pressed = 0;
+    for (int k = 0; k < 88; ++k)
+        pressed += if_Keys_IsPressed(k) ? 1 : 0;
+    EXPECT_EQ(pressed, 1);
+    EXPECT_TRUE(if_Keys_IsPressed(87 - 12));
+    left_up(50, row_y(12));
+    Preview_SetOrderLog(nullptr, nullptr);
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[0].type, VoiceOrder::TYPE_NEW);
+    EXPECT_EQ(seen[1].type, VoiceOrder::TYPE_FREQUENCY);
+    EXPECT_EQ(seen[2].type, VoiceOrder::TYPE_FREQUENCY);
+    EXPECT_EQ(seen[3].type, VoiceOrder::TYPE_STOP);
+    EXPECT_EQ(seen[0].frequency, frequency_->get_relative(0x2700 - 10 * 256));
+    EXPECT_EQ(seen[1].frequency, frequency_->get_relative(0x2700 - 11 * 256));
+    EXPECT_EQ(seen[2].frequency, frequency_->get_relative(0x2700 - 12 * 256));
+    EXPECT_FALSE(if_Keys_IsPressed(87 - 12));
+    EXPECT_TRUE(rztest::events_of(list()).empty());
+}
+
+// ---- play range and selection bars ----------------------------------------------------------
+
+TEST_F(Mouse, PlayRangeBarSetsAndTogglesMarksAndOpensTheMeasurePopup) {
+    // A measure is 4 x 48 = 192 dots; the right half of measure 3 sets the end at 4 (the view
+    // scrolled by two measures).
+    at(0, 0); // the bar learns the song's length
+    scrl_time.set_offset(2 * 192);
+    const float right_half_3 = client_x(192 + 150);
+    left_click(right_half_3, 66);
+    EXPECT_EQ(if_PlayRange_GetEnd(), 4);
+    left_click(right_half_3, 66);
+    EXPECT_EQ(if_PlayRange_GetEnd(), -1);
+    scrl_time.set_offset(0);
+    left_click(client_x(1 * 192 + 10), 66);
+    EXPECT_EQ(if_PlayRange_GetStartMark(), 1);
+    // Both buttons end the drag with no change.
+    left_down(client_x(2 * 192 + 10), 66);
+    right_down(client_x(2 * 192 + 10), 66);
+    input_reset();
+    at(client_x(2 * 192 + 10), 66);
+    EXPECT_EQ(if_PlayRange_GetStartMark(), 1);
+    // Past the song.
+    song()->master->set_meas_num(2);
+    at(client_x(2 * 192 + 5), 66);
+    EXPECT_EQ(mouse().state, 0);
+    at(client_x(2 * 192 - 5), 66);
+    EXPECT_EQ(mouse().state, 23);
+    // The right button opens the measure popup on its release, where the pointer is.
+    right_down(client_x(300), 66);
+    EXPECT_EQ(ComposerStub_OpenCount(), 0);
+    right_up(client_x(310), 67);
+    ASSERT_EQ(ComposerStub_OpenCount(), 1);
+    EXPECT_STREQ(ComposerStub_Open(0)->name, "meas menu open");
+    EXPECT_EQ(ComposerStub_Open(0)->x, client_x(310));
+    EXPECT_EQ(ComposerStub_Open(0)->y, 67);
+    EXPECT_EQ(ComposerStub_Open(0)->a, 1);
+}
+
+TEST_F(Mouse, SelectionBarDragsARangeAndAClickEmptiesItAndOpensTheEditPopup) {
+    left_down(cell_x(5), 80);
+    at(cell_x(2), 80);
+    left_up(cell_x(2), 80);
+    int32_t start = -1, end = -1;
+    if_Selection_Get(&start, &end);
+    EXPECT_EQ(start, 240);
+    EXPECT_EQ(end, 720);
+    EXPECT_EQ(ComposerStub_OpenCount(), 0);
+
+    left_click(cell_x(4), 80);
+    if_Selection_Get(&start, &end);
+    EXPECT_EQ(start, 480);
+    EXPECT_EQ(end, 480);
+    ASSERT_EQ(ComposerStub_OpenCount(), 1);
+    EXPECT_STREQ(ComposerStub_Open(0)->name, "edit menu open");
+    EXPECT_EQ(ComposerStub_Open(0)->y, if_Selection_GetRect().bottom);
+
+    right_down(cell_x(1), 80);
+    at(cell_x(6), 80);
+    right_up(cell_x(6), 80);
+    ASSERT_EQ(ComposerStub_OpenCount(), 2);
+    EXPECT_STREQ(ComposerStub_Open(1)->name, "edit menu open");
+    if_Selection_Get(&start, &end);
+    EXPECT_EQ(start, 480); // a right drag leaves the selection
+}
+
+} // namespace
