@@ -2,14 +2,9 @@
 // which keeps them in the key and mouse state, and the cursor follows the mouse.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QKeyEvent>
-#include <QMenuBar>
-#include <QMouseEvent>
-#include <QWidget>
-
 #include "composer/app.h"
 #include "composer_run.h"
+#include "qt_events.h"
 #include "framework/ui/input_message.h"
 #include "framework/ui/input_state.h"
 #include "framework/ui/win_messages.h"
@@ -18,22 +13,9 @@ namespace {
 
 using rztest::ComposerRun;
 
-QWidget* view_of(rzpWindow* window) {
-    auto* top = reinterpret_cast<QWidget*>(window);
-    for (QWidget* w : top->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-        if (!qobject_cast<QMenuBar*>(w)) return w;
-    return nullptr;
-}
-
-void key(QWidget* view, bool press, int qt_key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QKeyEvent e(press ? QEvent::KeyPress : QEvent::KeyRelease, qt_key, modifiers);
-    QApplication::sendEvent(view, &e);
-}
-
-void mouse(QWidget* view, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, QPoint at) {
-    QMouseEvent e(type, QPointF(at), view->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
-    QApplication::sendEvent(view, &e);
-}
+using rztest::key;
+using rztest::mouse;
+using rztest::view_of;
 
 TEST(ComposerInput, TheViewsKeysAndButtonsReachTheKeyAndMouseState) {
     ComposerRun c;

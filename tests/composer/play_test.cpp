@@ -1,4 +1,4 @@
-// The running composer played and edited as the window's messages arrive: Space starts the demo
+// The running composer played and edited through its view's Qt events: Space starts the demo
 // song (heard on the null device's output) and stops it; a note drawn in the keyboard roll with
 // the mouse is saved with the menu's save command and is there after the project is loaded
 // again.
@@ -12,6 +12,7 @@
 #include "composer/ui/roll.h"
 #include "composer/ui/ruler.h"
 #include "composer_run.h"
+#include "qt_events.h"
 #include "engine/evelist.h"
 #include "engine/service.h"
 #include "framework/platform/qt/app_window.h"
@@ -31,9 +32,19 @@ void send(uint32_t message, uintptr_t wparam = 0) {
     rzpAppWindow_send_message(g_composer.window, message, wparam, 0);
 }
 
+void space(bool press) {
+    rztest::key(rztest::view_of(g_composer.window), press, Qt::Key_Space);
+}
+
 void mouse_at(int x, int y) {
-    input_cursor_record(x, y);
-    send(WM_MOUSEMOVE);
+    rztest::mouse(rztest::view_of(g_composer.window), QEvent::MouseMove, Qt::NoButton, Qt::NoButton,
+                  QPoint(x, y));
+}
+
+void left(bool press, int x, int y) {
+    rztest::mouse(rztest::view_of(g_composer.window),
+                  press ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease, Qt::LeftButton,
+                  press ? Qt::LeftButton : Qt::NoButton, QPoint(x, y));
 }
 
 bool heard_sound(const rztest::AudioTap& tap) {
@@ -55,16 +66,16 @@ TEST(ComposerPlay, SpacePlaysAndStopsAndANoteDrawnInTheRollIsSavedAndReloaded) {
         ASSERT_TRUE(LoadProject(g_composer.window, song.u16string().c_str(), nullptr, nullptr));
         mouse_at(0, 0);
 
-        send(WM_KEYDOWN, VK_SPACE);
+        space(true);
         EXPECT_EQ(if_Player_GetState(), PLAYER_START_PRESSED);
-        send(WM_KEYUP, VK_SPACE);
+        space(false);
         EXPECT_EQ(if_Player_GetState(), PLAYER_PLAYING);
         EXPECT_TRUE(g_composer.player->is_playing());
         EXPECT_TRUE(rztest::eventually([&] { return heard_sound(tap); }));
         send(WM_PAINT);
         if (shot) g_composer.draw->get_target()->write_png(shot);
-        send(WM_KEYDOWN, VK_SPACE);
-        send(WM_KEYUP, VK_SPACE);
+        space(true);
+        space(false);
         EXPECT_EQ(if_Player_GetState(), PLAYER_STOPPED);
         EXPECT_TRUE(rztest::eventually([&] { return !g_composer.player->is_playing(); }));
 
@@ -78,8 +89,8 @@ TEST(ComposerPlay, SpacePlaysAndStopsAndANoteDrawnInTheRollIsSavedAndReloaded) {
                                       if_Ruler_GetGridWidth() * if_Ruler_GetGridWidth());
         key = 0x8700 - row * 256;
         mouse_at(x, y);
-        send(WM_LBUTTONDOWN);
-        send(WM_LBUTTONUP);
+        left(true, x, y);
+        left(false, x, y);
         ASSERT_TRUE(Main_OnCommand(g_composer.window, 40017));
         ASSERT_TRUE(LoadProject(g_composer.window, song.u16string().c_str(), nullptr, nullptr));
         const auto events = rztest::unit_events(g_composer.service->evelist, 0);
