@@ -94,6 +94,7 @@ bool rznaEvelist::allocate(int count) {
     release();
     // A pool of no records is a valid pool: a song file without events asks for one.
     if (count < 0) return false;
+    // Zeroed as it is made: free records are all-zero.
     rznaEvent* p = rzna_new_array<rznaEvent>(count);
     int words = (count + 63) / 64;
     uint64_t* bits = rzna_new_array<uint64_t>(words);
@@ -102,7 +103,6 @@ bool rznaEvelist::allocate(int count) {
         rzna_delete_array(bits);
         return false;
     }
-    std::memset(static_cast<void*>(p), 0, sizeof(rznaEvent) * static_cast<size_t>(count > 0 ? count : 1));
     pool = p;
     used_bits = bits;
     used_words = words;

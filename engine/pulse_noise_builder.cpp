@@ -39,6 +39,26 @@ void fill_overtone(int16_t* w, const int* harmonics, int n) {
         w[i] = static_cast<int16_t>(rzna_f2i(clamp_unit(osc.get_overtone(i)) * 32767.0));
 }
 
+// The random slot: the generator's first 44100 values from its seeds (as random_reset and
+// random_next), made by the compiler, so a builder neither computes nor writes its 88 KB.
+struct RandomTable {
+    int16_t values[k_random_num];
+};
+
+constexpr RandomTable make_random_table() {
+    RandomTable t{};
+    int32_t a = 0x4444, b = 0x8888;
+    for (int i = 0; i < k_random_num; i++) {
+        const uint32_t s = static_cast<uint32_t>(a + b) & 0xFFFFu;
+        b = a;
+        a = static_cast<int16_t>(static_cast<uint16_t>(((s & 0xFFu) << 8) | (s >> 8)));
+        t.values[i] = static_cast<int16_t>(a);
+    }
+    return t;
+}
+
+constexpr RandomTable k_random_table = make_random_table();
+
 } // namespace
 
 rznaPulse_NoiseBuilder::rznaPulse_NoiseBuilder(rznaIORead read, rznaIOWrite write, rznaIOSeek seek,
@@ -52,9 +72,10 @@ rznaPulse_NoiseBuilder::~rznaPulse_NoiseBuilder() {
 }
 
 void rznaPulse_NoiseBuilder::free_slots() {
-    for (auto& s : slots) {
-        rzna_delete_array(s.values);
-        s.num = 0;
+    for (int t = 0; t < k_slot_num; t++) {
+        if (t != rznaNOISE_RANDOM) delete[] slots[t].values;
+        slots[t].values = nullptr;
+        slots[t].num = 0;
     }
 }
 
@@ -76,35 +97,35 @@ int32_t rznaPulse_NoiseBuilder::random_next() {
 }
 
 bool rznaPulse_NoiseBuilder::make_slots() {
+    int16_t* w[k_slot_num] = {};
     for (int t = 0; t < k_slot_num; t++) {
-        if (t == rznaNOISE_RANDOM2) continue;
-        const int n = (t == rznaNOISE_RANDOM) ? k_random_num : k_wave_num;
+        if (t == rznaNOISE_RANDOM2 || t == rznaNOISE_RANDOM) continue;
         // Only the empty wave is left as zeros: every other one is filled below.
-        slots[t].values = t == rznaNOISE_NONE ? rzna_new_array<int16_t>(n) : rzna_new_scratch<int16_t>(n);
-        if (!slots[t].values) return false;
-        slots[t].num = n;
+        w[t] =
+            t == rznaNOISE_NONE ? rzna_new_array<int16_t>(k_wave_num) : rzna_new_scratch<int16_t>(k_wave_num);
+        slots[t].values = w[t];
+        if (!w[t]) return false;
+        slots[t].num = k_wave_num;
     }
+    slots[rznaNOISE_RANDOM].values = k_random_table.values;
+    slots[rznaNOISE_RANDOM].num = k_random_num;
 
     for (int i = 0; i < k_wave_num; i++)
-        slots[rznaNOISE_SAW].values[i] = static_cast<int16_t>(rzna_f2i(32767.0 - i * 65534.0 / 441));
-
-    random_reset();
-    for (int i = 0; i < k_random_num; i++)
-        slots[rznaNOISE_RANDOM].values[i] = static_cast<int16_t>(random_next());
+        w[rznaNOISE_SAW][i] = static_cast<int16_t>(rzna_f2i(32767.0 - i * 65534.0 / 441));
 
     const int sine[] = {1};
     const int saw2[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
     const int rect2[] = {1, 3, 5, 7, 9, 11, 13, 15};
-    fill_overtone(slots[rznaNOISE_SINE].values, sine, 1);
-    fill_overtone(slots[rznaNOISE_SAW2].values, saw2, 16);
-    fill_overtone(slots[rznaNOISE_RECT2].values, rect2, 8);
+    fill_overtone(w[rznaNOISE_SINE], sine, 1);
+    fill_overtone(w[rznaNOISE_SAW2], saw2, 16);
+    fill_overtone(w[rznaNOISE_RECT2], rect2, 8);
 
     {
         const rznaPoint pts[] = {{0, 0}, {110, 128}, {330, -128}, {441, 0}};
         rznaPulse_Oscillator osc(nullptr, nullptr, nullptr, nullptr);
         osc.ready(pts, 4, 128, k_wave_num, k_wave_num);
         for (int i = 0; i < k_wave_num; i++)
-            slots[rznaNOISE_TRIANGLE].values[i] =
+            w[rznaNOISE_TRIANGLE][i] =
                 static_cast<int16_t>(rzna_f2i(clamp_unit(osc.get_coordinate(i)) * 32767.0));
     }
 
@@ -118,15 +139,15 @@ bool rznaPulse_NoiseBuilder::make_slots() {
     const Step saw6[] = {{73, 32767}, {147, 19661}, {220, 6553}, {294, -6553}, {367, -19661}, {441, -32767}};
     const Step saw8[] = {{55, 32767},  {110, 23405},  {165, 14043},  {220, 4681},
                          {275, -4681}, {330, -14043}, {385, -23405}, {441, -32767}};
-    fill_steps(slots[rznaNOISE_RECT].values, rect, 2);
-    fill_steps(slots[rznaNOISE_RECT3].values, rect3, 2);
-    fill_steps(slots[rznaNOISE_RECT4].values, rect4, 2);
-    fill_steps(slots[rznaNOISE_RECT8].values, rect8, 2);
-    fill_steps(slots[rznaNOISE_RECT16].values, rect16, 2);
-    fill_steps(slots[rznaNOISE_SAW3].values, saw3, 3);
-    fill_steps(slots[rznaNOISE_SAW4].values, saw4, 4);
-    fill_steps(slots[rznaNOISE_SAW6].values, saw6, 6);
-    fill_steps(slots[rznaNOISE_SAW8].values, saw8, 8);
+    fill_steps(w[rznaNOISE_RECT], rect, 2);
+    fill_steps(w[rznaNOISE_RECT3], rect3, 2);
+    fill_steps(w[rznaNOISE_RECT4], rect4, 2);
+    fill_steps(w[rznaNOISE_RECT8], rect8, 2);
+    fill_steps(w[rznaNOISE_RECT16], rect16, 2);
+    fill_steps(w[rznaNOISE_SAW3], saw3, 3);
+    fill_steps(w[rznaNOISE_SAW4], saw4, 4);
+    fill_steps(w[rznaNOISE_SAW6], saw6, 6);
+    fill_steps(w[rznaNOISE_SAW8], saw8, 8);
     return true;
 }
 

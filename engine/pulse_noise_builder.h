@@ -1,6 +1,7 @@
 // Synthesizes a noise design into a PCM sample at any channel count, rate and width. The 17
-// wave slots (one cycle of 441 values per wave type, except the random ones), the random table
-// and the key table are made once by init; a ready builder then builds any number of designs.
+// wave slots (one cycle of 441 values per wave type, except the random ones) are made once by
+// init; the random table and the key table are made by the compiler. A ready builder then
+// builds any number of designs.
 //
 // Builds are bit-exact: every noise voice of every song is made here, so the arithmetic below
 // (double or single precision, order of operations, truncations) is part of the sound.
@@ -13,7 +14,7 @@
 
 // One wave slot: `num` values, null for the held-random type, which has no table.
 struct rznaNoiseWaveTable {
-    int16_t* values;
+    const int16_t* values;
     int32_t num;
 };
 

@@ -90,10 +90,6 @@ RZNA_KERNEL_FAMILIES(void, output_32,
 
 // Each step of the mix in 32-bit lanes (the kernels above) and in 64-bit ones, whose ring
 // entries saturate and whose sums do not.
-void load_sums(const rznaRenderMix::Input& in, int slot, int c, int32_t* to) {
-    std::memcpy(to, in.units->sums32(slot, c), sizeof(int32_t) * static_cast<size_t>(in.block->frames));
-}
-
 void load_sums(const rznaRenderMix::Input& in, int slot, int c, int64_t* to) {
     const int32_t* narrow = in.units->sums32(slot, c);
     const int64_t* wide = in.units->sums64(slot, c);
@@ -155,9 +151,6 @@ int16_t output_64(int64_t s, float volume) {
 template <class T> void rznaRenderMix::mix_groups(const Input& in, int c, T* s, T* const* group) {
     const rznaRenderBlock& b = *in.block;
     const int n = b.frames;
-    load_sums(in, 0, c, s);
-    for (int g = 0; g < k_groups; g++)
-        if (b.slot_of_group[g]) load_sums(in, b.slot_of_group[g], c, group[g]);
     for (int i = 0; i < in.overdrive_count; i++) {
         const rznaOverDrive& o = *in.overdrives[i];
         if (o.played) overdrive(b.kernels, group[group_of(o.group)], n, o.top, o.amp);
@@ -192,14 +185,10 @@ bool rznaRenderMix::allocate(int block_frames) {
     // One block for every sum, each written before it is read.
     for (int pass = 0; pass < 2; pass++) {
         rznaScratchCarver carve(scratch);
-        for (int g = 0; g < k_groups; g++) {
-            group32[g] = carve.take<int32_t>(block_frames);
+        for (int g = 0; g < k_groups; g++)
             group64[g] = carve.take<int64_t>(block_frames);
-        }
-        for (int c = 0; c < 2; c++) {
-            sum32[c] = carve.take<int32_t>(block_frames);
+        for (int c = 0; c < 2; c++)
             sum64[c] = carve.take<int64_t>(block_frames);
-        }
         if (pass == 0) {
             scratch = rzna_new_block(carve.size());
             if (!scratch) {
@@ -213,14 +202,10 @@ bool rznaRenderMix::allocate(int block_frames) {
 
 void rznaRenderMix::release() {
     rzna_delete_block(scratch);
-    for (int g = 0; g < k_groups; g++) {
-        group32[g] = nullptr;
+    for (int g = 0; g < k_groups; g++)
         group64[g] = nullptr;
-    }
-    for (int c = 0; c < 2; c++) {
-        sum32[c] = nullptr;
+    for (int c = 0; c < 2; c++)
         sum64[c] = nullptr;
-    }
 }
 
 void rznaRenderMix::reset_peaks() {
@@ -284,20 +269,31 @@ bool rznaRenderMix::mix(const Input& in, int32_t* fade_direction, int32_t* fade_
     return !ended;
 }
 
+// On the units' own sums: nothing reads them after the mix, and the next block zeroes them.
 void rznaRenderMix::mix_32(const Input& in) {
     const rznaRenderBlock& b = *in.block;
-    for (int c = 0; c < b.channels; c++)
-        mix_groups(in, c, sum32[c], group32);
-    RZNA_KERNEL_CALL(b.kernels, output_32, sum32[0], sum32[1], in.out, b.frames, b.channels == 2,
-                     in.master_volume);
+    int32_t* sums[2] = {};
+    for (int c = 0; c < b.channels; c++) {
+        int32_t* group[k_groups] = {};
+        for (int g = 0; g < k_groups; g++)
+            if (b.slot_of_group[g]) group[g] = in.units->sums32(b.slot_of_group[g], c);
+        sums[c] = in.units->sums32(0, c);
+        mix_groups(in, c, sums[c], group);
+    }
+    RZNA_KERNEL_CALL(b.kernels, output_32, sums[0], b.channels == 2 ? sums[1] : sums[0], in.out, b.frames,
+                     b.channels == 2, in.master_volume);
 }
 
 void rznaRenderMix::mix_64(const Input& in, int32_t* fade_direction, int32_t* fade_count, int32_t fade_max,
                            bool* ended) {
     const rznaRenderBlock& b = *in.block;
     const int n = b.frames;
-    for (int c = 0; c < b.channels; c++)
+    for (int c = 0; c < b.channels; c++) {
+        load_sums(in, 0, c, sum64[c]);
+        for (int g = 0; g < k_groups; g++)
+            if (b.slot_of_group[g]) load_sums(in, b.slot_of_group[g], c, group64[g]);
         mix_groups(in, c, sum64[c], group64);
+    }
     // The fade steps once per frame, after both channels.
     for (int j = 0; j < n; j++) {
         for (int c = 0; c < b.channels; c++) {

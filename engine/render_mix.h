@@ -33,7 +33,7 @@ class rznaRenderMix {
 
     struct Input {
         const rznaRenderBlock* block;
-        const rznaUnitRender* units; // the group sums
+        rznaUnitRender* units; // the group sums, which the 32-bit path works on in place
         int unit_count;
         rznaDelay* const* delays;
         int delay_count;
@@ -50,13 +50,13 @@ class rznaRenderMix {
     void mix_32(const Input& in);
     void mix_64(const Input& in, int32_t* fade_direction, int32_t* fade_count, int32_t fade_max, bool* ended);
     // One channel's group sums through the overdrives and delays, then added into s with the
-    // sums of the groups no effect acts on; in 32-bit lanes or 64-bit ones.
+    // sums of the groups no effect acts on; in 32-bit lanes or 64-bit ones. group[g] is used
+    // only for the groups with a slot of their own.
     template <class T> void mix_groups(const Input& in, int c, T* s, T* const* group);
 
     int32_t peak[k_delays] = {};
+    // The 64-bit path's sums, widened from the units' (the 32-bit path needs no copy).
     unsigned char* scratch = nullptr; // every array below
-    int32_t* group32[rznaRenderBlock::k_groups] = {};
     int64_t* group64[rznaRenderBlock::k_groups] = {};
-    int32_t* sum32[2] = {};
     int64_t* sum64[2] = {};
 };

@@ -87,10 +87,10 @@ rznaErrorCode rznaService::init_core(int fixed_event_num, bool edit) {
     evelist = rzna_new<rznaEvelist>(cb_read, cb_write, cb_seek, cb_pos);
     noise_builder = rzna_new<rznaPulse_NoiseBuilder>(cb_read, cb_write, cb_seek, cb_pos);
     rznaErrorCode code = rznaOK;
+    // The builder's wave tables are made by the first noise voice prepared (see
+    // rznaWoice::prepare_voice_sample): a song without noise never pays for them.
     if (!text || !master || !evelist || !noise_builder) {
         code = rznaERR_INIT;
-    } else if (!noise_builder->init()) {
-        code = rznaERR_RZN_INIT;
     } else if (fixed_event_num > 0 && !evelist->allocate(fixed_event_num)) {
         code = rznaERR_MEMORY;
     } else {

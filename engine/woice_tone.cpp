@@ -268,6 +268,8 @@ rznaErrorCode rznaWoice::prepare_voice_sample(rznaPulse_NoiseBuilder* builder, c
     case rznaWAVE_NOISE: {
         if (!builder) return rznaERR_RZN_INIT;
         if (!voice.noise) return rznaERR_RZN_BUILD;
+        // A builder makes its tables on first use; failing that is an allocation failure.
+        if (!builder->init()) return rznaERR_RZN_INIT;
         rznaPulse_PCM* built = builder->build(voice.noise, 2, k_prepared_sps, 16);
         if (!built) return rznaERR_RZN_BUILD;
         const int head = built->get_head_samples(), body = built->get_body_samples(),

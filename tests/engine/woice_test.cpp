@@ -838,6 +838,28 @@ TEST(WoiceToneReady, NoiseVoicesAreBuiltAtFortyFourOneKilohertz) {
     EXPECT_EQ(w->get_instance(0)->body_samples, 480000);
 }
 
+// A service hands its builder over before its tables exist: the first noise voice makes them,
+// and the sound is the one a ready builder makes; other voices leave the builder untouched.
+TEST(WoiceToneReady, ABuilderMakesItsTablesAtTheFirstNoiseVoice) {
+    rznaPulse_NoiseBuilder fresh(RZ_MEM_CALLBACKS);
+    auto drawn = make_woice();
+    ASSERT_TRUE(drawn->allocate(1));
+    set_wave(drawn->get_voice_writable(0), rznaWAVE_COORDINATE, {{0, 0}, {128, 100}});
+    ASSERT_EQ(drawn->tone_ready(&fresh, 44100), rznaOK);
+    EXPECT_FALSE(fresh.is_ready());
+
+    auto w = make_woice();
+    MemStream s(noise_bytes(4410));
+    ASSERT_EQ(w->read_file_by_type(&s, 3), rznaOK);
+    ASSERT_EQ(w->tone_ready(&fresh, 44100), rznaOK);
+    EXPECT_TRUE(fresh.is_ready());
+    rznaPulse_PCM* ref = ready_builder()->build(w->get_voice_writable(0)->noise, 2, 44100, 16);
+    ASSERT_NE(ref, nullptr);
+    ASSERT_EQ(w->get_instance(0)->body_samples, ref->get_body_samples());
+    EXPECT_EQ(std::memcmp(w->get_instance(0)->samples, ref->get_buffer(), ref->get_buffer_size()), 0);
+    delete ref;
+}
+
 TEST(WoiceToneReady, ANoiseOfNoSamplesLeavesItsInstanceEmpty) {
     auto w = make_woice();
     MemStream s(noise_bytes(0));
