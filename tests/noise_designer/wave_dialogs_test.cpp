@@ -21,6 +21,7 @@
 #include "noise_designer/sound.h"
 #include "noise_run.h"
 #include "scripted_dialogs.h"
+#include "tests/framework/audio_tap.h"
 
 namespace {
 
@@ -194,6 +195,13 @@ TEST(NoiseConfigCommand, AStreamThatWillNotStopIsToldAndNothingMoreHappens) {
     Quality after;
     n.in_loop = [&] {
         n.device.inject_fault(rzpNullAudioDevice::FAULT_STALL);
+        // The stall strikes when the device next plays; two later plays seen make sure it has
+        // struck before the command asks the stream to stop.
+        const auto asked = [&] { return n.device.get_counters().frames_asked; };
+        for (int i = 0; i < 2; ++i) {
+            const uint64_t before = asked();
+            ASSERT_TRUE(rztest::eventually([&] { return asked() > before; }));
+        }
         n.act("DLG_CONFIG", [&](rzpWindow* d) {
             rzp_dlg_user_select(d, 1099, 1);
             rzp_dlg_user_click(d, 1);
