@@ -218,6 +218,8 @@ TEST_F(ScreenTest, AFrameCallsTheModulesInTheFixedOrder) {
 TEST_F(ScreenTest, EachModeDrawsOnlyItsAreas) {
     empty_song(2, 4);
     events().add_event(0, 0, rznaEVENTKIND_ON, 960);
+    // The note's unit is the current one, whatever an earlier test left current.
+    Unit_Select(0, false);
     open(640, 480);
     struct Case {
         int mode;
