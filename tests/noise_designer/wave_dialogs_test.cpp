@@ -4,10 +4,12 @@
 // the Japanese control texts.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/pulse_pcm.h"
@@ -190,18 +192,14 @@ TEST(NoiseConfigCommand, AFailedSaveIsToldAndTheStreamStillRestarts) {
 }
 
 TEST(NoiseConfigCommand, AStreamThatWillNotStopIsToldAndNothingMoreHappens) {
-    Scripted n;
+    // A device stepped by hand that is never stepped: the stream thread waits on it for good,
+    // however long the machine takes to get to the stop.
+    Scripted n(true);
     n.presenter.answer = qoID_OK;
     Quality after;
+    rezonawinPlayer* player = nullptr;
     n.in_loop = [&] {
-        n.device.inject_fault(rzpNullAudioDevice::FAULT_STALL);
-        // The stall strikes when the device next plays; two later plays seen make sure it has
-        // struck before the command asks the stream to stop.
-        const auto asked = [&] { return n.device.get_counters().frames_asked; };
-        for (int i = 0; i < 2; ++i) {
-            const uint64_t before = asked();
-            ASSERT_TRUE(rztest::eventually([&] { return asked() > before; }));
-        }
+        player = g_noise.player;
         n.act("DLG_CONFIG", [&](rzpWindow* d) {
             rzp_dlg_user_select(d, 1099, 1);
             rzp_dlg_user_click(d, 1);
@@ -216,6 +214,13 @@ TEST(NoiseConfigCommand, AStreamThatWillNotStopIsToldAndNothingMoreHappens) {
     EXPECT_EQ(n.presenter.shown[0].caption, u"error");
     EXPECT_EQ(n.presenter.shown[0].style, qoMB_ICONWARNING);
     EXPECT_EQ(after.sps, 44100) << "the stream was not started again";
+    // Let the thread end before the device goes with the test.
+    ASSERT_NE(player, nullptr);
+    for (int i = 0; i < 2000 && player->is_streaming(); ++i) {
+        n.device.step(441);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(player->stop_and_wait(0.01f, 10, 3.0f));
 }
 
 TEST(NoiseConfigCommand, AStreamThatWillNotStartGetsTheOldSettingsBack) {
