@@ -1,5 +1,6 @@
 #include "delay.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "bytes_le.h"
@@ -26,10 +27,13 @@ bool rznaDelay::toggle_played() {
 }
 
 void rznaDelay::release_rings() {
-    rzna_delete_array(rings[0]);
-    rzna_delete_array(rings[1]);
+    for (int32_t*& r : rings) {
+        std::free(r);
+        r = nullptr;
+    }
     ring_len = 0;
     ring_pos = 0;
+    rings_zero = false;
 }
 
 rznaErrorCode rznaDelay::tone_ready(int beat_num, float tempo, int sps) {
@@ -60,30 +64,34 @@ rznaErrorCode rznaDelay::tone_ready(int beat_num, float tempo, int sps) {
     int64_t frames = static_cast<double>(len) > static_cast<double>(cap) ? cap : rzna_f2i(len);
     if (frames <= 0) return rznaOK;
 
-    int32_t* left = rzna_new_array<int32_t>(frames);
-    int32_t* right = rzna_new_array<int32_t>(frames);
+    // Zeroed by the allocator, which leaves a large block to the system's zero pages.
+    auto* left = static_cast<int32_t*>(std::calloc(static_cast<size_t>(frames), sizeof(int32_t)));
+    auto* right = static_cast<int32_t*>(std::calloc(static_cast<size_t>(frames), sizeof(int32_t)));
     if (!left || !right) {
-        rzna_delete_array(left);
-        rzna_delete_array(right);
+        std::free(left);
+        std::free(right);
         return rznaERR_MEMORY;
     }
     rings[0] = left;
     rings[1] = right;
     ring_len = static_cast<int>(frames);
     ring_pos = 0;
+    rings_zero = true;
     return rznaOK;
 }
 
 void rznaDelay::tones_clear() {
-    if (ring_len <= 0) return;
+    if (ring_len <= 0 || rings_zero) return;
     for (int32_t* r : rings)
         std::memset(r, 0, sizeof(int32_t) * static_cast<size_t>(ring_len));
+    rings_zero = true;
 }
 
 void rznaDelay::tone_supple(int channel, int32_t* group_sums) {
     if (ring_len <= 0 || !group_sums || channel < 0 || channel > 1) return;
     int g = (group >= 0 && group < group_num) ? group : 0;
     int32_t* ring = rings[channel];
+    rings_zero = false;
     // A rate of several hundred percent feeds back beyond the int range within a few periods:
     // the sum and the ring saturate instead of wrapping.
     if (played) {
@@ -97,6 +105,7 @@ void rznaDelay::tone_supple64(int channel, int64_t* group_sums) {
     if (ring_len <= 0 || !group_sums || channel < 0 || channel > 1) return;
     const int g = (group >= 0 && group < group_num) ? group : 0;
     int32_t* ring = rings[channel];
+    rings_zero = false;
     if (played) group_sums[g] += static_cast<int64_t>(ring[ring_pos]) * rate_int / 100;
     ring[ring_pos] = rzna_sat32(group_sums[g]);
 }

@@ -59,5 +59,8 @@ class rznaDelay : public rznaData {
     int ring_len = 0;
     int ring_pos = 0;
     int32_t* rings[2] = {nullptr, nullptr};
+    // Every ring entry is 0: made so, or cleared, and not rendered through since. A clear then
+    // has nothing to do, and the pages of a long ring a short song never reaches stay untouched.
+    bool rings_zero = false;
     int rate_int = 100;
 };

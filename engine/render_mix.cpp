@@ -158,6 +158,7 @@ template <class T> void rznaRenderMix::mix_groups(const Input& in, int c, T* s, 
     for (int i = 0; i < in.delay_count; i++) {
         rznaDelay& d = *in.delays[i];
         if (d.ring_len <= 0) continue;
+        d.rings_zero = false;
         T* x = group[group_of(d.group)];
         // In runs that end at the ring's end, so that each reads and writes consecutive entries.
         int p = d.ring_pos;

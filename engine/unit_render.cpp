@@ -295,9 +295,8 @@ bool rznaUnitRender::allocate(int unit_max) {
             }
         }
     }
-    // Zeroed once: the wide kernels' lanes past a stretch scale by these entries before they are
-    // dropped, and levels written later all lie in 0..128, so those products never overflow.
-    std::memset(envelope, 0, sizeof(int32_t) * (k_block + 16));
+    // The envelope levels are zeroed as far as blocks reach (begin_block), once.
+    envelope_zeroed = 0;
     cache_count = caches_wanted;
     return true;
 }
@@ -330,6 +329,15 @@ void rznaUnitRender::forget_caches() {
 
 void rznaUnitRender::begin_block(const rznaRenderBlock& b) {
     block = b;
+    // The wide kernels' lanes past a stretch scale by up to 16 levels past its frames before
+    // they are dropped; levels written later all lie in 0..128, so zeroed once, those products
+    // never overflow. Only as far as blocks reach: the pages past it are never touched.
+    const int reach = b.frames + 16;
+    if (reach > envelope_zeroed) {
+        std::memset(envelope + envelope_zeroed, 0,
+                    sizeof(int32_t) * static_cast<size_t>(reach - envelope_zeroed));
+        envelope_zeroed = reach;
+    }
     const size_t bytes = sizeof(int32_t) * static_cast<size_t>(b.frames);
     for (int s = 0; s < b.slots; s++) {
         used64[s] = false;

@@ -174,6 +174,7 @@ class rznaUnitRender {
     float* factors = nullptr;
     int32_t* positions = nullptr; // frame indexes of a stretch whose step varies
     int32_t* envelope = nullptr;  // levels of a stretch's frames
+    int envelope_zeroed = 0;      // levels zeroed from the start (see begin_block)
     Cache* caches = nullptr;
     int cache_count = 0;
     uint32_t* pool = nullptr;

@@ -30,7 +30,7 @@ struct RzRenderOptions {
     float fade_out = 0.0f;
     float volume = 1.0f;
     bool units_mute = false;
-    int buffer_frames = 4096;
+    int buffer_frames = 0; // frames a render call asks for; 0: as suits the song's length
 };
 
 // Frames the build writes: the play measures' frames (or the play time's) plus the fade-out's.

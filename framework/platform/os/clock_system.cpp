@@ -3,15 +3,6 @@
 #include <ctime>
 #include <limits>
 
-namespace {
-
-// localtime_r is not required to read TZ by itself; do it once for the process.
-struct TzInit {
-    TzInit() { tzset(); }
-} const g_tz_init;
-
-} // namespace
-
 int64_t rzp_wall_seconds() {
     timespec ts{};
     if (clock_gettime(CLOCK_REALTIME, &ts) != 0) return 0;
@@ -28,6 +19,10 @@ bool rzp_local_time(int64_t wall_seconds, rzpLocalTime* out) {
     if (wall_seconds < std::numeric_limits<time_t>::min() ||
         wall_seconds > std::numeric_limits<time_t>::max())
         return false;
+    // localtime_r is not required to read TZ by itself; read it once, at the first use, so a
+    // program that never asks for a local time never opens the zone file.
+    static const bool tz_read = (tzset(), true);
+    (void)tz_read;
     const time_t t = static_cast<time_t>(wall_seconds);
     tm b{};
     if (!localtime_r(&t, &b)) return false;
