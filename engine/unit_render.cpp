@@ -316,14 +316,13 @@ void rznaUnitRender::release() {
     caches = nullptr;
     pool = nullptr;
     cache_count = 0;
+    caches_marked = 0;
 }
 
 void rznaUnitRender::forget_caches() {
-    for (int i = 0; i < cache_count; i++) {
-        caches[i].valid = false;
-        caches[i].frames = nullptr;
-        caches[i].capacity = 0;
-    }
+    // Marked empty as units first ask for them (cache_for): a song of few units never touches
+    // the records of the rest.
+    caches_marked = 0;
     pool_used = 0;
 }
 
@@ -858,6 +857,12 @@ const uint32_t* rznaUnitRender::cache_for(int tone, const rznaVoiceInstance* in,
     if (body > k_cache_frames || index < 0 || index >= cache_count) return nullptr;
     const rznaUnit& u = *unit;
     const bool mono = block.channels == 1;
+    for (; caches_marked <= index; caches_marked++) {
+        Cache& e = caches[caches_marked];
+        e.valid = false;
+        e.frames = nullptr;
+        e.capacity = 0;
+    }
     Cache& c = caches[index];
     if (!c.valid || c.samples != in->samples || c.body != body || c.velocity != u.velocity ||
         c.volume != u.volume || c.pan_left != u.pan_vols[0] || c.pan_right != u.pan_vols[1] ||

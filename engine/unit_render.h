@@ -177,6 +177,7 @@ class rznaUnitRender {
     int envelope_zeroed = 0;      // levels zeroed from the start (see begin_block)
     Cache* caches = nullptr;
     int cache_count = 0;
+    int caches_marked = 0; // records below this one are marked (empty or made) since forget_caches
     uint32_t* pool = nullptr;
     int64_t pool_used = 0;
 };
