@@ -77,11 +77,44 @@ void rznaPulse_NoiseBuilder::free_slots() {
         slots[t].values = nullptr;
         slots[t].num = 0;
     }
+    for (std::atomic<int16_t*>& w : overtones)
+        delete[] w.exchange(nullptr);
 }
 
-const rznaNoiseWaveTable& rznaPulse_NoiseBuilder::get_wave(int type) const {
-    static const rznaNoiseWaveTable k_empty = {nullptr, 0};
-    return (type >= 0 && type < k_slot_num) ? slots[type] : k_empty;
+namespace {
+
+int overtone_index(int type) {
+    return type == rznaNOISE_SINE ? 0 : type == rznaNOISE_SAW2 ? 1 : type == rznaNOISE_RECT2 ? 2 : -1;
+}
+
+} // namespace
+
+const int16_t* rznaPulse_NoiseBuilder::wave_values(int type) const {
+    if (type < 0 || type >= k_slot_num) return nullptr;
+    const int i = overtone_index(type);
+    if (i < 0 || !ready) return slots[type].values;
+    if (int16_t* made = overtones[i].load(std::memory_order_acquire)) return made;
+    int16_t* w = rzna_new_scratch<int16_t>(k_wave_num);
+    if (!w) return nullptr;
+    static const int sine[] = {1};
+    static const int saw2[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    static const int rect2[] = {1, 3, 5, 7, 9, 11, 13, 15};
+    if (i == 0)
+        fill_overtone(w, sine, 1);
+    else if (i == 1)
+        fill_overtone(w, saw2, 16);
+    else
+        fill_overtone(w, rect2, 8);
+    int16_t* first = nullptr;
+    if (overtones[i].compare_exchange_strong(first, w, std::memory_order_acq_rel)) return w;
+    delete[] w;
+    return first;
+}
+
+rznaNoiseWaveTable rznaPulse_NoiseBuilder::get_wave(int type) const {
+    if (type < 0 || type >= k_slot_num) return {nullptr, 0};
+    const int16_t* values = wave_values(type);
+    return {values, values ? slots[type].num : 0};
 }
 
 void rznaPulse_NoiseBuilder::random_reset() {
@@ -100,25 +133,19 @@ bool rznaPulse_NoiseBuilder::make_slots() {
     int16_t* w[k_slot_num] = {};
     for (int t = 0; t < k_slot_num; t++) {
         if (t == rznaNOISE_RANDOM2 || t == rznaNOISE_RANDOM) continue;
+        slots[t].num = k_wave_num;
+        if (overtone_index(t) >= 0) continue; // made at the first use (wave_values)
         // Only the empty wave is left as zeros: every other one is filled below.
         w[t] =
             t == rznaNOISE_NONE ? rzna_new_array<int16_t>(k_wave_num) : rzna_new_scratch<int16_t>(k_wave_num);
         slots[t].values = w[t];
         if (!w[t]) return false;
-        slots[t].num = k_wave_num;
     }
     slots[rznaNOISE_RANDOM].values = k_random_table.values;
     slots[rznaNOISE_RANDOM].num = k_random_num;
 
     for (int i = 0; i < k_wave_num; i++)
         w[rznaNOISE_SAW][i] = static_cast<int16_t>(rzna_f2i(32767.0 - i * 65534.0 / 441));
-
-    const int sine[] = {1};
-    const int saw2[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
-    const int rect2[] = {1, 3, 5, 7, 9, 11, 13, 15};
-    fill_overtone(w[rznaNOISE_SINE], sine, 1);
-    fill_overtone(w[rznaNOISE_SAW2], saw2, 16);
-    fill_overtone(w[rznaNOISE_RECT2], rect2, 8);
 
     {
         const rznaPoint pts[] = {{0, 0}, {110, 128}, {330, -128}, {441, 0}};
@@ -176,7 +203,7 @@ void rznaPulse_NoiseBuilder::oscillator_setup(rznaNoiseBuildOscillator* st, cons
                     ? static_cast<double>(osc.offset / 100.0f) * 441.0
                     : 0.0;
     st->amplitude = static_cast<double>(osc.volume / 100.0f);
-    st->wave = (osc.type >= 0 && osc.type < k_slot_num) ? slots[osc.type].values : nullptr;
+    st->wave = wave_values(osc.type);
     st->reverse = osc.reverse ? 1 : 0;
     st->random_base = 0;
     // An offset of 100 % would start one past the table's end; a whole cycle on is the start.
@@ -548,6 +575,9 @@ bool rznaPulse_NoiseBuilder::setup_layer(rznaNoiseBuildLayer* l, const rznaNoise
     oscillator_setup(&l->main, u.main, sps);
     oscillator_setup(&l->freq, u.freq, sps);
     oscillator_setup(&l->volume, u.volume, sps);
+    // A table wave that could not be made fails the build.
+    for (const rznaNoiseBuildOscillator* o : {&l->main, &l->freq, &l->volume})
+        if (o->mode == rznaNoiseBuildOscillator::k_table && !o->wave) return false;
     return true;
 }
 

@@ -1,11 +1,14 @@
 // Synthesizes a noise design into a PCM sample at any channel count, rate and width. The 17
 // wave slots (one cycle of 441 values per wave type, except the random ones) are made once by
-// init; the random table and the key table are made by the compiler. A ready builder then
-// builds any number of designs.
+// init, but for the three overtone waves, whose thousands of sines are computed only when a
+// build or a view first asks for one; the random table and the key table are made by the
+// compiler. A ready builder then builds any number of designs.
 //
 // Builds are bit-exact: every noise voice of every song is made here, so the arithmetic below
 // (double or single precision, order of operations, truncations) is part of the sound.
 #pragma once
+
+#include <atomic>
 
 #include "data.h"
 #include "pulse_frequency.h"
@@ -84,17 +87,23 @@ class rznaPulse_NoiseBuilder : public rznaData {
 
     // Read-only views of the tables (after init), for drawing and for checking.
     // An empty table (no values) for a type outside 0..16.
-    const rznaNoiseWaveTable& get_wave(int type) const;
+    // An overtone wave that cannot be made (out of memory) has no values.
+    rznaNoiseWaveTable get_wave(int type) const;
     const int16_t* get_random_table() const { return slots[rznaNOISE_RANDOM].values; }
     const rznaPulse_Frequency* get_frequency() const { return frequency; }
 
   private:
     bool make_slots();
     void free_slots();
+    // A slot's values; an overtone wave is made by the first caller (builds are const and may
+    // run on several threads at once: the first wave stored is the one every caller gets).
+    const int16_t* wave_values(int type) const;
     bool setup_layer(rznaNoiseBuildLayer* layer, const rznaNoiseUnit& unit, int sps) const;
 
     uint8_t ready = 0;
     rznaNoiseWaveTable slots[rznaNOISE_TYPE_NUM] = {};
+    static constexpr int k_overtone_num = 3; // sine, saw2, rect2
+    mutable std::atomic<int16_t*> overtones[k_overtone_num] = {};
     int32_t random_a = 0;
     int32_t random_b = 0;
     rznaPulse_Frequency* frequency = nullptr;

@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "engine/pulse_noise_builder.h"
@@ -188,6 +189,30 @@ TEST(NoiseBuilderTables, InitIsIdempotent) {
         ASSERT_EQ(mine.num, shared.num);
         for (int i = 0; i < mine.num; i++)
             ASSERT_EQ(mine.values[i], shared.values[i]) << t << " " << i;
+    }
+}
+
+// The overtone waves are made at their first use, by const calls that may run on several
+// threads at once: every caller gets the one wave kept, with the values init used to make.
+TEST(NoiseBuilderTables, OvertoneWavesAreMadeOnceWhicheverThreadAsksFirst) {
+    for (const int type : {rznaNOISE_SINE, rznaNOISE_SAW2, rznaNOISE_RECT2}) {
+        rznaPulse_NoiseBuilder b(RZ_MEM_CALLBACKS);
+        EXPECT_EQ(b.get_wave(type).values, nullptr) << "not ready: " << type;
+        ASSERT_TRUE(b.init());
+        const rznaPulse_NoiseBuilder& shared = b;
+        const int16_t* got[4] = {};
+        std::vector<std::thread> threads;
+        for (const int16_t*& g : got)
+            threads.emplace_back([&shared, &g, type] { g = shared.get_wave(type).values; });
+        for (std::thread& t : threads)
+            t.join();
+        ASSERT_NE(got[0], nullptr) << type;
+        for (const int16_t* g : got)
+            EXPECT_EQ(g, got[0]) << type;
+        EXPECT_EQ(b.get_wave(type).num, 441);
+        const int16_t* reference = builder().get_wave(type).values;
+        for (int i = 0; i < 441; i++)
+            ASSERT_EQ(got[0][i], reference[i]) << type << " " << i;
     }
 }
 
