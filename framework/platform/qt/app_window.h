@@ -19,7 +19,8 @@
 // rzpAppWindow_destroy), rzpWM_INPUT, and whatever was posted.
 //
 // The view keeps the keyboard: Tab never moves the focus, and no shortcut sees a key first but
-// the menu bar's mnemonics (Alt with a menu's letter opens that menu). F10 opens the menu bar;
+// the menu bar's mnemonics (Alt with a menu's letter opens that menu; where no item marks the
+// letter, the first item that marks none and starts with it). F10 opens the menu bar;
 // Alt alone leaves the keys on the view.
 // The numbers are the window layer's (framework/ui/win_messages.h); framework/ui/main_window.cpp checks
 // that they agree.

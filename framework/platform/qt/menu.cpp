@@ -108,6 +108,21 @@ bool any_shortcut(QWidget* w) {
     return false;
 }
 
+char16_t ascii_upper(char16_t c) {
+    return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c;
+}
+
+// The marked mnemonic of a text, 0 for none: the letter after a single '&' ("&&" is an
+// ampersand shown).
+char16_t marked_mnemonic(const QString& text) {
+    for (qsizetype i = 0; i + 1 < text.size(); i++) {
+        if (text.at(i) != u'&') continue;
+        if (text.at(i + 1) != u'&') return text.at(i + 1).unicode();
+        i++;
+    }
+    return 0;
+}
+
 } // namespace
 
 rzpMenu* rzp_menu_attach(rzpWindow* window, const rzpMenuItem* items, int count) {
@@ -285,4 +300,22 @@ bool rzp_menu_choose(rzpMenu* menu, int id) {
 bool rzp_menu_has_shortcut(rzpMenu* menu) {
     QWidget* w = as_widget(menu);
     return w && any_shortcut(w);
+}
+
+int rzp_menu_find_by_letter(rzpMenu* menu, char16_t letter) {
+    QWidget* w = as_widget(menu);
+    const char16_t key = ascii_upper(letter);
+    if (!w || key < u'A' || key > u'Z') return -1;
+    const QList<QAction*> list = w->actions();
+    auto answers = [](const QAction* a) { return a->isVisible() && a->isEnabled() && !a->isSeparator(); };
+    for (qsizetype i = 0; i < list.size(); i++) {
+        if (answers(list.at(i)) && ascii_upper(marked_mnemonic(list.at(i)->text())) == key)
+            return static_cast<int>(i);
+    }
+    for (qsizetype i = 0; i < list.size(); i++) {
+        const QAction* a = list.at(i);
+        if (!answers(a) || marked_mnemonic(a->text()) != 0 || a->text().isEmpty()) continue;
+        if (ascii_upper(a->text().at(0).unicode()) == key) return static_cast<int>(i);
+    }
+    return -1;
 }
