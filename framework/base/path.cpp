@@ -61,6 +61,27 @@ bool qoPath_from_os(const char* os_path, char16_t* out) {
     return ok;
 }
 
+bool qoPath_from_os_argument(const char* os_path, char16_t* out) {
+    if (!os_path || !out || !os_path[0]) return false;
+    if (os_path[0] == '/') return qoPath_from_os(os_path, out);
+    char* folder = nullptr;
+    if (!rzp_current_folder(&folder)) return false;
+    const size_t a = std::strlen(folder), b = std::strlen(os_path);
+    char* joined = static_cast<char*>(std::malloc(a + b + 2));
+    bool ok = joined != nullptr;
+    if (ok) {
+        std::memcpy(joined, folder, a);
+        // The root folder ends in its own slash.
+        size_t n = a;
+        if (n == 0 || joined[n - 1] != '/') joined[n++] = '/';
+        std::memcpy(joined + n, os_path, b + 1);
+        ok = qoPath_from_os(joined, out);
+    }
+    std::free(joined);
+    std::free(folder);
+    return ok;
+}
+
 bool qoPath_get_module_dir(char16_t* out) {
     if (!out) return false;
     char* os = nullptr;

@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QStyle>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <algorithm>
 #include <vector>
@@ -440,6 +441,56 @@ TEST_F(QtInput, AltWithTheFirstLetterOfACommandOnTheBarRunsIt) {
     EXPECT_EQ(commands, std::vector<uintptr_t>{40027});
     EXPECT_EQ(open_menu(), nullptr);
     rzp_window_set_sink(window_, nullptr, nullptr);
+}
+
+TEST_F(QtInput, AWindowOfFieldsOpensItsBarOnAltLettersAndF10AndTheFieldTypesNothing) {
+    // The noise designer's design window: a plain window of fields with a bar in its layout.
+    QWidget design;
+    auto* layout = new QVBoxLayout(&design);
+    auto* field = new QLineEdit(&design);
+    layout->addWidget(field);
+    const rzpMenuItem items[] = {
+        {0, rzpMENU_POPUP, 0, u"File"},    {1, rzpMENU_ITEM, 40021, u"Load *.rznoise"},
+        {0, rzpMENU_POPUP, 0, u"Edit"},    {1, rzpMENU_ITEM, 40022, u"Copy Layer"},
+        {0, rzpMENU_POPUP, 0, u"Setting"}, {1, rzpMENU_ITEM, 40023, u"Build Quality"},
+    };
+    ASSERT_NE(rzp_menu_attach(reinterpret_cast<rzpWindow*>(&design), items, 6), nullptr);
+    design.show();
+    design.activateWindow();
+    field->setFocus();
+    QApplication::processEvents();
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* title;
+    } rows[] = {
+        {Qt::Key_S, Qt::AltModifier, "Setting"},
+        {Qt::Key_E, Qt::AltModifier, "Edit"},
+        {Qt::Key_F10, Qt::NoModifier, "File"},
+        {Qt::Key_X, Qt::AltModifier, nullptr},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.title ? r.title : "none");
+        QTest::keyClick(field, r.key, r.modifiers);
+        QMenu* menu = open_menu();
+        if (!r.title) {
+            EXPECT_EQ(menu, nullptr);
+            continue;
+        }
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(menu->title(), QString::fromLatin1(r.title));
+        QTest::keyClick(menu, Qt::Key_Escape);
+        EXPECT_EQ(open_menu(), nullptr);
+    }
+    EXPECT_FALSE(field->text().contains(QLatin1Char('s'), Qt::CaseInsensitive) ||
+                 field->text().contains(QLatin1Char('e'), Qt::CaseInsensitive))
+        << "a letter a menu took is never typed: " << field->text().toStdString();
+    // The app window's view keeps F10: the procedure sees it, and it opens the bar there.
+    view_->setFocus();
+    QTest::keyPress(view_, Qt::Key_F10);
+    EXPECT_NE(std::find(program_.keys.begin(), program_.keys.end(), uintptr_t(VK_F10)), program_.keys.end());
+    ASSERT_NE(open_menu(), nullptr);
+    QTest::keyClick(open_menu(), Qt::Key_Escape);
 }
 
 TEST_F(QtInput, TabStaysWithTheView) {

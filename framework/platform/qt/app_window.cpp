@@ -25,8 +25,6 @@
 #include <mutex>
 #include <new>
 
-#include "framework/platform/qt/menu.h"
-
 namespace {
 
 // A posted message, or a task when task is set.
@@ -87,6 +85,8 @@ class rzpAppWindow final : public QWidget, public rzpDrawTarget {
   public:
     rzpAppWindow(rzpWindowProc proc, void* user) : proc_(proc), user_(user) {
         setAttribute(Qt::WA_DeleteOnClose, false);
+        // F10 is a key of the view first (menu.cpp opens the bar of other windows on it).
+        setProperty("rzp_view_reads_f10", true);
         view_ = new rzpAppView(this);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -133,24 +133,6 @@ class rzpAppWindow final : public QWidget, public rzpDrawTarget {
                 return;
             }
         }
-    }
-
-    // Alt with a letter that no item marks: the bar item that starts with it, if one does.
-    // Taken, the key is the bar's and never the view's.
-    bool open_menu_by_letter(int qt_key) {
-        if (qt_key < Qt::Key_A || qt_key > Qt::Key_Z) return false;
-        QMenuBar* bar = findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly);
-        if (!bar || !bar->isVisible()) return false;
-        const int position = rzp_menu_find_by_letter(reinterpret_cast<rzpMenu*>(static_cast<QWidget*>(bar)),
-                                                     static_cast<char16_t>(u'A' + (qt_key - Qt::Key_A)));
-        if (position < 0) return false;
-        QAction* a = bar->actions().at(position);
-        // As a marked mnemonic does: a popup opens, a command on the bar itself runs.
-        if (a->menu())
-            bar->setActiveAction(a);
-        else
-            a->trigger();
-        return true;
     }
 
     int start_timer(int interval_ms, rzpTask task, void* user) {
@@ -386,11 +368,6 @@ bool rzpAppView::event(QEvent* e) {
 }
 
 void rzpAppView::keyPressEvent(QKeyEvent* e) {
-    // A marked mnemonic's shortcut took its chord before the view saw it; a letter no item marks
-    // opens the item it starts, and only Alt with it: Alt+Shift and Alt+Ctrl chords stay keys.
-    if (!e->isAutoRepeat() && (e->modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier &&
-        owner_->open_menu_by_letter(e->key()))
-        return;
     owner_->input(rzp_qt_translate_key(e));
     if (e->key() == Qt::Key_F10 && !e->isAutoRepeat() &&
         !(e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)))

@@ -1,6 +1,8 @@
 // Menus built into a window's menu bar. A chosen item sends WM_COMMAND (wparam: its id, lparam 0)
 // to the window's sink (window_sink.h). Items carry no shortcut: a text's "\tCtrl+S" is only
-// shown, the frame reads the keys itself. '&' marks a mnemonic, "&&" is an ampersand.
+// shown, the frame reads the keys itself. '&' marks a mnemonic, "&&" is an ampersand. From any
+// widget of the window, Alt with a letter opens the item rzp_menu_find_by_letter names, and F10
+// the bar (an app window's view reads F10 itself and opens it).
 //
 // A menu handle stands for a menu bar or a popup; operations by position count from 0, and
 // separators hold positions too. Main thread only.
