@@ -61,6 +61,39 @@ bool qoPath_from_os(const char* os_path, char16_t* out) {
     return ok;
 }
 
+namespace {
+
+// Drops "." segments, empty segments and each ".." with the segment before it, in place, as a
+// shell's "cd" reads a path: "/a/./b/../c" becomes "/a/c", and ".." at the root stays at the
+// root. The path is absolute.
+void collapse_dots(char* path) {
+    char* out = path; // writes behind the reading position
+    const char* in = path;
+    while (*in) {
+        while (*in == '/')
+            in++;
+        const char* end = in;
+        while (*end && *end != '/')
+            end++;
+        const size_t n = static_cast<size_t>(end - in);
+        if (n == 0 || (n == 1 && in[0] == '.')) {
+            // nothing to keep
+        } else if (n == 2 && in[0] == '.' && in[1] == '.') {
+            while (out > path && *--out != '/') {
+            }
+        } else {
+            *out++ = '/';
+            std::memmove(out, in, n);
+            out += n;
+        }
+        in = end;
+    }
+    if (out == path) *out++ = '/';
+    *out = 0;
+}
+
+} // namespace
+
 bool qoPath_from_os_argument(const char* os_path, char16_t* out) {
     if (!os_path || !out || !os_path[0]) return false;
     if (os_path[0] == '/') return qoPath_from_os(os_path, out);
@@ -71,10 +104,9 @@ bool qoPath_from_os_argument(const char* os_path, char16_t* out) {
     bool ok = joined != nullptr;
     if (ok) {
         std::memcpy(joined, folder, a);
-        // The root folder ends in its own slash.
-        size_t n = a;
-        if (n == 0 || joined[n - 1] != '/') joined[n++] = '/';
-        std::memcpy(joined + n, os_path, b + 1);
+        joined[a] = '/';
+        std::memcpy(joined + a + 1, os_path, b + 1);
+        collapse_dots(joined);
         ok = qoPath_from_os(joined, out);
     }
     std::free(joined);

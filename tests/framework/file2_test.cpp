@@ -300,7 +300,8 @@ TEST(CommandLine, ARelativeArgumentNamesTheFileOfTheCurrentFolder) {
     } cases[] = {
         {"song.rzkop", true, cwd + "/song.rzkop"},
         {"demo/demo.rzkop", true, cwd + "/demo/demo.rzkop"},
-        {"../up.rzkop", true, cwd + "/../up.rzkop"},
+        {"./a/../b//c.rzkop", true, cwd + "/b/c.rzkop"},
+        {"../up.rzkop", true, cwd.substr(0, cwd.rfind('/')) + "/up.rzkop"},
         {"/abs/a.rzkop", true, "/abs/a.rzkop"},
         {"", false, ""},
         {std::string(room, 'n'), true, cwd + "/" + std::string(room, 'n')},
@@ -317,6 +318,8 @@ TEST(CommandLine, ARelativeArgumentNamesTheFileOfTheCurrentFolder) {
     char16_t out[qoPath_buffer] = {};
     EXPECT_TRUE(qoPath_from_os_argument("a.rzkop", out));
     EXPECT_EQ(std::u16string(out), u"/a.rzkop") << "the root folder keeps one slash";
+    EXPECT_TRUE(qoPath_from_os_argument("../../x/..", out));
+    EXPECT_EQ(std::u16string(out), u"/") << "nothing climbs above the root";
     ASSERT_EQ(chdir(before), 0);
 }
 

@@ -10,7 +10,7 @@
 
 namespace {
 
-TEST(FileDialog, OffersEachDescriptionAsWrittenAndCancelsOnEscape) {
+TEST(FileDialog, OffersEachDescriptionAsWritten) {
     QStringList offered;
     bool seen = false;
     // The dialog runs its own loop: it is read, then closed, from inside that loop.
