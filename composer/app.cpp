@@ -477,7 +477,7 @@ int composer_main(int argc, char** argv, rzpAudioDevice* device) {
     a.data->set_localize(a.localizer);
 
     char16_t path[qoPath_buffer] = {};
-    if (argc > 1 && argv[1] && !qoPath_from_os(argv[1], path)) path[0] = 0;
+    if (argc > 1 && argv[1] && !qoPath_from_os_argument(argv[1], path)) path[0] = 0;
     instance.set_temp_folder(a.temp);
     instance.hold_relate();
     if (path[0]) {

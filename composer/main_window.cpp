@@ -163,7 +163,7 @@ bool Main_OnCommand(rzpWindow* window, int id) {
         return true;
     case 40034:
         ComposerStub_Record("volume mixer");
-        open_volume_mixer(window);
+        open_volume_mixer_or_say(window);
         return true;
     case 40036:
         Dlg_Config(window);

@@ -313,7 +313,7 @@ int noise_designer_main(int argc, char** argv, rzpAudioDevice* device) {
     }
     qoText_set_mode(4);
 
-    if (argc > 1 && argv[1] && !qoPath_from_os(argv[1], a.command_path)) a.command_path[0] = 0;
+    if (argc > 1 && argv[1] && !qoPath_from_os_argument(argv[1], a.command_path)) a.command_path[0] = 0;
     instance.set_temp_folder(a.temp);
     instance.hold_relate();
     if (a.command_path[0]) {

@@ -200,7 +200,7 @@ bool Main_OnCommand(rzpWindow* window, int id) {
         Dialog_Config(window);
         break;
     case 40005:
-        open_volume_mixer(window);
+        open_volume_mixer_or_say(window);
         break;
     case k_loop_id:
         Cmd_ToggleLoop(window);

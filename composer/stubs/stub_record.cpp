@@ -1,6 +1,8 @@
 #include <string>
 
 #include "composer/stubs/stubs.h"
+#include "framework/base/message_presenter.h"
+#include "framework/ui/words.h"
 
 namespace {
 const char* g_last = "";
@@ -23,6 +25,11 @@ void ComposerStub_Reset() {
 void ComposerStub_Record(const char* name) {
     g_last = name;
     ++g_count;
+}
+
+void ComposerStub_NotYet(rzpWindow* window) {
+    local_message_box(window, u"This command is not available yet.", u"information",
+                      qoMB_OK | qoMB_ICONINFORMATION);
 }
 
 namespace {

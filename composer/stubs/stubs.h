@@ -24,6 +24,9 @@ const char* ComposerStub_LastCall();
 int ComposerStub_CallCount();
 void ComposerStub_Reset();
 void ComposerStub_Record(const char* name);
+// Tells the user that the command they chose is still to come (a box with OK), so that a menu
+// item never seems to do nothing.
+void ComposerStub_NotYet(rzpWindow* window);
 // While tracing, the interface modules' stand-ins that lay out and draw append their names, so
 // a test sees the order a frame calls them in.
 void ComposerStub_Trace(const char* name);
@@ -177,8 +180,8 @@ void if_GroupPopup_Put();
 // floating_stub.cpp - the keyboard shortcuts.
 bool if_Shortcut_Proc(rzpWindow* window);
 
-// dialogs_stub.cpp - the composer's dialogs: none opens (a dialog with an answer answers
-// "cancelled").
+// dialogs_stub.cpp - the composer's dialogs: none opens; those the menu reaches say they are
+// still to come (a dialog with an answer answers "cancelled").
 void Dlg_About(rzpWindow* window);
 void Dlg_CopyMeas(rzpWindow* window);
 void Dlg_Property(rzpWindow* window);
@@ -199,5 +202,5 @@ bool Dlg_AddUnit(rzpWindow* window, AddUnitRequest* request);
 bool Dlg_Unit(rzpWindow* window, int unit);
 bool Dlg_Woice(rzpWindow* window, int woice);
 
-// build_stub.cpp - the WAV build: nothing is built.
+// build_stub.cpp - the WAV build: nothing is built; the user is told it is still to come.
 void Build_Wav(rzpWindow* window);

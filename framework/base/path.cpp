@@ -61,6 +61,59 @@ bool qoPath_from_os(const char* os_path, char16_t* out) {
     return ok;
 }
 
+namespace {
+
+// Drops "." segments, empty segments and each ".." with the segment before it, in place, as a
+// shell's "cd" reads a path: "/a/./b/../c" becomes "/a/c", and ".." at the root stays at the
+// root. The path is absolute.
+void collapse_dots(char* path) {
+    char* out = path; // writes behind the reading position
+    const char* in = path;
+    while (*in) {
+        while (*in == '/')
+            in++;
+        const char* end = in;
+        while (*end && *end != '/')
+            end++;
+        const size_t n = static_cast<size_t>(end - in);
+        if (n == 0 || (n == 1 && in[0] == '.')) {
+            // nothing to keep
+        } else if (n == 2 && in[0] == '.' && in[1] == '.') {
+            while (out > path && *--out != '/') {
+            }
+        } else {
+            *out++ = '/';
+            std::memmove(out, in, n);
+            out += n;
+        }
+        in = end;
+    }
+    if (out == path) *out++ = '/';
+    *out = 0;
+}
+
+} // namespace
+
+bool qoPath_from_os_argument(const char* os_path, char16_t* out) {
+    if (!os_path || !out || !os_path[0]) return false;
+    if (os_path[0] == '/') return qoPath_from_os(os_path, out);
+    char* folder = nullptr;
+    if (!rzp_current_folder(&folder)) return false;
+    const size_t a = std::strlen(folder), b = std::strlen(os_path);
+    char* joined = static_cast<char*>(std::malloc(a + b + 2));
+    bool ok = joined != nullptr;
+    if (ok) {
+        std::memcpy(joined, folder, a);
+        joined[a] = '/';
+        std::memcpy(joined + a + 1, os_path, b + 1);
+        collapse_dots(joined);
+        ok = qoPath_from_os(joined, out);
+    }
+    std::free(joined);
+    std::free(folder);
+    return ok;
+}
+
 bool qoPath_get_module_dir(char16_t* out) {
     if (!out) return false;
     char* os = nullptr;

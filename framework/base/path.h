@@ -14,6 +14,11 @@ constexpr int qoPath_buffer = 260; // units, with it
 bool qoPath_to_os(const char16_t* path, char** out);
 // The UTF-16 form of an operating-system path into a 260-unit buffer; refuses a longer one.
 bool qoPath_from_os(const char* os_path, char16_t* out);
+// A path given on the command line, made absolute against the current folder with its "." and
+// ".." read as a shell reads them: it names the same file, in one spelling, in the recent-file
+// history and in a hand-over to a first start whose folder is another. An absolute path stands
+// as given. Refuses a result longer than 259 units, as qoPath_from_os does.
+bool qoPath_from_os_argument(const char* os_path, char16_t* out);
 
 // The executable's folder, or the folder named by the environment variable RZ_BASE_DIR when
 // it is set (tests, portable installs). A folder at the root gives the empty text, so that

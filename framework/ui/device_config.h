@@ -135,6 +135,10 @@ void quality_combos_read(rzpWindow* dialog, int channel_id, int* channels, int r
 // Starts the desktop's volume mixer: the first of pavucontrol, pwvucontrol and
 // gnome-control-center (with "sound") that starts. window is unused (the desktop places it).
 bool open_volume_mixer(rzpWindow* window);
+// The menu's command: the mixer, or a box over the window that names the mixers looked for, so
+// that the command never does nothing without a word.
+void open_volume_mixer_or_say(rzpWindow* window);
+extern const char16_t k_no_volume_mixer_text[];
 
 // The launcher open_volume_mixer runs each candidate through (null restores the system's:
 // start without waiting). argument is null for a program that takes none. For tests.

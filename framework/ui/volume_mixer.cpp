@@ -1,7 +1,9 @@
 #include <atomic>
 
 #include "framework/platform/os/spawn.h"
+#include "framework/base/message_presenter.h"
 #include "framework/ui/device_config.h"
+#include "framework/ui/words.h"
 
 namespace {
 
@@ -39,4 +41,12 @@ bool open_volume_mixer(rzpWindow* /*window*/) {
     for (const Mixer& m : k_mixers)
         if (launch(m.program, m.argument, user)) return true;
     return false;
+}
+
+const char16_t k_no_volume_mixer_text[] =
+    u"No volume mixer was found.\r\n(pavucontrol, pwvucontrol, gnome-control-center)";
+
+void open_volume_mixer_or_say(rzpWindow* window) {
+    if (!open_volume_mixer(window))
+        local_message_box(window, k_no_volume_mixer_text, u"error", qoMB_OK | qoMB_ICONWARNING);
 }

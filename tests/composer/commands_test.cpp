@@ -67,18 +67,33 @@ TEST(ComposerCommands, EachMenuCommandReachesItsAction) {
     };
     c.in_loop = [&] {
         rzpMenu* menu = g_composer.menu;
+        // A stand-in says that it is still to come: no menu item seems to do nothing.
         for (const ToStandIn& row : k_stand_ins) {
             SCOPED_TRACE(row.id);
             ComposerStub_Reset();
+            c.presenter.answers.push_back(qoID_OK);
+            const size_t boxes = c.presenter.shown.size();
             ASSERT_TRUE(rzp_menu_choose(menu, row.id));
             EXPECT_EQ(std::string(ComposerStub_LastCall()), row.action);
+            ASSERT_EQ(c.presenter.shown.size(), boxes + 1);
+            EXPECT_EQ(c.presenter.shown.back().text, u"This command is not available yet.");
+            EXPECT_EQ(c.presenter.shown.back().owner, static_cast<void*>(g_composer.window));
         }
-        // The volume mixer: the first program of the list that starts.
+        // The volume mixer: the first program of the list that starts, and a word when none does.
+        size_t boxes = c.presenter.shown.size();
         ASSERT_TRUE(rzp_menu_choose(menu, 40034));
         ASSERT_EQ(g_mixers.size(), 1u);
         EXPECT_EQ(g_mixers[0], "pavucontrol");
+        EXPECT_EQ(c.presenter.shown.size(), boxes);
+        open_volume_mixer_set_launcher([](const char*, const char*, void*) { return false; }, nullptr);
+        c.presenter.answers.push_back(qoID_OK);
+        ASSERT_TRUE(rzp_menu_choose(menu, 40034));
+        ASSERT_EQ(c.presenter.shown.size(), boxes + 1);
+        EXPECT_EQ(c.presenter.shown.back().text, k_no_volume_mixer_text);
+        open_volume_mixer_set_launcher(record_mixer, nullptr);
         // The scope dialog has no menu item; its command still runs it.
         ComposerStub_Reset();
+        c.presenter.answers.push_back(qoID_OK);
         EXPECT_TRUE(Main_OnCommand(g_composer.window, 40045));
         EXPECT_EQ(std::string(ComposerStub_LastCall()), "scope");
 
@@ -100,7 +115,7 @@ TEST(ComposerCommands, EachMenuCommandReachesItsAction) {
         // A history entry loads its file; one that has gone is reported and removed.
         g_composer.history->add(u"/nowhere/gone.rzkop");
         c.presenter.answers.push_back(qoID_OK);
-        const size_t boxes = c.presenter.shown.size();
+        boxes = c.presenter.shown.size();
         ASSERT_TRUE(rzp_menu_choose(menu, 40047));
         ASSERT_EQ(c.presenter.shown.size(), boxes + 1);
         EXPECT_EQ(c.presenter.shown.back().text, u"Can't open /nowhere/gone.rzkop.\r\nVOID");

@@ -284,6 +284,45 @@ TEST(CommandLine, FirstArgumentTakesTheQuotedPath) {
     }
 }
 
+TEST(CommandLine, ARelativeArgumentNamesTheFileOfTheCurrentFolder) {
+    TempDir dir;
+    char before[4096];
+    ASSERT_NE(getcwd(before, sizeof before), nullptr);
+    ASSERT_EQ(chdir(dir.str().c_str()), 0);
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    const std::string cwd = here;
+    const size_t room = 259 - cwd.size() - 1; // the longest name that still fits beside the slash
+    const struct {
+        std::string arg;
+        bool ok;
+        std::string expect;
+    } cases[] = {
+        {"song.rzkop", true, cwd + "/song.rzkop"},
+        {"demo/demo.rzkop", true, cwd + "/demo/demo.rzkop"},
+        {"./a/../b//c.rzkop", true, cwd + "/b/c.rzkop"},
+        {"../up.rzkop", true, cwd.substr(0, cwd.rfind('/')) + "/up.rzkop"},
+        {"/abs/a.rzkop", true, "/abs/a.rzkop"},
+        {"", false, ""},
+        {std::string(room, 'n'), true, cwd + "/" + std::string(room, 'n')},
+        {std::string(room + 1, 'n'), false, ""},
+    };
+    for (const auto& c : cases) {
+        char16_t out[qoPath_buffer] = {};
+        EXPECT_EQ(qoPath_from_os_argument(c.arg.c_str(), out), c.ok) << c.arg;
+        if (c.ok) {
+            EXPECT_EQ(std::u16string(out), std::u16string(c.expect.begin(), c.expect.end())) << c.arg;
+        }
+    }
+    ASSERT_EQ(chdir("/"), 0);
+    char16_t out[qoPath_buffer] = {};
+    EXPECT_TRUE(qoPath_from_os_argument("a.rzkop", out));
+    EXPECT_EQ(std::u16string(out), u"/a.rzkop") << "the root folder keeps one slash";
+    EXPECT_TRUE(qoPath_from_os_argument("../../x/..", out));
+    EXPECT_EQ(std::u16string(out), u"/") << "nothing climbs above the root";
+    ASSERT_EQ(chdir(before), 0);
+}
+
 TEST(FormatPath, FormatsIntoThePathBufferOrRefuses) {
     char16_t out[qoPath_buffer];
     ASSERT_TRUE(qoWide_format_path(out, u"%s/%hs_%03d.%x%%%c", u"/d\u3042", "n\xC3\xA9", 7, 255, u'!'));

@@ -96,6 +96,14 @@ TEST(NoiseCommands, EachMenuIdReachesItsActionAndTheRestDoNothing) {
         outside = Main_OnCommand(g_noise.window, 39999) || Main_OnCommand(g_noise.window, 40030);
         title_after = NoiseRun::title();
         rzp_menu_choose(g_noise.menu, 40005);
+        EXPECT_TRUE(n.presenter.shown.empty()) << "a mixer started: no word";
+        // No mixer installed: the command says so rather than doing nothing.
+        open_volume_mixer_set_launcher([](const char*, const char*, void*) { return false; }, nullptr);
+        n.presenter.answers.push_back(qoID_OK);
+        rzp_menu_choose(g_noise.menu, 40005);
+        ASSERT_EQ(n.presenter.shown.size(), 1u);
+        EXPECT_EQ(n.presenter.shown[0].text, k_no_volume_mixer_text);
+        n.presenter.shown.clear();
         rzp_menu_choose(g_noise.menu, 40000);
     };
     EXPECT_EQ(n.run(), 0);

@@ -2,6 +2,7 @@
 // sends WM_COMMAND with the chosen id; the menu operations; the parser's refusals.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QDirIterator>
 #include <QFile>
 #include <QMainWindow>
@@ -9,6 +10,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 #include <set>
+#include <vector>
 
 #include "framework/ui/menu_template.h"
 #include "framework/ui/win_messages.h"
@@ -165,6 +167,57 @@ TEST_F(Menu, CheckInsertRemoveDeleteAndSetText) {
     EXPECT_EQ(rzp_menu_count(bar_), 2);
     EXPECT_FALSE(rzp_menu_choose(bar_, 40020)) << "the removed popup's items went with it";
     EXPECT_FALSE(rzp_menu_remove(bar_, 5));
+}
+
+TEST(MenuLetters, AltFindsTheMarkedLetterElseTheFirstItemThatStartsWithIt) {
+    // The composer's bar as the words tables leave it, with items around it that tell the rules.
+    const struct {
+        const char16_t* bar[6];
+        char16_t letter;
+        int position;
+    } cases[] = {
+        {{u"File", u"Edit", u"Setting", u"etc"}, u'F', 0},
+        {{u"File", u"Edit", u"Setting", u"etc"}, u'e', 1}, // first match in bar order
+        {{u"File", u"Edit", u"Setting", u"etc"}, u'S', 2},
+        {{u"File", u"Edit", u"Setting", u"etc"}, u'X', -1},
+        {{u"File", u"Edit", u"Setting", u"etc"}, u'1', -1}, // letters only
+        {{u"\u30D5\u30A1\u30A4\u30EB", u"\u7DE8\u96C6", u"\u8A2D\u5B9A"}, u'F', -1},
+        {{u"\uFF26ile", u"\u00C9dit"}, u'F', -1}, // full-width and accented letters are not ASCII
+        {{u"\u00C9dit", u"\uFF26ile"}, u'E', -1},
+        {{u"&Help", u"Edit", u"x&Erase"}, u'E', 2}, // a mark wins over a first letter
+        {{u"&Help", u"Edit", u"x&Erase"}, u'h', 0},
+        {{u"E&xit", u"Edit"}, u'E', 1},  // a marked item answers to its mark alone
+        {{u"&&Edit", u"E&&x"}, u'E', 1}, // "&&" is no mark
+        {{u"&&Edit", u"E&&x"}, u'&', -1},
+        {{u"", u" Edit", u"Edit"}, u'E', 2},
+        {{u"Edit&"}, u'E', 0}, // a trailing '&' marks nothing
+    };
+    for (const auto& c : cases) {
+        QMainWindow window;
+        std::vector<rzpMenuItem> items;
+        for (const char16_t* text : c.bar)
+            if (text) items.push_back({0, rzpMENU_POPUP, 0, text});
+        rzpMenu* bar = rzp_menu_attach(reinterpret_cast<rzpWindow*>(&window), items.data(),
+                                       static_cast<int>(items.size()));
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(rzp_menu_find_by_letter(bar, c.letter), c.position)
+            << QString::fromUtf16(c.bar[0]).toStdString() << " " << char(c.letter);
+    }
+
+    // A greyed, hidden or separator item never answers; the next match does.
+    QMainWindow window;
+    const rzpMenuItem items[] = {{0, rzpMENU_ITEM, 40001, u"Edit"},
+                                 {0, rzpMENU_SEPARATOR, 0, nullptr},
+                                 {0, rzpMENU_POPUP, 0, u"Effect"},
+                                 {0, rzpMENU_ITEM, 40002, u"Erase"}};
+    rzpMenu* bar = rzp_menu_attach(reinterpret_cast<rzpWindow*>(&window), items, 4);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(rzp_menu_find_by_letter(bar, u'E'), 0);
+    ASSERT_TRUE(rzp_menu_enable(bar, 40001, false));
+    EXPECT_EQ(rzp_menu_find_by_letter(bar, u'E'), 2);
+    reinterpret_cast<QMenuBar*>(bar)->actions().at(2)->setVisible(false);
+    EXPECT_EQ(rzp_menu_find_by_letter(bar, u'E'), 3);
+    EXPECT_EQ(rzp_menu_find_by_letter(nullptr, u'E'), -1);
 }
 
 TEST(MenuPlainWindow, APlainWindowHoldsTheBarInItsLayout) {

@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QStyle>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <algorithm>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "framework/platform/qt/input_translate.h"
 #include "framework/platform/qt/menu.h"
 #include "framework/platform/qt/qt_app.h"
+#include "framework/platform/qt/window_sink.h"
 #include "framework/ui/input_message.h"
 #include "framework/ui/input_state.h"
 #include "framework/ui/main_window.h"
@@ -354,6 +356,141 @@ TEST_F(QtInput, AltWithAMnemonicOpensItsMenuAndF10TheBar) {
     // Alt+F and Alt+E never reach the procedure: the bar took them.
     for (uintptr_t k : program_.keys)
         EXPECT_TRUE(k == VK_MENU || k == VK_F10 || k == VK_ESCAPE) << k;
+}
+
+TEST_F(QtInput, AltWithTheFirstLetterOfAnUnmarkedItemOpensItsMenu) {
+    // The programs' bars as the words tables leave them: no item marks a mnemonic.
+    const rzpMenuItem latin[] = {
+        {0, rzpMENU_POPUP, 0, u"File"},    {1, rzpMENU_ITEM, 40001, u"*-load project"},
+        {0, rzpMENU_POPUP, 0, u"Edit"},    {1, rzpMENU_ITEM, 40002, u"*-undo"},
+        {0, rzpMENU_POPUP, 0, u"Setting"}, {1, rzpMENU_ITEM, 40003, u"*-status"},
+        {0, rzpMENU_POPUP, 0, u"etc"},     {1, rzpMENU_ITEM, 40004, u"*-about"},
+    };
+    const rzpMenuItem japanese[] = {
+        {0, rzpMENU_POPUP, 0, u"\u30D5\u30A1\u30A4\u30EB"},
+        {1, rzpMENU_ITEM, 40001, u"\u958B\u304F"},
+        {0, rzpMENU_POPUP, 0, u"\u7DE8\u96C6"},
+        {1, rzpMENU_ITEM, 40002, u"\u5143\u306B\u623B\u3059"},
+    };
+    const struct {
+        bool japanese;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* title; // null: no menu opens and the view keeps the chord
+    } rows[] = {
+        {false, Qt::Key_F, Qt::AltModifier, "File"},
+        {false, Qt::Key_E, Qt::AltModifier, "Edit"}, // "etc" comes later in the bar
+        {false, Qt::Key_S, Qt::AltModifier, "Setting"},
+        {false, Qt::Key_T, Qt::AltModifier, nullptr},
+        {false, Qt::Key_F, Qt::AltModifier | Qt::ShiftModifier, nullptr},
+        {false, Qt::Key_F, Qt::AltModifier | Qt::ControlModifier, nullptr},
+        {false, Qt::Key_F, Qt::NoModifier, nullptr},
+        {true, Qt::Key_F, Qt::AltModifier, nullptr},
+        {true, Qt::Key_E, Qt::AltModifier, nullptr},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.japanese << " " << QKeySequence(r.key).toString().toStdString()
+                                        << " " << r.modifiers.toInt());
+        ASSERT_NE(r.japanese ? rzp_menu_attach(window_, japanese, 4) : rzp_menu_attach(window_, latin, 8),
+                  nullptr);
+        QApplication::processEvents();
+        view_->setFocus();
+        program_.keys.clear();
+        input_reset();
+        if (r.modifiers & Qt::AltModifier) QTest::keyPress(view_, Qt::Key_Alt, Qt::AltModifier);
+        QTest::keyPress(view_, r.key, r.modifiers);
+        QMenu* menu = open_menu();
+        const bool reached = std::find(program_.keys.begin(), program_.keys.end(),
+                                       uintptr_t('A' + (r.key - Qt::Key_A))) != program_.keys.end();
+        if (!r.title) {
+            EXPECT_EQ(menu, nullptr);
+            EXPECT_TRUE(reached) << "the chord is the view's";
+            EXPECT_EQ(QApplication::focusWidget(), view_);
+            QTest::keyRelease(view_, r.key, r.modifiers);
+            if (r.modifiers & Qt::AltModifier) QTest::keyRelease(view_, Qt::Key_Alt);
+            continue;
+        }
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(menu->title(), QString::fromLatin1(r.title));
+        EXPECT_FALSE(reached) << "the bar took the letter";
+        input_update();
+        EXPECT_FALSE(input_key_down('A' + (r.key - Qt::Key_A)));
+        QTest::keyClick(menu, Qt::Key_Escape);
+        EXPECT_EQ(open_menu(), nullptr);
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), view_) << "the view has the keys again";
+    }
+}
+
+TEST_F(QtInput, AltWithTheFirstLetterOfACommandOnTheBarRunsIt) {
+    const rzpMenuItem bar[] = {{0, rzpMENU_ITEM, 40027, u"Clear"}};
+    ASSERT_NE(rzp_menu_attach(window_, bar, 1), nullptr);
+    std::vector<uintptr_t> commands;
+    rzp_window_set_sink(
+        window_,
+        [](void* user, rzpWindow*, uint32_t message, uintptr_t wparam, intptr_t) -> intptr_t {
+            if (message == WM_COMMAND) static_cast<std::vector<uintptr_t>*>(user)->push_back(wparam);
+            return 0;
+        },
+        &commands);
+    QApplication::processEvents();
+    view_->setFocus();
+    QTest::keyPress(view_, Qt::Key_Alt, Qt::AltModifier);
+    QTest::keyClick(view_, Qt::Key_C, Qt::AltModifier);
+    QTest::keyRelease(view_, Qt::Key_Alt);
+    EXPECT_EQ(commands, std::vector<uintptr_t>{40027});
+    EXPECT_EQ(open_menu(), nullptr);
+    rzp_window_set_sink(window_, nullptr, nullptr);
+}
+
+TEST_F(QtInput, AWindowOfFieldsOpensItsBarOnAltLettersAndF10AndTheFieldTypesNothing) {
+    // The noise designer's design window: a plain window of fields with a bar in its layout.
+    QWidget design;
+    auto* layout = new QVBoxLayout(&design);
+    auto* field = new QLineEdit(&design);
+    layout->addWidget(field);
+    const rzpMenuItem items[] = {
+        {0, rzpMENU_POPUP, 0, u"File"},    {1, rzpMENU_ITEM, 40021, u"Load *.rznoise"},
+        {0, rzpMENU_POPUP, 0, u"Edit"},    {1, rzpMENU_ITEM, 40022, u"Copy Layer"},
+        {0, rzpMENU_POPUP, 0, u"Setting"}, {1, rzpMENU_ITEM, 40023, u"Build Quality"},
+    };
+    ASSERT_NE(rzp_menu_attach(reinterpret_cast<rzpWindow*>(&design), items, 6), nullptr);
+    design.show();
+    design.activateWindow();
+    field->setFocus();
+    QApplication::processEvents();
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* title;
+    } rows[] = {
+        {Qt::Key_S, Qt::AltModifier, "Setting"},
+        {Qt::Key_E, Qt::AltModifier, "Edit"},
+        {Qt::Key_F10, Qt::NoModifier, "File"},
+        {Qt::Key_X, Qt::AltModifier, nullptr},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.title ? r.title : "none");
+        QTest::keyClick(field, r.key, r.modifiers);
+        QMenu* menu = open_menu();
+        if (!r.title) {
+            EXPECT_EQ(menu, nullptr);
+            continue;
+        }
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(menu->title(), QString::fromLatin1(r.title));
+        QTest::keyClick(menu, Qt::Key_Escape);
+        EXPECT_EQ(open_menu(), nullptr);
+    }
+    EXPECT_FALSE(field->text().contains(QLatin1Char('s'), Qt::CaseInsensitive) ||
+                 field->text().contains(QLatin1Char('e'), Qt::CaseInsensitive))
+        << "a letter a menu took is never typed: " << field->text().toStdString();
+    // The app window's view keeps F10: the procedure sees it, and it opens the bar there.
+    view_->setFocus();
+    QTest::keyPress(view_, Qt::Key_F10);
+    EXPECT_NE(std::find(program_.keys.begin(), program_.keys.end(), uintptr_t(VK_F10)), program_.keys.end());
+    ASSERT_NE(open_menu(), nullptr);
+    QTest::keyClick(open_menu(), Qt::Key_Escape);
 }
 
 TEST_F(QtInput, TabStaysWithTheView) {

@@ -361,6 +361,16 @@ bool rzp_xdg_user_dir(const char* key, char** out) {
     return true;
 }
 
+bool rzp_current_folder(char** out) {
+    if (!out) return false;
+    char buf[PATH_MAX];
+    if (!getcwd(buf, sizeof buf)) return false;
+    char* p = dup_range(buf, std::strlen(buf));
+    if (!p) return false;
+    *out = p;
+    return true;
+}
+
 bool rzp_executable_path(char** out) {
     if (!out) return false;
     char buf[PATH_MAX];

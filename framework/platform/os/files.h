@@ -59,6 +59,8 @@ bool rzp_xdg_user_dir(const char* key, char** out);
 
 // The running executable's path (malloc'ed).
 bool rzp_executable_path(char** out);
+// The process's current folder (malloc'ed).
+bool rzp_current_folder(char** out);
 
 // Faults for tests: the next call of the named step fails once. Nothing arms them but tests.
 enum class rzpFault { write, flush, sync, close, rename };

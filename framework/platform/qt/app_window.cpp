@@ -85,6 +85,8 @@ class rzpAppWindow final : public QWidget, public rzpDrawTarget {
   public:
     rzpAppWindow(rzpWindowProc proc, void* user) : proc_(proc), user_(user) {
         setAttribute(Qt::WA_DeleteOnClose, false);
+        // F10 is a key of the view first (menu.cpp opens the bar of other windows on it).
+        setProperty("rzp_view_reads_f10", true);
         view_ = new rzpAppView(this);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);

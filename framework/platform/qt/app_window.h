@@ -19,8 +19,9 @@
 // rzpAppWindow_destroy), rzpWM_INPUT, and whatever was posted.
 //
 // The view keeps the keyboard: Tab never moves the focus, and no shortcut sees a key first but
-// the menu bar's mnemonics (Alt with a menu's letter opens that menu). F10 opens the menu bar;
-// Alt alone leaves the keys on the view.
+// the menu bar's (Alt with a menu's marked letter opens that menu; where no item marks the
+// letter, the first item that marks none and starts with it, menu.cpp). F10 reaches the view
+// and opens the menu bar; Alt alone leaves the keys on the view.
 // The numbers are the window layer's (framework/ui/win_messages.h); framework/ui/main_window.cpp checks
 // that they agree.
 enum : uint32_t {

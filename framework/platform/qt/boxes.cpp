@@ -106,6 +106,9 @@ bool rzp_file_dialog(rzpWindow* owner, const rzpFileDialogArgs* args, char16_t* 
     try {
         QFileDialog dlg(rzpq_widget(owner));
         dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+        // The programs' descriptions name their patterns already ("rzkop {*.rzkop}"): the
+        // patterns Qt needs after them stay out of sight.
+        dlg.setOption(QFileDialog::HideNameFilterDetails, true);
         if (args->title) dlg.setWindowTitle(QString::fromUtf16(args->title));
         if (args->folder && args->folder[0]) dlg.setDirectory(QString::fromUtf16(args->folder));
         const QString filters = filter_text(args->filter);

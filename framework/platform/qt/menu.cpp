@@ -1,7 +1,9 @@
 #include "framework/platform/qt/menu.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QMainWindow>
 #include <QMenu>
@@ -108,6 +110,89 @@ bool any_shortcut(QWidget* w) {
     return false;
 }
 
+char16_t ascii_upper(char16_t c) {
+    return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c;
+}
+
+// The marked mnemonic of a text, 0 for none: the letter after a single '&' ("&&" is an
+// ampersand shown).
+char16_t marked_mnemonic(const QString& text) {
+    for (qsizetype i = 0; i + 1 < text.size(); i++) {
+        if (text.at(i) != u'&') continue;
+        if (text.at(i + 1) != u'&') return text.at(i + 1).unicode();
+        i++;
+    }
+    return 0;
+}
+
+// The bar we built for a window, or null.
+QMenuBar* bar_of(QWidget* window) {
+    QMenuBar* bar = nullptr;
+    if (auto* mw = qobject_cast<QMainWindow*>(window))
+        bar = qobject_cast<QMenuBar*>(mw->menuWidget());
+    else
+        bar = window->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly);
+    return bar && bar->property("rzp_menu_window").isValid() && bar->isVisible() && bar->isEnabled()
+               ? bar
+               : nullptr;
+}
+
+// The keys that reach a bar from any widget of its window, as on the system the programs were
+// made for: Alt with a letter that no item marks opens the first item that starts with it (the
+// texts are the words tables' keys and carry no marks, so Qt's mnemonics never see them), and
+// F10 opens the bar of a window that does not read F10 itself. The key press is taken before the
+// focused widget sees it, so that a text field never types the letter.
+class BarKeys final : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject* object, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress || !object->isWidgetType()) return false;
+        const auto* k = static_cast<const QKeyEvent*>(e);
+        if (k->isAutoRepeat() || QApplication::activePopupWidget()) return false;
+        const Qt::KeyboardModifiers mods = k->modifiers() & ~Qt::KeypadModifier;
+        const bool letter = mods == Qt::AltModifier && k->key() >= Qt::Key_A && k->key() <= Qt::Key_Z;
+        const bool f10 = mods == Qt::NoModifier && k->key() == Qt::Key_F10;
+        if (!letter && !f10) return false;
+        QWidget* window = static_cast<QWidget*>(object)->window();
+        if (f10 && window->property("rzp_view_reads_f10").toBool()) return false;
+        QMenuBar* bar = bar_of(window);
+        if (!bar) return false;
+        const int position =
+            letter
+                ? rzp_menu_find_by_letter(as_menu(bar), static_cast<char16_t>(u'A' + (k->key() - Qt::Key_A)))
+                : first_open_item(bar);
+        if (position < 0) return false;
+        QAction* a = bar->actions().at(position);
+        // As a marked mnemonic does: a popup opens, a command on the bar itself runs.
+        if (a->menu() || f10)
+            bar->setActiveAction(a);
+        else
+            a->trigger();
+        return true;
+    }
+
+  private:
+    static int first_open_item(QMenuBar* bar) {
+        const QList<QAction*> list = bar->actions();
+        for (qsizetype i = 0; i < list.size(); i++)
+            if (list.at(i)->isVisible() && list.at(i)->isEnabled() && !list.at(i)->isSeparator())
+                return static_cast<int>(i);
+        return -1;
+    }
+};
+
+// One for the application, made with its first bar; it goes with the application object.
+void watch_bar_keys() {
+    static QPointer<QObject> filter;
+    if (filter) return;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;
+    filter = new BarKeys(app);
+    app->installEventFilter(filter);
+}
+
 } // namespace
 
 rzpMenu* rzp_menu_attach(rzpWindow* window, const rzpMenuItem* items, int count) {
@@ -123,6 +208,7 @@ rzpMenu* rzp_menu_attach(rzpWindow* window, const rzpMenuItem* items, int count)
         if (items[i].kind != rzpMENU_SEPARATOR && !items[i].text) return nullptr;
     }
     try {
+        watch_bar_keys();
         auto* bar = new QMenuBar(nullptr);
         bar->setStyle(bar_style());
         bar->setProperty("rzp_menu_window", QVariant::fromValue<QObject*>(w));
@@ -285,4 +371,22 @@ bool rzp_menu_choose(rzpMenu* menu, int id) {
 bool rzp_menu_has_shortcut(rzpMenu* menu) {
     QWidget* w = as_widget(menu);
     return w && any_shortcut(w);
+}
+
+int rzp_menu_find_by_letter(rzpMenu* menu, char16_t letter) {
+    QWidget* w = as_widget(menu);
+    const char16_t key = ascii_upper(letter);
+    if (!w || key < u'A' || key > u'Z') return -1;
+    const QList<QAction*> list = w->actions();
+    auto answers = [](const QAction* a) { return a->isVisible() && a->isEnabled() && !a->isSeparator(); };
+    for (qsizetype i = 0; i < list.size(); i++) {
+        if (answers(list.at(i)) && ascii_upper(marked_mnemonic(list.at(i)->text())) == key)
+            return static_cast<int>(i);
+    }
+    for (qsizetype i = 0; i < list.size(); i++) {
+        const QAction* a = list.at(i);
+        if (!answers(a) || marked_mnemonic(a->text()) != 0 || a->text().isEmpty()) continue;
+        if (ascii_upper(a->text().at(0).unicode()) == key) return static_cast<int>(i);
+    }
+    return -1;
 }

@@ -1,6 +1,8 @@
 // Menus built into a window's menu bar. A chosen item sends WM_COMMAND (wparam: its id, lparam 0)
 // to the window's sink (window_sink.h). Items carry no shortcut: a text's "\tCtrl+S" is only
-// shown, the frame reads the keys itself. '&' marks a mnemonic, "&&" is an ampersand.
+// shown, the frame reads the keys itself. '&' marks a mnemonic, "&&" is an ampersand. From any
+// widget of the window, Alt with a letter opens the item rzp_menu_find_by_letter names, and F10
+// the bar (an app window's view reads F10 itself and opens it).
 //
 // A menu handle stands for a menu bar or a popup; operations by position count from 0, and
 // separators hold positions too. Main thread only.
@@ -60,3 +62,10 @@ bool rzp_menu_remove(rzpMenu* menu, int position);
 bool rzp_menu_choose(rzpMenu* menu, int id);
 // Whether any item below the menu has a key shortcut (none should).
 bool rzp_menu_has_shortcut(rzpMenu* menu);
+// The position of the bar item that Alt with the letter opens, -1 for none. An item that marks
+// a mnemonic answers to that letter alone; where none marks the letter, the first item in bar
+// order that marks none answers to the first letter of its text, as menus do on the system the
+// programs were made for (the texts are the words tables' keys, so they carry no marks). Letters
+// compare as ASCII in either case: a Japanese text never answers to a Latin letter. Hidden and
+// greyed items and separators never answer.
+int rzp_menu_find_by_letter(rzpMenu* menu, char16_t letter);
