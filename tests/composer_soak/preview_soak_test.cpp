@@ -82,8 +82,12 @@ TEST(PreviewSoak, ALoopingHeldKeyOutlivesEveryChangeOfTheSongsVoices) {
             midi.inject("Keyboard 24:0", off, 3);
             pump(20);
             KeyHear_Update();
-            if (const rznaWoice* w = g_composer.service->woice_get(0))
-                const_cast<rznaWoice*>(w)->get_voice_writable(0)->voice_flags |= rznaVOICE_FLAG_LOOP;
+            // Written only on a woice no preview has played yet: a woice held before already
+            // loops, and its last preview may still be read by the stream thread.
+            if (const rznaWoice* w = g_composer.service->woice_get(0)) {
+                uint32_t& flags = const_cast<rznaWoice*>(w)->get_voice_writable(0)->voice_flags;
+                if (!(flags & rznaVOICE_FLAG_LOOP)) flags |= rznaVOICE_FLAG_LOOP;
+            }
             midi.inject("Keyboard 24:0", on, 3);
             pump(20);
             KeyHear_Update();
