@@ -3,9 +3,7 @@
 // before the stream has stopped.
 #include "noise_designer/app.h"
 
-#include <chrono>
 #include <new>
-#include <thread>
 
 #include "engine/pulse_noise_builder.h"
 #include "engine/service.h"
@@ -231,7 +229,7 @@ bool start(rzpAudioDevice* device, qoSingleInstance* instance) {
     const bool player_ok =
         a.player && (device ? a.player->init(a.service, k_preview_voices, k_preview_orders, device)
                             : a.player->init(a.service, k_preview_voices, k_preview_orders));
-    if (!player_ok || !Stream_Start(a.player, stream.ch_num, stream.sps, stream.buffer_sec)) {
+    if (!player_ok || !a.player->start_stream(stream.ch_num, stream.sps, stream.buffer_sec)) {
         local_message_box(nullptr, u"Streaming Init", u"error", qoMB_ICONWARNING);
         return false;
     }
@@ -358,16 +356,4 @@ int noise_designer_main(int argc, char** argv, rzpAudioDevice* device) {
     shutdown();
     instance.release();
     return code;
-}
-
-bool Stream_Start(rezonawinPlayer* player, int channels, int sps, float seconds) {
-    if (!player->start_stream(channels, sps, seconds)) return false;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    for (;;) {
-        rzpAudioCounters counters;
-        if (!player->is_streaming()) return false;
-        if (player->get_stream_counters(&counters) && counters.submits > 0) return true;
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
 }

@@ -68,9 +68,6 @@ bool Loop_Save();
 bool Loop_Get();
 void Cmd_ToggleLoop(rzpWindow* window);
 
-// Starts the stream and waits until its device voice has taken a buffer: the stream thread starts
-// that voice itself, so a device that will not start shows only as the thread ending first.
-bool Stream_Start(rezonawinPlayer* player, int channels, int sps, float seconds);
 void Dialog_Config(rzpWindow* window);
 void Dialog_PcmVolume(rzpWindow* window);
 bool Wav_Open(rzpWindow* window, const char16_t* path);

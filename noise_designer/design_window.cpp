@@ -94,10 +94,7 @@ template <typename... A> void set_number(rzpWindow* dialog, int id, const char* 
     char narrow[64];
     std::snprintf(narrow, sizeof narrow, format, args...);
     char16_t wide[64];
-    int i = 0;
-    for (; narrow[i] && i < 63; ++i)
-        wide[i] = static_cast<char16_t>(static_cast<unsigned char>(narrow[i]));
-    wide[i] = 0;
+    qoWide_from_ascii(wide, 64, narrow);
     rzp_window_set_text(rzp_dlg_item(dialog, id), wide);
 }
 
@@ -223,43 +220,9 @@ void on_command(rzpWindow* dialog, int id, uint32_t code) {
 // ---- numbers in texts -------------------------------------------------------------------
 
 double NoiseText_ToDouble(const char16_t* text) {
-    if (!text) return 0.0;
-    const char16_t* p = text;
-    while (*p == u' ' || *p == u'\t' || *p == u'\n' || *p == u'\r' || *p == u'\v' || *p == u'\f')
-        ++p;
-    // The longest prefix of the form [sign] digits [. digits] [e [sign] digits], at least one
-    // digit in the mantissa; copied narrow and read in the "C" locale.
-    char narrow[128];
-    int n = 0;
-    auto put = [&](char16_t c) {
-        if (n < 127) narrow[n++] = static_cast<char>(c);
-    };
-    if (*p == u'+' || *p == u'-') put(*p++);
-    int digits = 0;
-    while (*p >= u'0' && *p <= u'9') {
-        put(*p++);
-        ++digits;
-    }
-    if (*p == u'.') {
-        put(*p++);
-        while (*p >= u'0' && *p <= u'9') {
-            put(*p++);
-            ++digits;
-        }
-    }
-    if (digits == 0) return 0.0;
-    if (*p == u'e' || *p == u'E') {
-        const char16_t* q = p + 1;
-        if (*q == u'+' || *q == u'-') ++q;
-        if (*q >= u'0' && *q <= u'9') {
-            put(*p++);
-            if (*p == u'+' || *p == u'-') put(*p++);
-            while (*p >= u'0' && *p <= u'9')
-                put(*p++);
-        }
-    }
-    narrow[n] = 0;
-    return std::strtod(narrow, nullptr);
+    double v = 0.0;
+    qoWide_read_double(text, &v);
+    return v;
 }
 
 int NoiseText_ToInt(const char16_t* text) {

@@ -110,8 +110,8 @@ rznaPulse_Noise* NoiseDesign_GetDesign();
 int NoiseDesign_GetLayer();
 
 // Numbers in the controls' texts, read as the system's runtime reads them: the longest prefix
-// that is a decimal number in the "C" locale (leading blanks skipped), 0 when there is none;
-// integers saturate to the int range.
+// that is a decimal number in the "C" locale (leading blanks skipped, see qoWide_read_double),
+// 0 when there is none; integers saturate to the int range.
 double NoiseText_ToDouble(const char16_t* text);
 int NoiseText_ToInt(const char16_t* text);
 // Seconds as text to milliseconds: rounded to the nearest, halves away from zero.

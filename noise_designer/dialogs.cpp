@@ -2,15 +2,11 @@
 // of the current sound through them.
 #include "noise_designer/dialogs.h"
 
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <new>
-#include <thread>
-
-#include "framework/platform/audio/audio_device.h"
 
 #include "framework/base/message_presenter.h"
+#include "framework/base/text.h"
 #include "framework/base/tool_io.h"
 #include "framework/platform/qt/app_window.h"
 #include "framework/platform/qt/dialog_kit.h"
@@ -38,10 +34,7 @@ int command_of(uintptr_t wparam) {
 
 void set_ascii(rzpWindow* dialog, int id, const char* text) {
     char16_t wide[128];
-    int i = 0;
-    for (; text[i] && i < 127; ++i)
-        wide[i] = static_cast<unsigned char>(text[i]);
-    wide[i] = 0;
+    qoWide_from_ascii(wide, 128, text);
     rzp_window_set_text(rzp_dlg_item(dialog, id), wide);
 }
 
@@ -50,14 +43,8 @@ void set_ascii(rzpWindow* dialog, int id, const char* text) {
 bool Dialog_ReadNumber(rzpWindow* dialog, int id, double* out) {
     char16_t wide[64] = {};
     if (rzp_window_get_text(rzp_dlg_item(dialog, id), wide, 64) < 0) return false;
-    char narrow[64];
-    int i = 0;
-    for (; wide[i] && i < 63; ++i)
-        narrow[i] = wide[i] < 128 ? static_cast<char>(wide[i]) : '?';
-    narrow[i] = 0;
-    char* end = nullptr;
-    const double v = std::strtod(narrow, &end);
-    if (end == narrow) return false;
+    double v = 0.0;
+    if (!qoWide_read_double(wide, &v)) return false;
     *out = v;
     return true;
 }
@@ -69,10 +56,7 @@ void About_VersionText(char16_t* out, int size) {
     char text[96];
     std::snprintf(text, sizeof text, "version.%d.%d.%d.%d - %04d/%02d/%02d", major, minor, build, revision,
                   year, month, day);
-    int i = 0;
-    for (; text[i] && i < size - 1; ++i)
-        out[i] = static_cast<unsigned char>(text[i]);
-    if (size > 0) out[i] = 0;
+    qoWide_from_ascii(out, size, text);
 }
 
 intptr_t dlg_About(rzpWindow* dialog, uint32_t message, uintptr_t wparam, intptr_t) {
@@ -224,14 +208,14 @@ void Dialog_Config(rzpWindow* window) {
     }
     Sound_ReadyTone();
     const rzConfig_Stream& s = config->stream;
-    if (Stream_Start(player, s.ch_num, s.sps, s.buffer_sec)) return;
+    if (player->start_stream(s.ch_num, s.sps, s.buffer_sec)) return;
     local_message_box(window, u"stream start.", u"error", qoMB_ICONWARNING);
     // Settings the device will not take would fail again at the next start: the ones that ran
     // come back, are kept, and run again.
     config->stream = before;
     config->save_all();
     player->stop_and_wait(0.1f, 10, 3.0f);
-    if (Stream_Start(player, before.ch_num, before.sps, before.buffer_sec)) Sound_ReadyTone();
+    if (player->start_stream(before.ch_num, before.sps, before.buffer_sec)) Sound_ReadyTone();
 }
 
 void Dialog_PcmVolume(rzpWindow* window) {

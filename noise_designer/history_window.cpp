@@ -43,13 +43,6 @@ struct HistoryState {
 };
 HistoryState h;
 
-void ascii_to_wide(const char* in, char16_t* out, int size) {
-    int i = 0;
-    for (; in[i] && i < size - 1; ++i)
-        out[i] = static_cast<char16_t>(static_cast<unsigned char>(in[i]));
-    out[i] = 0;
-}
-
 // The design path dialog's remembered file without its extension, or "no name".
 void entry_name(char16_t* out) {
     const char16_t* name = g_noise.design_dialog ? g_noise.design_dialog->name() : nullptr;
@@ -67,7 +60,7 @@ void add_row(const HistoryEntry& e, int number) {
     char number_text[16];
     std::snprintf(number_text, sizeof number_text, "%d", number);
     char16_t wide[16];
-    ascii_to_wide(number_text, wide, 16);
+    qoWide_from_ascii(wide, 16, number_text);
     const int row = rzp_rows_insert(h.window, IDC_HISTORY_LIST, 0, wide);
     if (row < 0) return;
     rzp_rows_set_text(h.window, IDC_HISTORY_LIST, row, 1, e.name);
@@ -121,7 +114,7 @@ bool History_Add(const rznaPulse_Noise* design) {
     char time_text[32] = "--:--:--";
     if (now.set_now())
         std::snprintf(time_text, sizeof time_text, "%02d:%02d:%02d", now.hour, now.minute, now.second);
-    ascii_to_wide(time_text, e.time, 65);
+    qoWide_from_ascii(e.time, 65, time_text);
     const int number = static_cast<int>(h.entries.size());
     try {
         h.entries.insert(h.entries.begin(), e);

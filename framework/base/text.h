@@ -63,6 +63,20 @@ bool qoWide_same_ascii_nocase(const char16_t* a, const char16_t* b);
 // (when it has room for one) and the answer is false.
 bool qoStr_copy_until_dot(char* dst, const char* src, int dst_size);
 
+// ---- numbers and ASCII ----------------------------------------------------------------------
+
+// Reads the longest number at the start of a typed text, after white space, as the system's
+// own text-to-number reading does: [sign] digits [. digits] [e [sign] digits], at least one
+// digit before the exponent, in the "C" rules whatever the process's locale. "nan", "inf" and
+// hexadecimal are not numbers ("0x10" reads as 0). Beyond the double range the value is
+// +-HUGE_VAL, below it 0. False, with 0, when the text does not start with a number (the
+// first 255 characters of a longer number are read).
+bool qoWide_read_double(const char16_t* text, double* value);
+// Widens an ASCII text (a formatted number, a version) into out, a buffer of size units: each
+// byte becomes the unit of its own code. Cut to fit and terminated when size > 0; a null text
+// gives an empty one. Answers the units written before the terminator.
+int qoWide_from_ascii(char16_t* out, int size, const char* text);
+
 // ---- code-page conversions ----------------------------------------------------------------
 // *out is set null (and *length 0) before work; the result is a new zeroed block owned by the
 // caller; length counts units or bytes without the terminator.

@@ -201,8 +201,7 @@ void rezonawinWoice::set_info(const char16_t* path, const char* details) {
     int n = 0;
     for (; name[n] && n < limit; n++)
         info_[n] = name[n];
-    for (int i = 0; details[i] && n < limit; i++, n++)
-        info_[n] = static_cast<char16_t>(static_cast<unsigned char>(details[i]));
+    n += qoWide_from_ascii(info_ + n, limit + 1 - n, details);
     // A cut never leaves half of a surrogate pair.
     if (n == limit && n > 0 && info_[n - 1] >= 0xD800 && info_[n - 1] <= 0xDBFF) n--;
     info_[n] = 0;

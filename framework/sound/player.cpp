@@ -23,6 +23,9 @@ constexpr int k_ring_mask = PreviewVoice::k_ring_size - 1;
 constexpr int32_t k_preview_clip = 0x7FFF;
 constexpr int32_t k_out_clip = 32766;
 constexpr int k_stream_priority = 1;
+// How long a device may take to start its voice and take the first buffer: a sound server may
+// be slow to answer, but a start that takes longer than this is reported as failed.
+constexpr int k_stream_start_ms = 5000;
 constexpr int32_t k_full_level = 128;
 constexpr int32_t k_pan_unity = 64;
 constexpr int32_t k_default_velocity = 104;
@@ -189,7 +192,21 @@ bool rezonawinPlayer::start_stream(int channels, int sps, float buffer_seconds) 
     }
     set_mixer_quality();
     if (!xa_->stream_open(channels, sps, buffer_seconds)) return false;
-    return xa_->stream_start(player_stream_callback, this, k_stream_priority, "rzna-xa2");
+    if (!xa_->stream_start(player_stream_callback, this, k_stream_priority, "rzna-xa2")) return false;
+    bool result;
+    switch (xa_->stream_wait_started(k_stream_start_ms)) {
+    case qowXA2strm::START_RUNNING:
+        return true;
+    case qowXA2strm::START_ENDED:
+        // The thread has left its body: collect it, so that no stream reads as running.
+        xa_->stream_join(1.0f, &result);
+        return false;
+    case qowXA2strm::START_TIMEOUT:
+        // The device may still start later: the stream must then not play on unseen.
+        xa_->stream_stop();
+        return false;
+    }
+    return false;
 }
 
 bool rezonawinPlayer::set_mixer_quality() {

@@ -117,6 +117,9 @@ class rezonawinPlayer {
 
     // Stream. start_stream clears the preview voices, the orders, the pending requests and the
     // playing flag first: voices may point into woices the preparation is about to replace.
+    // True once the stream thread has started its device voice and queued its first buffer;
+    // false when the thread ended first (the reason in get_stream_error, and no stream runs)
+    // or did neither within the start's bound (it is then asked to stop).
     bool start_stream(int channels, int sps, float buffer_seconds);
     bool set_mixer_quality();
     // The mixer's quality for filling without a stream (tests, benchmarks); refused while the

@@ -1,5 +1,6 @@
 #include "framework/sound/xaudio2.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -76,6 +77,10 @@ bool qowXA2strm::open(rzpAudioDevice* device, int channels, int rate, float seco
     stop_requested_.store(false);
     started_ = false;
     error_[0] = '\0';
+    {
+        std::lock_guard<std::mutex> hold(start_lock_);
+        first_queued_ = body_ended_ = false;
+    }
     ready_ = true;
     return true;
 }
@@ -109,6 +114,21 @@ bool qowXA2strm::start(qowXA2strm_FillCallback callback, void* user, int priorit
     if (!thread_->start(stream_thread_main, this, name)) return false;
     started_ = true;
     return thread_->resume(priority);
+}
+
+void qowXA2strm::set_start_state(bool* flag) {
+    std::lock_guard<std::mutex> hold(start_lock_);
+    *flag = true;
+    start_cv_.notify_all();
+}
+
+qowXA2strm::StartResult qowXA2strm::wait_started(int timeout_ms) {
+    if (!ready_ || !started_) return START_ENDED;
+    std::unique_lock<std::mutex> hold(start_lock_);
+    const bool settled = start_cv_.wait_for(hold, std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms),
+                                            [&] { return first_queued_ || body_ended_; });
+    if (first_queued_) return START_RUNNING;
+    return settled ? START_ENDED : START_TIMEOUT;
 }
 
 bool qowXA2strm::request_stop() {
@@ -179,6 +199,12 @@ bool qowXA2strm::wait_device() {
 }
 
 bool qowXA2strm::thread_body() {
+    const bool result = run_body();
+    set_start_state(&body_ended_);
+    return result;
+}
+
+bool qowXA2strm::run_body() {
     if (!ready_) return false;
     if (!voice_->start()) {
         char text[sizeof error_];
@@ -187,6 +213,7 @@ bool qowXA2strm::thread_body() {
         return false;
     }
     int index = 0;
+    bool queued_one = false;
     for (;;) {
         // At most one buffer stays queued while the next is filled, so the buffer filled now
         // (queued three submissions ago) has been used up.
@@ -206,6 +233,8 @@ bool qowXA2strm::thread_body() {
             set_error(text[0] ? text : "the audio voice refused a buffer");
             return false;
         }
+        if (!queued_one) set_start_state(&first_queued_);
+        queued_one = true;
         index = (index + 1) % k_buffer_num;
         if (stop) break;
     }
@@ -370,6 +399,11 @@ bool qowXAudio2::stream_open(int channels, int rate, float seconds) {
 bool qowXAudio2::stream_start(qowXA2strm_FillCallback callback, void* user, int priority, const char* name) {
     if (!ready_ || !stream_) return false;
     return stream_->start(callback, user, priority, name);
+}
+
+qowXA2strm::StartResult qowXAudio2::stream_wait_started(int timeout_ms) {
+    if (!ready_ || !stream_) return qowXA2strm::START_ENDED;
+    return stream_->wait_started(timeout_ms);
 }
 
 bool qowXAudio2::stream_stop() {

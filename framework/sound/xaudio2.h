@@ -9,7 +9,9 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 
 #include "framework/base/thread.h"
 
@@ -64,6 +66,14 @@ class qowXA2strm {
     // The thread was made (it may have ended since).
     bool was_started() const { return started_; }
 
+    // A started stream runs once its thread has started the device voice and queued the
+    // first buffer; a device that will not start shows only as the thread ending first. The
+    // first buffer is queued before the thread first waits on the device, so a device stepped
+    // by hand needs no step for the stream to run.
+    enum StartResult { START_RUNNING, START_ENDED, START_TIMEOUT };
+    // Waits at most timeout_ms for one or the other; START_ENDED when never started.
+    StartResult wait_started(int timeout_ms);
+
     // What the thread does, exactly once per stream; public for the thread function.
     bool thread_body();
 
@@ -81,10 +91,13 @@ class qowXA2strm {
     bool get_counters(rzpAudioCounters* out) const;
 
   private:
+    bool run_body();
     // Waits for a buffer end within the bound; false when the device has failed (the error
     // is kept).
     bool wait_device();
     void set_error(const char* text);
+    // Raises first_queued_ or body_ended_ and wakes the waiter.
+    void set_start_state(bool* flag);
 
     bool ready_ = false;
     std::atomic<bool> stop_requested_{false};
@@ -103,6 +116,10 @@ class qowXA2strm {
     void* user_ = nullptr;
     qoLockCell* error_lock_ = nullptr;
     char error_[256] = {};
+    std::mutex start_lock_;
+    std::condition_variable start_cv_;
+    bool first_queued_ = false;
+    bool body_ended_ = false;
 };
 
 // A one-shot voice of the engine's table: PCM held in memory, played whole or looped.
@@ -152,6 +169,8 @@ class qowXAudio2 {
     // Refused while an earlier stream's thread runs; a stream that ended is replaced.
     bool stream_open(int channels, int rate, float seconds);
     bool stream_start(qowXA2strm_FillCallback callback, void* user, int priority, const char* name);
+    // See qowXA2strm::wait_started; START_ENDED without a stream.
+    qowXA2strm::StartResult stream_wait_started(int timeout_ms);
     bool stream_stop();
     bool stream_is_running() const;
     bool stream_join(float seconds, bool* result);

@@ -187,6 +187,19 @@ TEST(ComposerStart, CorruptDeviceSettingsStartWithTheDefaults) {
     EXPECT_FLOAT_EQ(seconds, 0.1f);
 }
 
+// The stream thread starts the device voice: a device that will not start is the start-up's
+// stream step failing, not a composer that runs silent.
+TEST(ComposerStart, ADeviceThatWillNotStartShowsTheStreamingBoxAndEndsWithOne) {
+    ComposerRun c;
+    c.device.inject_fault(rzpNullAudioDevice::FAULT_START);
+    c.presenter.answer = qoID_OK;
+    EXPECT_EQ(c.run(), 1);
+    EXPECT_FALSE(c.hook_ran);
+    ASSERT_EQ(c.presenter.shown.size(), 1u);
+    EXPECT_EQ(c.presenter.shown[0].text, u"Streaming Init");
+    EXPECT_TRUE(ends_ok(c.base.log_texts()));
+}
+
 TEST(ComposerStart, AStreamThatStallsStillEndsWithZero) {
     ComposerRun c;
     c.in_loop = [&] {

@@ -666,6 +666,42 @@ TEST(PlayerStream, ForgettingAWoiceWaitsForTheStreamThreadToLetGo) {
     }
 }
 
+// The stream thread starts the device voice itself: a voice that will not start is a start
+// that failed, not a stream that seems to run until a moment later.
+TEST(PlayerStream, AVoiceThatWillNotStartFailsTheStartAndTheNextStartPlays) {
+    for (const bool manual : {true, false}) {
+        SCOPED_TRACE(manual ? "stepped by hand" : "real time");
+        Streaming s(manual);
+        s.device.inject_fault(rzpNullAudioDevice::FAULT_START);
+        EXPECT_FALSE(s.player.start_stream(2, 44100, 0.01f));
+        EXPECT_FALSE(s.player.is_streaming());
+        EXPECT_EQ(s.error(), "null audio device: the voice could not start");
+        EXPECT_EQ(s.device.get_counters().submits, 0u);
+        EXPECT_TRUE(s.player.stop_and_wait(0.01f, 10, 3.0f)) << "nothing is left to stop";
+
+        ASSERT_TRUE(s.player.start_stream(2, 44100, 0.01f));
+        EXPECT_TRUE(s.player.is_streaming());
+        EXPECT_EQ(s.error(), "");
+        EXPECT_GE(s.device.get_counters().submits, 1u) << "the first buffer is queued before the answer";
+        std::unique_ptr<rztest::Stepper> stepper;
+        if (manual) stepper = std::make_unique<rztest::Stepper>(s.device, 147);
+        EXPECT_TRUE(s.device.wait_buffers_ended(3, 5000));
+    }
+}
+
+// A device stepped by hand that nobody steps still runs the stream: the thread queues its first
+// buffer before it first waits on the device, and that is what the start waits for (a start
+// that waited for the device to play would wait until its bound and answer false).
+TEST(PlayerStream, AStartOnADeviceNeverSteppedAnswersOnceTheFirstBufferIsQueued) {
+    Streaming s(true);
+    ASSERT_TRUE(s.player.start_stream(2, 44100, 0.25f));
+    EXPECT_TRUE(s.player.is_streaming());
+    const rzpAudioCounters c = s.device.get_counters();
+    EXPECT_GE(c.submits, 1u);
+    EXPECT_EQ(c.buffers_ended, 0u) << "nothing has played";
+    EXPECT_EQ(s.error(), "");
+}
+
 TEST(PlayerStream, AFailedDeviceEndsTheStreamWithoutHangingAndANewStartPlaysAgain) {
     struct Case {
         rzpNullAudioDevice::Fault fault;
@@ -675,7 +711,6 @@ TEST(PlayerStream, AFailedDeviceEndsTheStreamWithoutHangingAndANewStartPlaysAgai
     } cases[] = {
         {rzpNullAudioDevice::FAULT_ERROR, 1000, true, "null audio device: injected error"},
         {rzpNullAudioDevice::FAULT_STALL, 300, true, "the audio device stopped using buffers"},
-        {rzpNullAudioDevice::FAULT_START, 0, true, "null audio device: the voice could not start"},
         {rzpNullAudioDevice::FAULT_ERROR, 2000, false, "null audio device: injected error"},
     };
     for (const Case& c : cases) {

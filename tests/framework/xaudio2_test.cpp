@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -299,6 +300,60 @@ TEST(XAudio2Stream, EndsOnADeviceFaultAtAnyMomentAndAFreshStreamPlaysAgain) {
             xa.stream_stop();
             ASSERT_TRUE(eventually([&] { return !xa.stream_is_running(); }, 10000));
         }
+        EXPECT_TRUE(xa.stream_join(1.0f, &result));
+        EXPECT_TRUE(result);
+    }
+}
+
+// A callback that holds the buffer it fills until the test lets it go.
+struct GatedFiller {
+    std::atomic<bool> open{false};
+    static bool fill(void* user, void* buffer, int* filled, const int* bytes) {
+        auto* g = static_cast<GatedFiller*>(user);
+        while (!g->open.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::memset(buffer, 0, static_cast<size_t>(*bytes));
+        *filled = *bytes;
+        return true;
+    }
+};
+
+// Running means the thread started its voice and queued its first buffer; the wait ends early
+// when the thread ends first, and at its bound while the first buffer is still being filled.
+TEST(XAudio2Stream, RunsOnceTheFirstBufferIsQueuedAndEndedWhenTheVoiceWillNotStart) {
+    for (const bool manual : {true, false}) {
+        SCOPED_TRACE(manual ? "stepped by hand, never stepped" : "real time");
+        rzpNullAudioDevice device(manual);
+        qowXAudio2 xa;
+        ASSERT_TRUE(xa.init(1, &device));
+        EXPECT_EQ(xa.stream_wait_started(10), qowXA2strm::START_ENDED) << "no stream";
+        ASSERT_TRUE(xa.stream_open(2, 44100, 0.01f));
+        EXPECT_EQ(xa.stream_wait_started(10), qowXA2strm::START_ENDED) << "never started";
+
+        device.inject_fault(rzpNullAudioDevice::FAULT_START);
+        ASSERT_TRUE(xa.stream_start(nullptr, nullptr, 1, "rzna-xa2"));
+        EXPECT_EQ(xa.stream_wait_started(5000), qowXA2strm::START_ENDED);
+        EXPECT_EQ(stream_error(xa), "null audio device: the voice could not start");
+        bool result = true;
+        EXPECT_TRUE(xa.stream_join(1.0f, &result));
+        EXPECT_FALSE(result);
+
+        GatedFiller gate;
+        ASSERT_TRUE(xa.stream_open(2, 44100, 0.01f));
+        ASSERT_TRUE(xa.stream_start(GatedFiller::fill, &gate, 1, "rzna-xa2"));
+        EXPECT_EQ(xa.stream_wait_started(20), qowXA2strm::START_TIMEOUT) << "the first buffer is still held";
+        EXPECT_EQ(device.get_counters().submits, 0u);
+        gate.open.store(true);
+        EXPECT_EQ(xa.stream_wait_started(5000), qowXA2strm::START_RUNNING);
+        EXPECT_GE(device.get_counters().submits, 1u);
+        EXPECT_EQ(xa.stream_wait_started(0), qowXA2strm::START_RUNNING) << "it stays so";
+        xa.stream_stop();
+        {
+            std::unique_ptr<rztest::Stepper> stepper;
+            if (manual) stepper = std::make_unique<rztest::Stepper>(device, 256);
+            ASSERT_TRUE(eventually([&] { return !xa.stream_is_running(); }, 10000));
+        }
+        EXPECT_EQ(xa.stream_wait_started(0), qowXA2strm::START_RUNNING) << "a stream that ran and ended";
         EXPECT_TRUE(xa.stream_join(1.0f, &result));
         EXPECT_TRUE(result);
     }

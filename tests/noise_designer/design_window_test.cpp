@@ -34,6 +34,9 @@ TEST(NoiseText, NumbersReadAsTheRuntimeReadsThem) {
     const Case cases[] = {
         {u"0.0005", 0.0005, 0},
         {u"  12.5abc", 12.5, 12},
+        {u" 2", 2.0, 2},
+        {u"1.5x", 1.5, 1},
+        {u"-0", -0.0, 0},
         {u"-3", -3.0, -3},
         {u"abc", 0.0, 0},
         {u"", 0.0, 0},

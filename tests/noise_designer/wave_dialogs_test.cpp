@@ -65,14 +65,22 @@ Quality quality() {
 struct BufferCase {
     const char16_t* typed;
     bool accepted;
+    float seconds; // taken when accepted
 };
 
+// The box reads the longest number the text starts with (the framework's reader of typed
+// numbers); a text that starts with none reads as 0, which the limits refuse, and so do "nan"
+// and "inf", which are no numbers.
 TEST(NoiseConfigDialog, BufferSecondsAreCheckedAgainstTheStatedLimits) {
     Scripted n;
-    const std::vector<BufferCase> cases = {{u"1.5", false},   {u"1.00", true},   {u"0.01", true},
-                                           {u"0.009", false}, {u"1.001", false}, {u"0", false},
-                                           {u"abc", false},   {u"nan", false},   {u"0.5", true}};
+    const std::vector<BufferCase> cases = {
+        {u"1.5", false, 0},    {u"1.00", true, 1.0f},   {u"0.01", true, 0.01f}, {u"0.009", false, 0},
+        {u"1.001", false, 0},  {u"0", false, 0},        {u"abc", false, 0},     {u"nan", false, 0},
+        {u"0.5", true, 0.5f},  {u"", false, 0},         {u"1.5x", false, 0},    {u"inf", false, 0},
+        {u"-0", false, 0},     {u"1e3", false, 0},      {u" 2", false, 0},      {u"0x10", false, 0},
+        {u"0.5x", true, 0.5f}, {u" 0.25", true, 0.25f}, {u"5e-2", true, 0.05f}};
     std::vector<bool> ended;
+    std::vector<float> taken;
     std::vector<intptr_t> results;
     n.presenter.answer = qoID_OK;
     n.in_loop = [&] {
@@ -86,6 +94,7 @@ TEST(NoiseConfigDialog, BufferSecondsAreCheckedAgainstTheStatedLimits) {
             });
             results.push_back(
                 qoDialog_box(g_noise.window, "DLG_CONFIG", dlg_Config, reinterpret_cast<intptr_t>(&config)));
+            taken.push_back(config.stream.buffer_sec);
         }
         NoiseRun::quit();
     };
@@ -97,7 +106,11 @@ TEST(NoiseConfigDialog, BufferSecondsAreCheckedAgainstTheStatedLimits) {
             std::string(cases[i].typed, cases[i].typed + std::char_traits<char16_t>::length(cases[i].typed)));
         EXPECT_EQ(ended[i], cases[i].accepted);
         EXPECT_EQ(results[i], cases[i].accepted ? 1 : 0);
-        if (!cases[i].accepted) ++refused;
+        if (cases[i].accepted) {
+            EXPECT_EQ(taken[i], cases[i].seconds);
+        } else {
+            ++refused;
+        }
     }
     ASSERT_EQ(n.presenter.shown.size(), refused);
     EXPECT_EQ(n.presenter.shown[0].text, u"Sound Buffer :\r\nmin 0.01sec / max 1.00sec");
@@ -262,6 +275,9 @@ struct VolumeCase {
     std::vector<int> samples8;
 };
 
+// The rate is the longest number the text starts with (the framework's reader of typed
+// numbers, as the design window reads its boxes); a text that starts with none, "nan" and
+// "inf" among them, leaves the sound as it was.
 TEST(NoisePcmVolume, ScalesTheKnownSoundBySaturatingOrLeavesIt) {
     Scripted n;
     const std::vector<int> in16 = {1000, -1000, 20000, -20000, 0};
@@ -273,6 +289,13 @@ TEST(NoisePcmVolume, ScalesTheKnownSoundBySaturatingOrLeavesIt) {
         {u"abc", in16, in8},
         {u"nan", in16, in8},
         {u"inf", in16, in8},
+        {u"", in16, in8},
+        {u"1.5x", {1500, -1500, 30000, -30000, 0}, {128, 236, 0, 255, 0}},
+        {u"-0", {0, 0, 0, 0, 0}, {128, 128, 128, 128, 128}},
+        {u"1e3", {32767, -32768, 32767, -32768, 0}, {128, 255, 0, 255, 0}},
+        {u" 2", {2000, -2000, 32767, -32768, 0}, {128, 255, 0, 255, 0}},
+        // The reader takes no hexadecimal: the "0" it starts with is the rate.
+        {u"0x10", {0, 0, 0, 0, 0}, {128, 128, 128, 128, 128}},
     };
     std::vector<std::vector<int>> got16, got8;
     std::vector<std::u16string> shown;
