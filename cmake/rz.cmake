@@ -111,15 +111,59 @@ function(rz_add_room name dir)
   endif()
 endfunction()
 
-# rz_add_gtest(name [THREADED] SOURCES ... LIBS ...) - one test binary, registered with CTest.
-# THREADED marks the suites that run threads: the only ones built under ThreadSanitizer.
+# Precompiled headers for the test binaries: GoogleTest and the standard headers nearly every
+# test includes are parsed once per build instead of once per test source. Two host targets
+# hold them, one with the flags of a plain test binary and one with those of a binary that links
+# Qt's widgets (position-independent, Qt's macros, and the Qt headers its tests include); every
+# test binary reuses the one that matches its flags. GCC refuses a header made with other flags,
+# and -Winvalid-pch turns that quiet fallback into an error, so a mismatch cannot cost the saving
+# unseen. Only unoptimised and -O1 builds use them: under a precompiled header GCC 12 loses the
+# system-header standing of libstdc++'s string copies inlined at -O2 and above, and its
+# array-bounds warnings on them would fail sound tests. RZ_PCH=OFF builds without them (to check
+# that every test source includes what it uses).
+option(RZ_PCH "Precompile the headers shared by the test binaries" ON)
+set(RZ_PCH_TEST_HEADERS <gtest/gtest.h> <algorithm> <atomic> <chrono> <cmath> <cstdint> <cstdio>
+    <cstdlib> <cstring> <filesystem> <fstream> <functional> <limits> <memory> <string> <thread>
+    <vector>)
+set(RZ_PCH_QT_HEADERS <QApplication> <QCoreApplication> <QTimer> <QThread> <QWidget>)
+
+function(rz_use_test_pch name host)
+  if(NOT RZ_PCH OR CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
+    return()
+  endif()
+  if(NOT TARGET rz_pch_tests)
+    foreach(_host rz_pch_tests rz_pch_tests_qt)
+      add_library(${_host} OBJECT ${PROJECT_SOURCE_DIR}/tests/pch/host.cpp)
+      target_link_libraries(${_host} PRIVATE GTest::gtest rz_warnings)
+      target_precompile_headers(${_host} PRIVATE ${RZ_PCH_TEST_HEADERS})
+    endforeach()
+    find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Network)
+    target_link_libraries(rz_pch_tests_qt PRIVATE Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network)
+    target_precompile_headers(rz_pch_tests_qt PRIVATE ${RZ_PCH_QT_HEADERS})
+  endif()
+  target_precompile_headers(${name} REUSE_FROM ${host})
+  target_compile_options(${name} PRIVATE -Winvalid-pch)
+endfunction()
+
+# rz_add_gtest(name [THREADED] [NO_PCH] SOURCES ... LIBS ...) - one test binary, registered with
+# CTest. THREADED marks the suites that run threads: the only ones built under ThreadSanitizer.
+# NO_PCH: the binary's flags match neither precompiled header (a library that brings macros of
+# its own, Qt without its widgets).
 function(rz_add_gtest name)
-  cmake_parse_arguments(A "THREADED" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "THREADED;NO_PCH" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(RZ_SANITIZE MATCHES "thread" AND NOT A_THREADED)
     return()
   endif()
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} testsupport GTest::gtest GTest::gmock rz_warnings)
+  # A binary that links Qt compiles position-independent with Qt's macros, so it needs the
+  # precompiled headers made with those flags.
+  if(A_NO_PCH)
+  elseif(A_LIBS MATCHES "^(.*;)?(framework_ui|framework_platform_qt|composer|noise_designer|sheetgen_core)(;.*)?$")
+    rz_use_test_pch(${name} rz_pch_tests_qt)
+  else()
+    rz_use_test_pch(${name} rz_pch_tests)
+  endif()
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 900)
@@ -142,9 +186,14 @@ function(rz_add_fuzz name)
     target_link_libraries(${name} PRIVATE ${A_LIBS} rz_warnings)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   else()
-    add_executable(${name}_replay ${A_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/support/replay_main.cpp)
+    # The replay driver is the same for every target: compiled once, linked into each.
+    if(NOT TARGET rz_fuzz_replay_main)
+      add_library(rz_fuzz_replay_main OBJECT ${PROJECT_SOURCE_DIR}/fuzz/support/replay_main.cpp)
+      target_link_libraries(rz_fuzz_replay_main PRIVATE rz_warnings)
+    endif()
+    add_executable(${name}_replay ${A_SOURCES})
     target_include_directories(${name}_replay PRIVATE ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${name}_replay PRIVATE ${A_LIBS} rz_warnings)
+    target_link_libraries(${name}_replay PRIVATE rz_fuzz_replay_main ${A_LIBS} rz_warnings)
     add_test(NAME fuzz_replay_${name}
              COMMAND ${name}_replay ${PROJECT_SOURCE_DIR}/fuzz/corpus/${name})
     set_tests_properties(fuzz_replay_${name} PROPERTIES ENVIRONMENT "${RZ_SAN_ENV}" TIMEOUT 900)
