@@ -145,12 +145,13 @@ function(rz_use_test_pch name host)
   target_compile_options(${name} PRIVATE -Winvalid-pch)
 endfunction()
 
-# rz_add_gtest(name [THREADED] [NO_PCH] SOURCES ... LIBS ...) - one test binary, registered with
-# CTest. THREADED marks the suites that run threads: the only ones built under ThreadSanitizer.
-# NO_PCH: the binary's flags match neither precompiled header (a library that brings macros of
-# its own, Qt without its widgets).
+# rz_add_gtest(name [THREADED] [NO_PCH] [SHARDS n] SOURCES ... LIBS ...) - one test binary,
+# registered with CTest (as n tests name_shard0... when SHARDS is given). THREADED marks the
+# suites that run threads: the only ones built under ThreadSanitizer. NO_PCH: the binary's flags
+# match neither precompiled header (a library that brings macros of its own, Qt without its
+# widgets).
 function(rz_add_gtest name)
-  cmake_parse_arguments(A "THREADED;NO_PCH" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "THREADED;NO_PCH" "TIMEOUT;SHARDS" "SOURCES;LIBS" ${ARGN})
   if(RZ_SANITIZE MATCHES "thread" AND NOT A_THREADED)
     return()
   endif()
@@ -164,12 +165,24 @@ function(rz_add_gtest name)
   else()
     rz_use_test_pch(${name} rz_pch_tests)
   endif()
-  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 900)
   endif()
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${RZ_SAN_ENV}" TIMEOUT ${A_TIMEOUT}
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  if(NOT A_SHARDS)
+    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${RZ_SAN_ENV}" TIMEOUT ${A_TIMEOUT}
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    return()
+  endif()
+  # A long suite runs as SHARDS processes, each a GoogleTest shard of its cases, so that CTest
+  # can spread it over the cores instead of waiting for one process at the end.
+  math(EXPR _last "${A_SHARDS} - 1")
+  foreach(_i RANGE ${_last})
+    add_test(NAME ${name}_shard${_i} COMMAND ${name} --gtest_brief=1)
+    set_tests_properties(${name}_shard${_i} PROPERTIES
+      ENVIRONMENT "${RZ_SAN_ENV};GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${_i}"
+      TIMEOUT ${A_TIMEOUT} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  endforeach()
 endfunction()
 
 # rz_add_fuzz(name SOURCES ... LIBS ...) - fuzz/<name>.cpp defines LLVMFuzzerTestOneInput.
