@@ -114,8 +114,9 @@ endfunction()
 # Precompiled headers for the test binaries: GoogleTest and the standard headers nearly every
 # test includes are parsed once per build instead of once per test source. Two host targets
 # hold them, one with the flags of a plain test binary and one with those of a binary that links
-# Qt's widgets (position-independent, Qt's macros, and the Qt headers its tests include); every
-# test binary reuses the one that matches its flags. GCC refuses a header made with other flags,
+# Qt's widgets (position-independent, Qt's macros); every test binary reuses the one that
+# matches its flags. No Qt header goes in: Qt's keyword macros ("slots") would reach every source
+# of the binary, before headers that use those words as names. GCC refuses a header made with other flags,
 # and -Winvalid-pch turns that quiet fallback into an error, so a mismatch cannot cost the saving
 # unseen. Only unoptimised and -O1 builds use them: under a precompiled header GCC 12 loses the
 # system-header standing of libstdc++'s string copies inlined at -O2 and above, and its
@@ -125,7 +126,6 @@ option(RZ_PCH "Precompile the headers shared by the test binaries" ON)
 set(RZ_PCH_TEST_HEADERS <gtest/gtest.h> <algorithm> <atomic> <chrono> <cmath> <cstdint> <cstdio>
     <cstdlib> <cstring> <filesystem> <fstream> <functional> <limits> <memory> <string> <thread>
     <vector>)
-set(RZ_PCH_QT_HEADERS <QApplication> <QCoreApplication> <QTimer> <QThread> <QWidget>)
 
 function(rz_use_test_pch name host)
   if(NOT RZ_PCH OR CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
@@ -139,7 +139,6 @@ function(rz_use_test_pch name host)
     endforeach()
     find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Network)
     target_link_libraries(rz_pch_tests_qt PRIVATE Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network)
-    target_precompile_headers(rz_pch_tests_qt PRIVATE ${RZ_PCH_QT_HEADERS})
   endif()
   target_precompile_headers(${name} REUSE_FROM ${host})
   target_compile_options(${name} PRIVATE -Winvalid-pch)
