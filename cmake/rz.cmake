@@ -111,21 +111,77 @@ function(rz_add_room name dir)
   endif()
 endfunction()
 
-# rz_add_gtest(name [THREADED] SOURCES ... LIBS ...) - one test binary, registered with CTest.
-# THREADED marks the suites that run threads: the only ones built under ThreadSanitizer.
+# Precompiled headers for the test binaries: GoogleTest and the standard headers nearly every
+# test includes are parsed once per build instead of once per test source. Two host targets
+# hold them, one with the flags of a plain test binary and one with those of a binary that links
+# Qt's widgets (position-independent, Qt's macros); every test binary reuses the one that
+# matches its flags. No Qt header goes in: Qt's keyword macros ("slots") would reach every source
+# of the binary, before headers that use those words as names. GCC refuses a header made with other flags,
+# and -Winvalid-pch turns that quiet fallback into an error, so a mismatch cannot cost the saving
+# unseen. Only unoptimised and -O1 builds use them: under a precompiled header GCC 12 loses the
+# system-header standing of libstdc++'s string copies inlined at -O2 and above, and its
+# array-bounds warnings on them would fail sound tests. RZ_PCH=OFF builds without them (to check
+# that every test source includes what it uses).
+option(RZ_PCH "Precompile the headers shared by the test binaries" ON)
+set(RZ_PCH_TEST_HEADERS <gtest/gtest.h> <algorithm> <atomic> <chrono> <cmath> <cstdint> <cstdio>
+    <cstdlib> <cstring> <filesystem> <fstream> <functional> <limits> <memory> <string> <thread>
+    <vector>)
+
+function(rz_use_test_pch name host)
+  if(NOT RZ_PCH OR CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
+    return()
+  endif()
+  if(NOT TARGET rz_pch_tests)
+    foreach(_host rz_pch_tests rz_pch_tests_qt)
+      add_library(${_host} OBJECT ${PROJECT_SOURCE_DIR}/tests/pch/host.cpp)
+      target_link_libraries(${_host} PRIVATE GTest::gtest rz_warnings)
+      target_precompile_headers(${_host} PRIVATE ${RZ_PCH_TEST_HEADERS})
+    endforeach()
+    find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Network)
+    target_link_libraries(rz_pch_tests_qt PRIVATE Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network)
+  endif()
+  target_precompile_headers(${name} REUSE_FROM ${host})
+  target_compile_options(${name} PRIVATE -Winvalid-pch)
+endfunction()
+
+# rz_add_gtest(name [THREADED] [NO_PCH] [SHARDS n] SOURCES ... LIBS ...) - one test binary,
+# registered with CTest (as n tests name_shard0... when SHARDS is given). THREADED marks the
+# suites that run threads: the only ones built under ThreadSanitizer. NO_PCH: the binary's flags
+# match neither precompiled header (a library that brings macros of its own, Qt without its
+# widgets).
 function(rz_add_gtest name)
-  cmake_parse_arguments(A "THREADED" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "THREADED;NO_PCH" "TIMEOUT;SHARDS" "SOURCES;LIBS" ${ARGN})
   if(RZ_SANITIZE MATCHES "thread" AND NOT A_THREADED)
     return()
   endif()
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} testsupport GTest::gtest GTest::gmock rz_warnings)
-  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  # A binary that links Qt compiles position-independent with Qt's macros, so it needs the
+  # precompiled headers made with those flags.
+  if(A_NO_PCH)
+  elseif(A_LIBS MATCHES "^(.*;)?(framework_ui|framework_platform_qt|composer|noise_designer|sheetgen_core)(;.*)?$")
+    rz_use_test_pch(${name} rz_pch_tests_qt)
+  else()
+    rz_use_test_pch(${name} rz_pch_tests)
+  endif()
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 900)
   endif()
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${RZ_SAN_ENV}" TIMEOUT ${A_TIMEOUT}
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  if(NOT A_SHARDS)
+    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${RZ_SAN_ENV}" TIMEOUT ${A_TIMEOUT}
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    return()
+  endif()
+  # A long suite runs as SHARDS processes, each a GoogleTest shard of its cases, so that CTest
+  # can spread it over the cores instead of waiting for one process at the end.
+  math(EXPR _last "${A_SHARDS} - 1")
+  foreach(_i RANGE ${_last})
+    add_test(NAME ${name}_shard${_i} COMMAND ${name} --gtest_brief=1)
+    set_tests_properties(${name}_shard${_i} PROPERTIES
+      ENVIRONMENT "${RZ_SAN_ENV};GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${_i}"
+      TIMEOUT ${A_TIMEOUT} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  endforeach()
 endfunction()
 
 # rz_add_fuzz(name SOURCES ... LIBS ...) - fuzz/<name>.cpp defines LLVMFuzzerTestOneInput.
@@ -142,9 +198,14 @@ function(rz_add_fuzz name)
     target_link_libraries(${name} PRIVATE ${A_LIBS} rz_warnings)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   else()
-    add_executable(${name}_replay ${A_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/support/replay_main.cpp)
+    # The replay driver is the same for every target: compiled once, linked into each.
+    if(NOT TARGET rz_fuzz_replay_main)
+      add_library(rz_fuzz_replay_main OBJECT ${PROJECT_SOURCE_DIR}/fuzz/support/replay_main.cpp)
+      target_link_libraries(rz_fuzz_replay_main PRIVATE rz_warnings)
+    endif()
+    add_executable(${name}_replay ${A_SOURCES})
     target_include_directories(${name}_replay PRIVATE ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${name}_replay PRIVATE ${A_LIBS} rz_warnings)
+    target_link_libraries(${name}_replay PRIVATE rz_fuzz_replay_main ${A_LIBS} rz_warnings)
     add_test(NAME fuzz_replay_${name}
              COMMAND ${name}_replay ${PROJECT_SOURCE_DIR}/fuzz/corpus/${name})
     set_tests_properties(fuzz_replay_${name} PROPERTIES ENVIRONMENT "${RZ_SAN_ENV}" TIMEOUT 900)
@@ -174,8 +235,10 @@ function(rz_add_dialog_table table dir)
   file(CONFIGURE OUTPUT ${_out} CONTENT
 "// Generated by rz_add_dialog_table from ${dir}; do not edit.
 // The Qt headers come first: uic's classes of one name may differ between tables, so they are
-// kept in a namespace of this table, and only they may land in it.
-#include <QtWidgets>
+// kept in a namespace of this table, and only they may land in it. They are the ones uic's
+// headers include, gathered from them as they are made (the whole of QtWidgets would cost
+// seconds of parsing per table).
+#include \"rzdialogs_qt_includes.h\"
 
 #include \"framework/platform/qt/dialog_kit.h\"
 
@@ -204,6 +267,13 @@ extern const rzpDialogTable rzdialogs_${table} = {\"${table}\", templates, ${_co
       COMMENT "uic ${table}/${_n}.ui" VERBATIM)
     list(APPEND _headers ${_gen}/ui_${_n}.h)
   endforeach()
+  string(REPLACE ";" "|" _header_args "${_headers}")
+  add_custom_command(OUTPUT ${_gen}/rzdialogs_qt_includes.h
+    COMMAND ${CMAKE_COMMAND} -DOUT=${_gen}/rzdialogs_qt_includes.h -DHEADERS=${_header_args}
+            -P ${PROJECT_SOURCE_DIR}/cmake/qt_includes.cmake
+    DEPENDS ${_headers} ${PROJECT_SOURCE_DIR}/cmake/qt_includes.cmake
+    COMMENT "Qt headers of the ${table} dialogs" VERBATIM)
+  list(APPEND _headers ${_gen}/rzdialogs_qt_includes.h)
   add_library(rzdialogs_${table} STATIC ${_out} ${_headers})
   target_include_directories(rzdialogs_${table} PRIVATE ${_gen})
   target_link_libraries(rzdialogs_${table} PUBLIC framework_platform_qt)
