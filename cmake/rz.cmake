@@ -156,6 +156,9 @@ function(rz_add_gtest name)
   endif()
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} testsupport GTest::gtest GTest::gmock rz_warnings)
+  # The code under test is built optimised in its libraries; the test bodies themselves (mostly
+  # assertion macros) compile in three quarters of the time at -O1 and run no slower.
+  target_compile_options(${name} PRIVATE $<$<CONFIG:Release>:-O1>)
   # A binary that links Qt compiles position-independent with Qt's macros, so it needs the
   # precompiled headers made with those flags.
   if(A_NO_PCH)
