@@ -127,6 +127,11 @@ set(RZ_PCH_TEST_HEADERS <gtest/gtest.h> <algorithm> <atomic> <chrono> <cmath> <c
     <cstdlib> <cstring> <filesystem> <fstream> <functional> <limits> <memory> <string> <thread>
     <vector>)
 
+# The code under test is built with its libraries' flags; the test bodies themselves (mostly
+# assertion macros) are optimised less: at -O1 they compile in three quarters of the time of
+# -O3, and unoptimised under the sanitizers in half the time of -O1, still instrumented.
+set(RZ_TEST_BODY_OPT $<$<CONFIG:Release,RelWithDebInfo>:-O1> $<$<CONFIG:Debug>:-O0>)
+
 function(rz_use_test_pch name host)
   if(NOT RZ_PCH OR CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
     return()
@@ -135,6 +140,7 @@ function(rz_use_test_pch name host)
     foreach(_host rz_pch_tests rz_pch_tests_qt)
       add_library(${_host} OBJECT ${PROJECT_SOURCE_DIR}/tests/pch/host.cpp)
       target_link_libraries(${_host} PRIVATE GTest::gtest rz_warnings)
+      target_compile_options(${_host} PRIVATE ${RZ_TEST_BODY_OPT})
       target_precompile_headers(${_host} PRIVATE ${RZ_PCH_TEST_HEADERS})
     endforeach()
     find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Network)
@@ -156,9 +162,7 @@ function(rz_add_gtest name)
   endif()
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} testsupport GTest::gtest GTest::gmock rz_warnings)
-  # The code under test is built optimised in its libraries; the test bodies themselves (mostly
-  # assertion macros) compile in three quarters of the time at -O1 and run no slower.
-  target_compile_options(${name} PRIVATE $<$<CONFIG:Release>:-O1>)
+  target_compile_options(${name} PRIVATE ${RZ_TEST_BODY_OPT})
   # A binary that links Qt compiles position-independent with Qt's macros, so it needs the
   # precompiled headers made with those flags.
   if(A_NO_PCH)
