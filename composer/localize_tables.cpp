@@ -7,8 +7,6 @@ namespace {
 
 const qoLocalMessageRow k_messages[] = {
     {u"meas", u"小節の指定が異常です"},
-    {u"No volume mixer was found.\r\n(pavucontrol, pwvucontrol, gnome-control-center)",
-     u"音量ミキサーが見つかりませんでした\r\n(pavucontrol, pwvucontrol, gnome-control-center)"},
     {u"This command is not available yet.", u"このコマンドはまだ使えません"},
     {u"information", u"お知らせ"},
     {u"tempo (20 - 600)", u"テンポは 20 から 600 までです"},

@@ -70,8 +70,6 @@ const qoLocalMenuRow k_menu[] = {
 
 const qoLocalMessageRow k_messages[] = {
     {u"open file", u"ファイルが開けませんでした"},
-    {u"No volume mixer was found.\r\n(pavucontrol, pwvucontrol, gnome-control-center)",
-     u"音量ミキサーが見つかりませんでした\r\n(pavucontrol, pwvucontrol, gnome-control-center)"},
     {u"read file", u"ファイルが読めませんでした"},
     {u"unknown format", u"無効なフォーマットです"},
     {u"error", u"エラー"},

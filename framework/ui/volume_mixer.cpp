@@ -46,7 +46,12 @@ bool open_volume_mixer(rzpWindow* /*window*/) {
 const char16_t k_no_volume_mixer_text[] =
     u"No volume mixer was found.\r\n(pavucontrol, pwvucontrol, gnome-control-center)";
 
+// The framework's own words: both programs show them, so neither program's table holds them.
+constexpr char16_t k_no_volume_mixer_japanese[] =
+    u"音量ミキサーが見つかりませんでした\r\n(pavucontrol, pwvucontrol, gnome-control-center)";
+
 void open_volume_mixer_or_say(rzpWindow* window) {
-    if (!open_volume_mixer(window))
-        local_message_box(window, k_no_volume_mixer_text, u"error", qoMB_OK | qoMB_ICONWARNING);
+    if (open_volume_mixer(window)) return;
+    local_message_box(window, local_is_japanese() ? k_no_volume_mixer_japanese : k_no_volume_mixer_text,
+                      u"error", qoMB_OK | qoMB_ICONWARNING);
 }
