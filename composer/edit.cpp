@@ -52,14 +52,6 @@ bool record_targets(int start, int end) {
     return Undo_Push(true);
 }
 
-int finish(int count) {
-    if (count)
-        Redo_Clear();
-    else
-        Undo_Cancel();
-    return count;
-}
-
 bool kind_taken(const uint8_t* kinds, int kind) {
     return !kinds || kinds[kind];
 }
@@ -96,11 +88,7 @@ int paste_core(int at, int times, const uint8_t* kinds, bool insert) {
         for (int kind = 0; kind < rznaEVENTKIND_NUM; ++kind)
             if (kind_taken(kinds, kind)) count += Edit_PasteUnitKind(at, u, kind, times);
     }
-    if (count == 0) {
-        Undo_Cancel();
-        return 0;
-    }
-    Redo_Clear();
+    if (Undo_Keep(count) == 0) return 0;
     if (insert)
         g_composer.service->adjust_meas_num();
     else if (g_composer.service->master)
@@ -184,7 +172,7 @@ int Edit_Clear(int from, int to) {
     int count = 0;
     for (int u = 0; u < rznaService::k_unit_max; ++u)
         if (g_target[u]) count += song()->delete_range(from, to, u);
-    return finish(count);
+    return Undo_Keep(count);
 }
 
 int Edit_Delete(int from, int to) {
@@ -198,7 +186,7 @@ int Edit_Delete(int from, int to) {
         count += song()->delete_range(from, to, u);
         count += song()->shift_clocks(to, from - to, u);
     }
-    return finish(count);
+    return Undo_Keep(count);
 }
 
 int Edit_ApplyVolume(int from, int to, int kind, int delta) {
@@ -209,7 +197,7 @@ int Edit_ApplyVolume(int from, int to, int kind, int delta) {
     int count = 0;
     for (int u = 0; u < rznaService::k_unit_max; ++u)
         if (g_target[u]) count += song()->change_values(from, to, u, kind, delta);
-    return finish(count);
+    return Undo_Keep(count);
 }
 
 int Edit_PasteUnitKind(int at, int unit, int kind, int times) {

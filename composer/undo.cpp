@@ -234,6 +234,14 @@ void Undo_Cancel() {
     drop_newest(&r);
 }
 
+int Undo_Keep(int count) {
+    if (count)
+        Redo_Clear();
+    else
+        Undo_Cancel();
+    return count;
+}
+
 bool Undo_Do(bool undo) {
     if (!g_mask || !g_composer.service) return false;
     Ring& src = g_rings[undo ? 0 : 1];

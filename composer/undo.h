@@ -18,6 +18,9 @@ void Undo_MarkUnit(int unit);
 // ring (true) or the redo ring; false when the records could not be allocated.
 bool Undo_Push(bool into_undo);
 void Undo_Cancel();
+// Ends an edit bracketed by Undo_Push(true): an edit that changed count events (non-zero) keeps
+// its entry and clears the redo ring; one that changed nothing drops the entry. Answers count.
+int Undo_Keep(int count);
 bool Undo_Do(bool undo);
 // After a unit moved from index from to index to (always, whether or not events moved with it).
 void Undo_OnUnitMoved(int from, int to);

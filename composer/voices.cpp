@@ -235,10 +235,8 @@ void Woice_Reload(int index) {
     rzpWindow* window = g_composer.window;
     rznaWoice* woice = service->woice_get_writable(index);
     SelectHolder select;
-    select.object = new (std::nothrow) rezonaHearSelect();
-    bool ok =
-        woice && select.object &&
-        rezonaHearSelect_create(&select.object, g_composer.listen, Woice_GetSettingsFolder(), k_history_key);
+    bool ok = woice && rezonaHearSelect_create(&select.object, g_composer.listen, Woice_GetSettingsFolder(),
+                                               k_history_key);
     bool read = false;
     if (ok) {
         const int old_type = woice->get_type();
@@ -402,9 +400,8 @@ bool Woice_Remove(int index) {
     }
     char count[16];
     std::snprintf(count, sizeof count, "%d", events);
-    char16_t count_wide[16] = {};
-    for (int i = 0; count[i] && i < 15; ++i)
-        count_wide[i] = static_cast<char16_t>(count[i]);
+    char16_t count_wide[16];
+    qoWide_from_ascii(count_wide, 16, count);
     char16_t text[k_remove_text_units + 1] = {};
     const int size = k_remove_text_units + 1;
     if (g_composer.japanese) {

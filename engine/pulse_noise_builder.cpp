@@ -45,15 +45,19 @@ struct RandomTable {
     int16_t values[k_random_num];
 };
 
+// One step of the generator: the sum's bytes swapped, read as a signed 16-bit value.
+constexpr int32_t random_step(int32_t& a, int32_t& b) {
+    const uint32_t s = static_cast<uint32_t>(a + b) & 0xFFFFu;
+    b = a;
+    a = static_cast<int16_t>(static_cast<uint16_t>(((s & 0xFFu) << 8) | (s >> 8)));
+    return a;
+}
+
 constexpr RandomTable make_random_table() {
     RandomTable t{};
     int32_t a = 0x4444, b = 0x8888;
-    for (int i = 0; i < k_random_num; i++) {
-        const uint32_t s = static_cast<uint32_t>(a + b) & 0xFFFFu;
-        b = a;
-        a = static_cast<int16_t>(static_cast<uint16_t>(((s & 0xFFu) << 8) | (s >> 8)));
-        t.values[i] = static_cast<int16_t>(a);
-    }
+    for (int i = 0; i < k_random_num; i++)
+        t.values[i] = static_cast<int16_t>(random_step(a, b));
     return t;
 }
 
@@ -123,10 +127,7 @@ void rznaPulse_NoiseBuilder::random_reset() {
 }
 
 int32_t rznaPulse_NoiseBuilder::random_next() {
-    const uint32_t s = static_cast<uint32_t>(random_a + random_b) & 0xFFFFu;
-    random_b = random_a;
-    random_a = static_cast<int16_t>(static_cast<uint16_t>(((s & 0xFFu) << 8) | (s >> 8)));
-    return random_a;
+    return random_step(random_a, random_b);
 }
 
 bool rznaPulse_NoiseBuilder::make_slots() {

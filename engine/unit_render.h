@@ -79,8 +79,8 @@ class rznaUnitRender {
 
     // Zeroes the accumulators of the block's slots.
     void begin_block(const rznaRenderBlock& block);
-    const int32_t* sums32(int slot, int channel) const { return acc32[slot][channel]; }
-    // The same to work on in place: the mix is their last reader before the next block.
+    // A slot's 32-bit sums, worked on in place: the mix is their last reader before the next
+    // block.
     int32_t* sums32(int slot, int channel) { return acc32[slot][channel]; }
     // A value into a slot's 64-bit sums (the frame-by-frame path's way in).
     void add_wide(int slot, int channel, int frame, int64_t value) {

@@ -154,10 +154,11 @@ intptr_t design_sink(void*, rzpWindow* window, uint32_t message, uintptr_t wpara
 
 void on_build(rzpWindow* dialog) {
     if (!NoiseDesign_FromControls(dialog)) return;
+    // The clamped values are shown before the sound is built (the build clamps them again,
+    // which changes nothing).
     g.design->fix_limits();
-    History_Add(g.design);
     NoiseDesign_ToControls(dialog, g.layer);
-    Sound_BuildAndPlay(g.design, &g.quality);
+    NoiseDesign_BuildDesign(g.design, &g.quality);
 }
 
 void on_command(rzpWindow* dialog, int id, uint32_t code) {
@@ -744,7 +745,8 @@ intptr_t dlg_NoiseQuality(rzpWindow* dialog, uint32_t message, uintptr_t wparam,
     case WM_COMMAND: {
         const int id = static_cast<int>(wparam & 0xFFFF);
         if (id == IDC_QUALITY_DEFAULT) {
-            const BuildQuality standard{2, 44100, 16};
+            BuildQuality standard;
+            BuildQuality_SetDefault(&standard);
             QualityDialog_Show(dialog, &standard);
         } else if (id == static_cast<int>(k_idok)) {
             QualityDialog_Read(dialog, static_cast<BuildQuality*>(rzp_dlg_get_user(dialog)));

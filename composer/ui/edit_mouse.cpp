@@ -86,8 +86,6 @@ struct RangeEdit {
     bool erase = false;
     bool key_only = false;
     int32_t key = 0;
-    int kind = 0;
-    int32_t value = 0;
 };
 
 int roll_edit(void* user, int unit) {
@@ -182,9 +180,7 @@ struct RangeMark {
 };
 
 int64_t measure_width() {
-    int beats = 0, clock = 0, meas = 0;
-    float tempo = 0;
-    if (song()) song()->master->get_all(&beats, &tempo, &clock, &meas);
+    const int beats = song() && song()->master ? song()->master->get_beat_num() : 0;
     return std::max<int64_t>(1, int64_t{beats} * if_Ruler_GetBeatWidth());
 }
 

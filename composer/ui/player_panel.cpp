@@ -84,10 +84,7 @@ const rznaMaster* master() {
 
 int beats_per_measure() {
     const rznaMaster* m = master();
-    int beats = 0, clock = 0, meas = 0;
-    float tempo = 0;
-    if (m) m->get_all(&beats, &tempo, &clock, &meas);
-    return beats;
+    return m ? m->get_beat_num() : 0;
 }
 
 int measure_count() {

@@ -99,8 +99,7 @@ int unit_count() {
 }
 
 int64_t end_of(const rznaEvent& e) {
-    if (e.kind == rznaEVENTKIND_ON || e.kind == rznaEVENTKIND_PORTAMENT) return int64_t{e.clock} + e.value;
-    return e.clock;
+    return is_length_kind(e.kind) ? int64_t{e.clock} + e.value : int64_t{e.clock};
 }
 
 int area_width() {
