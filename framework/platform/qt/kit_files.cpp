@@ -135,9 +135,11 @@ class FilesState : public QObject {
             connect(filter_, &QAbstractItemModel::rowsInserted, this, [this] { take_pending(); });
         }
         view_->setSelectionMode(QAbstractItemView::SingleSelection);
-        connect(view_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
-            if (quiet_ == 0) rzp_dlg_notify(dialog_, id_, rzpFILES_SELCHANGE);
-        });
+        // A mouse press makes the item current before it selects it, the program's choice selects
+        // before it makes current: the notice waits for whichever comes second, when the path the
+        // procedure asks for has changed.
+        connect(view_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { moved(); });
+        connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { moved(); });
         connect(view_, &QAbstractItemView::doubleClicked, this,
                 [this] { rzp_dlg_notify(dialog_, id_, rzpFILES_DBLCLK); });
     }
@@ -251,6 +253,16 @@ class FilesState : public QObject {
     void double_click() { rzp_dlg_notify(dialog_, id_, rzpFILES_DBLCLK); }
 
   private:
+    void moved() {
+        const QString now = selected();
+        if (now == told_) return;
+        told_ = now;
+        if (quiet_ > 0) return;
+        // The user has taken over: the program's folder is no longer brought back into view.
+        reveal_.clear();
+        if (!now.isEmpty()) rzp_dlg_notify(dialog_, id_, rzpFILES_SELCHANGE);
+    }
+
     void put(const QModelIndex& i, bool user) {
         if (!user) ++quiet_;
         view_->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect);
@@ -286,6 +298,7 @@ class FilesState : public QObject {
     QString root_;
     QString pending_;
     QString reveal_; // a folder the program selected in a tree, shown once its parent is read
+    QString told_;   // the selection as the procedure last saw it
     QSet<QString> loaded_;
     int quiet_ = 0;
 };
