@@ -1,6 +1,5 @@
 #include "framework/platform/qt/kit_files.h"
 
-#include <QAbstractFileIconProvider>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCoreApplication>
@@ -15,11 +14,11 @@
 #include <QListView>
 #include <QSet>
 #include <QSortFilterProxyModel>
-#include <QStyle>
 #include <QTimer>
 #include <QTreeView>
 
 #include "framework/platform/qt/dialog_kit.h"
+#include "framework/platform/qt/plain_icons.h"
 #include "framework/platform/qt/qt_text.h"
 #include "framework/platform/qt/qt_widget.h"
 
@@ -68,35 +67,12 @@ class FileFilter : public QSortFilterProxyModel {
     }
 };
 
-// Two plain icons and two type names: the stock provider asks the MIME database about every
-// file, which costs seconds in a folder of thousands. (An empty type name leaves the model's
-// entries unshown.) Called from the model's reading thread too, so the icons are made once on
-// the main thread and only copied afterwards.
-class PlainIcons : public QAbstractFileIconProvider {
-  public:
-    PlainIcons() {
-        if (QStyle* style = QApplication::style()) {
-            folder_ = style->standardIcon(QStyle::SP_DirIcon);
-            file_ = style->standardIcon(QStyle::SP_FileIcon);
-        }
-    }
-    QIcon icon(IconType type) const override { return type == Folder ? folder_ : file_; }
-    QIcon icon(const QFileInfo& info) const override { return info.isDir() ? folder_ : file_; }
-    QString type(const QFileInfo& info) const override {
-        return info.isDir() ? QStringLiteral("Folder") : QStringLiteral("File");
-    }
-
-  private:
-    QIcon folder_;
-    QIcon file_;
-};
-
 // What the kit keeps for one tree or list, a child of its view.
 class FilesState : public QObject {
   public:
     FilesState(QAbstractItemView* view, rzpWindow* dialog, int id, bool tree)
         : QObject(view), view_(view), dialog_(dialog), id_(id), tree_(tree) {
-        icons_ = new PlainIcons;
+        icons_ = new rzpPlainIcons;
         files_ = new QFileSystemModel(this);
         files_->setIconProvider(icons_);
         files_->setReadOnly(true);
@@ -292,7 +268,7 @@ class FilesState : public QObject {
     rzpWindow* dialog_;
     int id_;
     bool tree_;
-    PlainIcons* icons_ = nullptr;
+    rzpPlainIcons* icons_ = nullptr;
     QFileSystemModel* files_ = nullptr;
     FileFilter* filter_ = nullptr;
     QString root_;
