@@ -16,6 +16,7 @@
 #include "framework/base/tool_io.h"
 #include "framework/platform/os/files.h"
 #include "framework/platform/qt/dialog_kit.h"
+#include "framework/platform/qt/qt_widget.h"
 #include "framework/sound/player.h"
 #include "framework/ui/device_config.h"
 #include "framework/ui/words.h"
@@ -147,6 +148,29 @@ TEST(NoiseConfigDialog, DefaultShowsTheDefaultsAndCancelSavesNothing) {
     EXPECT_FALSE(fs::exists(n.stream_file()));
     EXPECT_EQ(after.sps, 44100);
     EXPECT_TRUE(n.presenter.shown.empty());
+}
+
+// The device heading frames what it heads: the stream settings lie inside its box, so the box
+// is never an empty heading above them.
+TEST(NoiseConfigDialog, TheDeviceBoxHoldsTheStreamSettings) {
+    Scripted n;
+    std::string kind;
+    std::vector<int> outside;
+    n.in_loop = [&] {
+        rzDeviceConfig config(g_noise.temp, 44100, 2, 0.03f);
+        n.act("DLG_CONFIG", [&](rzpWindow* d) {
+            kind = rzp_window_class_name(rzp_dlg_item(d, 1104));
+            const QWidget* box = rzpq_widget(rzp_dlg_item(d, 1104));
+            for (int id : {1070, 1130, 1097, 1050, 1099, 1100, 1101, 1102})
+                if (!box || !box->isAncestorOf(rzpq_widget(rzp_dlg_item(d, id)))) outside.push_back(id);
+            rzp_dlg_user_click(d, 2);
+        });
+        qoDialog_box(g_noise.window, "DLG_CONFIG", dlg_Config, reinterpret_cast<intptr_t>(&config));
+        NoiseRun::quit();
+    };
+    EXPECT_EQ(n.run(), 0);
+    EXPECT_EQ(kind, "Button") << "a group box";
+    EXPECT_EQ(outside, std::vector<int>{}) << "controls outside the box";
 }
 
 TEST(NoiseConfigCommand, NewSettingsAreSavedAndTheStreamRestartsWithThem) {

@@ -1,12 +1,18 @@
-// The file dialog as the user sees it: the programs' filter descriptions stand as written.
+// The file dialog as the user sees it: the programs' filter descriptions stand as written, and
+// the files it lists are typed by their names, never by reading them.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QMimeDatabase>
 #include <QTimer>
+#include <fstream>
 
 #include "framework/platform/qt/boxes.h"
+#include "tests/framework/temp_dir.h"
 
 namespace {
 
@@ -30,6 +36,45 @@ TEST(FileDialog, OffersEachDescriptionAsWritten) {
     EXPECT_FALSE(rzp_file_dialog(nullptr, &args, path));
     ASSERT_TRUE(seen);
     EXPECT_EQ(offered, (QStringList{QStringLiteral("rzkop {*.rzkop}"), QStringLiteral("wav {*.wav}")}));
+}
+
+// Reading a file to type it blocks the whole program on a file that blocks its reader (the
+// kernel's log in /proc); a file whose content says PDF but whose name does not stays untyped.
+TEST(FileDialog, ListsFilesWithoutReadingThem) {
+    rztest::TempDir dir;
+    std::ofstream(dir / "song.rzkop")
+        << "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n1 0 obj\n<< /Type /Catalog >>\nendobj\n";
+    std::ofstream(dir / "take.wav") << "RIFF";
+    const QString song = QString::fromStdString((dir / "song.rzkop").string());
+    const QString take = QString::fromStdString((dir / "take.wav").string());
+    QString song_type, take_type;
+    auto look = [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        if (auto* model = dialog->findChild<QFileSystemModel*>()) {
+            // The model reads the folder on a thread of its own and types what it found after.
+            QElapsedTimer waited;
+            waited.start();
+            while (waited.elapsed() < 10000 &&
+                   (model->type(model->index(song)).isEmpty() || model->type(model->index(take)).isEmpty()))
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            song_type = model->type(model->index(song));
+            take_type = model->type(model->index(take));
+        }
+        dialog->reject();
+    };
+    QTimer::singleShot(0, look);
+    char16_t path[260] = {};
+    const std::u16string folder = QString::fromStdString(dir.str()).toStdU16String();
+    const rzpFileDialogArgs args{false, folder.c_str(), u"Load Project..", u"rzkop", u"all {*.*}\0*\0"};
+    EXPECT_FALSE(rzp_file_dialog(nullptr, &args, path));
+    const QMimeDatabase types;
+    EXPECT_FALSE(song_type.isEmpty());
+    EXPECT_NE(song_type.toStdString(),
+              types.mimeTypeForName(QStringLiteral("application/pdf")).comment().toStdString())
+        << "read to type it";
+    EXPECT_EQ(take_type.toStdString(),
+              types.mimeTypeForFile(take, QMimeDatabase::MatchExtension).comment().toStdString());
 }
 
 } // namespace

@@ -3,6 +3,13 @@
 // file, and a walk through four kinds of sound with the real preview and player.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+#include <QCoreApplication>
+#include <QFileSystemModel>
+#include <QMouseEvent>
+#include <QSortFilterProxyModel>
+#include <QWidget>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +28,7 @@
 #include "framework/platform/os/files.h"
 #include "framework/platform/qt/dialog_kit.h"
 #include "framework/platform/qt/kit_files.h"
+#include "framework/platform/qt/qt_widget.h"
 #include "framework/sound/listen_preview.h"
 #include "framework/sound/player.h"
 #include "framework/ui/hear_select.h"
@@ -445,6 +453,70 @@ TEST_F(Hear, TheHistoryCarriesTheFolderAndTheChoiceToTheNextDialog) {
         rzp_dlg_user_click(d, IDCANCEL);
     });
     EXPECT_EQ(count, 0);
+}
+
+// A click of the mouse on a folder of the tree or a file of the list, as the view gets it: the
+// dialog is shown, the item brought into view and pressed and released where it is drawn.
+bool mouse_click(rzpWindow* dialog, int id, const fs::path& path) {
+    QWidget* window = rzpq_widget(dialog);
+    auto* view = qobject_cast<QAbstractItemView*>(rzpq_widget(rzp_dlg_item(dialog, id)));
+    if (!window || !view) return false;
+    window->show();
+    QCoreApplication::processEvents();
+    QModelIndex index;
+    const QString name = QString::fromStdString(path.string());
+    if (auto* files = qobject_cast<QFileSystemModel*>(view->model())) {
+        index = files->index(name);
+    } else if (auto* proxy = qobject_cast<QSortFilterProxyModel*>(view->model())) {
+        if (auto* source = qobject_cast<QFileSystemModel*>(proxy->sourceModel()))
+            index = proxy->mapFromSource(source->index(name));
+    }
+    if (!index.isValid()) return false;
+    view->scrollTo(index);
+    QCoreApplication::processEvents();
+    const QPoint at = view->visualRect(index).center();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+        QMouseEvent e(type, QPointF(at), QPointF(view->viewport()->mapToGlobal(at)), Qt::LeftButton, held,
+                      Qt::NoModifier);
+        QCoreApplication::sendEvent(view->viewport(), &e);
+    }
+    return true;
+}
+
+// A folder clicked in the tree is listed, whether it lies beside the one shown first or below
+// it, and a file clicked in the list is heard.
+TEST_F(Hear, AFolderClickedInTheTreeIsListedAndAFileClickedIsHeard) {
+    const fs::path one = dir_ / "walk" / "one";
+    const fs::path two = dir_ / "walk" / "two";
+    const fs::path deep = two / "deep";
+    fs::create_directories(one);
+    fs::create_directories(deep);
+    rztest::write_file(one / "first.wav", "junk");
+    rztest::write_file(two / "second.wav", "junk");
+    rztest::write_file(two / "third.wav", "junk");
+    rztest::write_file(deep / "fourth.wav", "junk");
+    make(u16(one.string()), 0x01, false);
+    std::vector<std::vector<std::string>> seen;
+    std::vector<std::u16string> roots;
+    std::vector<std::string> heard;
+    run([&](rzpWindow* d) {
+        seen.push_back(listed_names(d));
+        for (const fs::path& folder : {two, deep}) {
+            ASSERT_TRUE(mouse_click(d, kFolders, folder));
+            roots.push_back(root_of(d, kFiles));
+            ASSERT_TRUE(rzp_files_wait(d, kFiles, kWait));
+            seen.push_back(listed_names(d));
+        }
+        recorder_.take();
+        ASSERT_TRUE(mouse_click(d, kFiles, deep / "fourth.wav"));
+        heard = recorder_.take();
+        rzp_dlg_user_click(d, IDCANCEL);
+    });
+    EXPECT_EQ(roots, (std::vector<std::u16string>{u16(two.string()), u16(deep.string())}));
+    EXPECT_EQ(seen, (std::vector<std::vector<std::string>>{
+                        {"first.wav"}, {"second.wav", "third.wav"}, {"fourth.wav"}}));
+    EXPECT_EQ(heard, (std::vector<std::string>{"stop", "play fourth.wav once key 0"}));
 }
 
 TEST_F(Hear, TheHistoryKeepsTheNewestTwentyOnceEach) {

@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "framework/platform/qt/plain_icons.h"
 #include "framework/platform/qt/qt_text.h"
 #include "framework/platform/qt/qt_widget.h"
 #include "framework/platform/qt/window_sink.h"
@@ -104,8 +105,11 @@ int rzp_message_box(rzpWindow* owner, const char16_t* text, const char16_t* capt
 bool rzp_file_dialog(rzpWindow* owner, const rzpFileDialogArgs* args, char16_t* path) {
     if (!args || !path) return false;
     try {
+        // Declared first, so that it outlives the dialog that asks it.
+        rzpPlainIcons icons(true);
         QFileDialog dlg(rzpq_widget(owner));
         dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+        dlg.setIconProvider(&icons);
         // The programs' descriptions name their patterns already ("rzkop {*.rzkop}"): the
         // patterns Qt needs after them stay out of sight.
         dlg.setOption(QFileDialog::HideNameFilterDetails, true);

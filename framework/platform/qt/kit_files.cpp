@@ -1,6 +1,5 @@
 #include "framework/platform/qt/kit_files.h"
 
-#include <QAbstractFileIconProvider>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCoreApplication>
@@ -15,11 +14,11 @@
 #include <QListView>
 #include <QSet>
 #include <QSortFilterProxyModel>
-#include <QStyle>
 #include <QTimer>
 #include <QTreeView>
 
 #include "framework/platform/qt/dialog_kit.h"
+#include "framework/platform/qt/plain_icons.h"
 #include "framework/platform/qt/qt_text.h"
 #include "framework/platform/qt/qt_widget.h"
 
@@ -68,35 +67,12 @@ class FileFilter : public QSortFilterProxyModel {
     }
 };
 
-// Two plain icons and two type names: the stock provider asks the MIME database about every
-// file, which costs seconds in a folder of thousands. (An empty type name leaves the model's
-// entries unshown.) Called from the model's reading thread too, so the icons are made once on
-// the main thread and only copied afterwards.
-class PlainIcons : public QAbstractFileIconProvider {
-  public:
-    PlainIcons() {
-        if (QStyle* style = QApplication::style()) {
-            folder_ = style->standardIcon(QStyle::SP_DirIcon);
-            file_ = style->standardIcon(QStyle::SP_FileIcon);
-        }
-    }
-    QIcon icon(IconType type) const override { return type == Folder ? folder_ : file_; }
-    QIcon icon(const QFileInfo& info) const override { return info.isDir() ? folder_ : file_; }
-    QString type(const QFileInfo& info) const override {
-        return info.isDir() ? QStringLiteral("Folder") : QStringLiteral("File");
-    }
-
-  private:
-    QIcon folder_;
-    QIcon file_;
-};
-
 // What the kit keeps for one tree or list, a child of its view.
 class FilesState : public QObject {
   public:
     FilesState(QAbstractItemView* view, rzpWindow* dialog, int id, bool tree)
         : QObject(view), view_(view), dialog_(dialog), id_(id), tree_(tree) {
-        icons_ = new PlainIcons;
+        icons_ = new rzpPlainIcons;
         files_ = new QFileSystemModel(this);
         files_->setIconProvider(icons_);
         files_->setReadOnly(true);
@@ -135,9 +111,11 @@ class FilesState : public QObject {
             connect(filter_, &QAbstractItemModel::rowsInserted, this, [this] { take_pending(); });
         }
         view_->setSelectionMode(QAbstractItemView::SingleSelection);
-        connect(view_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
-            if (quiet_ == 0) rzp_dlg_notify(dialog_, id_, rzpFILES_SELCHANGE);
-        });
+        // A mouse press makes the item current before it selects it, the program's choice selects
+        // before it makes current: the notice waits for whichever comes second, when the path the
+        // procedure asks for has changed.
+        connect(view_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { moved(); });
+        connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { moved(); });
         connect(view_, &QAbstractItemView::doubleClicked, this,
                 [this] { rzp_dlg_notify(dialog_, id_, rzpFILES_DBLCLK); });
     }
@@ -251,6 +229,16 @@ class FilesState : public QObject {
     void double_click() { rzp_dlg_notify(dialog_, id_, rzpFILES_DBLCLK); }
 
   private:
+    void moved() {
+        const QString now = selected();
+        if (now == told_) return;
+        told_ = now;
+        if (quiet_ > 0) return;
+        // The user has taken over: the program's folder is no longer brought back into view.
+        reveal_.clear();
+        if (!now.isEmpty()) rzp_dlg_notify(dialog_, id_, rzpFILES_SELCHANGE);
+    }
+
     void put(const QModelIndex& i, bool user) {
         if (!user) ++quiet_;
         view_->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect);
@@ -280,12 +268,13 @@ class FilesState : public QObject {
     rzpWindow* dialog_;
     int id_;
     bool tree_;
-    PlainIcons* icons_ = nullptr;
+    rzpPlainIcons* icons_ = nullptr;
     QFileSystemModel* files_ = nullptr;
     FileFilter* filter_ = nullptr;
     QString root_;
     QString pending_;
     QString reveal_; // a folder the program selected in a tree, shown once its parent is read
+    QString told_;   // the selection as the procedure last saw it
     QSet<QString> loaded_;
     int quiet_ = 0;
 };
