@@ -118,6 +118,20 @@ inline void rzna_delete_block(unsigned char*& p) {
     p = nullptr;
 }
 
+// One block for the arrays take_all carves: it runs once over a counting carver, then, with the
+// block allocated, again over the block, so the arrays are counted and handed out by the very
+// same takes. Answers the block, or nullptr when it cannot be had (the arrays then hold the
+// counting pass's nulls).
+template <typename F> unsigned char* rzna_carve_block(F&& take_all) {
+    rznaScratchCarver count;
+    take_all(count);
+    unsigned char* block = rzna_new_block(count.size());
+    if (!block) return nullptr;
+    rznaScratchCarver carve(block);
+    take_all(carve);
+    return block;
+}
+
 template <typename T, typename... Args> T* rzna_new(Args&&... args) {
     return new (std::nothrow) T(static_cast<Args&&>(args)...);
 }

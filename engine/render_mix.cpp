@@ -184,19 +184,15 @@ rznaRenderMix::~rznaRenderMix() {
 bool rznaRenderMix::allocate(int block_frames) {
     release();
     // One block for every sum, each written before it is read.
-    for (int pass = 0; pass < 2; pass++) {
-        rznaScratchCarver carve(scratch);
+    scratch = rzna_carve_block([&](rznaScratchCarver& carve) {
         for (int g = 0; g < k_groups; g++)
             group64[g] = carve.take<int64_t>(block_frames);
         for (int c = 0; c < 2; c++)
             sum64[c] = carve.take<int64_t>(block_frames);
-        if (pass == 0) {
-            scratch = rzna_new_block(carve.size());
-            if (!scratch) {
-                release();
-                return false;
-            }
-        }
+    });
+    if (!scratch) {
+        release();
+        return false;
     }
     return true;
 }

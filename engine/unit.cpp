@@ -4,6 +4,7 @@
 
 #include "bytes_le.h"
 #include "numeric.h"
+#include "unit_tone_step.h"
 #include "woice.h"
 
 namespace {
@@ -21,10 +22,6 @@ inline int16_t ld16(const uint8_t* p) {
 // 32-bit formula did for every value a song normally holds.
 inline int32_t mul_div(int32_t a, int64_t b, int64_t c) {
     return rzna_sat32(static_cast<int64_t>(a) * b / c);
-}
-
-inline bool has_envelope(const rznaVoiceInstance* inst) {
-    return inst->envelope && inst->envelope_len > 0;
 }
 
 } // namespace
@@ -128,7 +125,7 @@ void rznaUnit::tone_start(int voice_index, int life, int on_frames) {
     t.on_count = on_frames;
     t.sample_pos = 0.0;
     t.env_pos = 0;
-    t.env_start = t.env_volume = has_envelope(woice->get_instance(voice_index)) ? 0 : k_full_level;
+    t.env_start = t.env_volume = rzna_has_envelope(woice->get_instance(voice_index)) ? 0 : k_full_level;
 }
 
 void rznaUnit::tone_stop() {
@@ -142,23 +139,8 @@ void rznaUnit::clear_rings() {
 
 void rznaUnit::tone_envelope() {
     const int n = played_voice_num();
-    for (int i = 0; i < n; i++) {
-        rznaUnitTone& t = tones[i];
-        const rznaVoiceInstance* inst = woice->get_instance(i);
-        if (t.life_count <= 0 || !has_envelope(inst)) continue;
-        if (t.on_count <= 0) {
-            const int32_t release = inst->release_samples;
-            // A voice without a release falls silent at once.
-            t.env_volume =
-                release > 0
-                    ? rzna_sat32(t.env_start - static_cast<int64_t>(t.env_start) * t.env_pos / release)
-                    : 0;
-            if (t.env_pos < INT32_MAX) t.env_pos++;
-        } else if (t.env_pos >= 0 && t.env_pos < inst->envelope_len) {
-            t.env_volume = inst->envelope[t.env_pos];
-            t.env_pos++;
-        }
-    }
+    for (int i = 0; i < n; i++)
+        rzna_tone_envelope_step(tones[i], woice->get_instance(i));
 }
 
 void rznaUnit::tone_sample(bool mute, int channels, int ring_index, int smooth_frames) {
@@ -183,7 +165,7 @@ void rznaUnit::tone_sample(bool mute, int channels, int ring_index, int smooth_f
         const uint8_t* f = inst->samples + frame * k_frame_bytes;
         int32_t s[2] = {ld16(f), ld16(f + 2)};
         if (channels == 1) s[0] = s[1] = (s[0] + s[1]) / 2;
-        const bool enveloped = has_envelope(inst);
+        const bool enveloped = rzna_has_envelope(inst);
         const bool fading =
             (woice->get_voice(i)->voice_flags & rznaVOICE_FLAG_SMOOTH) && t.life_count < smooth_frames;
         for (int c = 0; c < 2; c++) {
@@ -232,31 +214,7 @@ void rznaUnit::tone_increment_sample(float factor) {
     for (int i = 0; i < n; i++) {
         rznaUnitTone& t = tones[i];
         if (t.life_count <= 0) continue;
-        t.life_count--;
-        if (t.life_count <= 0) continue;
-        if (t.on_count > INT32_MIN) t.on_count--;
-        // The product in single precision, the position in double.
-        const float advance = t.step * tuning * factor;
-        t.sample_pos += static_cast<double>(advance);
-        // NaN or a backward step: the position means nothing any more.
-        if (!(t.sample_pos >= 0.0)) {
-            t.life_count = 0;
-            continue;
-        }
-        const rznaVoiceInstance* inst = woice->get_instance(i);
-        const double body = inst->body_samples;
-        if (t.sample_pos >= body) {
-            if (woice->get_voice(i)->voice_flags & rznaVOICE_FLAG_LOOP) {
-                t.sample_pos -= body;
-                if (!(t.sample_pos < body)) t.sample_pos = 0.0;
-            } else {
-                t.life_count = 0;
-            }
-        }
-        if (t.on_count == 0 && has_envelope(inst)) {
-            t.env_start = t.env_volume;
-            t.env_pos = 0;
-        }
+        rzna_tone_advance(t, woice->get_instance(i), woice->get_voice(i), t.step * tuning * factor);
     }
 }
 

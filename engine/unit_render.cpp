@@ -14,6 +14,7 @@
 #include "render_kernels.h"
 #include "pulse_frequency.h"
 #include "unit.h"
+#include "unit_tone_step.h"
 #include "woice.h"
 
 namespace {
@@ -31,9 +32,6 @@ inline int16_t ld16(const uint8_t* p) {
 }
 inline int32_t mul_div(int32_t a, int64_t b, int64_t c) {
     return rzna_sat32(static_cast<int64_t>(a) * b / c);
-}
-inline bool has_envelope(const rznaVoiceInstance* in) {
-    return in->envelope && in->envelope_len > 0;
 }
 
 // Exponent of the lowest set bit of a positive finite double.
@@ -271,8 +269,7 @@ bool rznaUnitRender::allocate(int unit_max) {
     release();
     // Two per tone: without an envelope level, and with the level it holds.
     const int caches_wanted = unit_max * rznaUnit::k_tone_num * 2;
-    for (int pass = 0; pass < 2; pass++) {
-        rznaScratchCarver carve(scratch);
+    scratch = rzna_carve_block([&](rznaScratchCarver& carve) {
         for (int c = 0; c < 2; c++) {
             // Stretches may touch 16 entries past their end.
             history[c] = carve.take<int32_t>(k_ring + k_block + 16);
@@ -287,13 +284,10 @@ bool rznaUnitRender::allocate(int unit_max) {
         envelope = carve.take<int32_t>(k_block + 16);
         caches = carve.take<Cache>(caches_wanted);
         pool = carve.take<uint32_t>(k_pool_frames);
-        if (pass == 0) {
-            scratch = rzna_new_block(carve.size());
-            if (!scratch) {
-                release();
-                return false;
-            }
-        }
+    });
+    if (!scratch) {
+        release();
+        return false;
     }
     // The envelope levels are zeroed as far as blocks reach (begin_block), once.
     envelope_zeroed = 0;
@@ -503,25 +497,6 @@ void rznaUnitRender::unit_run(int a, int b, bool envelope_done) {
 // ---------------------------------------------------------------------------------------------
 // One tone
 
-namespace {
-
-// rznaUnit::tone_envelope for one tone.
-void envelope_step(rznaUnitTone& t, const rznaVoiceInstance* in) {
-    if (t.life_count <= 0 || !has_envelope(in)) return;
-    if (t.on_count <= 0) {
-        const int32_t release = in->release_samples;
-        t.env_volume = release > 0
-                           ? rzna_sat32(t.env_start - static_cast<int64_t>(t.env_start) * t.env_pos / release)
-                           : 0;
-        if (t.env_pos < INT32_MAX) t.env_pos++;
-    } else if (t.env_pos >= 0 && t.env_pos < in->envelope_len) {
-        t.env_volume = in->envelope[t.env_pos];
-        t.env_pos++;
-    }
-}
-
-} // namespace
-
 void rznaUnitRender::tone_run(int i, int a, int b, bool envelope_done, bool sampling, bool gated,
                               float factor, int direct_end) {
     rznaUnit& u = *unit;
@@ -530,10 +505,10 @@ void rznaUnitRender::tone_run(int i, int a, int b, bool envelope_done, bool samp
     const rznaVoiceInstance* in = u.woice->get_instance(i);
     const rznaVoiceUnit* voice = u.woice->get_voice(i);
     const bool loop = (voice->voice_flags & rznaVOICE_FLAG_LOOP) != 0;
-    const bool enveloped = has_envelope(in);
+    const bool enveloped = rzna_has_envelope(in);
     bool step = !envelope_done;
     for (int j = a; j < b && t.life_count > 0;) {
-        if (step) envelope_step(t, in);
+        if (step) rzna_tone_envelope_step(t, in);
         step = true;
         Plan pl;
         const bool to_sums = j < direct_end;
@@ -630,7 +605,7 @@ int rznaUnitRender::plan(const rznaUnitTone& t, const rznaVoiceInstance* in, uin
     // Envelope: held until the frame whose end releases the note, from the table or at the
     // level the table ended on; released frames follow the release line.
     bool release = false;
-    if (has_envelope(in)) {
+    if (rzna_has_envelope(in)) {
         if (t.on_count > 0) {
             n = std::min<int64_t>(n, t.on_count);
             if (t.env_pos >= 0 && t.env_pos < in->envelope_len) {
@@ -804,7 +779,7 @@ void rznaUnitRender::finish_levels(const rznaUnitTone& t, const rznaVoiceInstanc
 void rznaUnitRender::frame_one(rznaUnitTone& t, const rznaVoiceInstance* in, const rznaVoiceUnit* voice,
                                int j, bool sampling, float factor, bool to_sums) {
     rznaUnit& u = *unit;
-    const bool enveloped = has_envelope(in);
+    const bool enveloped = rzna_has_envelope(in);
     const int32_t body = in->body_samples;
     if (sampling && in->samples && body > 0) {
         const int64_t frame = rzna_clamp64(rzna_f2i64(t.sample_pos), 0, body - 1);
@@ -825,29 +800,7 @@ void rznaUnitRender::frame_one(rznaUnitTone& t, const rznaVoiceInstance* in, con
         }
         sounded = true;
     }
-    // rznaUnit::tone_increment_sample for one tone.
-    t.life_count--;
-    if (t.life_count <= 0) return;
-    if (t.on_count > INT32_MIN) t.on_count--;
-    const float advance = t.step * u.tuning * factor;
-    t.sample_pos += static_cast<double>(advance);
-    if (!(t.sample_pos >= 0.0)) {
-        t.life_count = 0;
-        return;
-    }
-    const double b = body;
-    if (t.sample_pos >= b) {
-        if (voice->voice_flags & rznaVOICE_FLAG_LOOP) {
-            t.sample_pos -= b;
-            if (!(t.sample_pos < b)) t.sample_pos = 0.0;
-        } else {
-            t.life_count = 0;
-        }
-    }
-    if (t.on_count == 0 && enveloped) {
-        t.env_start = t.env_volume;
-        t.env_pos = 0;
-    }
+    rzna_tone_advance(t, in, voice, t.step * u.tuning * factor);
 }
 
 const uint32_t* rznaUnitRender::cache_for(int tone, const rznaVoiceInstance* in, int32_t life, int32_t reach,

@@ -53,3 +53,13 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
         return nullptr;
     }
 }
+
+// The engine's scratch blocks come from the aligned form.
+void* operator new[](std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
+    if (should_fail(size)) return nullptr;
+    try {
+        return ::operator new[](size, align);
+    } catch (...) {
+        return nullptr;
+    }
+}

@@ -1,6 +1,7 @@
 // Failing allocations on demand. The engine allocates through the nothrow forms of new and
-// new[]; linking this file replaces both for the whole test program with forms that can be
-// told to fail. Only the calling thread is affected, and nothing fails until asked.
+// new[] (its scratch blocks through the aligned new[]); linking this file replaces them for the
+// whole test program with forms that can be told to fail. Only the calling thread is affected, and nothing
+// fails until asked.
 #pragma once
 
 #include <cstddef>
