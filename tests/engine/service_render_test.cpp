@@ -1299,7 +1299,7 @@ class ServiceRenderKernels : public testing::TestWithParam<rznaKernels> {
   protected:
     void SetUp() override {
         if (!rzna_kernels_supported(GetParam()))
-            GTEST_SKIP() << "this processor does not run the " << rzna_kernels_name(GetParam()) << " kernels";
+            GTEST_SKIP() << "this build or processor has no " << rzna_kernels_name(GetParam()) << " kernels";
     }
     // The song read into a service that renders with the family under test.
     std::unique_ptr<rznaService> read(const std::vector<uint8_t>& bytes, int channels, int sps) const {
