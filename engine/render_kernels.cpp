@@ -16,8 +16,14 @@ rznaKernelChoice make_choice() {
     if (!rzna_kernels_parse(asked, &k))
         c.refusal = "RZ_KERNELS names no kernel family (avx512, avx2 or plain)";
     else if (!rzna_kernels_supported(k))
+#ifdef RZNA_RENDER_X86
         c.refusal = k == rznaKernels::avx512 ? "RZ_KERNELS=avx512: this processor has no AVX-512"
                                              : "RZ_KERNELS=avx2: this processor has no AVX2";
+#else
+        // The processor may well have them: blaming it would send the user after the wrong fault.
+        c.refusal = k == rznaKernels::avx512 ? "RZ_KERNELS=avx512: this build has no AVX-512 kernels"
+                                             : "RZ_KERNELS=avx2: this build has no AVX2 kernels";
+#endif
     else
         c.kernels = k;
     return c;

@@ -1299,7 +1299,7 @@ class ServiceRenderKernels : public testing::TestWithParam<rznaKernels> {
   protected:
     void SetUp() override {
         if (!rzna_kernels_supported(GetParam()))
-            GTEST_SKIP() << "this processor does not run the " << rzna_kernels_name(GetParam()) << " kernels";
+            GTEST_SKIP() << "this build or processor has no " << rzna_kernels_name(GetParam()) << " kernels";
     }
     // The song read into a service that renders with the family under test.
     std::unique_ptr<rznaService> read(const std::vector<uint8_t>& bytes, int channels, int sps) const {
@@ -1584,6 +1584,51 @@ TEST_P(ServiceRenderKernels, GeneratedSongsRenderToTheirPinnedDigests) {
             EXPECT_EQ(golden_digest(bytes, q % 2 + 1, rates[q / 2], GetParam()), pinned[i][q])
                 << "song " << i << " quality " << q;
         }
+    }
+}
+
+// The golden songs and the generator's other paths (no Ogg Vorbis: its bytes belong to the
+// encoder) are the same files under every compiler and library, so that a golden digest that
+// differs points at the renderer, not at the song it was given.
+TEST(GeneratedSongs, AreTheSameFilesUnderEveryCompiler) {
+    struct Case {
+        const char* what;
+        rztest::SongOptions options;
+        const char* sha256;
+    };
+    auto with = [](rztest::SongOptions o, auto change) {
+        change(o);
+        return o;
+    };
+    const Case cases[] = {
+        {"golden song 1", golden_song(1), "510a66099dcbaac727f0250c2f8e2a61bf847b5dc6f4143849d25d8428fe328d"},
+        {"golden song 5", golden_song(5), "b562dc8056890a87b6f2f63e753ab0d76b6c164a297a1209fc3438e76fe2e52d"},
+        {"dense golden song", golden_song(9),
+         "911324e3c67b77457084c7c0b0198fe4eaacbe2e16e9c47a4bbee86a55464765"},
+        {"effects, no event kinds beyond notes",
+         with(golden_song(2),
+              [](rztest::SongOptions& o) {
+                  o.delays = 3;
+                  o.overdrives = 2;
+                  o.events_all_kinds = false;
+              }),
+         "55b056ad7e26d3c7b766ae96d1acc736ea0a0335aa4850ced52cbd2fcf57ffad"},
+        {"looped PCM", with(golden_song(4), [](rztest::SongOptions& o) { o.looped_pcm = true; }),
+         "87db2696af08692b934683853ae47d89cdc7fa2f53a5f1456f5939a50a93b52a"},
+        {"PCM only, set beat and tempo, no loop points",
+         with(golden_song(7),
+              [](rztest::SongOptions& o) {
+                  o.voice = o.noise = o.loop_points = false;
+                  o.beat_num = 5;
+                  o.tempo = 133.0f;
+                  o.grid = 30;
+              }),
+         "91b2e20288c89ca21178e655e1f43a5d324a7efc5f1692a627a6f6a58d2324d4"},
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> bytes = rztest::generate_song(c.options);
+        ASSERT_FALSE(bytes.empty()) << c.what;
+        EXPECT_EQ(rztest::sha256_hex(bytes.data(), bytes.size()), c.sha256) << c.what;
     }
 }
 

@@ -198,8 +198,10 @@ std::vector<uint8_t> generated_ogg(SongRng& r) {
     const int rate = r.chance(50) ? 22050 : 44100;
     const int channels = r.range(1, 2);
     const int frames = r.range(rate / 8, rate / 2);
-    return ogg_encode(ogg_tones(frames, channels, rate, 110.0 * r.range(1, 6), 0.05), channels, rate, 0.1f,
-                      r.range(1, 1000));
+    // Last argument first, as in add_effects.
+    const int encoder_seed = r.range(1, 1000);
+    const double base_hz = 110.0 * r.range(1, 6);
+    return ogg_encode(ogg_tones(frames, channels, rate, base_hz, 0.05), channels, rate, 0.1f, encoder_seed);
 }
 
 bool add_woice(rznaService& s, int type, const std::vector<uint8_t>& bytes) {
@@ -216,6 +218,25 @@ void set_voice_fields(rznaService& s, SongRng& r, bool beat_fit_allowed) {
     if (r.chance(60)) flags |= rznaVOICE_FLAG_SMOOTH;
     if (beat_fit_allowed && r.chance(15)) flags |= rznaVOICE_FLAG_BEAT_FIT;
     v->voice_flags = flags;
+}
+
+// The draws are named one by one, last argument first: the order the songs were pinned with.
+// Draws inside one call's arguments would come in whatever order the compiler evaluates them,
+// and the same seed would make another song under another compiler.
+void add_effects(rznaService& s, SongRng& r, const SongOptions& o) {
+    for (int i = 0; i < o.delays; i++) {
+        const int group = r.range(0, 6);
+        const float rate = static_cast<float>(r.range(10, 60));
+        const float freq = static_cast<float>(r.range(1, 8));
+        const int time_unit = r.range(0, 2);
+        s.delay_add(time_unit, freq, rate, group);
+    }
+    for (int i = 0; i < o.overdrives; i++) {
+        const int group = r.range(0, 6);
+        const float amp = static_cast<float>(r.range(5, 30)) / 10.0f;
+        const float cut = static_cast<float>(r.range(500, 999)) / 10.0f;
+        s.overdrive_add(cut, amp, group);
+    }
 }
 
 void add(rznaService& s, int clock, int unit, int kind, int32_t value) {
@@ -248,12 +269,7 @@ bool looped_pcm_song(rznaService& s, SongRng& r, const SongOptions& o, int beat_
         v->basic_key = 0x4500 + r.range(-8, 8) * 0x80;
         v->voice_flags = rznaVOICE_FLAG_LOOP | (r.chance(50) ? uint32_t{rznaVOICE_FLAG_SMOOTH} : 0u);
     }
-    for (int i = 0; i < o.delays; i++)
-        s.delay_add(r.range(0, 2), static_cast<float>(r.range(1, 8)), static_cast<float>(r.range(10, 60)),
-                    r.range(0, 6));
-    for (int i = 0; i < o.overdrives; i++)
-        s.overdrive_add(static_cast<float>(r.range(500, 999)) / 10.0f,
-                        static_cast<float>(r.range(5, 30)) / 10.0f, r.range(0, 6));
+    add_effects(s, r, o);
     const int song_clocks = o.measures * beat_num * k_clocks;
     for (int u = 0; u < o.units; u++) {
         if (!s.unit_add()) return false;
@@ -332,12 +348,7 @@ bool generate_song_into(rznaService& s, const SongOptions& o) {
     }
     const int woices = s.woice_num();
 
-    for (int i = 0; i < o.delays; i++)
-        s.delay_add(r.range(0, 2), static_cast<float>(r.range(1, 8)), static_cast<float>(r.range(10, 60)),
-                    r.range(0, 6));
-    for (int i = 0; i < o.overdrives; i++)
-        s.overdrive_add(static_cast<float>(r.range(500, 999)) / 10.0f,
-                        static_cast<float>(r.range(5, 30)) / 10.0f, r.range(0, 6));
+    add_effects(s, r, o);
 
     const int song_clocks = o.measures * beat_num * k_clocks;
     for (int u = 0; u < o.units; u++) {
@@ -355,10 +366,12 @@ bool generate_song_into(rznaService& s, const SongOptions& o) {
         // Notes on the grid, a few running past the end of the song.
         int clock = o.dense ? 0 : r.range(0, 3) * o.grid;
         while (clock < song_clocks + (o.dense ? 0 : o.grid)) {
-            const int length =
-                o.dense ? o.grid * r.range(1, 4) : o.grid * r.range(1, 8) - (r.chance(20) ? o.grid / 2 : 0);
-            add(s, clock, u, rznaEVENTKIND_KEY,
-                0x6000 + r.range(-24, 12) * 0x100 + (r.chance(10) ? r.range(0, 255) : 0));
+            // One draw per statement (see add_effects).
+            int length = o.grid * r.range(1, o.dense ? 4 : 8);
+            if (!o.dense && r.chance(20)) length -= o.grid / 2;
+            int key = 0x6000 + r.range(-24, 12) * 0x100;
+            if (r.chance(10)) key += r.range(0, 255);
+            add(s, clock, u, rznaEVENTKIND_KEY, key);
             if (r.chance(30)) add(s, clock, u, rznaEVENTKIND_VELOCITY, r.range(30, 128));
             if (o.events_all_kinds) {
                 if (r.chance(10))

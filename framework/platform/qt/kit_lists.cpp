@@ -25,7 +25,7 @@ constexpr int kDownKey = 0x28;
 // A tab bar's image list and its wiring, kept as a child of the bar.
 class TabsState : public QObject {
   public:
-    TabsState(QTabBar* bar, rzpWindow* dialog, int id) : QObject(bar), bar_(bar) {
+    TabsState(QTabBar* bar, rzpWindow* dialog, int id) : QObject(bar) {
         setObjectName(QStringLiteral("rzp_tabs_state"));
         QPointer<QWidget> d(rzpq_widget(dialog));
         // Only the user's changes come here: the program's run under a signal blocker.
@@ -34,9 +34,6 @@ class TabsState : public QObject {
         });
     }
     std::vector<QIcon> images;
-
-  private:
-    QTabBar* bar_;
 };
 
 // A row list's column alignments and the selection at the last press, kept as a child of it.
