@@ -132,6 +132,12 @@ set(RZ_PCH_TEST_HEADERS <gtest/gtest.h> <algorithm> <atomic> <chrono> <cmath> <c
 # -O3, and unoptimised under the sanitizers in half the time of -O1, still instrumented.
 set(RZ_TEST_BODY_OPT $<$<CONFIG:Release,RelWithDebInfo>:-O1> $<$<CONFIG:Debug>:-O0>)
 
+# Batches (CMake's unity build) of a test binary's sources: the headers they share are parsed
+# once per batch, a third less compiler time for the whole test build; CI turns it on
+# (tools/test.sh). Sources of one binary therefore never define a name of their own twice, even
+# in an anonymous namespace, and a test derived from a fixture lies in the fixture's namespace.
+# Batches gain nothing more from the precompiled headers, and those fit only unoptimised builds
+# (above).
 option(RZ_UNITY_TESTS "Compile each test binary's sources in batches, one translation unit per batch" OFF)
 set(RZ_UNITY_BATCH 8 CACHE STRING "Test sources per translation unit when RZ_UNITY_TESTS is on")
 

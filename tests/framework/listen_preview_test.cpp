@@ -244,9 +244,7 @@ TEST(ListenPreview, AFileThatCannotBeReadLeavesThePreviousText) {
 
 TEST(ListenPreview, CutsADescriptionThatWouldOverrunItsText) {
     Preview f;
-    // Built in place: GCC 12 warns falsely (array-bounds) on a moved temporary plus a literal.
-    std::string name(230, 'n');
-    name += ".wav";
+    const std::string name = std::string(230, 'n') + ".wav";
     ASSERT_TRUE(f.preview.play_file(f.file(name, wav_bytes(1, 8000, 8, 800)).c_str(), false, 0, nullptr));
     const std::u16string full = u16(name) + u"\r\n Mono\r\n 8000 Hz\r\n 8 bps\r\n 0.10 sec";
     ASSERT_GT(full.size(), 259u);
