@@ -18,7 +18,7 @@
 #include "noise_designer/app.h"
 #include "noise_designer/design_window.h"
 #include "noise_designer/history_window.h"
-#include "sound/sound_bench.h"
+#include "path_text.h"
 #include "noise_designer/sound.h"
 #include "noise_run.h"
 #include "scripted_dialogs.h"
