@@ -133,11 +133,10 @@ set(RZ_PCH_TEST_HEADERS <gtest/gtest.h> <algorithm> <atomic> <chrono> <cmath> <c
 set(RZ_TEST_BODY_OPT $<$<CONFIG:Release,RelWithDebInfo>:-O1> $<$<CONFIG:Debug>:-O0>)
 
 # Batches (CMake's unity build) of a test binary's sources: the headers they share are parsed
-# once per batch, a third less compiler time for the whole test build; CI turns it on
-# (tools/test.sh). Sources of one binary therefore never define a name of their own twice, even
-# in an anonymous namespace, and a test derived from a fixture lies in the fixture's namespace.
-# Batches gain nothing more from the precompiled headers, and those fit only unoptimised builds
-# (above).
+# once per batch instead of once per source; CI turns it on (tools/test.sh). So the sources of
+# one binary never both define a name, even in an anonymous namespace, and a fixture that tests
+# outside an anonymous namespace derive from is not in one (GCC warns of it once the source is
+# part of a batch). Under batches the precompiled headers save nothing more.
 option(RZ_UNITY_TESTS "Compile each test binary's sources in batches, one translation unit per batch" OFF)
 set(RZ_UNITY_BATCH 8 CACHE STRING "Test sources per translation unit when RZ_UNITY_TESTS is on")
 
