@@ -132,6 +132,14 @@ set(RZ_PCH_TEST_HEADERS <gtest/gtest.h> <algorithm> <atomic> <chrono> <cmath> <c
 # -O3, and unoptimised under the sanitizers in half the time of -O1, still instrumented.
 set(RZ_TEST_BODY_OPT $<$<CONFIG:Release,RelWithDebInfo>:-O1> $<$<CONFIG:Debug>:-O0>)
 
+# Batches (CMake's unity build) of a test binary's sources: the headers they share are parsed
+# once per batch instead of once per source; CI turns it on (tools/test.sh). So the sources of
+# one binary never both define a name, even in an anonymous namespace, and a fixture that tests
+# outside an anonymous namespace derive from is not in one (GCC warns of it once the source is
+# part of a batch). Under batches the precompiled headers save nothing more.
+option(RZ_UNITY_TESTS "Compile each test binary's sources in batches, one translation unit per batch" OFF)
+set(RZ_UNITY_BATCH 8 CACHE STRING "Test sources per translation unit when RZ_UNITY_TESTS is on")
+
 function(rz_use_test_pch name host)
   if(NOT RZ_PCH OR CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
     return()
@@ -163,6 +171,9 @@ function(rz_add_gtest name)
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} testsupport GTest::gtest GTest::gmock rz_warnings)
   target_compile_options(${name} PRIVATE ${RZ_TEST_BODY_OPT})
+  if(RZ_UNITY_TESTS)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${RZ_UNITY_BATCH})
+  endif()
   # A binary that links Qt compiles position-independent with Qt's macros, so it needs the
   # precompiled headers made with those flags.
   if(A_NO_PCH)

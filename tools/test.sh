@@ -11,9 +11,19 @@ tools/check_layers.sh && echo "check_layers: every include points down"
 # A PulseAudio server with a null sink for the real-sound test (skipped without one).
 . tools/pulse_null.sh
 JOBS=$(nproc)
+# A CI run (CI set, as CI services do) builds each tree once from nothing: each test binary's
+# sources compile in batches of a few per translation unit, which parses the shared headers
+# (GoogleTest, Qt, the rooms') once per batch instead of once per source, and the benchmarks,
+# which no test runs, are left out. A build folder of one's own keeps one source per unit (an
+# edited test recompiles alone) and the benchmarks.
+CI_ARGS=""
+if [ -n "${CI:-}" ]; then
+    CI_ARGS="-DRZ_UNITY_TESTS=ON -DRZ_BENCH=OFF"
+fi
 for preset in release asan tsan; do
     echo "=== $preset ==="
-    cmake --preset "$preset" >/dev/null
+    # shellcheck disable=SC2086
+    cmake --preset "$preset" $CI_ARGS >/dev/null
     cmake --build --preset "$preset" -j "$JOBS"
     ctest --preset "$preset" -j "$JOBS"
 done

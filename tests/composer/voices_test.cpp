@@ -23,7 +23,7 @@ using rztest::Ev;
 using rztest::unit_events;
 
 constexpr int kFiles = 1002, kLoop = 1004, kAddUnit = 1005;
-constexpr int VOICE = rznaEVENTKIND_VOICE_NO;
+constexpr int KIND_VOICE = rznaEVENTKIND_VOICE_NO;
 
 class Voices : public rztest::SongFixture {
   protected:
@@ -156,7 +156,7 @@ TEST_F(Voices, TheDialogAddsAVoiceWithItsUnitAndTheLoopChoice) {
         ASSERT_EQ(service_->woice_num(), 1);
         ASSERT_EQ(service_->unit_num(), 1);
         EXPECT_EQ(std::string(service_->unit_get(0)->get_name(nullptr)), c.unit);
-        EXPECT_EQ(unit_events(list(), 0), (std::vector<Ev>{{0, 0, VOICE, 0}}));
+        EXPECT_EQ(unit_events(list(), 0), (std::vector<Ev>{{0, 0, KIND_VOICE, 0}}));
         EXPECT_TRUE(flags(0) & rznaVOICE_FLAG_LOOP) << "the dialog's loop on a PCM voice";
         EXPECT_TRUE(mark_.is_set());
     }
@@ -197,7 +197,7 @@ TEST_F(Voices, ReloadFromACorruptFileChangesNothingOfTheSong) {
     add_wav_woices({"old"});
     rznaWoice* woice = service_->woice_get_writable(0);
     ASSERT_TRUE(service_->unit_get_writable(0)->set_woice(woice));
-    put({{0, 0, VOICE, 0}});
+    put({{0, 0, KIND_VOICE, 0}});
     const std::string before = saved();
     const int32_t body = woice->get_instance(0)->body_samples;
     write_material("corrupt.wav", {'R', 'I', 'F', 'F', 9, 9, 9, 9, 'W', 'A', 'V', 'E'});
@@ -248,7 +248,7 @@ TEST_F(Voices, MovesAndRemovalsRenumberTheVoiceNumberEvents) {
     add_units(4);
     add_wav_woices({"a", "b", "c", "d"});
     for (int u = 0; u < 4; ++u)
-        put({{0, u, VOICE, u}, {480, u, VOICE, 3 - u}});
+        put({{0, u, KIND_VOICE, u}, {480, u, KIND_VOICE, 3 - u}});
     std::u16string asked;
     presenter.driver = [&asked](void*, const char*, qoDialogProc, intptr_t param,
                                 const rztest::ScriptedPresenter::DialogAct&) -> intptr_t {
@@ -260,12 +260,12 @@ TEST_F(Voices, MovesAndRemovalsRenumberTheVoiceNumberEvents) {
     EXPECT_EQ(asked, u"Remove : 'c'\r\n\r\nand I delete 2 voice-no events.");
     const std::vector<std::string> names = {woice_name(0), woice_name(1), woice_name(2)};
     EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "d"}));
-    EXPECT_EQ(rztest::events_of(list()), (std::vector<Ev>{{0, 0, VOICE, 0},
-                                                          {0, 1, VOICE, 1},
-                                                          {0, 3, VOICE, 2},
-                                                          {480, 0, VOICE, 2},
-                                                          {480, 2, VOICE, 1},
-                                                          {480, 3, VOICE, 0}}));
+    EXPECT_EQ(rztest::events_of(list()), (std::vector<Ev>{{0, 0, KIND_VOICE, 0},
+                                                          {0, 1, KIND_VOICE, 1},
+                                                          {0, 3, KIND_VOICE, 2},
+                                                          {480, 0, KIND_VOICE, 2},
+                                                          {480, 2, KIND_VOICE, 1},
+                                                          {480, 3, KIND_VOICE, 0}}));
     EXPECT_EQ(Woice_GetCurrent(), 0);
     EXPECT_EQ(presenter.dialogs.back(), "DLG_YESNO");
 
@@ -278,7 +278,7 @@ TEST_F(Voices, MovesAndRemovalsRenumberTheVoiceNumberEvents) {
     EXPECT_EQ(Woice_GetCurrent(), 2);
     ASSERT_TRUE(Woice_Move(2, -3)) << "clamped to the first";
     EXPECT_EQ(woice_name(0), "a");
-    EXPECT_EQ(unit_events(list(), 0), (std::vector<Ev>{{0, 0, VOICE, 0}, {480, 0, VOICE, 2}}));
+    EXPECT_EQ(unit_events(list(), 0), (std::vector<Ev>{{0, 0, KIND_VOICE, 0}, {480, 0, KIND_VOICE, 2}}));
 }
 
 } // namespace

@@ -16,7 +16,7 @@ struct OverDrive : rznaOverDrive {
     OverDrive() : rznaOverDrive(RZ_MEM_CALLBACKS) {}
 };
 
-const float k_nan = std::numeric_limits<float>::quiet_NaN();
+const float k_nan_input = std::numeric_limits<float>::quiet_NaN();
 
 TEST(Effects, OverdriveClipsAtTheCutThenAmplifies) {
     struct Case {
@@ -85,13 +85,14 @@ TEST(Effects, OverdriveChunk) {
         {"group 9 loads as 0", over_chunk(0, 9, 60.0f, 1.0f, 0.0f), rznaOK, 0, 60.0f, 1.0f},
         {"cut 49", over_chunk(0, 1, 49.0f, 1.0f, 0.0f), rznaERR_FMT_UNKNOWN, 0, 90.0f, 2.0f},
         {"cut 99.95", over_chunk(0, 1, 99.95f, 1.0f, 0.0f), rznaERR_FMT_UNKNOWN, 0, 90.0f, 2.0f},
-        {"cut NaN", over_chunk(0, 1, k_nan, 1.0f, 0.0f), rznaERR_FMT_UNKNOWN, 0, 90.0f, 2.0f},
+        {"cut NaN", over_chunk(0, 1, k_nan_input, 1.0f, 0.0f), rznaERR_FMT_UNKNOWN, 0, 90.0f, 2.0f},
         {"amp 0.09", over_chunk(0, 1, 60.0f, 0.09f, 0.0f), rznaERR_FMT_UNKNOWN, 0, 90.0f, 2.0f},
         {"amp 8.01", over_chunk(0, 1, 60.0f, 8.01f, 0.0f), rznaERR_FMT_UNKNOWN, 0, 90.0f, 2.0f},
-        {"amp NaN", over_chunk(0, 1, 60.0f, k_nan, 0.0f), rznaERR_FMT_UNKNOWN, 0, 90.0f, 2.0f},
+        {"amp NaN", over_chunk(0, 1, 60.0f, k_nan_input, 0.0f), rznaERR_FMT_UNKNOWN, 0, 90.0f, 2.0f},
         {"first reserved set", over_chunk(1, 1, 60.0f, 1.0f, 0.0f), rznaERR_FMT_UNKNOWN, 0, 90.0f, 2.0f},
         {"last reserved set", over_chunk(0, 1, 60.0f, 1.0f, 0.5f), rznaERR_FMT_UNKNOWN, 0, 90.0f, 2.0f},
-        {"last reserved NaN", over_chunk(0, 1, 60.0f, 1.0f, k_nan), rznaERR_FMT_UNKNOWN, 0, 90.0f, 2.0f},
+        {"last reserved NaN", over_chunk(0, 1, 60.0f, 1.0f, k_nan_input), rznaERR_FMT_UNKNOWN, 0, 90.0f,
+         2.0f},
         {"cut short", Bytes().u32(16).u16(0).u16(1).f32(60.0f), rznaERR_DESC_R, 0, 90.0f, 2.0f},
     };
     for (const auto& c : cases) {
@@ -114,7 +115,7 @@ TEST(Effects, OverdriveChunk) {
     ASSERT_EQ(back.read(&s), rznaOK);
     EXPECT_EQ(back.get_cut(), 99.9f);
     for (auto [cut, amp, group] : {std::tuple{49.0f, 1.0f, 0}, std::tuple{60.0f, 9.0f, 0},
-                                   std::tuple{60.0f, 1.0f, 7}, std::tuple{k_nan, 1.0f, 0}}) {
+                                   std::tuple{60.0f, 1.0f, 7}, std::tuple{k_nan_input, 1.0f, 0}}) {
         OverDrive bad;
         bad.set(cut, amp, group);
         MemStream w;

@@ -14,7 +14,7 @@ using rztest::MemStream;
 
 namespace {
 
-constexpr float k_nan = std::numeric_limits<float>::quiet_NaN();
+constexpr float k_nan_value = std::numeric_limits<float>::quiet_NaN();
 constexpr float k_inf = std::numeric_limits<float>::infinity();
 
 // Fixture files straight from the format table.
@@ -410,7 +410,7 @@ TEST(NoiseDesignLimits, ClampsEnabledLayersOnly) {
     off->enabled = 0;
     off->envelope_points[0] = {-1, 500};
     off->pan = -300;
-    off->main = {99, -1.0f, 900.0f, k_nan, 0};
+    off->main = {99, -1.0f, 900.0f, k_nan_value, 0};
 
     n.fix_limits();
     EXPECT_EQ(n.get_sample_num(), 480000);
@@ -445,10 +445,10 @@ TEST(NoiseDesignLimits, OscillatorFieldsThatAreNotNumbersBecomeInRange) {
     struct Row {
         float in, max, out;
     } rows[] = {
-        {k_nan, 44100.0f, 0.0f},  {k_inf, 44100.0f, 44100.0f}, {-k_inf, 44100.0f, 0.0f},
-        {k_nan, 200.0f, 0.0f},    {k_inf, 200.0f, 200.0f},     {-k_inf, 200.0f, 0.0f},
-        {k_nan, 100.0f, 0.0f},    {k_inf, 100.0f, 100.0f},     {-k_inf, 100.0f, 0.0f},
-        {1e-30f, 100.0f, 1e-30f}, {99.9f, 100.0f, 99.9f},
+        {k_nan_value, 44100.0f, 0.0f}, {k_inf, 44100.0f, 44100.0f}, {-k_inf, 44100.0f, 0.0f},
+        {k_nan_value, 200.0f, 0.0f},   {k_inf, 200.0f, 200.0f},     {-k_inf, 200.0f, 0.0f},
+        {k_nan_value, 100.0f, 0.0f},   {k_inf, 100.0f, 100.0f},     {-k_inf, 100.0f, 0.0f},
+        {1e-30f, 100.0f, 1e-30f},      {99.9f, 100.0f, 99.9f},
     };
     for (const auto& r : rows) {
         rznaNoiseOscillator o{rznaNOISE_SINE, 1.0f, 1.0f, 1.0f, 0};
@@ -481,7 +481,7 @@ TEST(NoiseDesignCompare, AnyFieldOrPointMakesADifference) {
         {"freq volume", [](rznaPulse_Noise& n) { n.get_unit(1)->freq.volume = 0.0f; }},
         {"freq reverse", [](rznaPulse_Noise& n) { n.get_unit(0)->freq.reverse = 0; }},
         {"volume offset", [](rznaPulse_Noise& n) { n.get_unit(1)->volume.offset = 1.0f; }},
-        {"not a number", [](rznaPulse_Noise& n) { n.get_unit(1)->volume.freq = k_nan; }},
+        {"not a number", [](rznaPulse_Noise& n) { n.get_unit(1)->volume.freq = k_nan_value; }},
     };
     for (const auto& r : rows) {
         rznaPulse_Noise a = fresh(), b = fresh();
@@ -499,7 +499,7 @@ TEST(NoiseDesignCompare, NullIsMinusOneAndNaNNeverEqualsItself) {
     fill_design(a, {1});
     EXPECT_EQ(a.compare(nullptr), -1);
     EXPECT_EQ(a.compare(&a), 0);
-    a.get_unit(0)->main.offset = k_nan;
+    a.get_unit(0)->main.offset = k_nan_value;
     EXPECT_EQ(a.compare(&a), 1);
     rznaPulse_Noise empty1 = fresh(), empty2 = fresh();
     EXPECT_EQ(empty1.compare(&empty2), 0);

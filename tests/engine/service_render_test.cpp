@@ -1293,8 +1293,7 @@ TEST(ServiceRender, KernelFamiliesAreNamedAndTheChoiceIsOneThisProcessorRuns) {
     }
 }
 
-namespace {
-
+// Outside the anonymous namespace: the tests derived from it are declared outside it too.
 class ServiceRenderKernels : public testing::TestWithParam<rznaKernels> {
   protected:
     void SetUp() override {
@@ -1314,8 +1313,6 @@ INSTANTIATE_TEST_SUITE_P(Families, ServiceRenderKernels,
                          [](const testing::TestParamInfo<rznaKernels>& info) {
                              return std::string(rzna_kernels_name(info.param));
                          });
-
-} // namespace
 
 TEST_P(ServiceRenderKernels, GiveWhatThePlainLoopsGive) {
     if (GetParam() == rznaKernels::plain) GTEST_SKIP() << "the plain loops are the reference here";

@@ -22,7 +22,7 @@ using rztest::MemStream;
 
 namespace {
 
-std::unique_ptr<rznaWoice> make_woice() {
+std::unique_ptr<rznaWoice> new_woice() {
     return std::make_unique<rznaWoice>(RZ_MEM_CALLBACKS);
 }
 
@@ -112,7 +112,7 @@ rznaPulse_NoiseBuilder* ready_builder() {
 // ---------------------------------------------------------------------------------------------
 
 TEST(Woice, StartsEmptyAndAllocatesVoicesWithTheirDefaults) {
-    auto w = make_woice();
+    auto w = new_woice();
     EXPECT_EQ(w->get_voice_num(), 0);
     EXPECT_EQ(w->get_type(), rznaWOICE_NONE);
     EXPECT_FALSE(w->has_name());
@@ -139,7 +139,7 @@ TEST(Woice, StartsEmptyAndAllocatesVoicesWithTheirDefaults) {
 }
 
 TEST(Woice, AllocatesNoVoicesForZeroAndRefusesANegativeCount) {
-    auto w = make_woice();
+    auto w = new_woice();
     ASSERT_TRUE(w->allocate(2));
     EXPECT_TRUE(w->allocate(0));
     EXPECT_EQ(w->get_voice_num(), 0);
@@ -149,7 +149,7 @@ TEST(Woice, AllocatesNoVoicesForZeroAndRefusesANegativeCount) {
 }
 
 TEST(Woice, AccessorsAnswerOnlyForIndexesInsideTheVoices) {
-    auto w = make_woice();
+    auto w = new_woice();
     ASSERT_TRUE(w->allocate(3));
     struct Case {
         int index;
@@ -165,7 +165,7 @@ TEST(Woice, AccessorsAnswerOnlyForIndexesInsideTheVoices) {
 }
 
 TEST(Woice, NamesHoldUpToSixteenBytesAndStayTerminated) {
-    auto w = make_woice();
+    auto w = new_woice();
     ASSERT_TRUE(w->set_name("ABCDEFGHIJKLMNOP", 16));
     int len = -1;
     const char* n = w->get_name(&len);
@@ -210,14 +210,14 @@ TEST(Woice, ReadsEachFileTypeIntoOneVoiceOfItsWaveType) {
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.file_type);
-        auto w = make_woice();
+        auto w = new_woice();
         MemStream s(c.bytes);
         ASSERT_EQ(w->read_file_by_type(&s, c.file_type), rznaOK);
         EXPECT_EQ(w->get_type(), c.file_type);
         ASSERT_EQ(w->get_voice_num(), c.voices);
         EXPECT_EQ(w->get_voice(0)->wave_type, c.wave_type);
     }
-    auto w = make_woice();
+    auto w = new_woice();
     MemStream s(wav_bytes(1, 8000, 8, std::vector<uint8_t>(100, 200)));
     ASSERT_EQ(w->read_file_by_type(&s, 1), rznaOK);
     EXPECT_EQ(w->get_voice(0)->pcm->get_body_samples(), 100);
@@ -234,7 +234,7 @@ TEST(Woice, ReadsEachFileTypeIntoOneVoiceOfItsWaveType) {
 
 TEST(Woice, UnknownFileTypesAnswerVoidAndFailedLoadsKeepTheType) {
     for (int t : {0, 5, -1}) {
-        auto w = make_woice();
+        auto w = new_woice();
         MemStream s(wav_bytes(1, 8000, 8, {1, 2, 3}));
         EXPECT_EQ(w->read_file_by_type(&s, t), rznaERR_VOID) << t;
         EXPECT_EQ(w->get_type(), rznaWOICE_NONE);
@@ -253,7 +253,7 @@ TEST(Woice, UnknownFileTypesAnswerVoidAndFailedLoadsKeepTheType) {
     };
     for (Case& c : bad) {
         SCOPED_TRACE(c.file_type);
-        auto w = make_woice();
+        auto w = new_woice();
         MemStream pcm(wav_bytes(2, 44100, 16, std::vector<uint8_t>(8, 0)));
         ASSERT_EQ(w->read_file_by_type(&pcm, 1), rznaOK);
         MemStream s(c.bytes);
@@ -269,7 +269,7 @@ TEST(Woice, WavSoundsShorterThanFiveMillisecondsLoop) {
     } cases[] = {{1, true}, {220, true}, {221, false}, {4410, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.frames);
-        auto w = make_woice();
+        auto w = new_woice();
         MemStream s(wav_bytes(2, 44100, 16, std::vector<uint8_t>(static_cast<size_t>(c.frames) * 4, 7)));
         ASSERT_EQ(w->read_file_by_type(&s, 1), rznaOK);
         EXPECT_EQ((w->get_voice(0)->voice_flags & rznaVOICE_FLAG_LOOP) != 0, c.loop);
@@ -289,14 +289,14 @@ struct Sample {
 std::vector<Sample> woices_of_every_type() {
     std::vector<Sample> v;
     {
-        auto w = make_woice();
+        auto w = new_woice();
         MemStream s(Bytes().u32(0).u16(0).u16(0x4600).u32(1).u16(1).u16(8).u32(22050).f32(0.5f).u32(5).raw(
             std::vector<uint8_t>{1, 2, 3, 4, 5}));
         EXPECT_EQ(w->read_mate_pcm(&s), rznaOK);
         v.push_back({"pcm", std::move(w)});
     }
     {
-        auto w = make_woice();
+        auto w = new_woice();
         EXPECT_TRUE(w->allocate(2));
         rznaVoiceUnit* a = w->get_voice_writable(0);
         set_wave(a, rznaWAVE_COORDINATE, {{0, 10}, {100, -100}, {200, 50}}, 256);
@@ -313,13 +313,13 @@ std::vector<Sample> woices_of_every_type() {
         v.push_back({"voice", std::move(w)});
     }
     {
-        auto w = make_woice();
+        auto w = new_woice();
         MemStream s(noise_bytes(2000));
         EXPECT_EQ(w->read_file_by_type(&s, 3), rznaOK);
         v.push_back({"noise", std::move(w)});
     }
     {
-        auto w = make_woice();
+        auto w = new_woice();
         MemStream s(rztest::ogg_encode(rztest::ogg_tones(3000, 2, 44100), 2, 44100));
         EXPECT_EQ(w->read_file_by_type(&s, 4), rznaOK);
         EXPECT_TRUE(w->set_name("ogg", 3));
@@ -341,7 +341,7 @@ TEST(WoiceCopy, CopiesEveryTypeWithoutPreparedDataOrOldGenerationFields) {
     for (Sample& s : woices_of_every_type()) {
         SCOPED_TRACE(s.what);
         const rznaWoice& src = *s.woice;
-        auto dst = make_woice();
+        auto dst = new_woice();
         // Whatever the destination held before goes.
         MemStream old(one_voice_file({{0, 0}, {9, 9}}));
         ASSERT_EQ(dst->read_file_by_type(&old, 2), rznaOK);
@@ -399,7 +399,7 @@ TEST(WoiceCopy, OggBytesAreEqualAndIndependent) {
     ASSERT_GT(size, 0);
     const std::vector<uint8_t> original(before, before + size);
 
-    auto dst = make_woice();
+    auto dst = new_woice();
     ASSERT_TRUE(src->copy_to(dst.get()));
     int copy_size = 0;
     const uint8_t* copy = dst->get_voice(0)->oggv->get_data(&copy_size);
@@ -434,10 +434,10 @@ TEST(WoiceCopy, ToItselfChangesNothingAndToNullFails) {
 }
 
 TEST(WoiceCopy, APcmOfNoFramesKeepsItsFormatAndStillWritesItsChunk) {
-    auto src = make_woice();
+    auto src = new_woice();
     MemStream in(Bytes().u32(24).u16(0).u16(0x4500).u32(0).u16(2).u16(16).u32(32000).f32(1.0f).u32(0).vec());
     ASSERT_EQ(src->read_mate_pcm(&in), rznaOK);
-    auto dst = make_woice();
+    auto dst = new_woice();
     ASSERT_TRUE(src->copy_to(dst.get()));
     EXPECT_EQ(dst->get_voice(0)->pcm->get_channels(), 2);
     EXPECT_EQ(dst->get_voice(0)->pcm->get_sps(), 32000);
@@ -449,8 +449,8 @@ TEST(WoiceCopy, APcmOfNoFramesKeepsItsFormatAndStillWritesItsChunk) {
 }
 
 TEST(WoiceCopy, AnEmptyWoiceCopiesToAnEmptyWoice) {
-    auto src = make_woice();
-    auto dst = make_woice();
+    auto src = new_woice();
+    auto dst = new_woice();
     ASSERT_TRUE(dst->allocate(2));
     ASSERT_TRUE(src->copy_to(dst.get()));
     EXPECT_EQ(dst->get_voice_num(), 0);
@@ -526,7 +526,7 @@ TEST(WoiceToneReady, EnvelopeTables) {
     };
     for (const EnvelopeCase& c : cases) {
         SCOPED_TRACE(c.what);
-        auto w = make_woice();
+        auto w = new_woice();
         ASSERT_TRUE(w->allocate(1));
         rznaVoiceUnit* v = w->get_voice_writable(0);
         set_envelope(v, c.fps, c.head, c.has_tail ? &c.tail : nullptr);
@@ -547,7 +547,7 @@ TEST(WoiceToneReady, EnvelopeTables) {
 }
 
 TEST(WoiceToneReady, EnvelopeTableOfTheDesignExampleIsMonotonicOnEachSide) {
-    auto w = make_woice();
+    auto w = new_woice();
     ASSERT_TRUE(w->allocate(1));
     set_envelope(w->get_voice_writable(0), 1000, {{0, 0}, {10, 128}, {0, 0}, {20, 64}}, nullptr);
     ASSERT_EQ(w->tone_ready(nullptr, 44100), rznaOK);
@@ -605,7 +605,7 @@ TEST(WoiceToneReady, EnvelopeTablesMatchTheEntryByEntryDefinition) {
         const int fps = next(1, 4) == 1 ? 1000 : next(50, 3000);
         const int sps = next(0, 1) ? 44100 : next(8000, 96000);
         SCOPED_TRACE(testing::Message() << "round " << round);
-        auto w = make_woice();
+        auto w = new_woice();
         ASSERT_TRUE(w->allocate(1));
         set_envelope(w->get_voice_writable(0), fps, head, nullptr);
         ASSERT_EQ(w->tone_ready(nullptr, sps), rznaOK);
@@ -624,7 +624,7 @@ TEST(WoiceToneReady, ManyEnvelopePointsFillInOnePass) {
     std::vector<rznaPoint> head(n);
     for (int i = 0; i < n; i++)
         head[i] = {1, i % 129};
-    auto w = make_woice();
+    auto w = new_woice();
     ASSERT_TRUE(w->allocate(1));
     set_envelope(w->get_voice_writable(0), 44100, head, nullptr);
     ASSERT_EQ(w->tone_ready(nullptr, 44100), rznaOK);
@@ -637,7 +637,7 @@ TEST(WoiceToneReady, ManyEnvelopePointsFillInOnePass) {
 }
 
 TEST(WoiceToneReady, CoordinateWavesAreDrawnIntoOneCycleOfFourHundredFrames) {
-    auto w = make_woice();
+    auto w = new_woice();
     ASSERT_TRUE(w->allocate(1));
     // (0, 0), (100, 128) over reso 200: a rise to full level at a quarter of the x range...
     set_wave(w->get_voice_writable(0), rznaWAVE_COORDINATE, {{0, 0}, {100, 128}}, 200);
@@ -667,7 +667,7 @@ TEST(WoiceToneReady, PanSetsTheChannelLevelsAndLoudVoicesClip) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pan * 1000 + c.volume);
-        auto w = make_woice();
+        auto w = new_woice();
         ASSERT_TRUE(w->allocate(1));
         rznaVoiceUnit* v = w->get_voice_writable(0);
         set_wave(v, rznaWAVE_COORDINATE, {{0, 0}, {100, 128}}, 200);
@@ -682,7 +682,7 @@ TEST(WoiceToneReady, PanSetsTheChannelLevelsAndLoudVoicesClip) {
 }
 
 TEST(WoiceToneReady, ClippingIsSymmetricAndMonoAndEightBitDrawingKeepTheirWidths) {
-    auto w = make_woice();
+    auto w = new_woice();
     ASSERT_TRUE(w->allocate(1));
     rznaVoiceUnit* v = w->get_voice_writable(0);
     set_wave(v, rznaWAVE_COORDINATE, {{0, 127}, {128, -128}}, 256);
@@ -701,7 +701,7 @@ TEST(WoiceToneReady, ClippingIsSymmetricAndMonoAndEightBitDrawingKeepTheirWidths
 }
 
 TEST(WoiceToneReady, OvertoneWavesSumTheirHarmonics) {
-    auto w = make_woice();
+    auto w = new_woice();
     ASSERT_TRUE(w->allocate(1));
     set_wave(w->get_voice_writable(0), rznaWAVE_OVERTONE, {{1, 64}, {2, 64}}, 0);
     ASSERT_EQ(w->tone_ready(nullptr, 44100), rznaOK);
@@ -716,7 +716,7 @@ TEST(WoiceToneReady, OvertoneWavesSumTheirHarmonics) {
 }
 
 TEST(WoiceToneReady, VoicesWithNothingToDrawGiveSilenceOrStayEmpty) {
-    auto w = make_woice();
+    auto w = new_woice();
     ASSERT_TRUE(w->allocate(4));
     // 0: coordinate without points; 1: without the wave flag (still a coordinate type);
     // 2: a single point, which draws a constant; 3: a wave type no reader makes.
@@ -736,7 +736,7 @@ TEST(WoiceToneReady, VoicesWithNothingToDrawGiveSilenceOrStayEmpty) {
 
 TEST(WoiceToneReady, PcmVoicesBecomeStereoSixteenBitAtFortyFourOneKilohertz) {
     // 8-bit mono at 22050 Hz: every frame doubles, each sample (u8 - 128) x 256 on both sides.
-    auto w = make_woice();
+    auto w = new_woice();
     MemStream s(wav_bytes(1, 22050, 8, {0, 128, 255, 64}));
     ASSERT_EQ(w->read_file_by_type(&s, 1), rznaOK);
     ASSERT_EQ(w->tone_ready(nullptr, 48000), rznaOK);
@@ -766,7 +766,7 @@ TEST(WoiceToneReady, PcmPreparationEqualsTheSampleBuffersOwnConversion) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.channels << "ch " << c.sps << "Hz " << c.bits << "bit " << c.head
                                         << "/" << c.body << "/" << c.tail);
-        auto w = make_woice();
+        auto w = new_woice();
         ASSERT_TRUE(w->allocate(1));
         rznaVoiceUnit* v = w->get_voice_writable(0);
         v->wave_type = rznaWAVE_PCM;
@@ -805,7 +805,7 @@ TEST(WoiceToneReady, OggVoicesDecodeAndConvert) {
         SCOPED_TRACE(c.sps);
         const std::vector<uint8_t> ogg =
             rztest::ogg_encode(rztest::ogg_tones(c.frames, c.channels, c.sps), c.channels, c.sps);
-        auto w = make_woice();
+        auto w = new_woice();
         MemStream s(ogg);
         ASSERT_EQ(w->read_file_by_type(&s, 4), rznaOK);
         ASSERT_EQ(w->tone_ready(nullptr, 44100), rznaOK);
@@ -821,7 +821,7 @@ TEST(WoiceToneReady, OggVoicesDecodeAndConvert) {
 }
 
 TEST(WoiceToneReady, NoiseVoicesAreBuiltAtFortyFourOneKilohertz) {
-    auto w = make_woice();
+    auto w = new_woice();
     MemStream s(noise_bytes(4410));
     ASSERT_EQ(w->read_file_by_type(&s, 3), rznaOK);
     ASSERT_EQ(w->tone_ready(ready_builder(), 22050), rznaOK);
@@ -842,13 +842,13 @@ TEST(WoiceToneReady, NoiseVoicesAreBuiltAtFortyFourOneKilohertz) {
 // and the sound is the one a ready builder makes; other voices leave the builder untouched.
 TEST(WoiceToneReady, ABuilderMakesItsTablesAtTheFirstNoiseVoice) {
     rznaPulse_NoiseBuilder fresh(RZ_MEM_CALLBACKS);
-    auto drawn = make_woice();
+    auto drawn = new_woice();
     ASSERT_TRUE(drawn->allocate(1));
     set_wave(drawn->get_voice_writable(0), rznaWAVE_COORDINATE, {{0, 0}, {128, 100}});
     ASSERT_EQ(drawn->tone_ready(&fresh, 44100), rznaOK);
     EXPECT_FALSE(fresh.is_ready());
 
-    auto w = make_woice();
+    auto w = new_woice();
     MemStream s(noise_bytes(4410));
     ASSERT_EQ(w->read_file_by_type(&s, 3), rznaOK);
     ASSERT_EQ(w->tone_ready(&fresh, 44100), rznaOK);
@@ -861,7 +861,7 @@ TEST(WoiceToneReady, ABuilderMakesItsTablesAtTheFirstNoiseVoice) {
 }
 
 TEST(WoiceToneReady, ANoiseOfNoSamplesLeavesItsInstanceEmpty) {
-    auto w = make_woice();
+    auto w = new_woice();
     MemStream s(noise_bytes(0));
     ASSERT_EQ(w->read_file_by_type(&s, 3), rznaOK);
     ASSERT_EQ(w->tone_ready(ready_builder(), 44100), rznaOK);
@@ -882,7 +882,7 @@ TEST(WoiceToneReady, FailuresLeaveEveryInstanceEmpty) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto w = make_woice();
+        auto w = new_woice();
         ASSERT_TRUE(w->allocate(3));
         set_wave(w->get_voice_writable(0), rznaWAVE_COORDINATE, {{0, 0}, {128, 100}});
         const rznaPoint tail{10, 0};
@@ -938,7 +938,7 @@ TEST(WoiceBudget, HostileVoicesAreRefusedWithTheMemoryCodeBeforeTheyAllocate) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto w = make_woice();
+        auto w = new_woice();
         ASSERT_TRUE(w->allocate(2));
         set_wave(w->get_voice_writable(0), rznaWAVE_COORDINATE, {{0, 0}, {128, 100}});
         rznaVoiceUnit* v = w->get_voice_writable(1);
@@ -979,7 +979,7 @@ TEST(WoiceBudget, AWoicesPreparedDataStaysWithinItsBudget) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto w = make_woice();
+        auto w = new_woice();
         if (c.ogg) {
             MemStream s(ogg);
             ASSERT_EQ(w->read_file_by_type(&s, 4), rznaOK);
@@ -1007,7 +1007,7 @@ TEST(WoiceBudget, AWoicesPreparedDataStaysWithinItsBudget) {
 }
 
 TEST(WoiceToneReady, TheEnvelopeFollowsTheOutputRateWithoutRedrawing) {
-    auto w = make_woice();
+    auto w = new_woice();
     ASSERT_TRUE(w->allocate(1));
     set_wave(w->get_voice_writable(0), rznaWAVE_COORDINATE, {{0, 0}, {128, 100}});
     const rznaPoint tail{100, 0};
@@ -1024,7 +1024,7 @@ TEST(WoiceToneReady, TheEnvelopeFollowsTheOutputRateWithoutRedrawing) {
 // Slimming
 
 TEST(WoiceSlim, SilentVoicesGoAndTheRestKeepTheirPreparedData) {
-    auto w = make_woice();
+    auto w = new_woice();
     ASSERT_TRUE(w->allocate(4));
     for (int i = 0; i < 4; i++) {
         rznaVoiceUnit* v = w->get_voice_writable(i);
@@ -1069,7 +1069,7 @@ TEST(WoiceSlim, KeepsOtherWaveTypesWithFewPointsAndCanEmptyTheWoice) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto w = make_woice();
+        auto w = new_woice();
         ASSERT_TRUE(w->allocate(static_cast<int>(c.voices.size())));
         for (size_t i = 0; i < c.voices.size(); i++) {
             rznaVoiceUnit* v = w->get_voice_writable(static_cast<int>(i));

@@ -113,7 +113,7 @@ size_t last_sound(const std::vector<int16_t>& v) {
     return 0;
 }
 
-VoiceOrder note(const rznaWoice* w) {
+VoiceOrder pulse_note(const rznaWoice* w) {
     VoiceOrder o = VoiceOrder();
     o.woice = w;
     o.frequency = 1.0f;
@@ -137,7 +137,7 @@ TEST(PulseAudioOutput, PlaysExactlyWhatThePlayerGivesOffline) {
         // 0.4 s of a pattern that is never silent for long.
         auto w = rztest::make_preview_woice({{rztest::pattern_frames(17640, 9)}}, sps);
         ASSERT_TRUE(w);
-        const VoiceOrder n = note(w.get());
+        const VoiceOrder n = pulse_note(w.get());
 
         // Offline: the same order from the first buffer on.
         rezonawinPlayer offline;

@@ -40,7 +40,7 @@ std::vector<std::string> lines_of(const std::string& s) {
     return out;
 }
 
-std::string u8(const char16_t* w) {
+std::string utf8_of(const char16_t* w) {
     char* s = nullptr;
     EXPECT_TRUE(qoText_wide_to_utf8(w, &s, nullptr));
     std::string r = s ? s : "";
@@ -239,7 +239,7 @@ TEST_F(DebugLog, OpenTodayHandsOutAnAppendingHandleSizedAtOpening) {
 
     char16_t* path = nullptr;
     ASSERT_TRUE(qoDebugLog_get_today_path(&path));
-    EXPECT_EQ(u8(path), (logs_ / "20211214.dbg").string());
+    EXPECT_EQ(utf8_of(path), (logs_ / "20211214.dbg").string());
     std::free(path);
     qoDebugLog_release();
     EXPECT_FALSE(qoDebugLog_get_today_path(&path));
@@ -258,7 +258,7 @@ TEST_F(DebugLog, AgeInDaysComesFromTheNameOfTheFile) {
         {nullptr, -1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name ? u8(c.name) : "(null)");
+        SCOPED_TRACE(c.name ? utf8_of(c.name) : "(null)");
         EXPECT_EQ(qoDebugLog_age_days(c.name), c.days);
     }
     set_local(2021, 12, 14, 0, 0, 0);

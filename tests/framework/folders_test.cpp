@@ -28,7 +28,7 @@ std::u16string u16(const fs::path& p) {
     return s;
 }
 
-std::string u8(const char16_t* w) {
+std::string utf8_text(const char16_t* w) {
     char* s = nullptr;
     EXPECT_TRUE(qoText_wide_to_utf8(w, &s, nullptr));
     std::string r = s ? s : "";
@@ -82,7 +82,7 @@ struct Found {
     int stop_after = -1;
     static bool fn(void* user, const char16_t* path) {
         auto* f = static_cast<Found*>(user);
-        f->paths.push_back(u8(path));
+        f->paths.push_back(utf8_text(path));
         return f->stop_after < 0 || static_cast<int>(f->paths.size()) < f->stop_after;
     }
     std::set<std::string> relative_to(const fs::path& base) const {

@@ -18,6 +18,7 @@
 #include "noise_designer/app.h"
 #include "noise_designer/design_window.h"
 #include "noise_designer/history_window.h"
+#include "path_text.h"
 #include "noise_designer/sound.h"
 #include "noise_run.h"
 #include "scripted_dialogs.h"
@@ -46,10 +47,6 @@ inline std::u16string row_text(rzpWindow* dialog, int row, int column) {
     char16_t buf[300];
     const int n = rzp_rows_get_text(dialog, IDC_HISTORY_LIST, row, column, buf, 300);
     return n < 0 ? u"<none>" : std::u16string(buf, static_cast<size_t>(n));
-}
-
-inline std::u16string u16(const std::filesystem::path& p) {
-    return p.u16string();
 }
 
 // A design of the given layers (all enabled, three points each), written as a file.

@@ -87,13 +87,13 @@ TEST(MidiFake, ListsOpensAndDeliversUntilClosedOrRemoved) {
     EXPECT_EQ(r.messages[0], (std::vector<uint8_t>{0x90, 60, 100}));
 }
 
-bool has_sequencer() {
+bool sequencer_present() {
     struct stat st {};
     return stat("/dev/snd/seq", &st) == 0;
 }
 
 TEST(MidiSystem, NoSequencerMeansNoPortsAndNoOpen) {
-    if (has_sequencer()) GTEST_SKIP() << "a sequencer is present";
+    if (sequencer_present()) GTEST_SKIP() << "a sequencer is present";
     rzpMidiInBackend* b = rzp_midi_system_backend();
     char names[4][rzpMIDI_PORT_NAME_SIZE];
     EXPECT_EQ(b->list_ports(names, 4), 0);
@@ -102,7 +102,7 @@ TEST(MidiSystem, NoSequencerMeansNoPortsAndNoOpen) {
 }
 
 TEST(MidiSystem, RoundTripThroughAVirtualPort) {
-    if (!has_sequencer()) GTEST_SKIP() << "no /dev/snd/seq";
+    if (!sequencer_present()) GTEST_SKIP() << "no /dev/snd/seq";
     std::unique_ptr<RtMidiOut> out;
     try {
         out.reset(new RtMidiOut(RtMidi::LINUX_ALSA, "rezona-test"));

@@ -62,16 +62,16 @@ std::vector<uint8_t> read_file(const std::string& path) {
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 }
 
-struct ToolRun {
+struct RenderRun {
     int status;
     std::string out, err;
 };
 
-ToolRun run(const std::vector<std::string>& args) {
+RenderRun render_run(const std::vector<std::string>& args) {
     std::vector<const char*> argv = {"rzrender"};
     for (const std::string& a : args)
         argv.push_back(a.c_str());
-    ToolRun r;
+    RenderRun r;
     r.status = rzrender_run(static_cast<int>(argv.size()), argv.data(), &r.out, &r.err);
     return r;
 }
@@ -138,7 +138,7 @@ TEST(Rzrender, BuildsAsManyFramesAsTheWavBuild) {
     for (const Row& r : rows) {
         std::vector<std::string> args = {song, "-o", dir.at("out.wav")};
         args.insert(args.end(), r.options.begin(), r.options.end());
-        const ToolRun result = run(args);
+        const RenderRun result = render_run(args);
         ASSERT_EQ(result.status, 0) << result.err;
         const std::vector<uint8_t> wav = read_file(dir.at("out.wav"));
         ASSERT_EQ(wav.size(), 44 + static_cast<size_t>(r.frames) * 2 * static_cast<size_t>(r.channels));
@@ -159,9 +159,11 @@ TEST(Rzrender, FileHoldsTheInProcessRenderAndItsGolden) {
     o.overdrives = 1;
     const std::vector<uint8_t> song = rztest::generate_song(o);
     const std::string in = dir.file("gen.rzkop", song);
-    ASSERT_EQ(run({in, "-o", dir.at("a.wav"), "--fade-out", "0.75", "--volume", "0.8"}).status, 0);
+    ASSERT_EQ(render_run({in, "-o", dir.at("a.wav"), "--fade-out", "0.75", "--volume", "0.8"}).status, 0);
     ASSERT_EQ(
-        run({in, "-o", dir.at("b.wav"), "--fade-out", "0.75", "--volume", "0.8", "--buffer", "1"}).status, 0);
+        render_run({in, "-o", dir.at("b.wav"), "--fade-out", "0.75", "--volume", "0.8", "--buffer", "1"})
+            .status,
+        0);
     const std::vector<int16_t> file = wav_samples(read_file(dir.at("a.wav")));
     // One frame per call, as the build renders, gives the same file.
     EXPECT_EQ(read_file(dir.at("a.wav")), read_file(dir.at("b.wav")));
@@ -208,7 +210,7 @@ TEST(Rzrender, RefusesBadArgumentsAndLeavesTheTargetOnFailure) {
         {{song, "-o", dir.at("no/such/folder/out.wav")}, 1},
     };
     for (const Row& r : rows) {
-        const ToolRun result = run(r.args);
+        const RenderRun result = render_run(r.args);
         EXPECT_EQ(result.status, r.status) << (r.args.empty() ? "" : r.args.back()) << result.err;
         EXPECT_FALSE(result.err.empty());
         EXPECT_EQ(read_file(target), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
@@ -310,7 +312,7 @@ TEST(RzrenderOutput, RefusesToWriteOverTheSongItself) {
     for (const std::string& target :
          {song, dir.at("link.wav"), dir.at("hard.wav"), (dir.path / "." / "song.rzkop").string()}) {
         SCOPED_TRACE(target);
-        const ToolRun r = run({song, "-o", target});
+        const RenderRun r = render_run({song, "-o", target});
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find("is the song itself"), std::string::npos) << r.err;
         EXPECT_EQ(read_file(song), bytes);
@@ -325,19 +327,19 @@ TEST(RzrenderOutput, WritesThroughALinkAndIntoAFifoAsTheyAre) {
     const std::string song = dir.file("song.rzkop", bytes);
     const std::vector<uint8_t> want = expected_wav(bytes);
 
-    ASSERT_EQ(run({song, "-o", dir.at("plain.wav")}).status, 0);
+    ASSERT_EQ(render_run({song, "-o", dir.at("plain.wav")}).status, 0);
     EXPECT_EQ(read_file(dir.at("plain.wav")), want) << "the header from the table, then the frames";
 
     dir.file("real.wav", {'o', 'l', 'd'});
     fs::create_symlink(dir.at("real.wav"), dir.at("link.wav"));
-    ASSERT_EQ(run({song, "-o", dir.at("link.wav")}).status, 0);
+    ASSERT_EQ(render_run({song, "-o", dir.at("link.wav")}).status, 0);
     EXPECT_TRUE(fs::is_symlink(dir.at("link.wav")));
     EXPECT_EQ(read_file(dir.at("real.wav")), want);
 
     ASSERT_EQ(::mkfifo(dir.at("pipe.wav").c_str(), 0600), 0);
     std::vector<uint8_t> heard;
     std::thread reader([&] { heard = read_file(dir.at("pipe.wav")); });
-    const ToolRun r = run({song, "-o", dir.at("pipe.wav")});
+    const RenderRun r = render_run({song, "-o", dir.at("pipe.wav")});
     reader.join();
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(heard, want);
@@ -352,7 +354,7 @@ TEST(RzrenderOutput, DevicesAreWrittenAsTheyAreAndAFullOneGivesTheReason) {
     for (const char* device : {"/dev/null", "/dev/full"}) {
         if (!fs::exists(device)) continue;
         SCOPED_TRACE(device);
-        const ToolRun r = run({song, "-o", device});
+        const RenderRun r = render_run({song, "-o", device});
         EXPECT_TRUE(fs::is_character_file(device));
         if (std::string(device) == "/dev/null") {
             EXPECT_EQ(r.status, 0) << r.err;
@@ -369,7 +371,7 @@ TEST(RzrenderOutput, ARegularTargetTheUserMayNotWriteIsRefused) {
     const std::string song = dir.file("song.rzkop", four_measure_song());
     const std::string target = dir.file("locked.wav", {'k', 'e', 'e', 'p'});
     fs::permissions(target, fs::perms::owner_read);
-    const ToolRun r = run({song, "-o", target});
+    const RenderRun r = render_run({song, "-o", target});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("Permission denied"), std::string::npos) << r.err;
     EXPECT_EQ(read_file(target), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
@@ -384,7 +386,7 @@ TEST(RzrenderOutput, SongsWithoutAFiniteLengthAreRefusedBeforeAnythingIsWritten)
         for (const std::vector<std::string>& extra : {std::vector<std::string>{}, {"--seconds", "2"}}) {
             std::vector<std::string> args = {song, "-o", dir.at("out.wav")};
             args.insert(args.end(), extra.begin(), extra.end());
-            const ToolRun r = run(args);
+            const RenderRun r = render_run(args);
             EXPECT_EQ(r.status, 1);
             EXPECT_EQ(r.err.rfind("rzrender: " + song + " cannot be rendered: its tempo ", 0), 0u) << r.err;
             EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
@@ -444,7 +446,7 @@ TEST(Rzrender, ReadsOnlyWholeRegularSongFiles) {
         {dir.file("whole.rzkop", bytes), 0},
     };
     for (const auto& r : rows) {
-        const ToolRun result = run({r.song, "-o", target});
+        const RenderRun result = render_run({r.song, "-o", target});
         EXPECT_EQ(result.status, r.status) << r.song << ": " << result.err;
     }
 }
@@ -452,7 +454,7 @@ TEST(Rzrender, ReadsOnlyWholeRegularSongFiles) {
 namespace {
 
 // The program run with RZ_KERNELS set: its status and what it wrote to stderr.
-ToolRun run_program(const char* kernels, const std::vector<std::string>& args, const Folder& dir) {
+RenderRun run_program(const char* kernels, const std::vector<std::string>& args, const Folder& dir) {
     const std::string err_path = dir.at("stderr.txt");
     std::vector<std::string> env_strings = {std::string("RZ_KERNELS=") + kernels};
     for (char** e = environ; *e; e++)
@@ -472,7 +474,7 @@ ToolRun run_program(const char* kernels, const std::vector<std::string>& args, c
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = 0;
-    ToolRun r{-1, "", ""};
+    RenderRun r{-1, "", ""};
     if (posix_spawn(&pid, RZRENDER_PROGRAM, &actions, nullptr, argv.data(), envp.data()) == 0) {
         int status = 0;
         if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.status = WEXITSTATUS(status);
@@ -491,14 +493,14 @@ TEST(Rzrender, KernelsForcedByTheEnvironmentRenderTheSameFileOrAreRefused) {
     const std::string target = dir.file("keep.wav", {'k', 'e', 'e', 'p'});
     // The file this process writes, in its own family.
     const std::string reference = dir.at("reference.wav");
-    ASSERT_EQ(run({song, "-o", reference, "--seconds", "3", "--loop"}).status, 0);
+    ASSERT_EQ(render_run({song, "-o", reference, "--seconds", "3", "--loop"}).status, 0);
     const std::vector<uint8_t> expected = read_file(reference);
     ASSERT_GT(expected.size(), 44u);
     for (int i = 0; i < rznaKERNEL_FAMILIES; i++) {
         const auto family = static_cast<rznaKernels>(i);
         const char* name = rzna_kernels_name(family);
         const std::string out = dir.at(std::string(name) + ".wav");
-        const ToolRun r = run_program(name, {song, "-o", out, "--seconds", "3", "--loop"}, dir);
+        const RenderRun r = run_program(name, {song, "-o", out, "--seconds", "3", "--loop"}, dir);
         if (rzna_kernels_supported(family)) {
             EXPECT_EQ(r.status, 0) << name << ": " << r.err;
             EXPECT_EQ(read_file(out), expected) << name;
@@ -509,7 +511,7 @@ TEST(Rzrender, KernelsForcedByTheEnvironmentRenderTheSameFileOrAreRefused) {
         }
     }
     for (const char* bad : {"avx", "AVX2", "sse2", "avx512 "}) {
-        const ToolRun r = run_program(bad, {song, "-o", target}, dir);
+        const RenderRun r = run_program(bad, {song, "-o", target}, dir);
         EXPECT_EQ(r.status, 2) << bad;
         EXPECT_NE(r.err.find("RZ_KERNELS"), std::string::npos) << bad << ": " << r.err;
         EXPECT_EQ(read_file(target), (std::vector<uint8_t>{'k', 'e', 'e', 'p'})) << bad;

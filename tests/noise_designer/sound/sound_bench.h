@@ -20,12 +20,9 @@
 #include "framework/sound/player.h"
 #include "noise_designer/app.h"
 #include "noise_designer/sound.h"
+#include "../path_text.h"
 
 namespace rztest {
-
-inline std::u16string u16(const std::filesystem::path& p) {
-    return p.u16string();
-}
 
 // A WAV of the format holding a ramp that differs per seed.
 inline void write_wav(const std::filesystem::path& path, int channels, int sps, int bits, int frames,
