@@ -13,12 +13,12 @@ tools/check_layers.sh && echo "check_layers: every include points down"
 JOBS=$(nproc)
 # A CI run (CI set, as CI services do) builds each tree once from nothing: each test binary's
 # sources compile in batches of a few per translation unit, which parses the shared headers
-# (GoogleTest, Qt, the rooms') once per batch instead of once per source, and the benchmarks,
-# which no test runs, are left out. A build folder of one's own keeps one source per unit (an
-# edited test recompiles alone) and the benchmarks.
+# (GoogleTest, Qt, the rooms') once per batch instead of once per source. A build folder of
+# one's own keeps one source per unit, so an edited test recompiles alone. The release tree
+# still builds the benchmarks, so a change that breaks one fails CI.
 CI_ARGS=""
 if [ -n "${CI:-}" ]; then
-    CI_ARGS="-DRZ_UNITY_TESTS=ON -DRZ_BENCH=OFF"
+    CI_ARGS="-DRZ_UNITY_TESTS=ON"
 fi
 for preset in release asan tsan; do
     echo "=== $preset ==="
