@@ -595,7 +595,7 @@ bool rzp_dlg_user_select(rzpWindow* dialog, int id, int index) {
     auto* cb = qobject_cast<QComboBox*>(rzpq_widget(rzp_dlg_item(dialog, id)));
     if (!cb || !cb->isEnabled() || index < 0 || index >= cb->count()) return false;
     cb->setCurrentIndex(index);
-    emit cb->activated(index);
+    Q_EMIT cb->activated(index);
     return true;
 }
 
