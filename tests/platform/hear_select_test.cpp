@@ -8,6 +8,7 @@
 #include <QFileSystemModel>
 #include <QMouseEvent>
 #include <QSortFilterProxyModel>
+#include <QThread>
 #include <QWidget>
 
 #include <sys/stat.h>
@@ -463,23 +464,52 @@ bool mouse_click(rzpWindow* dialog, int id, const fs::path& path) {
     if (!window || !view) return false;
     window->show();
     QCoreApplication::processEvents();
-    QModelIndex index;
     const QString name = QString::fromStdString(path.string());
-    if (auto* files = qobject_cast<QFileSystemModel*>(view->model())) {
-        index = files->index(name);
-    } else if (auto* proxy = qobject_cast<QSortFilterProxyModel*>(view->model())) {
-        if (auto* source = qobject_cast<QFileSystemModel*>(proxy->sourceModel()))
-            index = proxy->mapFromSource(source->index(name));
+    const auto index_of = [&] {
+        if (auto* files = qobject_cast<QFileSystemModel*>(view->model())) return files->index(name);
+        if (auto* proxy = qobject_cast<QSortFilterProxyModel*>(view->model()))
+            if (auto* source = qobject_cast<QFileSystemModel*>(proxy->sourceModel()))
+                return proxy->mapFromSource(source->index(name));
+        return QModelIndex();
+    };
+    // The model reads folders on a thread of its own and the view lays its rows out later: on
+    // a busy machine the item may not be drawn where its row will be yet. Wait until the point
+    // pressed is the item's.
+    QModelIndex index;
+    QPoint at;
+    bool placed = false;
+    for (int tries = 0; tries < 500 && !placed; tries++) {
+        index = index_of();
+        if (index.isValid()) {
+            view->scrollTo(index);
+            QCoreApplication::processEvents();
+            at = view->visualRect(index).center();
+            placed = view->visualRect(index).isValid() && view->indexAt(at) == index;
+        }
+        if (!placed) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(10);
+        }
     }
-    if (!index.isValid()) return false;
-    view->scrollTo(index);
-    QCoreApplication::processEvents();
-    const QPoint at = view->visualRect(index).center();
-    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
-        QMouseEvent e(type, QPointF(at), QPointF(view->viewport()->mapToGlobal(at)), Qt::LeftButton, held,
-                      Qt::NoModifier);
-        QCoreApplication::sendEvent(view->viewport(), &e);
+    if (!placed) return false;
+    // A press while the model is still sorting what it read can miss its row on a busy machine;
+    // the user would click again. (A click that selects but is not told stays untold however
+    // often it comes: the item is current already.)
+    for (int clicks = 0; clicks < 5; clicks++) {
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+            QMouseEvent e(type, QPointF(at), QPointF(view->viewport()->mapToGlobal(at)), Qt::LeftButton, held,
+                          Qt::NoModifier);
+            QCoreApplication::sendEvent(view->viewport(), &e);
+        }
+        index = index_of();
+        if (index.isValid() && view->selectionModel()->isSelected(index)) return true;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        index = index_of();
+        if (!index.isValid()) return false;
+        view->scrollTo(index);
+        QCoreApplication::processEvents();
+        at = view->visualRect(index).center();
     }
     return true;
 }
