@@ -55,7 +55,9 @@ bool rzuiPanelSet::stop_keys() {
 }
 
 bool rzuiPanelSet::redraw_maps() {
-    return initialised_;
+    if (!initialised_) return false;
+    ++maps_asked_;
+    return true;
 }
 
 void rzuiPanelSet::show_page() {}

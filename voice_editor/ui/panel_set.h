@@ -54,8 +54,9 @@ class rzuiPanelSet {
     // The work slots drop their marked slot.
     void clear_marker();
 
-    // Frames drawn so far (tests).
+    // Frames drawn so far, and how often the maps were asked to draw anew (tests).
     int frames_drawn() const { return frames_drawn_; }
+    int maps_asked() const { return maps_asked_; }
 
   private:
     void apply_dirty();
@@ -67,6 +68,7 @@ class rzuiPanelSet {
     // Where the next frame may start, on the framework's clock; kept for the whole run.
     uint64_t mark_ = 0;
     int frames_drawn_ = 0;
+    int maps_asked_ = 0;
 };
 
 // What the frame pacing sleeps with: ms milliseconds of the framework's clock. Tests that run on
