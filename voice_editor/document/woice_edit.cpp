@@ -235,6 +235,18 @@ bool WoiceEdit::copy_to(WoiceEdit* other) const {
     return true;
 }
 
+bool WoiceEdit::set_tuning(int index, float tuning) {
+    rznaVoiceUnit* u = unit(index);
+    if (!u) return false;
+    if (!player_) {
+        u->tuning = tuning;
+        return true;
+    }
+    const rezonawinPlayer::OrdersHold hold = player_->lock_orders();
+    u->tuning = tuning;
+    return true;
+}
+
 bool WoiceEdit::select_unit(int index) {
     if (index == current_) return false;
     current_ = index < 0 ? 0 : index >= k_unit_num ? k_unit_num - 1 : index;

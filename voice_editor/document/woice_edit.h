@@ -89,6 +89,10 @@ class WoiceEdit {
     // This document's two units into the other document's (the work slots).
     bool copy_to(WoiceEdit* other) const;
 
+    // A unit's tuning, written while the player starts no note: a note start reads it. False
+    // for a unit out of range. Marks nothing.
+    bool set_tuning(int unit, float tuning);
+
     bool select_unit(int index);
     int unit_index() const { return current_; }
     rznaVoiceUnit* unit(int index);
