@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <random>
@@ -116,6 +117,66 @@ TEST(VoiceSoak, SixteenNotesHeldThroughRebuildsLoadsCopiesAndTuningWrites) {
     EXPECT_GT(copies, 200);
     EXPECT_GT(tunings, 400);
     EXPECT_GT(heard.loud.load(), 10000) << "the notes were heard";
+}
+
+// A stream thread that stops coming back for buffers while a note sounds (a device stepped by
+// hand, no longer stepped): the player cannot let go of the voice, so the rebuilds, loads and
+// copies that would replace what the note reads are refused and the frames stay where they are.
+TEST(VoiceSoak, AStreamThatHangsKeepsTheFramesItMayStillRead) {
+    VoiceRun v(true);
+    Heard heard;
+    v.device.set_tap(Heard::tap, &heard);
+    const fs::path file = v.base / "other.rzvoice";
+    rztest::write_bytes(file, rztest::voice_file({rztest::default_unit_a_in_file()}));
+    bool sounded = false, wave = true, envelope = true, tone = true, loaded = true, copied = true;
+    bool same_frames = false, same_woice = false, tuned = false;
+    std::u16string title;
+    rezonawinPlayer* player = nullptr;
+    v.in_loop = [&] {
+        WoiceEdit* doc = g_voice.document;
+        player = g_voice.player;
+        ASSERT_NE(doc->key_on(1.0f), 0);
+        for (int i = 0; i < 400 && heard.loud.load() == 0; i++) {
+            v.device.step(441);
+            QThread::msleep(1);
+        }
+        sounded = heard.loud.load() > 0;
+        const rznaWoice* woice = doc->woice();
+        const uint8_t* frames = woice->get_instance(0)->samples;
+        wave = doc->ready_wave();
+        envelope = doc->ready_envelope();
+        tone = doc->ready_tone(44100);
+        loaded = Voice_LoadPath(g_voice.window, file.u16string().c_str());
+        copied = doc->copy_unit(0, 1);
+        same_woice = doc->woice() == woice;
+        same_frames = doc->woice()->get_instance(0)->samples == frames;
+        title = VoiceRun::title();
+        // A tuning waits for no stream: the thread takes the orders lock only while it runs.
+        tuned = doc->set_tuning(0, 1.5f);
+        VoiceRun::quit();
+    };
+    EXPECT_EQ(v.run(), 0);
+    EXPECT_TRUE(sounded);
+    EXPECT_FALSE(wave);
+    EXPECT_FALSE(envelope);
+    EXPECT_FALSE(tone);
+    EXPECT_FALSE(loaded);
+    EXPECT_FALSE(copied);
+    EXPECT_TRUE(same_woice);
+    EXPECT_TRUE(same_frames);
+    EXPECT_TRUE(tuned);
+    EXPECT_EQ(title, u"rezona Voice [-]");
+    const auto texts = v.base.log_texts();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(),
+                         "voice: the player did not let go of the voice; left as it was"),
+              5);
+    // Let the thread end before the device goes with the test.
+    ASSERT_NE(player, nullptr);
+    for (int i = 0; i < 2000 && player->is_streaming(); ++i) {
+        v.device.step(441);
+        QThread::msleep(1);
+    }
+    EXPECT_TRUE(player->stop_and_wait(0.01f, 10, 3.0f));
 }
 
 } // namespace
