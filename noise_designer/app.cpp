@@ -135,26 +135,6 @@ void shutdown() {
     a = NoiseApp{};
 }
 
-// The program's dialog templates, for the span of a run.
-struct DialogTableScope {
-    DialogTableScope() { rzp_dialog_add_table(&rzdialogs_noise_designer); }
-    ~DialogTableScope() { rzp_dialog_remove_table(&rzdialogs_noise_designer); }
-};
-
-struct PresenterScope {
-    qoQtPresenter presenter;
-    bool installed = false;
-    PresenterScope() {
-        if (!qoMessage_get_presenter()) {
-            qoMessage_set_presenter(&presenter);
-            installed = true;
-        }
-    }
-    ~PresenterScope() {
-        if (installed) qoMessage_set_presenter(nullptr);
-    }
-};
-
 // Only the width may grow, up to the work area's right edge.
 void set_size_limits(rzpWindow* window) {
     rzpAppWindow_set_min_client_size(window, k_client_width, k_client_height);
@@ -266,8 +246,8 @@ void noise_designer_set_loop_hook(NoiseLoopHook hook, void* user) {
 int noise_designer_main(int argc, char** argv, rzpAudioDevice* device) {
     // The application object first: it also sets the "C" numeric locale.
     if (!rzp_qt_start(&argc, argv)) return 1;
-    PresenterScope presenter;
-    DialogTableScope dialogs;
+    qoPresenterScope presenter;
+    qoDialogTableScope dialogs(&rzdialogs_noise_designer);
     NoiseApp& a = g_noise;
     a = NoiseApp{};
 

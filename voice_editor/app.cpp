@@ -138,26 +138,6 @@ void shutdown() {
     a = VoiceApp{};
 }
 
-// The program's dialog templates, for the span of a run.
-struct DialogTableScope {
-    DialogTableScope() { rzp_dialog_add_table(&rzdialogs_rzvoice); }
-    ~DialogTableScope() { rzp_dialog_remove_table(&rzdialogs_rzvoice); }
-};
-
-struct PresenterScope {
-    qoQtPresenter presenter;
-    bool installed = false;
-    PresenterScope() {
-        if (!qoMessage_get_presenter()) {
-            qoMessage_set_presenter(&presenter);
-            installed = true;
-        }
-    }
-    ~PresenterScope() {
-        if (installed) qoMessage_set_presenter(nullptr);
-    }
-};
-
 // The width stays; the height may grow down to the work area's bottom.
 void set_size_limits(rzpWindow* window) {
     rzpAppWindow_set_min_client_size(window, Voice_k_client_width, Voice_k_client_height);
@@ -318,8 +298,8 @@ void voice_editor_set_midi_backend(rzpMidiInBackend* backend) {
 int voice_editor_main(int argc, char** argv, rzpAudioDevice* device) {
     // The application object first: it also sets the "C" numeric locale.
     if (!rzp_qt_start(&argc, argv)) return 1;
-    PresenterScope presenter;
-    DialogTableScope dialogs;
+    qoPresenterScope presenter;
+    qoDialogTableScope dialogs(&rzdialogs_rzvoice);
     VoiceApp& a = g_voice;
     a = VoiceApp{};
 

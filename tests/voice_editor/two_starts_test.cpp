@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QThread>
-#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <string>
@@ -14,6 +13,7 @@
 #include "framework/platform/qt/window_sink.h"
 #include "framework/ui/win_messages.h"
 #include "project_builder.h"
+#include "scripted_dialogs.h"
 #include "staged_base.h"
 #include "voice_editor/document/woice_edit.h"
 #include "voice_fixtures.h"
@@ -36,18 +36,8 @@ class VoiceTwoStarts : public ::testing::Test {
             p.start(RZ_VOICE, args,
                     {"RZ_BASE_DIR=" + base_.dir.str(), "QT_QPA_PLATFORM=offscreen", "RZ_AUDIO=null"}));
     }
-    int count(const std::string& text) {
-        const auto texts = base_.log_texts();
-        return static_cast<int>(std::count(texts.begin(), texts.end(), text));
-    }
-    bool wait_for(const std::string& text, int times = 1, int ms = 30000) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < end) {
-            if (count(text) >= times) return true;
-            QThread::msleep(50);
-        }
-        return false;
-    }
+    int count(const std::string& text) { return base_.count_log(text); }
+    bool wait_for(const std::string& text) { return base_.wait_log(text); }
 
     rztest::StagedBase base_{{"data_common", "data_rzv"}, "temp_rzv"};
     rztest::ChildProcess first_; // stopped, if still running, before the folder goes
@@ -118,27 +108,20 @@ TEST(VoiceHandOverDuringADialog, LoadsAfterTheDialogHasClosed) {
     int volume_after = -1;
     v.presenter.driver = [&](void* owner, const char* name, qoDialogProc proc, intptr_t param,
                              const auto&) -> intptr_t {
-        rzpWindow* box = rzp_dialog_build(name, static_cast<rzpWindow*>(owner), proc, param);
-        if (!box) return -1;
         const auto deadline = std::chrono::steady_clock::now() + 30s;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
+        return rztest::run_modal_polling(owner, name, proc, param, [&](rzpWindow*) {
             if (!started) {
                 started =
                     second.start(RZ_VOICE, {voice.string()}, {"QT_QPA_PLATFORM=offscreen", "RZ_AUDIO=null"});
-                if (!started) rzp_dlg_notify(box, IDCANCEL, BN_CLICKED);
-                return;
+                return started ? 0 : IDCANCEL;
             }
             held = rzp_modal_waiting() > 0;
-            if (!held && std::chrono::steady_clock::now() < deadline) return;
-            poll.stop();
+            if (!held && std::chrono::steady_clock::now() < deadline) return 0;
             second_waited = second.running();
             title_in_dialog = rztest::VoiceRun::title();
             ran_in_dialog = handed_over();
-            rzp_dlg_notify(box, IDOK, BN_CLICKED);
+            return IDOK;
         });
-        poll.start(20);
-        return rzp_dialog_run_modal(box);
     };
     v.presenter.dialog_acts.push_back({"DLG_YESNO", [](rzpWindow*) {}});
 
