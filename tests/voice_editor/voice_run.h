@@ -30,6 +30,9 @@ struct VoiceRun {
     StagedBase base{{"data_common", "data_rzv"}, "temp_rzv"};
     ScriptedPresenter presenter;
     rzpNullAudioDevice device;
+    // The sound output the run plays through: the null device, or null for the one RZ_AUDIO
+    // names.
+    rzpAudioDevice* output = &device;
     std::function<void()> in_loop;
     bool hook_ran = false;
     // Milliseconds the frame pacing slept on the manual clock.
@@ -70,7 +73,7 @@ struct VoiceRun {
             argv.push_back(a.data());
         argv.push_back(nullptr);
         voice_editor_set_loop_hook(hook, this);
-        return voice_editor_main(static_cast<int>(all.size()), argv.data(), &device);
+        return voice_editor_main(static_cast<int>(all.size()), argv.data(), output);
     }
 
     static std::u16string title() {
