@@ -322,6 +322,28 @@ bool rznaEvelist::add_event_float(int clock, int unit, int kind, float value) {
     return add_event(clock, unit, kind, static_cast<int32_t>(rzna_float_bits(value)));
 }
 
+namespace {
+
+// The events a range deletion takes out, and where its walk stops: an event at the start is
+// taken even when the range is empty or reversed, and the walk ends at the first event past the
+// end that is not at the start.
+bool in_delete_range(const rznaEvent& e, int clock_from, int clock_to) {
+    return e.clock == clock_from || (clock_from <= e.clock && e.clock < clock_to);
+}
+
+bool ends_delete_walk(const rznaEvent& e, int clock_from, int clock_to) {
+    return !in_delete_range(e, clock_from, clock_to) && e.clock >= clock_to;
+}
+
+} // namespace
+
+int rznaEvelist::count_delete_range(int clock_from, int clock_to, int unit) const {
+    int count = 0;
+    for (const rznaEvent* e = get_first(); e && !ends_delete_walk(*e, clock_from, clock_to); e = e->next)
+        if (e->unit == unit && in_delete_range(*e, clock_from, clock_to)) count++;
+    return count;
+}
+
 int rznaEvelist::delete_range_core(int clock_from, int clock_to, int unit, int kind) {
     ++revision;
     if (!pool) return 0;
@@ -329,8 +351,8 @@ int rznaEvelist::delete_range_core(int clock_from, int clock_to, int unit, int k
     rznaEvent* e = head;
     while (e) {
         rznaEvent* next = e->next;
-        bool in_range = e->clock == clock_from || (clock_from <= e->clock && e->clock < clock_to);
-        if (!in_range && e->clock >= clock_to) break;
+        const bool in_range = in_delete_range(*e, clock_from, clock_to);
+        if (ends_delete_walk(*e, clock_from, clock_to)) break;
         if (in_range && e->unit == unit && (kind < 0 || e->kind == kind)) {
             unlink(e);
             free_record(e);

@@ -91,6 +91,9 @@ class rznaEvelist : public rznaData {
     int count_unit_kind(int unit, int kind) const;
     int count_kind_value(int kind, int32_t value) const;
     int count_range(int clock_from, int clock_to, int unit) const;
+    // The events delete_range would take out of the unit (the length events before the range
+    // it only shortens are not among them).
+    int count_delete_range(int clock_from, int clock_to, int unit) const;
     // The two tests of count_range, shared with the composer's undo collector so both take
     // the same events: where a unit's range begins, and which of its events ends it.
     static bool range_begins_at(const rznaEvent& e, int clock_from);

@@ -583,6 +583,37 @@ TEST(EventEdits, CountRangeStartsAtANoteBegunBeforeTheRange) {
     EXPECT_FALSE(rznaEvelist::range_ends_at(*first, 0, 0));
 }
 
+TEST(EventEdits, CountDeleteRangeCountsWhatDeleteRangeTakesOut) {
+    struct Case {
+        const char* what;
+        int from, to, unit, want;
+    };
+    // Unit 0: a note at 0 reaching into the range (shortened, not taken out), keys at 100, 480,
+    // 960 and 1200; unit 1: a note at 200, a key at 700.
+    const Case cases[] = {
+        {"the range's own events only", 480, 960, 0, 1},
+        {"another unit", 480, 960, 1, 1},
+        {"an event exactly at the start of an empty range", 960, 960, 0, 1},
+        {"a reversed range stops its walk at the first event past its end", 960, 500, 0, 0},
+        {"past the song", 2000, 3000, 0, 0},
+        {"everything", 0, 100000, 0, 5},
+    };
+    for (const auto& c : cases) {
+        List l(16);
+        l.add_event(0, 0, ON, 600);
+        l.add_event(100, 0, KEY, 1);
+        l.add_event(200, 1, ON, 900);
+        l.add_event(480, 0, KEY, 2);
+        l.add_event(700, 1, KEY, 3);
+        l.add_event(960, 0, KEY, 4);
+        l.add_event(1200, 0, KEY, 5);
+        EXPECT_EQ(l.count_delete_range(c.from, c.to, c.unit), c.want) << c.what;
+        const int before = l.count_all();
+        l.delete_range(c.from, c.to, c.unit);
+        EXPECT_EQ(before - l.count_all(), c.want) << c.what;
+    }
+}
+
 TEST(EventEdits, ValueAtIsTheLastValueUpToTheClock) {
     List l(8);
     l.add_event(480, 0, VELO, 10);
