@@ -310,7 +310,6 @@ void if_GetCursorClient(rzpWindow*, float* x, float* y) {
 }
 
 void if_Interface_ResetScrolls() {
-    ComposerStub_Record("reset scrolls");
     scrl_time.set_offset(0);
     scrl_woice_h.set_offset(0);
     scrl_woice.set_offset(0);

@@ -94,13 +94,19 @@ TEST(EditingRun, AnEditIsUndoneAndRedoneFromTheMenu) {
     EXPECT_TRUE(c.hook_ran);
 }
 
+// What the output tap heard: samples that were not zero, buffers, and whether the last
+// buffer was all zero.
 std::atomic<int64_t> g_loud{0};
+std::atomic<int> g_buffers{0};
+std::atomic<bool> g_last_silent{true};
 
 void count_loud(void*, int, const int16_t* samples, int frames, int channels) {
     int64_t n = 0;
     for (int i = 0; i < frames * channels; ++i)
         n += samples[i] != 0 ? 1 : 0;
     g_loud.fetch_add(n);
+    g_last_silent.store(n == 0);
+    g_buffers.fetch_add(1);
 }
 
 TEST(EditingRun, AMidiNoteIsHeardAtTheOutput) {
@@ -119,7 +125,8 @@ TEST(EditingRun, AMidiNoteIsHeardAtTheOutput) {
         }
         rzpAppWindow_send_message(g_composer.window, WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
         const fs::path voice = c.base / "tone.wav";
-        write_bytes(voice, wav(8000));
+        // Ten seconds: whatever ends it within the test is the key's release.
+        write_bytes(voice, rztest::wav_file(rztest::constant_frames(441000, 8000), 1, 44100));
         ASSERT_TRUE(g_composer.service->unit_add());
         ASSERT_TRUE(Woice_AddFile(g_composer.window, voice.u16string().c_str()));
         Unit_Select(0, true);
@@ -129,15 +136,21 @@ TEST(EditingRun, AMidiNoteIsHeardAtTheOutput) {
         ASSERT_EQ(midi.inject("Keyboard 24:0", on, 3), 1);
         pump_until([] { return midi_in_key_velocity(69) == 100; }, 2000);
         ASSERT_EQ(midi_in_key_velocity(69), 100) << "the note reached the window";
-        // The interface frame's step; until the frame calls it, the test does.
-        KeyHear_Update();
+        // The frame the note's message ran starts the preview; nothing else is called here.
         pump_until([] { return g_loud.load() > 0; }, 3000);
         EXPECT_EQ(silent, 0) << "nothing sounded before the key";
         EXPECT_GT(g_loud.load(), 0) << "the held key sounds";
+        // The frame of the release stops it (with its release time): the output falls silent
+        // and stays so.
         const uint8_t off[3] = {0x80, 69, 0};
         midi.inject("Keyboard 24:0", off, 3);
         pump_until([] { return midi_in_key_velocity(69) == 0; }, 2000);
-        KeyHear_Update();
+        pump_until([] { return g_last_silent.load(); }, 2000);
+        EXPECT_TRUE(g_last_silent.load()) << "the released key stops sounding";
+        const int64_t loud = g_loud.load();
+        const int buffers = g_buffers.load();
+        pump_until([&] { return g_buffers.load() >= buffers + 3; }, 2000);
+        EXPECT_EQ(g_loud.load(), loud);
     });
     EXPECT_EQ(c.run(), 0);
     EXPECT_TRUE(c.hook_ran);
