@@ -3,14 +3,8 @@
 // MIDI input; the panic item silences every preview voice at the output.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QThread>
-
-#include <atomic>
-#include <chrono>
 #include <cstring>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +15,7 @@
 #include "composer/voices.h"
 #include "composer/stubs/stubs.h"
 #include "composer_run.h"
+#include "loudness.h"
 #include "framework/platform/midi/midi_fake.h"
 #include "framework/platform/qt/app_window.h"
 #include "framework/ui/device_config.h"
@@ -174,33 +169,10 @@ TEST(ComposerCommands, EachMenuCommandReachesItsAction) {
     open_volume_mixer_set_launcher(nullptr, nullptr);
 }
 
-// What the output tap heard: buffers, samples that were not zero, and whether the last buffer
-// was all zero.
-std::atomic<int> g_buffers{0};
-std::atomic<int64_t> g_loud{0};
-std::atomic<bool> g_last_silent{true};
-
-void hear(void*, int, const int16_t* samples, int frames, int channels) {
-    int64_t n = 0;
-    for (int i = 0; i < frames * channels; ++i)
-        n += samples[i] != 0 ? 1 : 0;
-    g_loud.fetch_add(n);
-    g_last_silent.store(n == 0);
-    g_buffers.fetch_add(1);
-}
-
-bool pump_until(const std::function<bool()>& done, int ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done() && std::chrono::steady_clock::now() < end) {
-        QCoreApplication::processEvents();
-        QThread::msleep(5);
-    }
-    return done();
-}
-
 TEST(ComposerCommands, ThePanicItemSilencesEveryPreviewVoice) {
     ComposerRun c;
-    c.device.set_tap(hear, nullptr);
+    rztest::Loudness heard;
+    heard.attach(c.device);
     c.in_loop = [&] {
         // Two voices of ten seconds, each previewed twice, with nothing else sounding.
         for (int v = 0; v < 2; ++v) {
@@ -215,14 +187,9 @@ TEST(ComposerCommands, ThePanicItemSilencesEveryPreviewVoice) {
         }
         for (int v : {0, 1, 0, 1})
             ASSERT_GT(Preview_NewWoiceVoice(v), 0);
-        ASSERT_TRUE(pump_until([] { return g_loud.load() > 0 && !g_last_silent.load(); }, 3000))
-            << "they sound";
+        ASSERT_TRUE(rztest::pump_until([&] { return heard.sounding(); }, 3000)) << "they sound";
         ASSERT_TRUE(rzp_menu_choose(g_composer.menu, 40072));
-        EXPECT_TRUE(pump_until([] { return g_last_silent.load(); }, 2000)) << "the panic silences them";
-        const int64_t loud = g_loud.load();
-        const int buffers = g_buffers.load();
-        pump_until([&] { return g_buffers.load() >= buffers + 3; }, 2000);
-        EXPECT_EQ(g_loud.load(), loud) << "and none sounds again";
+        EXPECT_TRUE(heard.falls_silent()) << "the panic silences them all";
         c.presenter.answer = qoID_NO;
         ComposerRun::close();
     };

@@ -554,8 +554,8 @@ TEST(EventEdits, RenumberingMatrix) {
     }
 }
 
-TEST(EventEdits, CountRangeStartsAtANoteBegunBeforeTheRange) {
-    List l(16);
+// Two units around the ranges the counts are asked for.
+void put_range_song(rznaEvelist& l) {
     l.add_event(0, 0, ON, 600);   // reaches into [480, 960)
     l.add_event(100, 0, KEY, 1);  // before, not a length kind
     l.add_event(200, 1, ON, 900); // another unit
@@ -563,6 +563,11 @@ TEST(EventEdits, CountRangeStartsAtANoteBegunBeforeTheRange) {
     l.add_event(700, 1, KEY, 3);
     l.add_event(960, 0, KEY, 4);
     l.add_event(1200, 0, KEY, 5);
+}
+
+TEST(EventEdits, CountRangeStartsAtANoteBegunBeforeTheRange) {
+    List l(16);
+    put_range_song(l);
     struct Case {
         int from, to, unit, want;
     };
@@ -588,8 +593,7 @@ TEST(EventEdits, CountDeleteRangeCountsWhatDeleteRangeTakesOut) {
         const char* what;
         int from, to, unit, want;
     };
-    // Unit 0: a note at 0 reaching into the range (shortened, not taken out), keys at 100, 480,
-    // 960 and 1200; unit 1: a note at 200, a key at 700.
+    // The note at 0 reaching into a range is shortened, not taken out.
     const Case cases[] = {
         {"the range's own events only", 480, 960, 0, 1},
         {"another unit", 480, 960, 1, 1},
@@ -600,13 +604,7 @@ TEST(EventEdits, CountDeleteRangeCountsWhatDeleteRangeTakesOut) {
     };
     for (const auto& c : cases) {
         List l(16);
-        l.add_event(0, 0, ON, 600);
-        l.add_event(100, 0, KEY, 1);
-        l.add_event(200, 1, ON, 900);
-        l.add_event(480, 0, KEY, 2);
-        l.add_event(700, 1, KEY, 3);
-        l.add_event(960, 0, KEY, 4);
-        l.add_event(1200, 0, KEY, 5);
+        put_range_song(l);
         EXPECT_EQ(l.count_delete_range(c.from, c.to, c.unit), c.want) << c.what;
         const int before = l.count_all();
         l.delete_range(c.from, c.to, c.unit);
@@ -735,58 +733,8 @@ Bytes old_chunk(int unit, int kind, const std::vector<std::pair<uint32_t, uint32
     return b;
 }
 
-// Readers of the list keep indexes of it; every call that may change it moves the revision on,
-// also when it finds nothing to change, and the queries leave it.
-TEST(EventChanges, EachCallNamesTheUnitAndClocksItMayHaveChangedOrSaysItCannot) {
-    struct Case {
-        const char* name;
-        std::function<void(List&)> call;
-        bool named; // false: the change touched every unit
-        rznaEvelist::Change want;
-    };
-    const Case cases[] = {
-        {"add_event", [](List& l) { l.add_event(960, 1, KEY, 0x5000); }, true, {1, 960, 960}},
-        {"add_event of a note reaches its end",
-         [](List& l) { l.add_event(960, 0, ON, 480); },
-         true,
-         {0, 960, 1440}},
-        {"delete_range", [](List& l) { l.delete_range(480, 960, 0); }, true, {0, 480, 960}},
-        {"a reversed delete_range", [](List& l) { l.delete_range(960, 480, 0); }, true, {0, 960, 960}},
-        {"delete_kind_range", [](List& l) { l.delete_kind_range(0, 480, 0, KEY); }, true, {0, 0, 480}},
-        {"shift_clocks back", [](List& l) { l.shift_clocks(960, -480, 0); }, true, {0, 480, INT32_MAX}},
-        {"set_values", [](List& l) { l.set_values(0, 960, 0, KEY, 0x5000); }, true, {0, 0, 960}},
-        {"change_values to the end",
-         [](List& l) { l.change_values(480, -1, 0, VELO, 4); },
-         true,
-         {0, 480, INT32_MAX}},
-        {"set_unit_all", [](List& l) { l.set_unit_all(1); }, false, {}},
-        {"unit_removed", [](List& l) { l.unit_removed(1); }, false, {}},
-        {"unit_moved", [](List& l) { l.unit_moved(0, 1); }, false, {}},
-        {"value_moved", [](List& l) { l.value_moved(VOICE, 0, 1); }, false, {}},
-        {"scale_clocks", [](List& l) { l.scale_clocks(1); }, false, {}},
-        {"clear_events", [](List& l) { l.clear_events(); }, false, {}},
-        {"load_insert", [](List& l) { l.load_insert(0, 0, KEY, 0x6000); }, false, {}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        List l(16);
-        l.add_event(0, 0, KEY, 0x6000);
-        l.add_event(0, 0, ON, 480);
-        l.add_event(480, 1, VOICE, 2);
-        const uint64_t before = l.get_revision();
-        rznaEvelist::Change got[rznaEvelist::k_journal_size];
-        int count = -1;
-        ASSERT_TRUE(l.get_changes_since(before, got, rznaEvelist::k_journal_size, &count));
-        EXPECT_EQ(count, 0);
-        c.call(l);
-        EXPECT_EQ(l.get_changes_since(before, got, rznaEvelist::k_journal_size, &count), c.named);
-        if (!c.named) continue;
-        ASSERT_GE(count, 1);
-        EXPECT_EQ(got[0].unit, c.want.unit);
-        EXPECT_EQ(got[0].clock_from, c.want.clock_from);
-        EXPECT_EQ(got[0].clock_to, c.want.clock_to);
-    }
-    // More changes than the list keeps, or than the reader asks for, cannot be named.
+// More changes than the list keeps, or than the reader asks for, cannot be named.
+TEST(EventChanges, MoreChangesThanTheListKeepsCannotBeNamed) {
     List l(256);
     const uint64_t before = l.get_revision();
     for (int i = 0; i < rznaEvelist::k_journal_size; ++i)
@@ -876,23 +824,43 @@ TEST(EventChanges, OutsideTheNamedClocksNoRecordIsTouched) {
     }
 }
 
+// Readers of the list keep indexes of it; every call that may change it moves the revision on,
+// also when it finds nothing to change, and the queries leave it. A call that changes only one
+// unit's events also names the unit and the clocks, so that an index can mend just those.
 TEST(EventRevision, EveryChangingCallMovesItOnAndQueriesLeaveIt) {
     struct Case {
         const char* name;
         bool changes;
         std::function<void(List&)> call;
+        bool named = false; // else a change of every unit (or none, for a query)
+        rznaEvelist::Change want = {};
     };
     const Case cases[] = {
         {"allocate", true, [](List& l) { l.allocate(32); }},
         {"clear_events", true, [](List& l) { l.clear_events(); }},
-        {"add_event", true, [](List& l) { l.add_event(960, 0, ON, 480); }},
-        {"add_event refused", true, [](List& l) { l.add_event(0, 0, 0, 0); }},
-        {"add_event_float", true, [](List& l) { l.add_event_float(0, 1, TUNE, 1.5f); }},
-        {"delete_range of nothing", true, [](List& l) { l.delete_range(90000, 90480, 3); }},
-        {"delete_kind_range", true, [](List& l) { l.delete_kind_range(0, 480, 0, KEY); }},
-        {"shift_clocks", true, [](List& l) { l.shift_clocks(0, 480, 0); }},
-        {"set_values", true, [](List& l) { l.set_values(0, 960, 0, KEY, 0x5000); }},
-        {"change_values", true, [](List& l) { l.change_values(0, -1, 0, VELO, 4); }},
+        {"add_event of a note reaches its end",
+         true,
+         [](List& l) { l.add_event(960, 0, ON, 480); },
+         true,
+         {0, 960, 1440}},
+        {"add_event of a key", true, [](List& l) { l.add_event(960, 1, KEY, 0x5000); }, true, {1, 960, 960}},
+        {"add_event refused", true, [](List& l) { l.add_event(0, 0, 0, 0); }, true, {0, 0, 0}},
+        {"add_event_float", true, [](List& l) { l.add_event_float(0, 1, TUNE, 1.5f); }, true, {1, 0, 0}},
+        {"delete_range of nothing",
+         true,
+         [](List& l) { l.delete_range(90000, 90480, 3); },
+         true,
+         {3, 90000, 90480}},
+        {"a reversed delete_range", true, [](List& l) { l.delete_range(960, 480, 0); }, true, {0, 960, 960}},
+        {"delete_kind_range", true, [](List& l) { l.delete_kind_range(0, 480, 0, KEY); }, true, {0, 0, 480}},
+        {"shift_clocks", true, [](List& l) { l.shift_clocks(0, 480, 0); }, true, {0, 0, INT32_MAX}},
+        {"shift_clocks back", true, [](List& l) { l.shift_clocks(960, -480, 0); }, true, {0, 480, INT32_MAX}},
+        {"set_values", true, [](List& l) { l.set_values(0, 960, 0, KEY, 0x5000); }, true, {0, 0, 960}},
+        {"change_values",
+         true,
+         [](List& l) { l.change_values(480, -1, 0, VELO, 4); },
+         true,
+         {0, 480, INT32_MAX}},
         {"set_unit_all", true, [](List& l) { l.set_unit_all(1); }},
         {"unit_removed", true, [](List& l) { l.unit_removed(1); }},
         {"unit_moved", true, [](List& l) { l.unit_moved(0, 1); }},
@@ -936,6 +904,15 @@ TEST(EventRevision, EveryChangingCallMovesItOnAndQueriesLeaveIt) {
             EXPECT_GT(l.get_revision(), before);
         else
             EXPECT_EQ(l.get_revision(), before);
+        rznaEvelist::Change got[rznaEvelist::k_journal_size];
+        int count = -1;
+        EXPECT_EQ(l.get_changes_since(before, got, rznaEvelist::k_journal_size, &count),
+                  c.named || !c.changes);
+        if (!c.named) continue;
+        ASSERT_GE(count, 1);
+        EXPECT_EQ(got[0].unit, c.want.unit);
+        EXPECT_EQ(got[0].clock_from, c.want.clock_from);
+        EXPECT_EQ(got[0].clock_to, c.want.clock_to);
     }
 }
 
