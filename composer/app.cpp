@@ -395,8 +395,8 @@ bool start(rzpAudioDevice* device, const char16_t* command_path, qoSingleInstanc
 
     a.listen->set_output_sps(config.stream.sps);
     if_Projector_RedrawName();
-    if_UnitName_Redraw();
-    if_WoiceName_Redraw();
+    if_UnitName_RenderAll(nullptr);
+    if_WoiceName_RenderAll(nullptr);
     KeyHear_Init();
     KeyHear_SetOption(config.midi.use_velocity != 0, config.midi.key_tuning);
     if (a.midi->open(config.midi.device_name, qoMainWindow_message_target(a.window), nullptr))
