@@ -1,6 +1,8 @@
 // Where the views lie: every rectangle of the tabs, the unit and voice lists, the value track and
 // the kind list per client size, tab and track state; which tab button and which kind row a
 // point hits, on both sides of each edge; and where the lists scroll to show the current row.
+#include <functional>
+
 #include "views_fixture.h"
 
 namespace rztest {
@@ -220,6 +222,69 @@ TEST_F(ViewsTest, TheVoiceListScrollsToTheCurrentVoiceAndAnswersOnlyForVoices) {
     for (const int bad : {-1, 40, 1000})
         EXPECT_FALSE(if_WoiceName_GetPosition(bad, &x, &y)) << bad;
     Woice_SetCurrent(0);
+}
+
+} // namespace
+} // namespace rztest
+
+namespace rztest {
+namespace {
+
+// The first call of the log that matches, -1 for none.
+template <typename P> int index_of(const std::vector<DrawCall>& calls, P p, int from = 0) {
+    for (size_t i = static_cast<size_t>(from); i < calls.size(); ++i)
+        if (p(calls[i])) return static_cast<int>(i);
+    return -1;
+}
+
+TEST_F(ViewsTest, AFrameDrawsTheViewsInTheirPlacesOfTheOrder) {
+    empty_song(3, 8);
+    events().add_event(0, 0, rznaEVENTKIND_ON, 480);
+    Unit_Select(0, false);
+    open_views(640, 480, 0, true);
+    auto put_of = [](int surface, qoFRect cell) {
+        return [=](const DrawCall& c) { return c.kind == 'p' && c.surface == surface && same(c.rect, cell); };
+    };
+    auto fill_of = [](int entry, qoFRect rect) {
+        return [=](const DrawCall& c) {
+            return c.kind == 'f' && entry_of(c.argb) == entry && same(c.rect, rect);
+        };
+    };
+    auto any_fill = [](int entry) {
+        return [=](const DrawCall& c) { return c.kind == 'f' && entry_of(c.argb) == entry; };
+    };
+    const qoFRect column{368, 0, 512, 160};
+    const qoFRect tab_units{0, 136, 144, 184};
+    struct Case {
+        int mode;
+        std::vector<std::function<bool(const DrawCall&)>> steps;
+    };
+    const qoFRect woice_field{144, 96, 624, 464};
+    const std::vector<Case> cases = {
+        {0,
+         {put_of(52, {176, 88, 184, 136}), fill_of(102, woice_field), put_of(52, qoCell_scroll_h_track),
+          put_of(3, column), fill_of(102, woice_field), put_of(52, {0, 432, 144, 448}),
+          put_of(52, {0, 88, 144, 136}), put_of(52, {200, 400, 216, 416})}},
+        {1,
+         {fill_of(102, {144, 48, 624, 464}), put_of(3, {0, 192, 240, 320}), put_of(52, qoCell_scroll_h_track),
+          put_of(3, column), any_fill(113), put_of(3, {0, 480, 2, 496}), put_of(52, {0, 272, 112, 400}),
+          put_of(52, {0, 416, 144, 432}), put_of(52, tab_units), put_of(52, {200, 272, 216, 400})}},
+        {2,
+         {put_of(3, {0, 192, 240, 320}), any_fill(96), put_of(3, column), put_of(3, {496, 272, 512, 288}),
+          put_of(3, {0, 480, 2, 496}), put_of(52, {0, 272, 112, 400}), put_of(52, {0, 184, 144, 232})}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        if_Tab_SetMode(c.mode);
+        frame();
+        int at = 0;
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "step " << i);
+            const int found = index_of(log_.calls, c.steps[i], at);
+            ASSERT_GE(found, 0);
+            at = found + 1;
+        }
+    }
 }
 
 } // namespace
