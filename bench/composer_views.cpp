@@ -1,0 +1,164 @@
+// The composer's views redrawn whole at 1280 × 800 with the sheets and colour table the program
+// ships: the units tab with the value track shown (50 units of a song of about 500000 events,
+// notes in view: every visible unit's events gathered and drawn in the field, the current unit's
+// velocities in the track, the names from their glyph surfaces), and the voice tab with 100
+// voices. The target is a full redraw under 4 ms each. Run on one core (taskset -c N).
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "composer/app.h"
+#include "composer/current.h"
+#include "composer/stubs/stubs.h"
+#include "composer/ui/interface.h"
+#include "engine/evelist.h"
+#include "engine/service.h"
+#include "framework/base/desc.h"
+#include "framework/base/file2.h"
+#include "framework/media/image.h"
+#include "framework/platform/qt/draw_image.h"
+#include "framework/platform/qt/qt_app.h"
+#include "framework/ui/digits.h"
+#include "framework/ui/dxdraw.h"
+#include "framework/ui/glyph.h"
+#include "memstream.h"
+#include "project_builder.h"
+#include "song_generator.h"
+
+namespace {
+
+struct Screen {
+    std::unique_ptr<rznaService> units, woices;
+    rzpDrawTarget* target = nullptr;
+    std::unique_ptr<qoFile2> data, common;
+    std::unique_ptr<qowDxDraw> draw;
+    qoImage colors;
+    int events = 0;
+    bool ok = false;
+
+    bool name_surfaces() {
+        qowGlyphFontDesc font;
+        font.cell_width = 32;
+        font.cell_height = 32;
+        font.mode = 1;
+        const char16_t face[] = u"MS Gothic";
+        for (size_t i = 0; i < sizeof face / sizeof face[0]; ++i)
+            font.face[i] = face[i];
+        font.height = 12;
+        colors.get_palette()->get_color(107, &font.colour);
+        for (int i = 30; i < 50; ++i)
+            if (!draw->create_blank_surface(112, 160, 0, i) ||
+                !draw->create_glyph_surface(i, &font, 1024, false))
+                return false;
+        return true;
+    }
+
+    // 100 PCM voices of every rate, named.
+    bool woice_song() {
+        woices = std::make_unique<rznaService>(RZ_MEM_CALLBACKS);
+        if (woices->init_for_edit(500000) != 0) return false;
+        rztest::ProjectBuilder b = rztest::ProjectBuilder::project(5).master_v5(480, 4, 120.0f);
+        const uint32_t rates[] = {11025, 22050, 44100, 48000, 32000};
+        for (int i = 0; i < 100; ++i) {
+            b.mate_pcm(0x6000, 0, static_cast<uint16_t>(1 + i % 2), 16, rates[i % 5], 1.0f,
+                       std::vector<uint8_t>(static_cast<size_t>(4 * 100), 0));
+            b.assi_woice(static_cast<uint16_t>(i), "voice " + std::to_string(i));
+        }
+        rztest::MemStream m(b.end().bytes());
+        woices->clear();
+        return woices->read_project(&m) == rznaOK;
+    }
+
+    Screen() {
+        static char arg0[] = "composer_views";
+        static char* argv[] = {arg0, nullptr};
+        static int argc = 1;
+        if (!rzp_qt_start(&argc, argv)) return;
+        setenv("RZ_BASE_DIR", RZ_RESOURCES_DIR, 1);
+        units = std::make_unique<rznaService>(RZ_MEM_CALLBACKS);
+        if (units->init_for_edit(500000) != 0) return;
+        rztest::SongOptions o;
+        o.seed = 300;
+        o.dense = true;
+        o.units = 50;
+        o.measures = 16;
+        units->clear();
+        if (!rztest::generate_song_into(*units, o)) return;
+        const int per_measure = units->evelist->count_all() / o.measures;
+        o.measures = 490000 / (per_measure > 0 ? per_measure : 1);
+        units->clear();
+        if (!rztest::generate_song_into(*units, o)) return;
+        events = units->evelist->count_all();
+        if (!woice_song()) return;
+
+        data = std::make_unique<qoFile2>();
+        common = std::make_unique<qoFile2>();
+        if (!data->init(u"data_rzk", false) || !common->init(u"data_common", false)) return;
+        qoDesc* desc = nullptr;
+        if (!common->open_r(&desc, u"img", u"colors", u"png")) return;
+        const bool read = colors.read_png(desc, 0, 0, nullptr) && colors.get_palette();
+        desc->close_and_delete();
+        if (!read) return;
+        target = rzpOffscreenTarget_create(1280, 800);
+        draw = std::make_unique<qowDxDraw>(data.get());
+        if (!draw->init(target)) return;
+        draw->load_surface(u"img", u"fields", if_surface_fields);
+        draw->load_surface(u"img", u"menus", if_surface_menus);
+        draw->load_surface(u"img", u"dialogs", if_surface_dialogs);
+        draw->load_surface(u"img", u"tables", if_surface_tables);
+        digits_bind(draw.get(), if_surface_dialogs);
+        if (!name_surfaces()) return;
+        g_composer.draw = draw.get();
+        ok = true;
+    }
+};
+
+Screen& screen() {
+    static Screen s;
+    return s;
+}
+
+// The interface on one of the two songs, in a tab, its first frames run.
+bool show(Screen& s, rznaService* song, int mode) {
+    if_Interface_Release();
+    g_composer.service = song;
+    if_Tab_SetMode(mode);
+    if_KindSelect_ShowTrack(true);
+    if (!if_Interface_Initialize(nullptr, s.colors.get_palette(), nullptr)) return false;
+    if_UnitName_RenderAll(nullptr);
+    if_WoiceName_RenderAll(nullptr);
+    Unit_Select(0, false);
+    Woice_SetCurrent(0);
+    if_Interface_Proc(nullptr, true);                // the time bar learns the length
+    scrl_time.set_offset(scrl_time.get_total() / 2); // notes in view
+    if_Interface_Proc(nullptr, true);
+    return true;
+}
+
+void BM_UnitsTabWithTrack(benchmark::State& state) {
+    Screen& s = screen();
+    if (!s.ok || !show(s, s.units.get(), 1)) {
+        state.SkipWithError("screen not set up");
+        return;
+    }
+    for (auto _ : state)
+        if_Interface_Proc(nullptr, true);
+    state.counters["events"] = s.events;
+}
+
+void BM_WoiceTab(benchmark::State& state) {
+    Screen& s = screen();
+    if (!s.ok || !show(s, s.woices.get(), 0)) {
+        state.SkipWithError("screen not set up");
+        return;
+    }
+    for (auto _ : state)
+        if_Interface_Proc(nullptr, true);
+    state.counters["woices"] = s.woices->woice_num();
+}
+
+} // namespace
+
+BENCHMARK(BM_UnitsTabWithTrack)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WoiceTab)->Unit(benchmark::kMillisecond);
