@@ -58,12 +58,6 @@ bool if_Mouse_Comment(float, float) {
 bool if_Mouse_ScaleButtons(float, float) {
     return false;
 }
-bool if_Mouse_WoiceName(float, float) {
-    return false;
-}
-bool if_Mouse_UnitName(float, float) {
-    return false;
-}
 
 void if_MeasMenu_Open(float x, float y, bool centred) {
     opened("meas menu open", x, y, centred ? 1 : 0, 0);

@@ -12,6 +12,7 @@
 // The modules that landed, for the callers that still reach them through this header.
 #include "composer/ui/floating.h"
 #include "composer/ui/mouse.h"
+#include "composer/ui/name_mouse.h"
 #include "composer/ui/player_panel.h"
 #include "composer/ui/selection.h"
 #include "composer/ui/tab.h"
@@ -54,8 +55,6 @@ bool if_Mouse_TuneKeypad(float x, float y);
 bool if_Mouse_PanelSwitch(float x, float y);
 bool if_Mouse_Comment(float x, float y);
 bool if_Mouse_ScaleButtons(float x, float y);
-bool if_Mouse_WoiceName(float x, float y);
-bool if_Mouse_UnitName(float x, float y);
 void if_MeasMenu_Open(float x, float y, bool centred);
 void if_EditMenu_Open(float x, float y, bool centred);
 void if_WoiceChooser_Open(float x, float y);
