@@ -12,6 +12,7 @@
 #include "composer/current.h"
 #include "composer/stubs/stubs.h"
 #include "composer/ui/interface.h"
+#include "composer/ui/name_glyphs.h"
 #include "engine/evelist.h"
 #include "engine/service.h"
 #include "framework/base/desc.h"
@@ -21,7 +22,6 @@
 #include "framework/platform/qt/qt_app.h"
 #include "framework/ui/digits.h"
 #include "framework/ui/dxdraw.h"
-#include "framework/ui/glyph.h"
 #include "memstream.h"
 #include "project_builder.h"
 #include "song_generator.h"
@@ -36,23 +36,6 @@ struct Screen {
     qoImage colors;
     int events = 0;
     bool ok = false;
-
-    bool name_surfaces() {
-        qowGlyphFontDesc font;
-        font.cell_width = 32;
-        font.cell_height = 32;
-        font.mode = 1;
-        const char16_t face[] = u"MS Gothic";
-        for (size_t i = 0; i < sizeof face / sizeof face[0]; ++i)
-            font.face[i] = face[i];
-        font.height = 12;
-        colors.get_palette()->get_color(107, &font.colour);
-        for (int i = 30; i < 50; ++i)
-            if (!draw->create_blank_surface(112, 160, 0, i) ||
-                !draw->create_glyph_surface(i, &font, 1024, false))
-                return false;
-        return true;
-    }
 
     // 100 PCM voices of every rate, named.
     bool woice_song() {
@@ -108,7 +91,9 @@ struct Screen {
         draw->load_surface(u"img", u"dialogs", if_surface_dialogs);
         draw->load_surface(u"img", u"tables", if_surface_tables);
         digits_bind(draw.get(), if_surface_dialogs);
-        if (!name_surfaces()) return;
+        uint32_t ink = 0;
+        colors.get_palette()->get_color(107, &ink);
+        if (!if_Names_CreateSurfaces(draw.get(), u"MS Gothic", ink, nullptr)) return;
         g_composer.draw = draw.get();
         ok = true;
     }

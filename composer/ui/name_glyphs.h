@@ -3,6 +3,8 @@
 // there, and so do the value track's voice labels and a dragged name's feedback.
 #pragma once
 
+#include <cstdint>
+
 #include "framework/ui/dxdraw.h"
 
 constexpr int if_names_per_surface = 10;
@@ -25,3 +27,9 @@ inline qoFRect if_NameTextRect(int index, float x) {
     const float top = if_name_row * static_cast<float>(index % if_names_per_surface);
     return {x, top, if_name_width, top + if_name_row};
 }
+
+// Makes the glyph surfaces of the unit names (30 to 39) and the voice names (40 to 49), each a
+// blank 112 × 160 surface holding ten rows, with the face at height 12 in the colour given (a
+// palette word, bytes red, green, blue, alpha). *image_failed tells a blank surface that could
+// not be made from a font that could not; false for either.
+bool if_Names_CreateSurfaces(qowDxDraw* draw, const char16_t* face, uint32_t rgba, bool* image_failed);

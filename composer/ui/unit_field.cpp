@@ -86,15 +86,17 @@ float if_ValueTrack_ViewsBottom(const qoFRect& client) {
     return if_KindSelect_IsTrackShown() ? client.bottom - if_value_track : client.bottom - if_bar_side;
 }
 
+float if_UnitList_Bottom(const qoFRect& client) {
+    const float top = client.top + k_list_top;
+    if (if_Tab_GetMode() == TAB_MODE_UNITS) return if_ValueTrack_ViewsBottom(client);
+    if (if_Tab_GetMode() == TAB_MODE_KEYBOARD) return top + if_UnitName_row;
+    return top;
+}
+
 void if_UnitField_SetRect(const qoFRect* client) {
     if (!client) return;
-    const float top = client->top + k_list_top;
-    float bottom = top;
-    if (if_Tab_GetMode() == TAB_MODE_UNITS)
-        bottom = if_ValueTrack_ViewsBottom(*client);
-    else if (if_Tab_GetMode() == TAB_MODE_KEYBOARD)
-        bottom = top + if_UnitName_row;
-    g_field = {client->left + if_left_column, top, client->right - if_bar_side, bottom};
+    g_field = {client->left + if_left_column, client->top + k_list_top, client->right - if_bar_side,
+               if_UnitList_Bottom(*client)};
     scrl_unit.set_rect(&g_field);
 }
 

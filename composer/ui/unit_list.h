@@ -13,6 +13,10 @@ class qoPalette;
 constexpr int if_UnitName_first_surface = 30;
 constexpr int if_UnitName_row = 16;
 
+// Where the name column and the field end for a client rectangle: above the value track or the
+// time bar in the units tab, one row down in the keyboard tab, at their top (empty) otherwise.
+float if_UnitList_Bottom(const qoFRect& client);
+
 bool if_UnitField_Initialize(const qoPalette* palette);
 void if_UnitField_SetRect(const qoFRect* client);
 qoFRect if_UnitField_GetRect();

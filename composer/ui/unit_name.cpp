@@ -43,13 +43,8 @@ void if_UnitName_SetRect(const qoFRect* client) {
     if (!client) return;
     g_client = *client;
     g_has_client = true;
-    const float top = client->top + k_list_top;
-    float bottom = top;
-    if (if_Tab_GetMode() == TAB_MODE_UNITS)
-        bottom = if_ValueTrack_ViewsBottom(*client);
-    else if (if_Tab_GetMode() == TAB_MODE_KEYBOARD)
-        bottom = top + if_UnitName_row;
-    g_column = {client->left, top, client->left + if_left_column, bottom};
+    g_column = {client->left, client->top + k_list_top, client->left + if_left_column,
+                if_UnitList_Bottom(*client)};
     scrl_unit.set_total(unit_count() * if_UnitName_row);
 }
 

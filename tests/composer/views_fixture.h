@@ -12,28 +12,15 @@
 #include "composer/ui/unit_list.h"
 #include "composer/ui/value_track.h"
 #include "composer/ui/woice_list.h"
-#include "framework/ui/glyph.h"
 #include "framework/ui/sheet_cells.h"
 #include "project_builder.h"
 #include "screen_fixture.h"
 
 namespace rztest {
 
-// The glyph surfaces of the unit (30..39) and voice (40..49) names, made as start-up makes them.
+// The glyph surfaces of the unit and voice names, made as start-up makes them.
 inline void make_name_surfaces(qowDxDraw* draw, uint32_t rgba) {
-    qowGlyphFontDesc font;
-    font.cell_width = 32;
-    font.cell_height = 32;
-    font.mode = 1;
-    const char16_t face[] = u"MS Gothic";
-    for (size_t i = 0; i < sizeof face / sizeof face[0]; ++i)
-        font.face[i] = face[i];
-    font.height = 12;
-    font.colour = rgba;
-    for (int i = if_UnitName_first_surface; i < if_WoiceName_first_surface + 10; ++i) {
-        ASSERT_TRUE(draw->create_blank_surface(112, 160, 0, i));
-        ASSERT_TRUE(draw->create_glyph_surface(i, &font, 1024, false));
-    }
+    ASSERT_TRUE(if_Names_CreateSurfaces(draw, u"MS Gothic", rgba, nullptr));
 }
 
 // A put as the log records it: where, from which surface, which cell.

@@ -7,9 +7,7 @@
 #include <string>
 
 #include "engine/unit.h"
-#include "framework/base/desc.h"
-#include "framework/base/file2.h"
-#include "staged_base.h"
+#include "shipped_look.h"
 #include "views_fixture.h"
 
 namespace rztest {
@@ -19,23 +17,12 @@ class ViewsPngTest : public ViewsTest {
   protected:
     void SetUp() override {
         ViewsTest::SetUp();
-        ASSERT_TRUE(data_.init(u"data_rzk", false));
-        ASSERT_TRUE(common_.init(u"data_common", false));
-        qoDesc* desc = nullptr;
-        ASSERT_TRUE(common_.open_r(&desc, u"img", u"colors", u"png"));
-        const bool read = colors_.read_png(desc, 0, 0, nullptr);
-        desc->close_and_delete();
-        ASSERT_TRUE(read);
-        ASSERT_NE(colors_.get_palette(), nullptr);
+        look_.read_colours();
     }
-    uint32_t colour(int index) const {
-        uint32_t argb = 0;
-        EXPECT_TRUE(if_GetColour(colors_.get_palette(), index, &argb));
-        return argb;
-    }
+    uint32_t colour(int index) const { return look_.colour(index); }
     uint32_t rgba(int index) const {
         uint32_t word = 0;
-        EXPECT_TRUE(colors_.get_palette()->get_color(index, &word));
+        EXPECT_TRUE(look_.palette()->get_color(index, &word));
         return word;
     }
     // Three units (0 current and the only target), two PCM voices; unit 0 has a note from beat 1
@@ -60,13 +47,9 @@ class ViewsPngTest : public ViewsTest {
     void draw(int width, int height, int mode) {
         if_Tab_SetMode(mode);
         if_KindSelect_ShowTrack(true);
-        open(width, height, &data_, colors_.get_palette());
+        open(width, height, &look_.data, look_.palette());
         if_KindSelect_SetKind(1); // pan by volume
-        for (auto [file, surface] : {std::pair{u"fields", if_surface_fields},
-                                     {u"menus", if_surface_menus},
-                                     {u"dialogs", if_surface_dialogs},
-                                     {u"tables", if_surface_tables}})
-            ASSERT_EQ(draw_->load_surface(u"img", file, surface), surface);
+        look_.load_sheets(draw_.get());
         make_name_surfaces(draw_.get(), rgba(107));
         if_UnitName_RenderAll(nullptr);
         if_WoiceName_RenderAll(nullptr);
@@ -88,9 +71,7 @@ class ViewsPngTest : public ViewsTest {
         return false;
     }
 
-    StagedBase base_;
-    qoFile2 data_, common_;
-    qoImage colors_;
+    ShippedLook look_;
 };
 
 // Each channel of c lies between those of a and b.
