@@ -128,12 +128,11 @@ void if_KindSelect_PutButton() {
 
 bool if_Mouse_KindSelect(float x, float y) {
     MouseDispatch& m = if_Mouse_State();
-    if (m.sub_state != 0) {
-        if (!input_left_down() || input_right_down()) m.sub_state = 0;
+    if (!m.idle()) {
+        if (!input_left_down() || input_right_down()) if_Mouse_EndGesture();
         return true;
     }
     if (!input_left_pressed() || !if_KindSelect_Action(if_KindSelect_HitTest(x, y))) return false;
-    m.state = MOUSE_KIND_SELECT;
-    m.sub_state = 1;
+    m.begin(MOUSE_KIND_SELECT, MousePhase::primary, x, y);
     return true;
 }

@@ -22,17 +22,6 @@
 
 namespace {
 
-// The gesture's phases, as the dispatcher's sub-state holds them.
-enum NamePhase : int {
-    NAME_IDLE = 0,
-    NAME_MOVE = 1,
-    NAME_PAINT_OPERATED = 2,
-    NAME_PAINT_PLAYED = 3,
-    // A row chosen by a key or a press that plays it: ends when no arrow key is held.
-    NAME_HELD = 4,
-    NAME_POPUP = 5,
-};
-
 // The column's first 16 dots are no part of a row; the played switch is the next 16.
 constexpr float k_row_left = 16.0f;
 constexpr float k_switch_right = 32.0f;
@@ -67,67 +56,50 @@ void feedback(MouseDispatch& m, const qoFRect& column, int row, int offset) {
     m.feedback.top = static_cast<float>(row * static_cast<int>(if_name_row) - offset) + column.top;
 }
 
-bool arrow_held() {
-    return input_key_down(VK_UP) || input_key_down(VK_DOWN);
-}
-
-void end(MouseDispatch& m) {
-    m.sub_state = NAME_IDLE;
-}
-
 // The move of a name: the target row follows the pointer within the list, the view scrolls
 // toward a pointer beyond it; the release moves the name there.
 template <typename Move>
-void drag_move(MouseDispatch& m, const qoFRect& column, qoScroll* bar, int count, float y, bool cancel,
-               Move move) {
-    if (cancel) {
-        if_Mouse_PreviewStop();
-        end(m);
-        return;
-    }
+void drag_move(MouseDispatch& m, const qoFRect& column, qoScroll* bar, int count, float y, Move move) {
     if (input_left_down()) {
         const int row = std::clamp(row_at(column, y, bar->get_offset()), 0, std::max(0, count - 1));
         if_Mouse_AutoScroll(column.top, column.bottom, y, bar);
         feedback(m, column, row, bar->get_offset());
         return;
     }
-    if_Mouse_PreviewStop();
-    end(m);
+    if_Mouse_EndGesture();
     move(m.dragged, m.target_row);
 }
 
-void paint(MouseDispatch& m, const qoFRect& column, float x, float y, bool played) {
-    if (!input_left_down() || input_right_down()) {
-        end(m);
+// Painting ends when the left button is let go, wherever the pointer is; until then the row
+// under it takes the flag.
+void paint(float x, float y, bool played) {
+    if (!input_left_down()) {
+        if_Mouse_EndGesture();
         return;
     }
-    const int row = row_over(column, x, y, scrl_unit.get_offset(), unit_count());
+    const int row = row_over(if_UnitName_GetRect(), x, y, scrl_unit.get_offset(), unit_count());
     rznaUnit* unit = row >= 0 ? song()->unit_get_writable(row) : nullptr;
     if (!unit) return;
+    const bool value = if_Mouse_State().paint_value;
     if (played)
-        unit->set_played(m.paint_value);
+        unit->set_played(value);
     else
-        unit->set_operated(m.paint_value);
+        unit->set_operated(value);
 }
 
-void held(MouseDispatch& m) {
-    if (arrow_held()) return;
-    if_Mouse_PreviewStop();
-    end(m);
+// A row chosen by a key (or by a press that plays it) sounds until no arrow key is held.
+void held() {
+    if (!input_key_down(VK_UP) && !input_key_down(VK_DOWN)) if_Mouse_EndGesture();
 }
 
-// The popup of the row pressed with the right button, on its release.
+// The popup of the row pressed with the right button opens on the release.
 template <typename Open> void popup(MouseDispatch& m, Open open) {
-    if (input_left_down() && input_right_down()) {
-        end(m);
-        return;
-    }
     if (input_right_down()) return;
-    end(m);
+    if_Mouse_EndGesture();
     open(m.dragged);
 }
 
-bool unit_keys(MouseDispatch& m, float x) {
+bool unit_keys(MouseDispatch& m, float x, float y) {
     const bool units_tab = if_Tab_GetMode() == TAB_MODE_UNITS;
     const bool back = input_key_pressed(VK_PRIOR) || (units_tab && input_key_pressed(VK_UP));
     const bool on = input_key_pressed(VK_NEXT) || (units_tab && input_key_pressed(VK_DOWN));
@@ -136,8 +108,7 @@ bool unit_keys(MouseDispatch& m, float x) {
     if_UnitName_ScrollToCurrent();
     const int current = Unit_GetCurrent();
     if (current < 0) return false;
-    m.state = MOUSE_UNIT_NAME;
-    m.sub_state = NAME_HELD;
+    m.begin(MOUSE_UNIT_NAME, MousePhase::key_step, x, y);
     m.dragged = current;
     if (!if_Mouse_IsPlaying()) if_Mouse_PreviewAt(current, x);
     return true;
@@ -151,34 +122,34 @@ bool unit_press(MouseDispatch& m, float x, float y) {
     rznaService* s = song();
     rznaUnit* unit = s->unit_get_writable(row);
     if (!unit) return false;
-    m.state = MOUSE_UNIT_NAME;
+    m.area = MOUSE_UNIT_NAME;
     m.module = column;
     feedback(m, column, row, offset);
     if (input_left_pressed()) {
         if (x < column.left + k_switch_right) {
             m.paint_value = !unit->is_played();
             unit->set_played(m.paint_value);
-            m.sub_state = NAME_PAINT_PLAYED;
+            m.begin(MOUSE_UNIT_NAME, MousePhase::paint_played, x, y);
         } else if (input_key_down(VK_SHIFT)) {
             const int current = Unit_GetCurrent();
             s->unit_set_operated_all(false);
             if_UnitName_SetOperatedRange(current < 0 ? row : current, row);
             Unit_Select(row, true);
-            m.sub_state = NAME_HELD;
+            m.begin(MOUSE_UNIT_NAME, MousePhase::key_step, x, y);
         } else if (input_key_down(VK_CONTROL)) {
             m.paint_value = !unit->is_operated();
             unit->set_operated(m.paint_value);
-            m.sub_state = NAME_PAINT_OPERATED;
+            m.begin(MOUSE_UNIT_NAME, MousePhase::secondary, x, y);
         } else {
-            m.press_x = x;
-            m.press_y = y;
+            m.press = {x, y};
             s->unit_set_operated_all(false);
             Unit_Select(row, true);
             // While a song plays a press only chooses.
             if (if_Mouse_IsPlaying()) return true;
             if_Mouse_PreviewAt(row, x);
             m.dragged = row;
-            m.sub_state = if_Tab_GetMode() == TAB_MODE_UNITS ? NAME_MOVE : NAME_HELD;
+            m.begin(MOUSE_UNIT_NAME,
+                    if_Tab_GetMode() == TAB_MODE_UNITS ? MousePhase::primary : MousePhase::key_step, x, y);
         }
         return true;
     }
@@ -186,22 +157,21 @@ bool unit_press(MouseDispatch& m, float x, float y) {
         m.dragged = row;
         s->unit_set_operated_all(false);
         Unit_Select(row, true);
-        m.sub_state = NAME_POPUP;
+        m.begin(MOUSE_UNIT_NAME, MousePhase::popup, x, y);
         return true;
     }
-    m.state = MOUSE_NONE;
+    m.area = MOUSE_NONE;
     return false;
 }
 
-bool woice_keys(MouseDispatch& m) {
+bool woice_keys(MouseDispatch& m, float x, float y) {
     const bool up = input_key_pressed(VK_UP), down = input_key_pressed(VK_DOWN);
     if (!up && !down) return false;
     Woice_StepCurrent(down);
     if_WoiceName_ScrollToCurrent();
     const int current = Woice_GetCurrent();
     if (current < 0) return false;
-    m.state = MOUSE_WOICE_NAME;
-    m.sub_state = NAME_HELD;
+    m.begin(MOUSE_WOICE_NAME, MousePhase::key_step, x, y);
     m.dragged = current;
     if (!if_Mouse_IsPlaying()) if_Mouse_PreviewWoice(current);
     return true;
@@ -212,57 +182,56 @@ bool woice_press(MouseDispatch& m, float x, float y) {
     const int offset = scrl_woice.get_offset();
     const int row = row_over(column, x, y, offset, woice_count());
     if (row < 0) return false;
-    m.state = MOUSE_WOICE_NAME;
+    m.area = MOUSE_WOICE_NAME;
     m.module = column;
     feedback(m, column, row, offset);
     if (input_left_pressed()) {
-        m.press_x = x;
-        m.press_y = y;
+        m.press = {x, y};
         Woice_SetCurrent(row);
         if (if_Mouse_IsPlaying()) return true;
         if_Mouse_PreviewWoice(row);
         m.dragged = row;
-        m.sub_state = NAME_MOVE;
+        m.begin(MOUSE_WOICE_NAME, MousePhase::primary, x, y);
         return true;
     }
     if (input_right_pressed()) {
         m.dragged = row;
         Woice_SetCurrent(row);
-        m.sub_state = NAME_POPUP;
+        m.begin(MOUSE_WOICE_NAME, MousePhase::popup, x, y);
         return true;
     }
-    m.state = MOUSE_NONE;
+    m.area = MOUSE_NONE;
     return false;
 }
 
 } // namespace
 
+// Both buttons held call any of these gestures off before they get here (the dispatcher).
 bool if_Mouse_UnitName(float x, float y) {
     MouseDispatch& m = if_Mouse_State();
-    if (m.sub_state == NAME_IDLE) return unit_keys(m, x) || unit_press(m, x, y);
-    const qoFRect column = if_UnitName_GetRect();
-    switch (m.sub_state) {
-    case NAME_MOVE:
-        drag_move(m, column, &scrl_unit, unit_count(), y, input_left_down() && input_right_down(),
+    if (m.idle()) return unit_keys(m, x, y) || unit_press(m, x, y);
+    switch (m.phase) {
+    case MousePhase::primary:
+        drag_move(m, if_UnitName_GetRect(), &scrl_unit, unit_count(), y,
                   [](int from, int to) { Unit_Move(from, to); });
         break;
-    case NAME_PAINT_OPERATED:
-        paint(m, column, x, y, false);
+    case MousePhase::secondary:
+        paint(x, y, false);
         break;
-    case NAME_PAINT_PLAYED:
-        paint(m, column, x, y, true);
+    case MousePhase::paint_played:
+        paint(x, y, true);
         break;
-    case NAME_HELD:
-        held(m);
+    case MousePhase::key_step:
+        held();
         break;
-    case NAME_POPUP:
+    case MousePhase::popup:
         popup(m, [](int unit) {
             float px = 0, py = 0;
             if (if_UnitName_GetPosition(unit, &px, &py)) if_UnitMenu_Open(px, py, unit);
         });
         break;
     default:
-        end(m);
+        if_Mouse_EndGesture();
         break;
     }
     return true;
@@ -270,17 +239,21 @@ bool if_Mouse_UnitName(float x, float y) {
 
 bool if_Mouse_WoiceName(float x, float y) {
     MouseDispatch& m = if_Mouse_State();
-    if (m.sub_state == NAME_IDLE) return woice_keys(m) || woice_press(m, x, y);
-    const qoFRect column = if_WoiceName_GetRect();
-    switch (m.sub_state) {
-    case NAME_MOVE:
-        drag_move(m, column, &scrl_woice, woice_count(), y, input_right_down(),
+    if (m.idle()) return woice_keys(m, x, y) || woice_press(m, x, y);
+    switch (m.phase) {
+    case MousePhase::primary:
+        // The right button alone calls a voice's move off too.
+        if (input_right_down()) {
+            if_Mouse_CancelGesture();
+            break;
+        }
+        drag_move(m, if_WoiceName_GetRect(), &scrl_woice, woice_count(), y,
                   [](int from, int to) { Woice_Move(from, to); });
         break;
-    case NAME_HELD:
-        held(m);
+    case MousePhase::key_step:
+        held();
         break;
-    case NAME_POPUP:
+    case MousePhase::popup:
         popup(m, [](int woice) {
             float px = 0, py = 0;
             if (!if_WoiceName_GetPosition(woice, &px, &py)) return;
@@ -289,7 +262,7 @@ bool if_Mouse_WoiceName(float x, float y) {
         });
         break;
     default:
-        end(m);
+        if_Mouse_EndGesture();
         break;
     }
     return true;
@@ -297,11 +270,11 @@ bool if_Mouse_WoiceName(float x, float y) {
 
 void if_Mouse_DrawNameDrag() {
     const MouseDispatch& m = if_Mouse_State();
-    if (m.sub_state != NAME_MOVE) return;
+    if (m.phase != MousePhase::primary) return;
     int first_surface = 0;
-    if (m.state == MOUSE_UNIT_NAME)
+    if (m.area == MOUSE_UNIT_NAME)
         first_surface = if_UnitName_first_surface;
-    else if (m.state == MOUSE_WOICE_NAME)
+    else if (m.area == MOUSE_WOICE_NAME)
         first_surface = if_WoiceName_first_surface;
     else
         return;

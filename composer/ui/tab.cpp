@@ -159,16 +159,18 @@ void if_Tab_Put() {
 
 bool if_Mouse_Tab(float x, float y) {
     MouseDispatch& m = if_Mouse_State();
-    if (m.sub_state != 0) {
+    if (!m.idle()) {
         // The press was performed; the release (or the other button) ends the gesture.
-        if (!input_left_down() || input_right_down()) m.sub_state = 0;
+        if (!input_left_down() || input_right_down()) if_Mouse_EndGesture();
         return true;
     }
     if (!input_left_pressed()) return false;
     const int code = if_Tab_HitButton(x, y);
     if (!if_Tab_Action(code)) return false;
-    m.state = MOUSE_TAB;
     // The add-unit dialog swallows the release; nothing is left to wait for.
-    m.sub_state = code == TAB_BUTTON_ADD_UNIT ? 0 : 1;
+    if (code == TAB_BUTTON_ADD_UNIT)
+        m.area = MOUSE_TAB;
+    else
+        m.begin(MOUSE_TAB, MousePhase::primary, x, y);
     return true;
 }

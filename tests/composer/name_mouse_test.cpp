@@ -105,7 +105,7 @@ TEST_F(NameMouse, CtrlPaintsTheFirstNamesNewOperatedFlagOverTheOthersUntilReleas
         // Out of the column: nothing more is painted, and the release there ends it.
         at(400, row_y(4));
         left_up(400, row_y(4));
-        EXPECT_EQ(mouse().sub_state, 0);
+        EXPECT_TRUE(mouse().idle());
         EXPECT_EQ(flags(false), c.after);
         at(k_name_x, row_y(4));
         EXPECT_EQ(flags(false), c.after);
@@ -121,7 +121,7 @@ TEST_F(NameMouse, ThePlayedSwitchPaintsOverTheNamesUntilTheRightButtonEndsIt) {
     at(k_name_x, row_y(4)); // anywhere on the row
     EXPECT_EQ(flags(true), "10000");
     right_down(k_name_x, row_y(0));
-    EXPECT_EQ(mouse().sub_state, 0);
+    EXPECT_TRUE(mouse().idle());
     EXPECT_EQ(flags(true), "10000");
     right_up(k_name_x, row_y(0));
     left_up(k_name_x, row_y(0));
@@ -145,7 +145,7 @@ TEST_F(NameMouse, ShiftMakesTheUnitsFromTheCurrentOneToTheClickedOneTheTargets) 
         at(k_name_x, row_y(c.clicked));
         EXPECT_EQ(flags(false), c.operated);
         EXPECT_EQ(Unit_GetCurrent(), c.clicked);
-        EXPECT_EQ(mouse().sub_state, 0);
+        EXPECT_TRUE(mouse().idle());
     }
 }
 
@@ -202,7 +202,7 @@ TEST_F(NameMouse, BothButtonsCancelAMove) {
     left_down(k_name_x, row_y(2));
     at(k_name_x, row_y(4));
     right_down(k_name_x, row_y(4));
-    EXPECT_EQ(mouse().sub_state, 0);
+    EXPECT_TRUE(mouse().idle());
     left_up(k_name_x, row_y(4));
     right_up(k_name_x, row_y(4));
     EXPECT_EQ(names(), "u0 u1 u2 u3 u4 ");
@@ -217,7 +217,7 @@ TEST_F(NameMouse, BothButtonsCancelAMove) {
     left_down(k_name_x, row_y(0));
     at(k_name_x, row_y(2));
     right_down(k_name_x, row_y(2));
-    EXPECT_EQ(mouse().sub_state, 0);
+    EXPECT_TRUE(mouse().idle());
     left_up(k_name_x, row_y(2));
     right_up(k_name_x, row_y(2));
     EXPECT_EQ(woice_names(), "a b c ");
@@ -255,7 +255,7 @@ TEST_F(NameMouse, DownInTheVoiceListPlaysTheNextVoiceUntilReleased) {
     key(VK_DOWN, false);
     at(400, 300);
     EXPECT_EQ(order_types(), (std::vector<int>{VoiceOrder::TYPE_NEW, VoiceOrder::TYPE_STOP}));
-    EXPECT_EQ(mouse().sub_state, 0);
+    EXPECT_TRUE(mouse().idle());
     // Up at the first voice stays there and plays it.
     Woice_SetCurrent(0);
     key(VK_UP, true);
@@ -283,7 +283,7 @@ TEST_F(NameMouse, TheArrowKeysStepUnitsInTheUnitsTabThePageKeysInBoth) {
         key(c.vk, false);
         at(400, 300);
         EXPECT_EQ(Unit_GetCurrent(), c.current);
-        EXPECT_EQ(mouse().sub_state, 0);
+        EXPECT_TRUE(mouse().idle());
     }
 }
 
@@ -294,7 +294,7 @@ TEST_F(NameMouse, WhileASongPlaysAClickChoosesWithoutPlayingOrMoving) {
     orders.clear();
     left_down(k_name_x, row_y(3));
     EXPECT_EQ(Unit_GetCurrent(), 3);
-    EXPECT_EQ(mouse().sub_state, 0);
+    EXPECT_TRUE(mouse().idle());
     at(k_name_x, row_y(0));
     left_up(k_name_x, row_y(0));
     EXPECT_EQ(names(), "u0 u1 u2 u3 u4 ");
@@ -344,6 +344,46 @@ TEST_F(NameMouse, TheRightReleaseOpensThePopupAtTheName) {
     EXPECT_EQ(ComposerStub_Open(1)->y, 96 + 16);
     EXPECT_EQ(ComposerStub_Open(1)->a, 1);
     EXPECT_EQ(Woice_GetCurrent(), 1);
+}
+
+} // namespace
+} // namespace rztest
+
+namespace rztest {
+namespace {
+
+TEST_F(NameMouse, LosingTheFocusCallsAMoveOffAndSilencesItsPreview) {
+    units(5);
+    add_wav_woices({"a", "b", "c"});
+    struct Case {
+        const char* what;
+        int mode;
+        bool key;
+    };
+    for (const Case& c : {Case{"a unit's name moved", 1, false}, Case{"a voice's name moved", 0, false},
+                          Case{"a voice chosen with Down", 0, true}}) {
+        SCOPED_TRACE(c.what);
+        if_Tab_SetMode(c.mode);
+        Woice_SetCurrent(0);
+        layout();
+        orders.clear();
+        if (c.key) {
+            key(VK_DOWN, true);
+            at(400, 300);
+        } else {
+            left_down(k_name_x, row_y(0));
+            at(k_name_x, row_y(2));
+        }
+        ASSERT_FALSE(mouse().idle());
+        MainWndProc(nullptr, WM_ACTIVATE, WA_INACTIVE, 0, nullptr);
+        EXPECT_TRUE(mouse().idle());
+        message(WM_LBUTTONUP);
+        key(VK_DOWN, false);
+        at(k_name_x, row_y(2));
+        EXPECT_EQ(names(), "u0 u1 u2 u3 u4 ");
+        EXPECT_EQ(woice_names(), "a b c ");
+        EXPECT_EQ(order_types(), (std::vector<int>{VoiceOrder::TYPE_NEW, VoiceOrder::TYPE_STOP}));
+    }
 }
 
 } // namespace

@@ -55,9 +55,9 @@ TEST_F(ViewsMouse, TheOtherTabsSwitchTheViewTheCurrentOneDoesNothing) {
         EXPECT_EQ(if_Tab_GetMode(), c.to);
         // A switch ends the keyboard option; the current tab is not pressed at all.
         EXPECT_EQ(if_Tab_GetKeyboardOption(), c.from == c.to);
-        EXPECT_EQ(mouse().state == MOUSE_TAB, c.from != c.to);
+        EXPECT_EQ(mouse().area == MOUSE_TAB, c.from != c.to);
         left_up(c.x, k_tab_y);
-        EXPECT_EQ(mouse().sub_state, 0);
+        EXPECT_TRUE(mouse().idle());
     }
 }
 
@@ -86,11 +86,11 @@ TEST_F(ViewsMouse, TheAddButtonsAreRefusedWhileASongPlays) {
         units_added = 0;
         if (c.added) presenter.dialog_acts.push_back({"DLG_ADDUNIT", {}});
         left_down(20, k_button_y);
-        EXPECT_EQ(mouse().state == MOUSE_TAB, c.taken);
+        EXPECT_EQ(mouse().area == MOUSE_TAB, c.taken);
         EXPECT_EQ(song()->unit_num(), units + c.added);
         EXPECT_EQ(units_added, c.added);
         left_up(20, k_button_y);
-        EXPECT_EQ(mouse().sub_state, 0);
+        EXPECT_TRUE(mouse().idle());
     }
     if_Mouse_SetPlayingOverride(0);
     // The added unit is the current one, its row in view.
@@ -102,7 +102,7 @@ TEST_F(ViewsMouse, TheAddButtonsAreRefusedWhileASongPlays) {
     // The voice tab's button while nothing plays takes the press (the dialog is the commands').
     if_Tab_SetMode(0);
     left_down(20, k_button_y);
-    EXPECT_EQ(mouse().state, MOUSE_TAB);
+    EXPECT_EQ(mouse().area, MOUSE_TAB);
     left_up(20, k_button_y);
 }
 
@@ -164,9 +164,9 @@ TEST_F(ViewsMouse, TheKindListPicksAKindAndItsButtonShowsOrHidesTheTrack) {
     const float list_top = 600 - 144;
     left_down(50, list_top + 8 + 12 * 3 + 1);
     EXPECT_EQ(if_KindSelect_GetKind(), 3);
-    EXPECT_EQ(mouse().state, MOUSE_KIND_SELECT);
+    EXPECT_EQ(mouse().area, MOUSE_KIND_SELECT);
     left_up(50, list_top + 8 + 12 * 3 + 1);
-    EXPECT_EQ(mouse().sub_state, 0);
+    EXPECT_TRUE(mouse().idle());
     left_click(24, 600 - 8);
     EXPECT_FALSE(if_KindSelect_IsTrackShown());
     // Hidden: the list takes nothing, the button shows it again.
