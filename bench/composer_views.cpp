@@ -24,16 +24,13 @@
 #include "framework/ui/dxdraw.h"
 #include "memstream.h"
 #include "project_builder.h"
+#include "composer_bench.h"
 #include "song_generator.h"
 
 namespace {
 
-struct Screen {
+struct Screen : rzbench::ShippedDrawer {
     std::unique_ptr<rznaService> units, woices;
-    rzpDrawTarget* target = nullptr;
-    std::unique_ptr<qoFile2> data, common;
-    std::unique_ptr<qowDxDraw> draw;
-    qoImage colors;
     int events = 0;
     bool ok = false;
 
@@ -54,47 +51,13 @@ struct Screen {
     }
 
     Screen() {
-        static char arg0[] = "composer_views";
-        static char* argv[] = {arg0, nullptr};
-        static int argc = 1;
-        if (!rzp_qt_start(&argc, argv)) return;
-        setenv("RZ_BASE_DIR", RZ_RESOURCES_DIR, 1);
-        units = std::make_unique<rznaService>(RZ_MEM_CALLBACKS);
-        if (units->init_for_edit(500000) != 0) return;
-        rztest::SongOptions o;
-        o.seed = 300;
-        o.dense = true;
-        o.units = 50;
-        o.measures = 16;
-        units->clear();
-        if (!rztest::generate_song_into(*units, o)) return;
-        const int per_measure = units->evelist->count_all() / o.measures;
-        o.measures = 490000 / (per_measure > 0 ? per_measure : 1);
-        units->clear();
-        if (!rztest::generate_song_into(*units, o)) return;
+        if (!rzbench::start_composer_bench()) return;
+        units = rzbench::big_song();
+        if (!units || !woice_song() || !open_drawer()) return;
         events = units->evelist->count_all();
-        if (!woice_song()) return;
-
-        data = std::make_unique<qoFile2>();
-        common = std::make_unique<qoFile2>();
-        if (!data->init(u"data_rzk", false) || !common->init(u"data_common", false)) return;
-        qoDesc* desc = nullptr;
-        if (!common->open_r(&desc, u"img", u"colors", u"png")) return;
-        const bool read = colors.read_png(desc, 0, 0, nullptr) && colors.get_palette();
-        desc->close_and_delete();
-        if (!read) return;
-        target = rzpOffscreenTarget_create(1280, 800);
-        draw = std::make_unique<qowDxDraw>(data.get());
-        if (!draw->init(target)) return;
-        draw->load_surface(u"img", u"fields", if_surface_fields);
-        draw->load_surface(u"img", u"menus", if_surface_menus);
-        draw->load_surface(u"img", u"dialogs", if_surface_dialogs);
-        draw->load_surface(u"img", u"tables", if_surface_tables);
-        digits_bind(draw.get(), if_surface_dialogs);
         uint32_t ink = 0;
         colors.get_palette()->get_color(107, &ink);
         if (!if_Names_CreateSurfaces(draw.get(), u"MS Gothic", ink, nullptr)) return;
-        g_composer.draw = draw.get();
         ok = true;
     }
 };
