@@ -252,6 +252,10 @@ void if_Mouse_DrawDrag() {
     case MOUSE_SELECTION:
         draw_range_feedback();
         break;
+    case MOUSE_UNIT_NAME:
+    case MOUSE_WOICE_NAME:
+        if_Mouse_DrawNameDrag();
+        break;
     case MOUSE_PLAY_RANGE: {
         const qoFRect bar = if_PlayRange_GetRect();
         if (g_m.feedback.left == 0)
