@@ -56,6 +56,7 @@ TEST(VoiceSoak, SixteenNotesHeldThroughRebuildsLoadsCopiesAndTuningWrites) {
     rztest::write_bytes(one, rztest::voice_file({a, b}));
     rztest::write_bytes(two, rztest::voice_file({b}));
 
+    int64_t heard_after = 0;
     int held_max = 0, loads = 0, rebuilds = 0, copies = 0, tunings = 0, refused = 0;
     v.in_loop = [&] {
         WoiceEdit* doc = g_voice.document;
@@ -107,6 +108,12 @@ TEST(VoiceSoak, SixteenNotesHeldThroughRebuildsLoadsCopiesAndTuningWrites) {
             Main_Frame(g_voice.window, frame % 8 == 0);
             if (frame % 50 == 0) QThread::msleep(2);
         }
+        // Whatever the churn left, the voice sounds: sixteen notes held are heard.
+        hold_all();
+        const int64_t before = heard.loud.load();
+        for (int i = 0; i < 400 && heard.loud.load() - before < 10000; i++)
+            QThread::msleep(5);
+        heard_after = heard.loud.load() - before;
         VoiceRun::quit();
     };
     EXPECT_EQ(v.run(), 0);
@@ -116,7 +123,7 @@ TEST(VoiceSoak, SixteenNotesHeldThroughRebuildsLoadsCopiesAndTuningWrites) {
     EXPECT_GT(rebuilds, 400);
     EXPECT_GT(copies, 200);
     EXPECT_GT(tunings, 400);
-    EXPECT_GT(heard.loud.load(), 10000) << "the notes were heard";
+    EXPECT_GE(heard_after, 10000) << "the notes held after the churn were heard";
 }
 
 // A stream thread that stops coming back for buffers while a note sounds (a device stepped by
