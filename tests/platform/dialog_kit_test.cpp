@@ -13,9 +13,11 @@
 #include <QSet>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <set>
 
 #include "framework/platform/qt/drops.h"
+#include "framework/platform/qt/qt_widget.h"
 #include "framework/ui/presenter_qt.h"
 #include "framework/ui/win_messages.h"
 #include "scripted_dialogs.h"
@@ -344,6 +346,46 @@ TEST(KitTemplates, ControlNumbersAreUniqueInEveryTemplate) {
         }
     }
     EXPECT_GE(templates, 3);
+}
+
+intptr_t quiet_proc(rzpWindow*, uint32_t, uintptr_t, intptr_t) {
+    return 0;
+}
+
+// A window manager draws a resize strip at the bottom of every window a user may resize: a
+// dialog keeps the size its template and its texts give it, and only a template that says so
+// can be resized (the noise designer's history list).
+TEST(KitTemplates, OnlyATemplateMarkedResizableCanBeResized) {
+    const rzpDialogTable* tables[] = {&rzdialogs_kittest, &rzdialogs_test_rzkalidor, &rzdialogs_test_rzvoice,
+                                      &rzdialogs_framework, &rzdialogs_noise_designer};
+    const std::set<std::string> resizable = {"DLG_HISTORY"};
+    int shown = 0;
+    for (const rzpDialogTable* table : tables) {
+        ASSERT_TRUE(rzp_dialog_add_table(table));
+        for (int i = 0; i < table->count; ++i) {
+            const std::string name = table->templates[i].name;
+            SCOPED_TRACE(std::string(table->name) + " " + name);
+            rzpWindow* d = rzp_dialog_create(name.c_str(), nullptr, quiet_proc, 0);
+            ASSERT_NE(d, nullptr);
+            QCoreApplication::processEvents();
+            QWidget* w = rzpq_widget(d);
+            ASSERT_NE(w->windowHandle(), nullptr);
+            const QSize low = w->windowHandle()->minimumSize(), high = w->windowHandle()->maximumSize();
+            if (resizable.count(name)) {
+                EXPECT_GT(high.height(), w->height());
+                EXPECT_GT(high.width(), w->width());
+            } else {
+                EXPECT_EQ(low.width(), w->width());
+                EXPECT_EQ(low.height(), w->height());
+                EXPECT_EQ(high.width(), w->width());
+                EXPECT_EQ(high.height(), w->height());
+            }
+            rzp_dialog_destroy(d);
+            ++shown;
+        }
+        rzp_dialog_remove_table(table);
+    }
+    EXPECT_GE(shown, 10);
 }
 
 } // namespace

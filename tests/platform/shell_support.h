@@ -14,6 +14,9 @@
 extern const rzpDialogTable rzdialogs_kittest;
 extern const rzpDialogTable rzdialogs_test_rzkalidor;
 extern const rzpDialogTable rzdialogs_test_rzvoice;
+// The programs' own: the listen-and-select dialog and the noise designer's.
+extern const rzpDialogTable rzdialogs_framework;
+extern const rzpDialogTable rzdialogs_noise_designer;
 
 namespace rztest {
 

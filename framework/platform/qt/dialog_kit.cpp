@@ -12,7 +12,9 @@
 #include <QKeyEvent>
 #include <QMoveEvent>
 #include <QResizeEvent>
+#include <QShowEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -212,6 +214,17 @@ class KitDialog : public QDialog {
         else
             command(2, kClicked);
     }
+    // A dialog keeps the size its template and its texts gave it when it first showed, as a
+    // dialog without a sizing frame does: a window manager would otherwise offer to resize it
+    // and draw a strip for that. Only a template flagged "resizable" can be resized.
+    void showEvent(QShowEvent* e) override {
+        if (!sized_ && !property("resizable").toBool()) {
+            if (layout()) layout()->activate();
+            setFixedSize(size().expandedTo(minimumSizeHint()));
+            sized_ = true;
+        }
+        QDialog::showEvent(e);
+    }
     void moveEvent(QMoveEvent* e) override {
         QDialog::moveEvent(e);
         if (window_messages_) send(kMove, 0, 0);
@@ -254,6 +267,7 @@ class KitDialog : public QDialog {
     bool ending_ = false;
     bool destroyed_ = false;
     bool delete_pending_ = false;
+    bool sized_ = false;
 };
 
 KitDialog* kit(rzpWindow* w) {
