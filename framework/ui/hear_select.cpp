@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <new>
+#include <string>
 
 #include "framework/base/message_presenter.h"
 #include "framework/base/text.h"
@@ -38,11 +39,12 @@ struct Words {
     const char16_t* stop;
     const char16_t* ok;
     const char16_t* cancel;
+    const char16_t* unreadable;
 };
-constexpr Words kEnglish = {u"Select a sound", u"Loop", u"Add unit", u"History",
-                            u"Play",           u"Stop", u"OK",       u"Cancel"};
-constexpr Words kJapanese = {u"音源の選択", u"ループ", u"ユニットを追加", u"履歴", u"再生",
-                             u"停止",       u"OK",     u"キャンセル"};
+constexpr Words kEnglish = {u"Select a sound", u"Loop", u"Add unit", u"History",       u"Play",
+                            u"Stop",           u"OK",   u"Cancel",   u"cannot be read"};
+constexpr Words kJapanese = {u"音源の選択", u"ループ", u"ユニットを追加", u"履歴",          u"再生",
+                             u"停止",       u"OK",     u"キャンセル",     u"読み込めません"};
 
 struct Extension {
     int bit;
@@ -77,7 +79,7 @@ class rezonaHearSelect::PreviewHearing final : public rezonaHearing {
   public:
     explicit PreviewHearing(rezonawinWoice* preview) : preview_(preview) {}
     bool play_file(const char16_t* path, bool loop, int key, bool* short_sound) override {
-        return preview_->play_file(path, loop, key, short_sound);
+        return preview_->play_file(path, loop, key, short_sound) && preview_->last_file_played();
     }
     bool stop(bool immediately) override { return preview_->stop(immediately); }
     bool get_info_text(char16_t* buffer) override { return preview_->get_info_text(buffer); }
@@ -185,11 +187,20 @@ struct rezonaHearSelectDialog {
         const bool loop = rzp_control_get_check(rzp_dlg_item(dialog, kLoop));
         bool short_sound = false;
         rzp_wait_cursor(true);
-        h->play_file(s->current_, loop, 0, &short_sound);
+        const bool heard = h->play_file(s->current_, loop, 0, &short_sound);
         rzp_wait_cursor(false);
         char16_t info[rezonawinWoice::k_info_size] = {};
-        if (h->get_info_text(info)) set_text(dialog, kInfo, info);
-        show_playing(dialog, s, true);
+        if (heard) {
+            if (h->get_info_text(info)) set_text(dialog, kInfo, info);
+        } else {
+            // The preview still describes the file before; this one is named with what befell it.
+            const char16_t* name = qoPath_find_file_name(s->current_);
+            std::u16string says = name ? name : s->current_;
+            says += u"\r\n ";
+            says += words(s).unreadable;
+            set_text(dialog, kInfo, says.c_str());
+        }
+        show_playing(dialog, s, heard);
     }
 
     static void show_folder(rzpWindow* dialog, rezonaHearSelect* s, const char16_t* folder) {

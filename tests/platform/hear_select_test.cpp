@@ -687,6 +687,40 @@ int peak(const std::vector<int16_t>& v, size_t from) {
     return p;
 }
 
+// The real listen preview on its player, on a null device stepped a period every millisecond,
+// with its output tapped.
+struct RealPreview {
+    rzpNullAudioDevice device{true};
+    rztest::AudioTap tap;
+    rznaService service{RZ_MEM_CALLBACKS};
+    rezonawinPlayer player;
+    rezonawinWoice preview;
+    std::unique_ptr<rztest::Stepper> stepper;
+
+    void start() {
+        tap.attach(device);
+        service.init();
+        ASSERT_TRUE(player.init(&service, 16, 16, &device));
+        ASSERT_TRUE(player.start_stream(2, 44100, 0.01f));
+        ASSERT_TRUE(preview.init(&player));
+        preview.set_output_sps(44100);
+        stepper = std::make_unique<rztest::Stepper>(device, 441);
+    }
+    ~RealPreview() {
+        preview.release();
+        player.stop_and_wait(0.01f, 10, 3.0f);
+        stepper.reset();
+    }
+    // Waits until n more buffers of output came through; answers their peak after the first
+    // skip buffers.
+    int next_peak(int n, int skip) {
+        const size_t from = tap.samples(1).size();
+        if (!rztest::eventually([&] { return tap.samples(1).size() > from + static_cast<size_t>(n) * 882; }))
+            return -1;
+        return peak(tap.samples(1), from + static_cast<size_t>(skip) * 882);
+    }
+};
+
 TEST_F(Hear, TheRealPreviewSoundsEachKindOneAtATimeAndFallsSilentAfterTheDialog) {
     const fs::path sounds = dir_ / "sounds";
     fs::create_directories(sounds);
@@ -701,31 +735,12 @@ TEST_F(Hear, TheRealPreviewSoundsEachKindOneAtATimeAndFallsSilentAfterTheDialog)
     const std::u16string ogg =
         save("5.ogg", rztest::ogg_encode(rztest::ogg_tones(44100, 2, 44100), 2, 44100));
 
-    rzpNullAudioDevice device(true);
-    rztest::AudioTap tap;
-    tap.attach(device);
-    rznaService service(RZ_MEM_CALLBACKS);
-    service.init();
-    rezonawinPlayer player;
-    ASSERT_TRUE(player.init(&service, 16, 16, &device));
-    ASSERT_TRUE(player.start_stream(2, 44100, 0.01f));
-    rezonawinWoice preview;
-    ASSERT_TRUE(preview.init(&player));
-    preview.set_output_sps(44100);
-    rztest::Stepper stepper(device, 441);
-
+    RealPreview real;
+    ASSERT_NO_FATAL_FAILURE(real.start());
     rezonaHearSelect* s = nullptr;
-    ASSERT_TRUE(rezonaHearSelect_create(&s, &preview, &temp_, "his-rzk-woice"));
+    ASSERT_TRUE(rezonaHearSelect_create(&s, &real.preview, &temp_, "his-rzk-woice"));
     std::unique_ptr<rezonaHearSelect> own(s);
     ASSERT_TRUE(s->set(u16(sounds.string()).c_str(), 0x0F, true, false));
-    // Waits until n more buffers of output came through; answers their peak after the first
-    // skip buffers.
-    auto next_peak = [&](int n, int skip) {
-        const size_t from = tap.samples(1).size();
-        if (!rztest::eventually([&] { return tap.samples(1).size() > from + static_cast<size_t>(n) * 882; }))
-            return -1;
-        return peak(tap.samples(1), from + static_cast<size_t>(skip) * 882);
-    };
     int single = 0, both = 0;
     std::vector<std::string> silent_kinds;
     std::u16string info;
@@ -733,14 +748,14 @@ TEST_F(Hear, TheRealPreviewSoundsEachKindOneAtATimeAndFallsSilentAfterTheDialog)
         {"DLG_HEARSELECT", [&](rzpWindow* d) {
              ASSERT_TRUE(rzp_files_wait(d, kFiles, kWait));
              ASSERT_TRUE(rzp_dlg_user_pick(d, kFiles, w1.c_str()));
-             single = next_peak(12, 6); // the steady level of one looping voice
+             single = real.next_peak(12, 6); // the steady level of one looping voice
              ASSERT_TRUE(rzp_dlg_user_pick(d, kFiles, w2.c_str()));
-             both = next_peak(12, 0);
+             both = real.next_peak(12, 0);
              for (const std::u16string* p : {&voice, &noise, &ogg}) {
                  ASSERT_TRUE(rzp_dlg_user_click(d, kPlay)); // stop, so that only the next can sound
-                 ASSERT_EQ(next_peak(12, 6), 0);
+                 ASSERT_EQ(real.next_peak(12, 6), 0);
                  ASSERT_TRUE(rzp_dlg_user_pick(d, kFiles, p->c_str()));
-                 if (next_peak(12, 2) <= 0) silent_kinds.push_back(narrow(*p));
+                 if (real.next_peak(12, 2) <= 0) silent_kinds.push_back(narrow(*p));
              }
              info = text_of(rzp_dlg_item(d, kInfo));
              rzp_dlg_user_click(d, IDOK);
@@ -754,10 +769,58 @@ TEST_F(Hear, TheRealPreviewSoundsEachKindOneAtATimeAndFallsSilentAfterTheDialog)
     ASSERT_TRUE(s->get_selected(&path));
     EXPECT_EQ(std::u16string(path), ogg);
     // The stop was ordered before the dialog returned; what was queued before it drains.
-    EXPECT_EQ(next_peak(20, 8), 0) << "silent after the dialog";
+    EXPECT_EQ(real.next_peak(20, 8), 0) << "silent after the dialog";
+}
 
-    preview.release();
-    player.stop_and_wait(0.01f, 10, 3.0f);
+// A file of a listed type that cannot be read says so, in place of the description of the file
+// heard before it, and nothing sounds.
+TEST_F(Hear, AFileThatCannotBeReadSaysSoAndShowsNothingOfThePreviousFile) {
+    const fs::path sounds = dir_ / "sounds";
+    fs::create_directories(sounds);
+    auto save = [&](const std::string& name, const std::string& bytes) {
+        rztest::write_file(sounds / name, bytes);
+        return u16((sounds / name).string());
+    };
+    const std::vector<uint8_t> wav = constant_wav(44100, 6000);
+    const std::u16string good = save("good.wav", std::string(wav.begin(), wav.end()));
+    struct Row {
+        const char* name;
+        std::string bytes;
+        bool japanese;
+        const char16_t* says;
+    } rows[] = {
+        {"cut.wav", std::string(wav.begin(), wav.begin() + 60), false, u"cut.wav\r\n cannot be read"},
+        {"text.ogg", "not a sound", false, u"text.ogg\r\n cannot be read"},
+        {"empty.rznoise", "", false, u"empty.rznoise\r\n cannot be read"},
+        {"junk.rzvoice", "RZVOICE-junk", true, u"junk.rzvoice\r\n 読み込めません"},
+    };
+    RealPreview real;
+    ASSERT_NO_FATAL_FAILURE(real.start());
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::u16string bad = save(r.name, r.bytes);
+        rezonaHearSelect* s = nullptr;
+        ASSERT_TRUE(rezonaHearSelect_create(&s, &real.preview, &temp_, "his-pcm"));
+        std::unique_ptr<rezonaHearSelect> own(s);
+        ASSERT_TRUE(s->set(u16(sounds.string()).c_str(), 0x0F, true, r.japanese));
+        std::u16string before, after, button;
+        int peak_after = -1;
+        presenter_.dialog_acts.push_back({"DLG_HEARSELECT", [&](rzpWindow* d) {
+                                              ASSERT_TRUE(rzp_files_wait(d, kFiles, kWait));
+                                              ASSERT_TRUE(rzp_dlg_user_pick(d, kFiles, good.c_str()));
+                                              before = text_of(rzp_dlg_item(d, kInfo));
+                                              ASSERT_TRUE(rzp_dlg_user_pick(d, kFiles, bad.c_str()));
+                                              after = text_of(rzp_dlg_item(d, kInfo));
+                                              button = text_of(rzp_dlg_item(d, kPlay));
+                                              peak_after = real.next_peak(12, 6);
+                                              rzp_dlg_user_click(d, IDCANCEL);
+                                          }});
+        EXPECT_FALSE(rezonaHearSelect_dialog(nullptr, s));
+        EXPECT_EQ(before.substr(0, 8), u"good.wav") << "the good file is described";
+        EXPECT_EQ(after, r.says);
+        EXPECT_EQ(button, r.japanese ? u"再生" : u"Play");
+        EXPECT_EQ(peak_after, 0) << "nothing sounds";
+    }
 }
 
 } // namespace
