@@ -30,6 +30,10 @@ enum : int {
     kPlay = 1008,
 };
 
+// The dialog's look at whether the sound it played still sounds, while the button reads Stop.
+constexpr int kWatchTimer = 1;
+constexpr int kWatchMs = 100;
+
 struct Words {
     const char16_t* title;
     const char16_t* loop;
@@ -82,6 +86,7 @@ class rezonaHearSelect::PreviewHearing final : public rezonaHearing {
         return preview_->play_file(path, loop, key, short_sound) && preview_->last_file_played();
     }
     bool stop(bool immediately) override { return preview_->stop(immediately); }
+    bool is_sounding() override { return true; }
     bool get_info_text(char16_t* buffer) override { return preview_->get_info_text(buffer); }
 
   private:
@@ -172,6 +177,15 @@ struct rezonaHearSelectDialog {
     static void show_playing(rzpWindow* dialog, rezonaHearSelect* s, bool playing) {
         s->playing_ = playing;
         set_text(dialog, kPlay, playing ? words(s).stop : words(s).play);
+        if (playing)
+            rzp_dlg_set_timer(dialog, kWatchTimer, kWatchMs);
+        else
+            rzp_dlg_kill_timer(dialog, kWatchTimer);
+    }
+
+    // A sound that was not looped ends by itself: the button offers to play it again.
+    static void watch(rzpWindow* dialog, rezonaHearSelect* s) {
+        if (s->playing_ && !s->hearing()->is_sounding()) show_playing(dialog, s, false);
     }
 
     static void stop(rzpWindow* dialog, rezonaHearSelect* s) {
@@ -337,6 +351,9 @@ struct rezonaHearSelectDialog {
                 command(dialog, s, static_cast<int>(wparam & 0xFFFF),
                         static_cast<uint32_t>((wparam >> 16) & 0xFFFF));
             return 1;
+        case WM_TIMER:
+            if (rezonaHearSelect* s = of(dialog); s && wparam == kWatchTimer) watch(dialog, s);
+            return 0;
         case WM_DESTROY:
             // However the dialog goes, nothing it started goes on sounding.
             if (rezonaHearSelect* s = of(dialog)) s->hearing()->stop(true);

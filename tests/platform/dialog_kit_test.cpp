@@ -256,6 +256,29 @@ TEST_F(Kit, ModelessLifeEndsWithDestroy) {
     EXPECT_EQ(g_log.back().message, WM_DESTROY);
 }
 
+// A dialog's timer ticks its procedure with its number until it is killed; a second timer
+// ticks apart from the first.
+TEST_F(Kit, TimersTickTheProcedureUntilKilled) {
+    auto ticks = [](uintptr_t id) {
+        int n = 0;
+        for (const Message& m : g_log)
+            n += m.message == WM_TIMER && m.wparam == id;
+        return n;
+    };
+    g_log.clear();
+    ASSERT_TRUE(rzp_dlg_set_timer(dlg_, 7, 5));
+    ASSERT_TRUE(rzp_dlg_set_timer(dlg_, 8, 5));
+    ASSERT_TRUE(rztest::pump_until([&] { return ticks(7) >= 3 && ticks(8) >= 3; }));
+    EXPECT_TRUE(rzp_dlg_kill_timer(dlg_, 7));
+    EXPECT_FALSE(rzp_dlg_kill_timer(dlg_, 7)) << "killed already";
+    const int seven = ticks(7), eight = ticks(8);
+    ASSERT_TRUE(rztest::pump_until([&] { return ticks(8) >= eight + 3; }));
+    EXPECT_EQ(ticks(7), seven) << "a killed timer ticks no more";
+    EXPECT_TRUE(rzp_dlg_kill_timer(dlg_, 8));
+    EXPECT_FALSE(rzp_dlg_set_timer(nullptr, 7, 5));
+    EXPECT_FALSE(rzp_dlg_set_timer(dlg_, 7, -1));
+}
+
 intptr_t destroy_on_click(rzpWindow* dialog, uint32_t message, uintptr_t wparam, intptr_t) {
     g_log.push_back({message, wparam, 0});
     if (message == WM_COMMAND && (wparam & 0xFFFF) == 1010) rzp_dialog_destroy(dialog);

@@ -5,6 +5,7 @@
 
 #include <QAbstractItemView>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileSystemModel>
 #include <QMouseEvent>
 #include <QSortFilterProxyModel>
@@ -38,6 +39,7 @@
 #include "ogg_encoder.h"
 #include "project_builder.h"
 #include "scripted_dialogs.h"
+#include "shell_support.h"
 #include "song_generator.h"
 #include "tests/framework/audio_tap.h"
 #include "tests/framework/temp_dir.h"
@@ -103,6 +105,8 @@ struct Recorder final : rezonaHearing {
     std::vector<std::string> calls;
     std::vector<bool> cursor_while_loading;
     std::u16string info = u"none";
+    // Whether the sound last played still sounds: a test ends it as a sound ends by itself.
+    bool sounding = false;
 
     bool play_file(const char16_t* path, bool loop, int key, bool*) override {
         const std::string p = narrow(path);
@@ -110,12 +114,15 @@ struct Recorder final : rezonaHearing {
                         std::to_string(key));
         cursor_while_loading.push_back(rzp_wait_cursor_is_on());
         info = u"heard " + std::u16string(path) + u"\r\n 44100 Hz";
+        sounding = true;
         return true;
     }
     bool stop(bool immediately) override {
         calls.push_back(immediately ? "stop" : "release");
+        sounding = false;
         return true;
     }
+    bool is_sounding() override { return sounding; }
     bool get_info_text(char16_t* buffer) override {
         std::copy(info.begin(), info.end(), buffer);
         buffer[info.size()] = 0;
@@ -348,6 +355,34 @@ TEST_F(Hear, EachSelectionStopsThenPlaysWithTheLoopBoxAndKeyZero) {
     ASSERT_TRUE(select_->get_selected(&path));
     EXPECT_EQ(std::u16string(path), in_media("a.wav"));
     EXPECT_TRUE(select_->is_loop());
+}
+
+// A sound that ends by itself turns the Stop button back into Play; one that sounds on keeps
+// it, and Play then plays the file again.
+TEST_F(Hear, ThePlayButtonFollowsThePreviewsEnd) {
+    make(media16(), 0x0F, false);
+    std::vector<std::u16string> buttons;
+    std::vector<std::string> played_again;
+    bool turned = false;
+    EXPECT_FALSE(run([&](rzpWindow* d) {
+        ASSERT_TRUE(rzp_dlg_user_pick(d, kFiles, in_media("a.wav").c_str()));
+        // Several of the dialog's looks at the preview pass while it sounds.
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 300)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        buttons.push_back(text_of(rzp_dlg_item(d, kPlay)));
+        recorder_.sounding = false; // the sound came to its end
+        turned = rztest::pump_until([&] { return text_of(rzp_dlg_item(d, kPlay)) == u"Play"; });
+        recorder_.take();
+        ASSERT_TRUE(rzp_dlg_user_click(d, kPlay));
+        played_again = recorder_.take();
+        buttons.push_back(text_of(rzp_dlg_item(d, kPlay)));
+        rzp_dlg_user_click(d, IDCANCEL);
+    }));
+    EXPECT_TRUE(turned) << "the button still read Stop after the sound ended";
+    EXPECT_EQ(buttons, (std::vector<std::u16string>{u"Stop", u"Stop"}));
+    EXPECT_EQ(played_again, (std::vector<std::string>{"stop", "play a.wav once key 0"}));
 }
 
 TEST_F(Hear, EveryWayOfEndingLeavesThePreviewStoppedAndOnlyAChoiceGivesAPath) {

@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTextEdit>
+#include <QTimerEvent>
+#include <map>
 #include <vector>
 
 #include "framework/platform/qt/qt_text.h"
@@ -35,6 +37,7 @@ constexpr uint32_t kDestroy = 0x0002;
 constexpr uint32_t kMove = 0x0003;
 constexpr uint32_t kSize = 0x0005;
 constexpr uint32_t kClose = 0x0010;
+constexpr uint32_t kTimer = 0x0113;
 constexpr uintptr_t kSizeRestored = 0;
 constexpr uintptr_t kSizeMinimized = 1;
 constexpr uintptr_t kSizeMaximized = 2;
@@ -185,6 +188,26 @@ class KitDialog : public QDialog {
         delete this;
     }
 
+    bool set_timer(int id, int interval_ms) {
+        kill_timer(id);
+        const int qt_id = startTimer(interval_ms);
+        if (qt_id <= 0) return false;
+        try {
+            timers_[id] = qt_id;
+        } catch (...) {
+            killTimer(qt_id);
+            return false;
+        }
+        return true;
+    }
+    bool kill_timer(int id) {
+        auto it = timers_.find(id);
+        if (it == timers_.end()) return false;
+        killTimer(it->second);
+        timers_.erase(it);
+        return true;
+    }
+
     bool ended_ = false;
     intptr_t result_ = 0;
     void* user_ = nullptr;
@@ -224,6 +247,15 @@ class KitDialog : public QDialog {
             sized_ = true;
         }
         QDialog::showEvent(e);
+    }
+    void timerEvent(QTimerEvent* e) override {
+        for (const auto& [id, qt_id] : timers_) {
+            if (qt_id == e->timerId()) {
+                send(kTimer, static_cast<uintptr_t>(id), 0);
+                return;
+            }
+        }
+        QDialog::timerEvent(e);
     }
     void moveEvent(QMoveEvent* e) override {
         QDialog::moveEvent(e);
@@ -268,6 +300,7 @@ class KitDialog : public QDialog {
     bool destroyed_ = false;
     bool delete_pending_ = false;
     bool sized_ = false;
+    std::map<int, int> timers_; // the procedure's number -> Qt's
 };
 
 KitDialog* kit(rzpWindow* w) {
@@ -374,6 +407,16 @@ bool rzp_dlg_set_window_messages(rzpWindow* dialog, bool on) {
     if (!d) return false;
     d->window_messages_ = on;
     return true;
+}
+
+bool rzp_dlg_set_timer(rzpWindow* dialog, int id, int interval_ms) {
+    KitDialog* d = kit(dialog);
+    return d && interval_ms >= 0 && d->set_timer(id, interval_ms);
+}
+
+bool rzp_dlg_kill_timer(rzpWindow* dialog, int id) {
+    KitDialog* d = kit(dialog);
+    return d && d->kill_timer(id);
 }
 
 bool rzp_dlg_set_user(rzpWindow* dialog, void* user) {

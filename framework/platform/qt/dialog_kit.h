@@ -62,6 +62,11 @@ bool rzp_dlg_notify(rzpWindow* dialog, int id, uint32_t code);
 // sends WM_CLOSE instead of command 2, and moves and size changes send WM_MOVE and WM_SIZE
 // (wparam SIZE_RESTORED, SIZE_MINIMIZED or SIZE_MAXIMIZED; lparam the client width and height).
 bool rzp_dlg_set_window_messages(rzpWindow* dialog, bool on);
+// A timer of the dialog: WM_TIMER (wparam: the number) reaches the procedure every interval
+// until the timer is killed or the dialog goes; setting a number again restarts it. kill
+// answers false for a number that runs no timer.
+bool rzp_dlg_set_timer(rzpWindow* dialog, int id, int interval_ms);
+bool rzp_dlg_kill_timer(rzpWindow* dialog, int id);
 // Per-dialog user pointer for the procedure.
 bool rzp_dlg_set_user(rzpWindow* dialog, void* user);
 void* rzp_dlg_get_user(rzpWindow* dialog);
