@@ -30,7 +30,8 @@
 
 namespace {
 
-// The design's message numbers, kept here so that this room needs nothing above it.
+// The window messages' numbers (win_messages.h), kept here so that this room needs nothing
+// above it.
 constexpr uint32_t kInitDialog = 0x0110;
 constexpr uint32_t kCommand = 0x0111;
 constexpr uint32_t kDestroy = 0x0002;
@@ -600,7 +601,7 @@ int rzp_combo_add(rzpWindow* combo, const char16_t* text) {
     if (!cb || !text) return -1;
     const bool first = cb->count() == 0;
     cb->addItem(QString::fromUtf16(text));
-    // A list starts without a selection, as the design's combo boxes do.
+    // A list starts without a selection: the procedure chooses the first one itself.
     if (first) cb->setCurrentIndex(-1);
     return cb->count() - 1;
 }

@@ -1,8 +1,9 @@
 // The dialog kit: dialogs built from templates compiled in (resources/<program>/dialogs/*.ui)
-// and driven by a procedure with the design's messages. Each control carries its number in the
-// template's dynamic property "ctl"; a spin box may carry two, "edit,updown", and answers to
-// both. A number field flagged "number" in its template turns the input method off when it
-// gets the focus.
+// and driven by a procedure with window messages (win_messages.h). Each control carries its
+// number in the template's dynamic property "ctl"; a spin box may carry two, "edit,updown", and
+// answers to both. A number field flagged "number" in its template turns the input method off
+// when it gets the focus. A template whose dialog carries the property "resizable" can be
+// resized; every other keeps the size it first shows with.
 //
 // The procedure gets WM_INITDIALOG (lparam: the parameter) before the dialog shows, WM_COMMAND
 // (wparam: number in the low word, notification in the high word) and WM_DESTROY when the
