@@ -216,6 +216,11 @@ bool rezonawinWoice::get_info_text(char16_t* buffer) const {
     return true;
 }
 
+bool rezonawinWoice::is_sounding() const {
+    // Every play reuses the one woice, so the player's voices on it are the preview's.
+    return ready_ && player_->is_woice_sounding(woice_);
+}
+
 bool rezonawinWoice::stop(bool immediately) {
     if (!ready_) return false;
     return player_->order_stop(voice_id_, immediately);

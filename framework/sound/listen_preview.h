@@ -47,6 +47,8 @@ class rezonawinWoice {
     // Copies the description of the file last played (k_info_size units with the terminator).
     bool get_info_text(char16_t* buffer) const;
     bool stop(bool immediately);
+    // Whether the sound last played still sounds: one that was not looped ends by itself.
+    bool is_sounding() const;
 
     int32_t get_voice_id() const { return voice_id_; }
     const rznaWoice* get_woice() const { return woice_; }

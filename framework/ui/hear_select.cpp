@@ -86,7 +86,7 @@ class rezonaHearSelect::PreviewHearing final : public rezonaHearing {
         return preview_->play_file(path, loop, key, short_sound) && preview_->last_file_played();
     }
     bool stop(bool immediately) override { return preview_->stop(immediately); }
-    bool is_sounding() override { return true; }
+    bool is_sounding() override { return preview_->is_sounding(); }
     bool get_info_text(char16_t* buffer) override { return preview_->get_info_text(buffer); }
 
   private:

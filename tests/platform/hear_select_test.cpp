@@ -807,6 +807,44 @@ TEST_F(Hear, TheRealPreviewSoundsEachKindOneAtATimeAndFallsSilentAfterTheDialog)
     EXPECT_EQ(real.next_peak(20, 8), 0) << "silent after the dialog";
 }
 
+// Through the real preview: a short sound not looped turns the button back to Play once it has
+// played; a looped one keeps Stop.
+TEST_F(Hear, TheRealPreviewsButtonTurnsBackOnceASoundHasPlayed) {
+    const fs::path sounds = dir_ / "sounds";
+    fs::create_directories(sounds);
+    const std::vector<uint8_t> wav = constant_wav(44100 / 4, 6000);
+    rztest::write_file(sounds / "short.wav", std::string(wav.begin(), wav.end()));
+    const std::u16string file = u16((sounds / "short.wav").string());
+    RealPreview real;
+    ASSERT_NO_FATAL_FAILURE(real.start());
+    for (const bool loop : {false, true}) {
+        SCOPED_TRACE(loop ? "looped" : "once");
+        rezonaHearSelect* s = nullptr;
+        ASSERT_TRUE(rezonaHearSelect_create(&s, &real.preview, &temp_, "his-pcm"));
+        std::unique_ptr<rezonaHearSelect> own(s);
+        ASSERT_TRUE(s->set(u16(sounds.string()).c_str(), 0x01, loop, false));
+        std::u16string first;
+        int heard = -1;
+        bool turned = false;
+        presenter_.dialog_acts.push_back({"DLG_HEARSELECT", [&](rzpWindow* d) {
+                                              ASSERT_TRUE(rzp_files_wait(d, kFiles, kWait));
+                                              ASSERT_TRUE(rzp_dlg_user_pick(d, kFiles, file.c_str()));
+                                              first = text_of(rzp_dlg_item(d, kPlay));
+                                              heard = real.next_peak(4, 0);
+                                              // The quarter second plays in tens of milliseconds
+                                              // of the stepped device.
+                                              turned = rztest::pump_until(
+                                                  [&] { return text_of(rzp_dlg_item(d, kPlay)) == u"Play"; },
+                                                  loop ? 1000 : kWait);
+                                              rzp_dlg_user_click(d, IDCANCEL);
+                                          }});
+        EXPECT_FALSE(rezonaHearSelect_dialog(nullptr, s));
+        EXPECT_EQ(first, u"Stop");
+        EXPECT_GT(heard, 1000) << "it sounded";
+        EXPECT_EQ(turned, !loop);
+    }
+}
+
 // A file of a listed type that cannot be read says so, in place of the description of the file
 // heard before it, and nothing sounds.
 TEST_F(Hear, AFileThatCannotBeReadSaysSoAndShowsNothingOfThePreviousFile) {
