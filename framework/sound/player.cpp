@@ -444,7 +444,7 @@ bool rezonawinPlayer::forget_woice(const rznaWoice* woice) {
 }
 
 bool rezonawinPlayer::is_woice_sounding(const rznaWoice* woice) {
-    if (!ready_) return false;
+    if (!is_streaming()) return false;
     orders_lock_->lock();
     const bool used = woice_in_use(woice);
     orders_lock_->unlock();
