@@ -8,14 +8,7 @@
 set -u
 
 script=${1:?usage: run_script_test.sh path/to/run.sh}
-tmp=$(mktemp -d) || exit 1
-trap 'rm -rf "$tmp"' EXIT
-failures=0
-
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+. "$(dirname "$0")/shell_test.sh"
 
 mkdir -p "$tmp/tree/tools" "$tmp/tree/build/release/tools" "$tmp/tree/build/release/composer" "$tmp/bin"
 cp "$script" "$tmp/tree/tools/run.sh"
@@ -60,8 +53,4 @@ builds | grep -q -- "--target rzkalidor$" || fail "with a display: the build is 
 grep -q "^rzkalidor resources/demo/demo.rzkop$" "$tmp/calls" || fail "the composer did not start on the demo"
 grep -q "^rzrender" "$tmp/calls" && fail "with a display the demo was rendered"
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures failure(s)"
-    exit 1
-fi
-echo "run.sh builds only what it runs"
+finish "run.sh builds only what it runs"

@@ -8,14 +8,7 @@
 set -u
 
 setup=${1:?usage: setup_lock_test.sh path/to/setup.sh}
-tmp=$(mktemp -d) || exit 1
-trap 'rm -rf "$tmp"' EXIT
-failures=0
-
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+. "$(dirname "$0")/shell_test.sh"
 
 mkdir -p "$tmp/bin"
 # Every package is installed but cmake.
@@ -81,8 +74,4 @@ if run 0 broken 30; then
 fi
 [ "$(calls | grep -c install)" -eq 1 ] || fail "a failure that is no lock was tried again: $(calls)"
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures failure(s)"
-    exit 1
-fi
-echo "setup waits for the package manager's lock"
+finish "setup waits for the package manager's lock"
