@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <new>
-#include <string>
 
 #include "framework/base/message_presenter.h"
 #include "framework/base/text.h"
@@ -193,6 +192,21 @@ struct rezonaHearSelectDialog {
         if (dialog) show_playing(dialog, s, false);
     }
 
+    // The file's name, a line break and "cannot be read", in the info box's own length.
+    static void say_unreadable(rzpWindow* dialog, const rezonaHearSelect* s) {
+        constexpr int limit = rezonawinWoice::k_info_size - 1;
+        char16_t says[limit + 1] = {};
+        const char16_t* name = qoPath_find_file_name(s->current_);
+        if (!name) name = s->current_;
+        const char16_t* const parts[] = {name, u"\r\n ", words(s).unreadable};
+        int n = 0;
+        for (const char16_t* part : parts)
+            for (int i = 0; part[i] && n < limit; ++i)
+                says[n++] = part[i];
+        says[n] = 0;
+        set_text(dialog, kInfo, says);
+    }
+
     // Stops what sounds and plays the file; the description follows what was read.
     static void hear(rzpWindow* dialog, rezonaHearSelect* s, const char16_t* path) {
         if (!path || !path[0] || !copy_path(s->current_, path)) return;
@@ -208,11 +222,7 @@ struct rezonaHearSelectDialog {
             if (h->get_info_text(info)) set_text(dialog, kInfo, info);
         } else {
             // The preview still describes the file before; this one is named with what befell it.
-            const char16_t* name = qoPath_find_file_name(s->current_);
-            std::u16string says = name ? name : s->current_;
-            says += u"\r\n ";
-            says += words(s).unreadable;
-            set_text(dialog, kInfo, says.c_str());
+            say_unreadable(dialog, s);
         }
         show_playing(dialog, s, heard);
     }
