@@ -109,6 +109,8 @@ void pump(int ms = 50) {
 class AppWindow : public ::testing::Test {
   protected:
     static void SetUpTestSuite() { start_qt(); }
+    // The application goes with its font caches, which a menu bar fills.
+    static void TearDownTestSuite() { rzp_qt_stop(); }
     void TearDown() override {
         if (window_) rzpAppWindow_destroy(window_);
         pump(10);
