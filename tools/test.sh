@@ -2,7 +2,8 @@
 # Installs what is missing, then builds and runs every test: the format and layer checks, the
 # whole suite in the release preset and again under AddressSanitizer + UndefinedBehaviorSanitizer
 # (fuzz corpora replayed as tests in both), then the suites that run threads under
-# ThreadSanitizer. Warnings are errors. Exits non-zero on any failure.
+# ThreadSanitizer, and last every other command README.md shows. Warnings are errors. Exits
+# non-zero on any failure.
 set -eu
 cd "$(dirname "$0")/.."
 tools/setup.sh
@@ -27,4 +28,6 @@ for preset in release asan tsan; do
     cmake --build --preset "$preset" -j "$JOBS"
     ctest --preset "$preset" -j "$JOBS"
 done
+echo "=== the README's commands ==="
+CMAKE_BUILD_PARALLEL_LEVEL="$JOBS" tools/readme_commands.sh
 echo "=== all tests passed ==="

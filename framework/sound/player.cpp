@@ -443,6 +443,14 @@ bool rezonawinPlayer::forget_woice(const rznaWoice* woice) {
     }
 }
 
+bool rezonawinPlayer::is_woice_sounding(const rznaWoice* woice) {
+    if (!is_streaming()) return false;
+    orders_lock_->lock();
+    const bool used = woice_in_use(woice);
+    orders_lock_->unlock();
+    return used;
+}
+
 bool rezonawinPlayer::woice_in_use(const rznaWoice* woice) const {
     for (int i = 0; i < order_num_; i++) {
         if (orders_[i].type == VoiceOrder::TYPE_NEW && (!woice || orders_[i].woice == woice)) return true;
