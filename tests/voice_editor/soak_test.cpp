@@ -108,7 +108,11 @@ TEST(VoiceSoak, SixteenNotesHeldThroughRebuildsLoadsCopiesAndTuningWrites) {
             Main_Frame(g_voice.window, frame % 8 == 0);
             if (frame % 50 == 0) QThread::msleep(2);
         }
-        // Whatever the churn left, the voice sounds: sixteen notes held are heard.
+        // After the churn (which may have left a silent voice: unit B copied over unit A) a
+        // voice loaded once more sounds: sixteen notes held are heard.
+        for (int32_t& id : ids)
+            id = 0;
+        refused += !Voice_LoadPath(g_voice.window, one.u16string().c_str());
         hold_all();
         const int64_t before = heard.loud.load();
         for (int i = 0; i < 400 && heard.loud.load() - before < 10000; i++)
