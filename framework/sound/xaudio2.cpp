@@ -179,17 +179,23 @@ void qowXA2strm::set_error(const char* text) {
     error_lock_->unlock();
 }
 
+bool qowXA2strm::may_still_start() const {
+    if (voice_->is_manual()) return true;
+    return std::chrono::steady_clock::now() - voice_started_ < std::chrono::milliseconds(k_start_bound_ms);
+}
+
 bool qowXA2strm::wait_device() {
     const uint64_t consumed = voice_->frames_consumed();
     const uint64_t asked = voice_->frames_asked();
     const rzpAudioVoice::WaitResult r = voice_->wait_buffer_end(get_wait_bound_ms());
     if (r == rzpAudioVoice::WAIT_SIGNALLED) return true;
     if (r == rzpAudioVoice::WAIT_TIMEOUT) {
-        // A slow device that still moves is waited for again; one that used nothing while it
-        // had buffers has stopped. A device stepped by hand only stalls when it was asked for
-        // frames and gave none.
+        // A slow device that still moves is waited for again; one that asks for frames and
+        // takes none has stopped. One that asks for nothing has stopped too, unless it is
+        // stepped by hand or still within the start's bound: a server's prebuffer may hold
+        // more than a short buffer, so buffers may end before its sink starts.
         if (voice_->frames_consumed() != consumed) return true;
-        if (voice_->is_manual() && voice_->frames_asked() == asked) return true;
+        if (voice_->frames_asked() == asked && may_still_start()) return true;
         voice_->fail("the audio device stopped using buffers");
     }
     char text[sizeof error_];
@@ -206,6 +212,7 @@ bool qowXA2strm::thread_body() {
 
 bool qowXA2strm::run_body() {
     if (!ready_) return false;
+    voice_started_ = std::chrono::steady_clock::now();
     if (!voice_->start()) {
         char text[sizeof error_];
         voice_->get_error(text, sizeof text);

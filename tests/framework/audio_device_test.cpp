@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "audio_tap.h"
@@ -261,6 +263,34 @@ TEST(NullAudioDevice, InRealTimeUsesBuffersAtTheVoiceRate) {
     v->start();
     EXPECT_TRUE(device.wait_buffers_ended(4, 5000));
     EXPECT_EQ(v->queued(), 0);
+    device.destroy_voice(v);
+}
+
+// A sound server's start: what fills its prebuffer is taken at once, then nothing is even asked
+// for until its sink starts; after that the voice plays at its rate.
+TEST(NullAudioDevice, ASlowStartTakesItsFirstFramesThenAsksForNothingUntilThePauseEnds) {
+    rzpNullAudioDevice device(false);
+    device.inject_slow_start(300, 1000);
+    rzpAudioVoice* v = device.create_voice(2, 44100);
+    std::vector<int16_t> a = ramp(4410, 2, 0);
+    v->submit(a.data(), 4410 * 4, 0);
+    const auto t0 = std::chrono::steady_clock::now();
+    v->start();
+    ASSERT_TRUE(rztest::eventually([&] { return v->frames_asked() >= 300; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (std::chrono::steady_clock::now() - t0 < std::chrono::milliseconds(900)) {
+        EXPECT_EQ(v->frames_asked(), 300u);
+        EXPECT_EQ(v->frames_consumed(), 300u);
+    }
+    EXPECT_TRUE(device.wait_buffers_ended(1, 5000));
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1000));
+    device.destroy_voice(v);
+
+    // Once: the next voice starts at its rate at once.
+    v = device.create_voice(2, 44100);
+    v->submit(a.data(), 4410 * 4, 0);
+    v->start();
+    EXPECT_TRUE(device.wait_buffers_ended(2, 900));
     device.destroy_voice(v);
 }
 
