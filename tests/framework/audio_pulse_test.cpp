@@ -1,19 +1,9 @@
-// Real sound: the stream played through RtAudio's PulseAudio API into a null sink, recorded
-// from the sink's monitor with parec and compared with what the player gives offline. Skipped
-// when no PulseAudio server answers (the test script starts one with a null sink in the
-// stream's format at full volume) or parec is missing.
+// Real sound: the stream played through RtAudio's PulseAudio API into a null sink of a server of
+// the test's own, recorded from the sink's monitor with parec and compared with what the player
+// gives offline. Skipped where PulseAudio or parec is missing.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -26,80 +16,11 @@
 #include "framework/sound/player.h"
 #include "memstream.h"
 #include "preview_woices.h"
+#include "pulse_sink.h"
 #include "song_generator.h"
 #include "temp_dir.h"
 
-extern char** environ;
-
 namespace {
-
-// libpulse's threaded main loop shows ThreadSanitizer races inside the library itself, which
-// is not built for it; the stream's own threads are checked on the null device.
-#if defined(__SANITIZE_THREAD__)
-constexpr bool k_thread_sanitizer = true;
-#else
-constexpr bool k_thread_sanitizer = false;
-#endif
-
-bool have_program(const char* name) {
-    const std::string cmd = std::string("command -v ") + name + " >/dev/null 2>&1";
-    return std::system(cmd.c_str()) == 0;
-}
-
-// parec writing the monitor of the default sink, raw 16-bit stereo at 44100 Hz, to a file.
-struct Recorder {
-    pid_t pid = -1;
-    std::string path;
-    bool start(const std::string& file) {
-        path = file;
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 1, file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const char* argv[] = {"parec",
-                              "--raw",
-                              "--format=s16le",
-                              "--rate=44100",
-                              "--channels=2",
-                              "--latency-msec=20",
-                              "--device=@DEFAULT_MONITOR@",
-                              nullptr};
-        const int r = posix_spawnp(&pid, "parec", &fa, nullptr, const_cast<char* const*>(argv), environ);
-        posix_spawn_file_actions_destroy(&fa);
-        return r == 0;
-    }
-    std::vector<int16_t> stop() {
-        if (pid > 0) {
-            kill(pid, SIGINT);
-            int status = 0;
-            waitpid(pid, &status, 0);
-            pid = -1;
-        }
-        std::ifstream f(path, std::ios::binary);
-        std::vector<char> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-        std::vector<int16_t> s(bytes.size() / 2);
-        std::memcpy(s.data(), bytes.data(), s.size() * 2);
-        return s;
-    }
-    int64_t size() const {
-        struct stat st;
-        return stat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
-    }
-    // A null sink left idle sleeps for up to seconds before it serves a new client: wait until
-    // the monitor delivers steadily.
-    bool wait_flowing() const {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        int64_t last = size();
-        int growing = 0;
-        while (std::chrono::steady_clock::now() < until && growing < 5) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(40));
-            const int64_t now = size();
-            growing = now > last ? growing + 1 : 0;
-            last = now;
-        }
-        return growing >= 5;
-    }
-    ~Recorder() { stop(); }
-};
 
 size_t first_sound(const std::vector<int16_t>& v) {
     for (size_t i = 0; i < v.size(); i++)
@@ -123,11 +44,12 @@ VoiceOrder pulse_note(const rznaWoice* w) {
 }
 
 TEST(PulseAudioOutput, PlaysExactlyWhatThePlayerGivesOffline) {
-    if (k_thread_sanitizer) GTEST_SKIP() << "libpulse is not built for ThreadSanitizer";
+    // The stream's own threads are checked under ThreadSanitizer on the null device.
+    rztest::PulseServer server;
+    if (!server.skip_reason().empty()) GTEST_SKIP() << server.skip_reason();
     char error[256];
     std::unique_ptr<rzpAudioDevice> probe(rzp_audio_open_rtaudio("pulse", error, sizeof error));
     if (!probe) GTEST_SKIP() << "no PulseAudio server: " << error;
-    if (!have_program("parec")) GTEST_SKIP() << "parec is missing";
     EXPECT_STREQ(probe->get_name(), "pulse");
 
     for (int sps : {44100, 11025}) {
@@ -159,7 +81,7 @@ TEST(PulseAudioOutput, PlaysExactlyWhatThePlayerGivesOffline) {
         want.swap(heard_rate);
 
         rztest::TempDir dir;
-        Recorder rec;
+        rztest::PulseRecorder rec;
         ASSERT_TRUE(rec.start((dir / "rec.raw").string()));
         if (!rec.wait_flowing()) GTEST_SKIP() << "the server's monitor delivers nothing";
 
@@ -197,11 +119,12 @@ TEST(PulseAudioOutput, PlaysExactlyWhatThePlayerGivesOffline) {
 }
 
 TEST(PulseAudioOutput, PlaysASongAsItsOfflineRender) {
-    if (k_thread_sanitizer) GTEST_SKIP() << "libpulse is not built for ThreadSanitizer";
+    // The stream's own threads are checked under ThreadSanitizer on the null device.
+    rztest::PulseServer server;
+    if (!server.skip_reason().empty()) GTEST_SKIP() << server.skip_reason();
     char error[256];
     std::unique_ptr<rzpAudioDevice> device(rzp_audio_open_rtaudio("pulse", error, sizeof error));
     if (!device) GTEST_SKIP() << "no PulseAudio server: " << error;
-    if (!have_program("parec")) GTEST_SKIP() << "parec is missing";
     rztest::SongOptions options;
     options.seed = 21;
     options.measures = 1;
@@ -228,7 +151,7 @@ TEST(PulseAudioOutput, PlaysASongAsItsOfflineRender) {
     }
 
     rztest::TempDir dir;
-    Recorder rec;
+    rztest::PulseRecorder rec;
     ASSERT_TRUE(rec.start((dir / "rec.raw").string()));
     if (!rec.wait_flowing()) GTEST_SKIP() << "the server's monitor delivers nothing";
     auto song = make();
