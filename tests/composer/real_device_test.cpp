@@ -1,7 +1,10 @@
 // The composer as a user starts it on a sound server (RZ_AUDIO=pulse), playing into a null sink
-// of a server of the test's own and recorded from its monitor: every start loads the song named
-// on the command line, plays it where it is heard, and loads it again under a held note, whose
-// woice the player lets go through its stream thread. Skipped where PulseAudio is missing.
+// of a server of the test's own: every start loads the song named on the command line, plays it
+// where it is heard (recorded from the sink's monitor), and loads it again under a held note,
+// whose woice the player lets go through its stream thread. Nothing records while the composer
+// starts: a recording keeps the sink awake, and an idle sink is what a user's start meets (it
+// takes a new stream's first frames and then nothing for up to two seconds). Skipped where
+// PulseAudio is missing.
 #include <QCoreApplication>
 #include <QThread>
 
@@ -79,9 +82,6 @@ TEST(ComposerRealDevice, EveryStartOnTheDemoSongLoadsItPlaysItAudiblyAndLoadsItA
     rztest::PulseServer server;
     if (!server.skip_reason().empty()) GTEST_SKIP() << server.skip_reason();
     rztest::TempDir dir;
-    rztest::PulseRecorder rec;
-    ASSERT_TRUE(rec.start((dir / "sink.raw").string()));
-    ASSERT_TRUE(rec.wait_flowing()) << "the sink's monitor delivers nothing";
     const ScopedAudio audio("pulse");
     const std::string demo = (fs::path(RZ_SOURCE_DIR) / "resources" / "demo" / "demo.rzkop").string();
 
@@ -90,6 +90,7 @@ TEST(ComposerRealDevice, EveryStartOnTheDemoSongLoadsItPlaysItAudiblyAndLoadsItA
         SCOPED_TRACE(testing::Message() << "start " << start + 1);
         ComposerRun c;
         c.output = nullptr;
+        rztest::PulseRecorder rec;
         int64_t from = 0, to = 0;
         c.in_loop = [&] {
             const std::vector<std::string> log = c.base.log_texts();
@@ -100,6 +101,8 @@ TEST(ComposerRealDevice, EveryStartOnTheDemoSongLoadsItPlaysItAudiblyAndLoadsItA
             ASSERT_STREQ(g_composer.player->get_device_name(), "pulse");
             loaded++;
 
+            ASSERT_TRUE(rec.start((dir / "sink.raw").string()));
+            ASSERT_TRUE(rec.wait_flowing()) << "the sink's monitor delivers nothing";
             from = rec.frames();
             space();
             ASSERT_EQ(if_Player_GetState(), PLAYER_PLAYING);
