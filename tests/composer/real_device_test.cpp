@@ -9,7 +9,6 @@
 #include <QThread>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -21,6 +20,7 @@
 #include "engine/woice.h"
 #include "framework/sound/player.h"
 #include "pulse_sink.h"
+#include "scoped_env.h"
 #include "qt_events.h"
 
 namespace {
@@ -60,29 +60,11 @@ int looping_woice() {
     return -1;
 }
 
-struct ScopedAudio {
-    std::string old;
-    bool had = false;
-    explicit ScopedAudio(const char* value) {
-        if (const char* o = std::getenv("RZ_AUDIO")) {
-            old = o;
-            had = true;
-        }
-        setenv("RZ_AUDIO", value, 1);
-    }
-    ~ScopedAudio() {
-        if (had)
-            setenv("RZ_AUDIO", old.c_str(), 1);
-        else
-            unsetenv("RZ_AUDIO");
-    }
-};
-
 TEST(ComposerRealDevice, EveryStartOnTheDemoSongLoadsItPlaysItAudiblyAndLoadsItAgainUnderAHeldNote) {
     rztest::PulseServer server;
     if (!server.skip_reason().empty()) GTEST_SKIP() << server.skip_reason();
     rztest::TempDir dir;
-    const ScopedAudio audio("pulse");
+    const rztest::ScopedEnv audio("RZ_AUDIO", "pulse");
     const std::string demo = (fs::path(RZ_SOURCE_DIR) / "resources" / "demo" / "demo.rzkop").string();
 
     int loaded = 0, heard = 0;

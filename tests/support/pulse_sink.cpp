@@ -203,19 +203,11 @@ PulseServer::PulseServer() {
         skip_ = "the PulseAudio server did not start: " + text.substr(0, 400);
         return;
     }
-    if (const char* old = std::getenv("PULSE_SERVER")) {
-        old_server_ = old;
-        had_server_ = true;
-    }
-    setenv("PULSE_SERVER", ("unix:" + socket_path).c_str(), 1);
+    server_name_ = std::make_unique<ScopedEnv>("PULSE_SERVER", ("unix:" + socket_path).c_str());
 }
 
 PulseServer::~PulseServer() {
-    if (pid_ <= 0) return;
-    if (had_server_)
-        setenv("PULSE_SERVER", old_server_.c_str(), 1);
-    else
-        unsetenv("PULSE_SERVER");
+    server_name_.reset();
     end_child(pid_, SIGTERM);
 }
 

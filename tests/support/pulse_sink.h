@@ -6,10 +6,12 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "../framework/temp_dir.h"
+#include "scoped_env.h"
 
 namespace rztest {
 
@@ -60,8 +62,7 @@ class PulseServer {
     TempDir dir_;
     pid_t pid_ = -1;
     std::string skip_;
-    std::string old_server_;
-    bool had_server_ = false;
+    std::unique_ptr<ScopedEnv> server_name_;
 };
 
 // Frames in which some channel is not zero.
