@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "audio_tap.h"
 #include "engine/render_preparation.h"
 #include "engine/service.h"
 #include "framework/platform/audio/audio_device.h"
@@ -116,6 +117,45 @@ TEST(PulseAudioOutput, PlaysExactlyWhatThePlayerGivesOffline) {
         for (size_t i = g0 + (w1 - w0); i < got.size(); i++)
             ASSERT_EQ(got[i], 0) << "silence after the sound, " << i;
     }
+}
+
+// A woice a note sounds from is let go through the stream thread on the real device: the
+// forget answers, the woice can go at once, and nothing of it reaches the sink after.
+TEST(PulseAudioOutput, ASoundingWoiceIsLetGoThroughTheStreamThreadAndIsHeardNoMore) {
+    rztest::PulseServer server;
+    if (!server.skip_reason().empty()) GTEST_SKIP() << server.skip_reason();
+    char error[256];
+    std::unique_ptr<rzpAudioDevice> device(rzp_audio_open_rtaudio("pulse", error, sizeof error));
+    ASSERT_TRUE(device) << error;
+    rztest::TempDir dir;
+    rztest::PulseRecorder rec;
+    ASSERT_TRUE(rec.start((dir / "rec.raw").string()));
+    ASSERT_TRUE(rec.wait_flowing()) << "the server's monitor delivers nothing";
+
+    rznaService service(RZ_MEM_CALLBACKS);
+    ASSERT_EQ(service.init(), rznaOK);
+    auto w = rztest::make_preview_woice({{rztest::constant_frames(4410, 3000, -3000)}}, 44100);
+    ASSERT_TRUE(w);
+    VoiceOrder n = pulse_note(w.get());
+    n.loop = 1;
+    rezonawinPlayer player;
+    ASSERT_TRUE(player.init(&service, 4, 4, device.get()));
+    for (const float seconds : {0.1f, 0.03f}) {
+        SCOPED_TRACE(testing::Message() << seconds << " s buffers");
+        ASSERT_TRUE(player.start_stream(2, 44100, seconds));
+        const int64_t from = rec.frames();
+        ASSERT_NE(player.order_new(&n), 0);
+        const auto heard = [&] { return rztest::sounding_frames(rec.samples(from)) > 4410; };
+        ASSERT_TRUE(rztest::eventually(heard, 5000)) << "the note reaches the sink";
+        EXPECT_TRUE(player.forget_woice(w.get()));
+        const int64_t forgotten = rec.frames();
+        // What was queued before the forget still plays: two buffers and the server's latency.
+        const int64_t quiet_from = forgotten + static_cast<int64_t>(44100 * (3 * seconds + 0.1f));
+        ASSERT_TRUE(rec.wait_frames(quiet_from + 22050, 5000));
+        EXPECT_EQ(rztest::sounding_frames(rec.samples(quiet_from)), 0);
+        ASSERT_TRUE(player.stop_and_wait(0.1f, 30, 3.0f));
+    }
+    w.reset();
 }
 
 TEST(PulseAudioOutput, PlaysASongAsItsOfflineRender) {
