@@ -7,7 +7,7 @@
 #include <new>
 
 #include "engine/numeric.h"
-#include "framework/base/debug_output.h"
+#include "framework/base/debug_log.h"
 #include "framework/platform/audio/audio_device.h"
 #include "framework/media/play_pcm.h"
 
@@ -323,23 +323,38 @@ void qowXAudio2Voice::release() {
 
 // ---- engine ----------------------------------------------------------------------------------
 
+namespace {
+
+// The program's log says once which device sounds, or that none does and why.
+void log_device(const rzpAudioDevice* device, const char* why) {
+    if (std::strcmp(device->get_name(), "null") != 0)
+        qoDebugLog_printf("audio device: %s", device->get_name());
+    else if (why && why[0])
+        qoDebugLog_printf("audio device: none, nothing is heard (%s)", why);
+    else
+        qoDebugLog_printf("audio device: none, nothing is heard");
+}
+
+} // namespace
+
 bool qowXAudio2::init(int voice_num) {
     if (ready_) return false;
-    rzpAudioDevice* device = rzp_audio_open_device();
+    char why[512];
+    rzpAudioDevice* device = rzp_audio_open_device(why, sizeof why);
     if (!device) return false;
-    char line[64];
-    std::snprintf(line, sizeof line, "audio device: %s\n", device->get_name());
-    qoDebug_output(line);
     if (!init_core(voice_num, device, true)) {
         delete device;
         return false;
     }
+    log_device(device, why);
     return true;
 }
 
 bool qowXAudio2::init(int voice_num, rzpAudioDevice* device) {
     if (ready_ || !device) return false;
-    return init_core(voice_num, device, false);
+    if (!init_core(voice_num, device, false)) return false;
+    log_device(device, nullptr);
+    return true;
 }
 
 bool qowXAudio2::init_core(int voice_num, rzpAudioDevice* device, bool owned) {

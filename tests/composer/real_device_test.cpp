@@ -81,6 +81,8 @@ TEST(ComposerRealDevice, EveryStartOnTheDemoSongLoadsItPlaysItAudiblyAndLoadsItA
             ASSERT_NE(rztest::narrow(ComposerRun::title()).find("demo.rzkop"), std::string::npos)
                 << rztest::narrow(ComposerRun::title());
             ASSERT_STREQ(g_composer.player->get_device_name(), "pulse");
+            EXPECT_EQ(lines_with(log, "audio device: "), 1);
+            EXPECT_EQ(lines_with(log, "audio device: pulse"), 1);
             loaded++;
 
             ASSERT_TRUE(rec.start((dir / "sink.raw").string()));
@@ -111,6 +113,34 @@ TEST(ComposerRealDevice, EveryStartOnTheDemoSongLoadsItPlaysItAudiblyAndLoadsItA
     }
     EXPECT_EQ(loaded, k_starts);
     EXPECT_EQ(heard, k_starts);
+}
+
+// The log says once which device a start plays on, or that it plays on none, and why.
+TEST(ComposerAudioDevice, TheLogSaysOnceWhichDeviceSoundsOrThatNoneDoesAndWhy) {
+    rztest::TempDir dir;
+    rztest::write_alsa_config_without_card((dir / "alsa.conf").string());
+    const rztest::ScopedEnv config("ALSA_CONFIG_PATH", (dir / "alsa.conf").c_str());
+    struct Case {
+        const char* wanted;
+        bool given; // the test's own null device, handed in
+        const char* line;
+    } cases[] = {
+        {"null", false, "audio device: none, nothing is heard"},
+        {"alsa", false, "audio device: none, nothing is heard (alsa: cannot find card 'rz_no_card')"},
+        {"alsa", true, "audio device: none, nothing is heard"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.wanted << (c.given ? ", given" : ""));
+        const rztest::ScopedEnv audio("RZ_AUDIO", c.wanted);
+        ComposerRun run;
+        if (!c.given) run.output = nullptr;
+        run.in_loop = [] { ComposerRun::close(); };
+        ASSERT_EQ(run.run(), 0);
+        std::vector<std::string> said;
+        for (const std::string& l : run.base.log_texts())
+            if (l.rfind("audio device: ", 0) == 0) said.push_back(l);
+        EXPECT_EQ(said, std::vector<std::string>{c.line});
+    }
 }
 
 } // namespace

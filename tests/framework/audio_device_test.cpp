@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -10,6 +16,9 @@
 #include "audio_tap.h"
 #include "framework/platform/audio/audio_device.h"
 #include "framework/platform/audio/audio_null.h"
+#include "pulse_sink.h"
+#include "scoped_env.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -292,6 +301,67 @@ TEST(NullAudioDevice, ASlowStartTakesItsFirstFramesThenAsksForNothingUntilThePau
     v->start();
     EXPECT_TRUE(device.wait_buffers_ended(2, 900));
     device.destroy_voice(v);
+}
+
+// What the process writes to its standard error meanwhile.
+class StderrCapture {
+  public:
+    explicit StderrCapture(const std::string& file) : file_(file) {
+        std::fflush(stderr);
+        saved_ = dup(2);
+        const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(fd, 2);
+        close(fd);
+    }
+    ~StderrCapture() { stop(); }
+    std::string stop() {
+        if (saved_ >= 0) {
+            std::fflush(stderr);
+            dup2(saved_, 2);
+            close(saved_);
+            saved_ = -1;
+        }
+        std::ifstream in(file_);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+  private:
+    std::string file_;
+    int saved_ = -1;
+};
+
+// A machine without a sound card, as alsa-lib's standard configuration meets it: the default
+// device names a card that is not there. alsa-lib prints each step of that failure (sixteen
+// lines a start); the probe keeps them to itself and says why it uses no device.
+TEST(AudioDeviceChoice, AProbeThatFindsNoDevicePrintsNothingAndSaysWhy) {
+    rztest::TempDir dir;
+    rztest::write_alsa_config_without_card((dir / "alsa.conf").string());
+    const rztest::ScopedEnv config("ALSA_CONFIG_PATH", (dir / "alsa.conf").c_str());
+    struct Case {
+        const char* wanted;
+        const char* why_starts;
+        const char* why_holds;
+    } cases[] = {
+        {"alsa", "alsa: ", "rz_no_card"},
+        {"null", "", ""},
+        {"speakers", "RZ_AUDIO names no audio device: speakers", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wanted);
+        const rztest::ScopedEnv audio("RZ_AUDIO", c.wanted);
+        StderrCapture printed((dir / "stderr").string());
+        char why[512] = "unset";
+        rzpAudioDevice* d = rzp_audio_open_device(why, sizeof why);
+        EXPECT_EQ(printed.stop(), "");
+        ASSERT_NE(d, nullptr);
+        EXPECT_STREQ(d->get_name(), "null");
+        delete d;
+        EXPECT_EQ(std::string(why).rfind(c.why_starts, 0), 0u) << why;
+        EXPECT_NE(std::string(why).find(c.why_holds), std::string::npos) << why;
+        if (!c.why_starts[0]) {
+            EXPECT_STREQ(why, "");
+        }
+    }
 }
 
 TEST(AudioDeviceChoice, TheEnvironmentCanAskForTheNullDevice) {

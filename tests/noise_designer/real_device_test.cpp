@@ -66,6 +66,10 @@ TEST(NoiseRealDevice, EveryStartOpensTheDesignBuildsItPlaysItAudiblyAndBuildsItA
             rzpWindow* w = design_window();
             ASSERT_EQ(text_of(w, 0), u"Design Noise [two.rznoise]");
             ASSERT_STREQ(g_noise.player->get_device_name(), "pulse");
+            int said = 0;
+            for (const std::string& l : n.base.log_texts())
+                said += l.rfind("audio device: ", 0) == 0 ? 1 : 0;
+            EXPECT_EQ(said, 1);
 
             ASSERT_TRUE(rec.start((dir / "sink.raw").string()));
             ASSERT_TRUE(rec.wait_flowing()) << "the sink's monitor delivers nothing";

@@ -211,6 +211,11 @@ PulseServer::~PulseServer() {
     end_child(pid_, SIGTERM);
 }
 
+void write_alsa_config_without_card(const std::string& file) {
+    std::ofstream(file) << "ctl.!default { type hw card { @func card_inum card \"rz_no_card\" } }\n"
+                           "pcm.!default { type hw card { @func card_inum card \"rz_no_card\" } }\n";
+}
+
 int64_t sounding_frames(const std::vector<int16_t>& stereo) {
     int64_t n = 0;
     for (size_t i = 0; i + 1 < stereo.size(); i += 2)

@@ -1,6 +1,7 @@
 // Real sound for the tests: a PulseAudio server of the test's own with one null sink in the
 // stream's format (16-bit stereo, 44100 Hz, full volume), so that tests running side by side
-// never hear one another, and parec recording a sink's monitor into a file.
+// never hear one another, and parec recording a sink's monitor into a file. And a sound system
+// with no card at all.
 #pragma once
 
 #include <sys/types.h>
@@ -64,6 +65,10 @@ class PulseServer {
     std::string skip_;
     std::unique_ptr<ScopedEnv> server_name_;
 };
+
+// Writes an alsa-lib configuration (for ALSA_CONFIG_PATH) whose default device names a card
+// that is not there, as the standard configuration meets a machine without a sound card.
+void write_alsa_config_without_card(const std::string& file);
 
 // Frames in which some channel is not zero.
 int64_t sounding_frames(const std::vector<int16_t>& stereo);
