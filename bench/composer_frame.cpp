@@ -26,60 +26,22 @@
 #include "framework/ui/digits.h"
 #include "framework/ui/dxdraw.h"
 #include "memstream.h"
+#include "composer_bench.h"
 #include "song_generator.h"
 
 namespace {
 
-struct Screen {
+struct Screen : rzbench::ShippedDrawer {
     std::unique_ptr<rznaService> service;
-    rzpDrawTarget* target = nullptr;
-    std::unique_ptr<qoFile2> data, common;
-    std::unique_ptr<qowDxDraw> draw;
-    qoImage colors;
     int events = 0;
     bool ok = false;
 
     Screen() {
-        static char arg0[] = "composer_frame";
-        static char* argv[] = {arg0, nullptr};
-        static int argc = 1;
-        if (!rzp_qt_start(&argc, argv)) return;
-        setenv("RZ_BASE_DIR", RZ_RESOURCES_DIR, 1);
-        service = std::make_unique<rznaService>(RZ_MEM_CALLBACKS);
-        if (service->init_for_edit(500000) != 0) return;
-        rztest::SongOptions o;
-        o.seed = 300;
-        o.dense = true;
-        o.units = 50;
-        o.delays = 4;
-        o.overdrives = 2;
-        o.measures = 16;
-        service->clear();
-        if (!rztest::generate_song_into(*service, o)) return;
-        // As many measures as fill the pool to about 490000 events.
-        const int per_measure = service->evelist->count_all() / o.measures;
-        o.measures = 490000 / (per_measure > 0 ? per_measure : 1);
-        service->clear();
-        if (!rztest::generate_song_into(*service, o)) return;
+        if (!rzbench::start_composer_bench()) return;
+        service = rzbench::big_song();
+        if (!service) return;
         events = service->evelist->count_all();
-
-        data = std::make_unique<qoFile2>();
-        common = std::make_unique<qoFile2>();
-        if (!data->init(u"data_rzk", false) || !common->init(u"data_common", false)) return;
-        qoDesc* desc = nullptr;
-        if (!common->open_r(&desc, u"img", u"colors", u"png")) return;
-        const bool read = colors.read_png(desc, 0, 0, nullptr) && colors.get_palette();
-        desc->close_and_delete();
-        if (!read) return;
-        target = rzpOffscreenTarget_create(1280, 800);
-        draw = std::make_unique<qowDxDraw>(data.get());
-        if (!draw->init(target)) return;
-        draw->load_surface(u"img", u"fields", if_surface_fields);
-        draw->load_surface(u"img", u"menus", if_surface_menus);
-        draw->load_surface(u"img", u"dialogs", if_surface_dialogs);
-        draw->load_surface(u"img", u"tables", if_surface_tables);
-        digits_bind(draw.get(), if_surface_dialogs);
-        g_composer.draw = draw.get();
+        if (!open_drawer()) return;
         g_composer.service = service.get();
         if_Tab_SetMode(2);
         if (!if_Interface_Initialize(nullptr, colors.get_palette(), nullptr)) return;

@@ -274,6 +274,15 @@ void if_Interface_Release() {
     g_initialised.store(false);
 }
 
+void if_Interface_Deactivate(rzpWindow* window) {
+    if (!g_initialised.load() || !g_lock_valid.load()) return;
+    if (!g_lock.try_lock()) return;
+    std::unique_lock<std::recursive_mutex> held(g_lock, std::adopt_lock);
+    if_Mouse_CancelGesture();
+    input_reset();
+    if (window) rzpAppWindow_invalidate(window);
+}
+
 bool if_Interface_IsInitialized() {
     return g_initialised.load();
 }
