@@ -5,10 +5,6 @@
 // starts: a recording keeps the sink awake, and an idle sink is what a user's start meets (it
 // takes a new stream's first frames and then nothing for up to two seconds). Skipped where
 // PulseAudio is missing.
-#include <QCoreApplication>
-#include <QThread>
-
-#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -20,6 +16,7 @@
 #include "engine/woice.h"
 #include "framework/sound/player.h"
 #include "pulse_sink.h"
+#include "qt_pump.h"
 #include "scoped_env.h"
 #include "qt_events.h"
 
@@ -30,14 +27,6 @@ using rztest::ComposerRun;
 
 constexpr int k_starts = 20;
 constexpr int k_rate = 44100;
-
-void pump(int ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        QCoreApplication::processEvents();
-        QThread::msleep(5);
-    }
-}
 
 int lines_with(const std::vector<std::string>& lines, const std::string& text) {
     int n = 0;
@@ -90,13 +79,13 @@ TEST(ComposerRealDevice, EveryStartOnTheDemoSongLoadsItPlaysItAudiblyAndLoadsItA
             from = rec.frames();
             space();
             ASSERT_EQ(if_Player_GetState(), PLAYER_PLAYING);
-            pump(2000);
+            rztest::pump_for(2000);
             to = rec.frames();
 
             const int woice = looping_woice();
             ASSERT_GE(woice, 0) << "the demo song has a looping voice";
             ASSERT_GT(Preview_NewWoiceVoice(woice), 0);
-            pump(300);
+            rztest::pump_for(300);
             EXPECT_TRUE(LoadProject(g_composer.window, rztest::u16(demo).c_str(), nullptr, nullptr));
             EXPECT_EQ(lines_with(c.base.log_texts(), "read project ok"), 2);
             ComposerRun::close();

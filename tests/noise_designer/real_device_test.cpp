@@ -4,14 +4,10 @@
 // it again while the first sound plays, whose woice the player lets go through its stream
 // thread. Nothing records while the program starts: a recording keeps the sink awake, and an
 // idle sink is what a user's start meets. Skipped where PulseAudio is missing.
-#include <QCoreApplication>
-#include <QThread>
-
-#include <chrono>
-
 #include "design_fixture.h"
 #include "framework/sound/player.h"
 #include "pulse_sink.h"
+#include "qt_pump.h"
 #include "scoped_env.h"
 
 namespace {
@@ -21,14 +17,6 @@ using namespace rztest;
 
 constexpr int k_starts = 20;
 constexpr int k_rate = 44100;
-
-void pump(int ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        QCoreApplication::processEvents();
-        QThread::msleep(5);
-    }
-}
 
 // One layer that sounds at full level for two seconds.
 void write_two_seconds(const fs::path& path) {
@@ -77,10 +65,10 @@ TEST(NoiseRealDevice, EveryStartOpensTheDesignBuildsItPlaysItAudiblyAndBuildsItA
             ASSERT_TRUE(rzp_dlg_user_click(w, IDC_NOISE_BUILD));
             const int32_t first = playing();
             ASSERT_NE(first, 0);
-            pump(1000);
+            rztest::pump_for(1000);
             ASSERT_TRUE(rzp_dlg_user_click(w, IDC_NOISE_BUILD));
             EXPECT_EQ(playing(), first + 1) << "built and played again";
-            pump(1000);
+            rztest::pump_for(1000);
             to = rec.frames();
             built++;
             NoiseRun::quit();

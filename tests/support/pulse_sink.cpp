@@ -1,23 +1,16 @@
 #include "pulse_sink.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <thread>
-
-extern char** environ;
 
 namespace rztest {
 
@@ -38,54 +31,6 @@ std::string find_program(const std::string& name) {
         at = end + 1;
     }
     return "";
-}
-
-// Starts the program with our environment and the settings given over it; its standard output
-// goes to out_file (or nowhere), its errors nowhere. -1 when it could not start.
-pid_t spawn(const std::string& program, const std::vector<std::string>& args, const std::string& out_file,
-            const std::vector<std::string>& env = {}) {
-    std::vector<std::string> texts{program};
-    texts.insert(texts.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& t : texts)
-        argv.push_back(t.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env_texts;
-    for (char** e = environ; e && *e; ++e) {
-        bool replaced = false;
-        for (const std::string& s : env)
-            replaced = replaced || std::strncmp(*e, s.c_str(), s.find('=') + 1) == 0;
-        if (!replaced) env_texts.push_back(*e);
-    }
-    env_texts.insert(env_texts.end(), env.begin(), env.end());
-    std::vector<char*> envp;
-    for (std::string& e : env_texts)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    const std::string out = out_file.empty() ? "/dev/null" : out_file;
-    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int r = posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&fa);
-    return r == 0 ? pid : -1;
-}
-
-// Asks the child to end, kills it after a while, and reaps it.
-void end_child(pid_t pid, int signal_first) {
-    if (pid <= 0) return;
-    kill(pid, signal_first);
-    for (int i = 0; i < 500; i++) {
-        const pid_t r = waitpid(pid, nullptr, WNOHANG);
-        if (r == pid || (r < 0 && errno != EINTR)) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    kill(pid, SIGKILL);
-    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
 }
 
 bool accepts(const std::string& socket_path) {
@@ -114,15 +59,14 @@ std::string pulse_missing(const std::vector<std::string>& programs) {
 }
 
 bool PulseRecorder::start(const std::string& file) {
-    if (pid_ > 0) return false;
-    path_ = file;
+    if (!path_.empty()) return false;
     const std::string parec = find_program("parec");
     if (parec.empty()) return false;
-    pid_ = spawn(parec,
-                 {"--raw", "--format=s16le", "--rate=44100", "--channels=2", "--latency-msec=20",
-                  "--device=@DEFAULT_MONITOR@"},
-                 file);
-    return pid_ > 0;
+    path_ = file;
+    return parec_.start(parec,
+                        {"--raw", "--format=s16le", "--rate=44100", "--channels=2", "--latency-msec=20",
+                         "--device=@DEFAULT_MONITOR@"},
+                        {}, file);
 }
 
 int64_t PulseRecorder::frames() const {
@@ -166,11 +110,8 @@ std::vector<int16_t> PulseRecorder::samples(int64_t from, int64_t to) const {
 }
 
 std::vector<int16_t> PulseRecorder::stop() {
-    if (pid_ > 0) {
-        // parec writes out what it holds on an interrupt.
-        end_child(pid_, SIGINT);
-        pid_ = -1;
-    }
+    // parec writes out what it holds when it is asked to end.
+    parec_.end();
     return path_.empty() ? std::vector<int16_t>() : samples();
 }
 
@@ -183,23 +124,20 @@ PulseServer::PulseServer() {
     }
     const std::string dir = dir_.str();
     const std::string socket_path = dir + "/native";
-    pid_ = spawn(find_program("pulseaudio"),
-                 {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-                  "--log-target=file:" + dir + "/log", "-L",
-                  "module-native-protocol-unix socket=" + socket_path + " auth-anonymous=1", "-L",
-                  "module-null-sink sink_name=rz_null format=s16le rate=44100 channels=2"},
-                 "", {"XDG_RUNTIME_DIR=" + dir, "HOME=" + dir});
+    const bool started =
+        server_.start(find_program("pulseaudio"),
+                      {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+                       "--log-target=file:" + dir + "/log", "-L",
+                       "module-native-protocol-unix socket=" + socket_path + " auth-anonymous=1", "-L",
+                       "module-null-sink sink_name=rz_null format=s16le rate=44100 channels=2"},
+                      {"XDG_RUNTIME_DIR=" + dir, "HOME=" + dir}, "/dev/null");
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (pid_ > 0 && !accepts(socket_path)) {
-        if (waitpid(pid_, nullptr, WNOHANG) == pid_) pid_ = -1;
-        if (std::chrono::steady_clock::now() >= until) break;
+    while (started && server_.running() && !accepts(socket_path) && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    if (pid_ <= 0 || !accepts(socket_path)) {
-        end_child(pid_, SIGTERM);
-        pid_ = -1;
+    if (!server_.running() || !accepts(socket_path)) {
+        server_.end();
         std::ifstream log(dir + "/log");
-        std::string text(std::istreambuf_iterator<char>(log), {});
+        const std::string text(std::istreambuf_iterator<char>(log), {});
         skip_ = "the PulseAudio server did not start: " + text.substr(0, 400);
         return;
     }
@@ -208,7 +146,7 @@ PulseServer::PulseServer() {
 
 PulseServer::~PulseServer() {
     server_name_.reset();
-    end_child(pid_, SIGTERM);
+    server_.end();
 }
 
 void write_alsa_config_without_card(const std::string& file) {

@@ -4,14 +4,13 @@
 // with no card at all.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "../framework/temp_dir.h"
+#include "child_process.h"
 #include "scoped_env.h"
 
 namespace rztest {
@@ -43,7 +42,7 @@ class PulseRecorder {
     std::vector<int16_t> stop();
 
   private:
-    pid_t pid_ = -1;
+    ChildProcess parec_;
     std::string path_;
 };
 
@@ -61,7 +60,7 @@ class PulseServer {
 
   private:
     TempDir dir_;
-    pid_t pid_ = -1;
+    ChildProcess server_;
     std::string skip_;
     std::unique_ptr<ScopedEnv> server_name_;
 };
