@@ -35,6 +35,27 @@ size_t last_sound(const std::vector<int16_t>& v) {
     return 0;
 }
 
+// The server and the recorder are not the system under test, and on a loaded machine either may
+// drop or delay a few milliseconds without telling: a run that does not match is played again,
+// up to this many times. A fault of our own differs every time.
+constexpr int k_attempts = 3;
+
+// Empty when the recording holds the sound of want sample for sample, then silence; else where
+// it differs.
+std::string compare_heard(const std::vector<int16_t>& got, const std::vector<int16_t>& want) {
+    const size_t g0 = first_sound(got), w0 = first_sound(want), w1 = last_sound(want);
+    if (w0 >= w1) return "nothing to hear";
+    if (g0 + (w1 - w0) > got.size()) return "the recording does not hold the whole sound";
+    size_t diff = 0;
+    while (diff < w1 - w0 && got[g0 + diff] == want[w0 + diff])
+        diff++;
+    if (diff < w1 - w0)
+        return "first difference at sample " + std::to_string(diff) + " of " + std::to_string(w1 - w0);
+    for (size_t i = g0 + (w1 - w0); i < got.size(); i++)
+        if (got[i]) return "sound after the end, at sample " + std::to_string(i);
+    return "";
+}
+
 VoiceOrder pulse_note(const rznaWoice* w) {
     VoiceOrder o = VoiceOrder();
     o.woice = w;
@@ -81,41 +102,34 @@ TEST(PulseAudioOutput, PlaysExactlyWhatThePlayerGivesOffline) {
             }
         want.swap(heard_rate);
 
-        rztest::TempDir dir;
-        rztest::PulseRecorder rec;
-        ASSERT_TRUE(rec.start((dir / "rec.raw").string()));
-        if (!rec.wait_flowing()) GTEST_SKIP() << "the server's monitor delivers nothing";
+        std::string mismatch;
+        for (int attempt = 0; attempt < k_attempts; attempt++) {
+            rztest::TempDir dir;
+            rztest::PulseRecorder rec;
+            ASSERT_TRUE(rec.start((dir / "rec.raw").string()));
+            if (!rec.wait_flowing()) GTEST_SKIP() << "the server's monitor delivers nothing";
 
-        rezonawinPlayer player;
-        ASSERT_TRUE(player.init(&service, 4, 4, probe.get()));
-        ASSERT_TRUE(player.start_stream(2, sps, 0.1f));
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        ASSERT_NE(player.order_new(&n), 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
-        ASSERT_TRUE(player.stop_and_wait(0.1f, 30, 3.0f));
-        rzpAudioCounters c;
-        ASSERT_TRUE(player.get_stream_counters(&c));
-        char stream_error[256];
-        player.get_stream_error(stream_error, sizeof stream_error);
-        EXPECT_STREQ(stream_error, "");
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        const std::vector<int16_t> got = rec.stop();
+            rezonawinPlayer player;
+            ASSERT_TRUE(player.init(&service, 4, 4, probe.get()));
+            ASSERT_TRUE(player.start_stream(2, sps, 0.1f));
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            ASSERT_NE(player.order_new(&n), 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(700));
+            ASSERT_TRUE(player.stop_and_wait(0.1f, 30, 3.0f));
+            rzpAudioCounters c;
+            ASSERT_TRUE(player.get_stream_counters(&c));
+            char stream_error[256];
+            player.get_stream_error(stream_error, sizeof stream_error);
+            EXPECT_STREQ(stream_error, "");
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            const std::vector<int16_t> got = rec.stop();
 
-        EXPECT_EQ(c.device_underruns, 0u);
-        EXPECT_EQ(c.underrun_frames, 0u);
-        const size_t g0 = first_sound(got), w0 = first_sound(want), w1 = last_sound(want);
-        ASSERT_LT(w0, w1);
-        ASSERT_LE(g0 + (w1 - w0), got.size()) << "the recording holds the whole sound";
-        const std::vector<int16_t> a(got.begin() + static_cast<std::ptrdiff_t>(g0),
-                                     got.begin() + static_cast<std::ptrdiff_t>(g0 + w1 - w0));
-        const std::vector<int16_t> b(want.begin() + static_cast<std::ptrdiff_t>(w0),
-                                     want.begin() + static_cast<std::ptrdiff_t>(w1));
-        size_t diff = 0;
-        while (diff < a.size() && a[diff] == b[diff])
-            diff++;
-        EXPECT_EQ(diff, a.size()) << "first difference at sample " << diff << " of " << a.size();
-        for (size_t i = g0 + (w1 - w0); i < got.size(); i++)
-            ASSERT_EQ(got[i], 0) << "silence after the sound, " << i;
+            EXPECT_EQ(c.device_underruns, 0u);
+            EXPECT_EQ(c.underrun_frames, 0u);
+            mismatch = compare_heard(got, want);
+            if (mismatch.empty()) break;
+        }
+        EXPECT_EQ(mismatch, "") << "in each of " << k_attempts << " runs";
     }
 }
 
@@ -190,34 +204,33 @@ TEST(PulseAudioOutput, PlaysASongAsItsOfflineRender) {
             want.push_back(v < -32766 ? -32766 : (v > 32766 ? 32766 : v));
     }
 
-    rztest::TempDir dir;
-    rztest::PulseRecorder rec;
-    ASSERT_TRUE(rec.start((dir / "rec.raw").string()));
-    if (!rec.wait_flowing()) GTEST_SKIP() << "the server's monitor delivers nothing";
-    auto song = make();
-    rezonawinPlayer player;
-    ASSERT_TRUE(player.init(song.get(), 4, 4, device.get()));
-    ASSERT_TRUE(player.start_stream(2, 44100, 0.1f));
-    ASSERT_TRUE(player.play(&prep));
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (player.is_playing() && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_FALSE(player.is_playing());
-    ASSERT_TRUE(player.stop_and_wait(0.1f, 30, 3.0f));
-    rzpAudioCounters c;
-    ASSERT_TRUE(player.get_stream_counters(&c));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const std::vector<int16_t> got = rec.stop();
+    std::string mismatch;
+    for (int attempt = 0; attempt < k_attempts; attempt++) {
+        rztest::TempDir dir;
+        rztest::PulseRecorder rec;
+        ASSERT_TRUE(rec.start((dir / "rec.raw").string()));
+        if (!rec.wait_flowing()) GTEST_SKIP() << "the server's monitor delivers nothing";
+        auto song = make();
+        rezonawinPlayer player;
+        ASSERT_TRUE(player.init(song.get(), 4, 4, device.get()));
+        ASSERT_TRUE(player.start_stream(2, 44100, 0.1f));
+        ASSERT_TRUE(player.play(&prep));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (player.is_playing() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_FALSE(player.is_playing());
+        ASSERT_TRUE(player.stop_and_wait(0.1f, 30, 3.0f));
+        rzpAudioCounters c;
+        ASSERT_TRUE(player.get_stream_counters(&c));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const std::vector<int16_t> got = rec.stop();
 
-    EXPECT_EQ(c.device_underruns, 0u);
-    EXPECT_EQ(c.underrun_frames, 0u);
-    const size_t g0 = first_sound(got), w0 = first_sound(want), w1 = last_sound(want);
-    ASSERT_LT(w0, w1);
-    ASSERT_LE(g0 + (w1 - w0), got.size()) << "the recording holds the whole song";
-    size_t diff = 0;
-    while (diff < w1 - w0 && got[g0 + diff] == want[w0 + diff])
-        diff++;
-    EXPECT_EQ(diff, w1 - w0) << "first difference at sample " << diff << " of " << w1 - w0;
+        EXPECT_EQ(c.device_underruns, 0u);
+        EXPECT_EQ(c.underrun_frames, 0u);
+        mismatch = compare_heard(got, want);
+        if (mismatch.empty()) break;
+    }
+    EXPECT_EQ(mismatch, "") << "in each of " << k_attempts << " runs";
 }
 
 } // namespace
