@@ -65,6 +65,34 @@ VoiceOrder pulse_note(const rznaWoice* w) {
     return o;
 }
 
+// Runs play (which starts the player and what it plays, and waits for it) while the sink is
+// recorded, until a recording matches want or k_attempts runs did not; every run ends its stream
+// cleanly and never runs dry on our side. Empty when a run matched, else how the last differed.
+template <typename Play> std::string heard_as(const std::vector<int16_t>& want, Play play) {
+    std::string mismatch;
+    for (int attempt = 0; attempt < k_attempts; attempt++) {
+        rztest::TempDir dir;
+        rztest::PulseRecorder rec;
+        if (!rec.start((dir / "rec.raw").string())) return "parec did not start";
+        if (!rec.wait_flowing()) return "the server's monitor delivers nothing";
+        rezonawinPlayer player;
+        if (!play(player)) return "the player did not play";
+        EXPECT_TRUE(player.stop_and_wait(0.1f, 30, 3.0f));
+        rzpAudioCounters c;
+        EXPECT_TRUE(player.get_stream_counters(&c));
+        char stream_error[256];
+        player.get_stream_error(stream_error, sizeof stream_error);
+        EXPECT_STREQ(stream_error, "");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const std::vector<int16_t> got = rec.stop();
+        EXPECT_EQ(c.device_underruns, 0u);
+        EXPECT_EQ(c.underrun_frames, 0u);
+        mismatch = compare_heard(got, want);
+        if (mismatch.empty()) break;
+    }
+    return mismatch;
+}
+
 TEST(PulseAudioOutput, PlaysExactlyWhatThePlayerGivesOffline) {
     // The stream's own threads are checked under ThreadSanitizer on the null device.
     rztest::PulseServer server;
@@ -102,33 +130,13 @@ TEST(PulseAudioOutput, PlaysExactlyWhatThePlayerGivesOffline) {
             }
         want.swap(heard_rate);
 
-        std::string mismatch;
-        for (int attempt = 0; attempt < k_attempts; attempt++) {
-            rztest::TempDir dir;
-            rztest::PulseRecorder rec;
-            ASSERT_TRUE(rec.start((dir / "rec.raw").string()));
-            if (!rec.wait_flowing()) GTEST_SKIP() << "the server's monitor delivers nothing";
-
-            rezonawinPlayer player;
-            ASSERT_TRUE(player.init(&service, 4, 4, probe.get()));
-            ASSERT_TRUE(player.start_stream(2, sps, 0.1f));
+        const std::string mismatch = heard_as(want, [&](rezonawinPlayer& player) {
+            if (!player.init(&service, 4, 4, probe.get()) || !player.start_stream(2, sps, 0.1f)) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(150));
-            ASSERT_NE(player.order_new(&n), 0);
+            if (player.order_new(&n) == 0) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(700));
-            ASSERT_TRUE(player.stop_and_wait(0.1f, 30, 3.0f));
-            rzpAudioCounters c;
-            ASSERT_TRUE(player.get_stream_counters(&c));
-            char stream_error[256];
-            player.get_stream_error(stream_error, sizeof stream_error);
-            EXPECT_STREQ(stream_error, "");
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            const std::vector<int16_t> got = rec.stop();
-
-            EXPECT_EQ(c.device_underruns, 0u);
-            EXPECT_EQ(c.underrun_frames, 0u);
-            mismatch = compare_heard(got, want);
-            if (mismatch.empty()) break;
-        }
+            return true;
+        });
         EXPECT_EQ(mismatch, "") << "in each of " << k_attempts << " runs";
     }
 }
@@ -204,32 +212,18 @@ TEST(PulseAudioOutput, PlaysASongAsItsOfflineRender) {
             want.push_back(v < -32766 ? -32766 : (v > 32766 ? 32766 : v));
     }
 
-    std::string mismatch;
-    for (int attempt = 0; attempt < k_attempts; attempt++) {
-        rztest::TempDir dir;
-        rztest::PulseRecorder rec;
-        ASSERT_TRUE(rec.start((dir / "rec.raw").string()));
-        if (!rec.wait_flowing()) GTEST_SKIP() << "the server's monitor delivers nothing";
-        auto song = make();
-        rezonawinPlayer player;
-        ASSERT_TRUE(player.init(song.get(), 4, 4, device.get()));
-        ASSERT_TRUE(player.start_stream(2, 44100, 0.1f));
-        ASSERT_TRUE(player.play(&prep));
+    std::unique_ptr<rznaService> song;
+    const std::string mismatch = heard_as(want, [&](rezonawinPlayer& player) {
+        song = make();
+        if (!player.init(song.get(), 4, 4, device.get()) || !player.start_stream(2, 44100, 0.1f) ||
+            !player.play(&prep))
+            return false;
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (player.is_playing() && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         EXPECT_FALSE(player.is_playing());
-        ASSERT_TRUE(player.stop_and_wait(0.1f, 30, 3.0f));
-        rzpAudioCounters c;
-        ASSERT_TRUE(player.get_stream_counters(&c));
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        const std::vector<int16_t> got = rec.stop();
-
-        EXPECT_EQ(c.device_underruns, 0u);
-        EXPECT_EQ(c.underrun_frames, 0u);
-        mismatch = compare_heard(got, want);
-        if (mismatch.empty()) break;
-    }
+        return true;
+    });
     EXPECT_EQ(mismatch, "") << "in each of " << k_attempts << " runs";
 }
 
