@@ -61,9 +61,9 @@ void reopen_midi(rzpWindow* window) {
         g_composer.midi->start();
 }
 
-void hand_over(rzpWindow* window) {
+void hand_over(rzpWindow* window, intptr_t sent) {
     char16_t path[qoPath_buffer] = {};
-    if (relate_path_read(g_composer.temp, path, static_cast<int>(sizeof path) - 2)) {
+    if (qoSingleInstance_take_hand_over(g_composer.temp, sent, path)) {
         qoDebugLog_put_wide("hand-over: ", path);
         LoadProject(window, path, nullptr, nullptr);
     }
@@ -260,7 +260,7 @@ intptr_t MainWndProc(rzpWindow* window, uint32_t message, uintptr_t wparam, intp
         if (wparam == DBT_DEVNODES_CHANGED) reopen_midi(window);
         return 0;
     case WM_USER:
-        hand_over(window);
+        hand_over(window, lparam);
         return 0;
     default:
         if ((message >= MM_MIM_OPEN && message <= MM_MIM_LONGERROR) || message == MM_MIM_MOREDATA) {
