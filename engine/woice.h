@@ -173,6 +173,11 @@ class rznaWoice : public rznaData {
     int64_t get_prepare_budget() const { return prepare_budget; }
     // Bytes the prepared samples and envelope tables hold now.
     int64_t get_prepared_bytes() const;
+    // Bytes a PCM voice's sample data may take as it is read: the cap of one voice's prepared
+    // samples, within what is left of the budget. A sound is held whole once read, so a file
+    // that declares more (a sparse file of a few kilobytes on disk may declare gigabytes) is
+    // refused before it is read, as its preparation would be.
+    int64_t get_read_limit() const { return budget_left(k_max_prepared_sample_bytes); }
     // Draws a coordinate or overtone voice into the instance's buffer of body_samples frames
     // of the given channels and bits.
     void render_wave_sample(const rznaVoiceUnit* voice, rznaVoiceInstance* instance, int channels, int sps,
