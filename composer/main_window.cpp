@@ -84,11 +84,17 @@ void Main_OnClose(rzpWindow* window) {
     if (g_composer.closing) return;
     if (!Project_AskSave(window, nullptr)) return;
     g_composer.closing = true;
-    if_Player_SaveStatus();
-    if_Copier_SaveStatus();
-    if_Projector_SaveStatus();
-    if_Effector_SaveStatus();
-    if (g_composer.history) g_composer.history->save();
+    // The window closes whatever is not kept; the log says what.
+    const struct {
+        bool saved;
+        const char* file;
+    } saves[] = {{if_Player_SaveStatus(), "player.status"},
+                 {if_Copier_SaveStatus(), "copier.status"},
+                 {if_Projector_SaveStatus(), "projector.status"},
+                 {if_Effector_SaveStatus(), "effector.status"},
+                 {!g_composer.history || g_composer.history->save(), "his-rzk"}};
+    for (const auto& s : saves)
+        if (!s.saved) qoDebugLog_printf("save failed at quit: %s", s.file);
     // The window goes at shutdown, once the stream that invalidates it has stopped.
     rzpAppWindow_hide(window);
     rzp_post_quit(0);

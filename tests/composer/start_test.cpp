@@ -168,6 +168,20 @@ TEST_P(ComposerLockFolder, RunsAloneAndLogsWhy) {
 INSTANTIATE_TEST_SUITE_P(Places, ComposerLockFolder, ::testing::ValuesIn(rztest::k_lock_folder_rows),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A close whose saves fail (a full or read-only temp folder; here folders stand where the files
+// go) still closes, and the log says what was not kept.
+TEST(ComposerStart, AQuitWhoseSavesFailLogsWhatWasNotKept) {
+    ComposerRun c;
+    fs::create_directories(c.base.temp() / "his-rzk" / "in the way");
+    fs::create_directories(c.base.temp() / "player.status" / "in the way");
+    c.in_loop = [] { ComposerRun::close(); };
+    EXPECT_EQ(c.run(), 0);
+    const auto texts = c.base.log_texts();
+    for (const char* line : {"save failed at quit: his-rzk", "save failed at quit: player.status"})
+        EXPECT_TRUE(std::find(texts.begin(), texts.end(), line) != texts.end()) << line;
+    EXPECT_TRUE(ends_ok(texts));
+}
+
 TEST(ComposerStart, TheLanguageMarkerGivesTheJapaneseCaptionAndMenu) {
     ComposerRun c;
     rztest::write_file(c.base / "japanese.ico", "");
