@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "driven_user.h"
 #include "design_fixture.h"
 #include "framework/platform/os/files.h"
 #include "noise_run.h"
@@ -102,34 +103,8 @@ struct HandOverRow {
 
 class NoiseHandOverToADrivenFirst : public ::testing::TestWithParam<HandOverRow> {
   protected:
-    void SetUp() override { fs::create_directories(driver_dir()); }
-    fs::path driver_dir() const { return base_ / "driver"; }
-    std::vector<std::string> boxes() const {
-        std::vector<std::string> out;
-        std::ifstream in(driver_dir() / "boxes");
-        for (std::string l; std::getline(in, l);)
-            out.push_back(l);
-        return out;
-    }
-    bool wait_until(const std::function<bool()>& done, int ms = 30000) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            QThread::msleep(20);
-        }
-        return true;
-    }
-    void act(const char* marker) { std::ofstream(driver_dir() / marker) << ""; }
-    bool logged(const std::string& text) {
-        const auto texts = base_.log_texts();
-        return std::count(texts.begin(), texts.end(), text) > 0;
-    }
-    std::vector<std::string> env() const {
-        return {"RZ_BASE_DIR=" + base_.dir.str(), "QT_QPA_PLATFORM=offscreen", "RZ_AUDIO=null",
-                "RZ_DRIVER_DIR=" + driver_dir().string()};
-    }
-
     rztest::StagedBase base_{{"data_common", "data_rzn"}, "temp_rzn"};
+    rztest::DrivenUser user_{base_};
     rztest::ChildProcess first_;
 };
 
@@ -142,39 +117,36 @@ TEST_P(NoiseHandOverToADrivenFirst, TheFirstRunsOnAndQuitsWithZero) {
     const fs::path later = base_ / "later.rznoise";
     rztest::write_design(later, 2, 2000);
 
-    ASSERT_TRUE(first_.start(RZ_NOISE_DRIVEN, {}, env()));
-    ASSERT_TRUE(wait_until([&] { return logged("main loop."); }));
+    ASSERT_TRUE(first_.start(RZ_NOISE_DRIVEN, {}, user_.env()));
+    ASSERT_TRUE(rztest::wait_until([&] { return rztest::log_has(base_, "main loop."); }));
     rztest::ChildProcess second;
-    ASSERT_TRUE(second.start(RZ_NOISE, {handed.string()}, env()));
-    EXPECT_TRUE(wait_until([&] { return logged("design hand-over: " + handed.string()); }));
+    ASSERT_TRUE(second.start(RZ_NOISE, {handed.string()}, user_.env()));
+    EXPECT_TRUE(
+        rztest::wait_until([&] { return rztest::log_has(base_, "design hand-over: " + handed.string()); }));
     if (!GetParam().design) {
-        ASSERT_TRUE(wait_until([&] { return !boxes().empty(); }));
-        EXPECT_EQ(boxes().front(), "shown error: load rznoise error");
+        ASSERT_TRUE(rztest::wait_until([&] { return !user_.boxes().empty(); }));
+        EXPECT_EQ(user_.boxes().front(), "shown error: load rznoise error");
         // Nobody answers yet: the second does not wait for the user.
         EXPECT_TRUE(second.wait_for_finished(30000)) << "the second waits for the box";
         if (second.running()) second.kill();
-        act("answer");
-        EXPECT_TRUE(wait_until([&] { return boxes().size() >= 2; }));
-        EXPECT_EQ(boxes().back(), "closed");
+        EXPECT_TRUE(user_.answer());
     } else {
         EXPECT_TRUE(second.wait_for_finished(30000));
-        EXPECT_TRUE(boxes().empty());
+        EXPECT_TRUE(user_.boxes().empty());
     }
     EXPECT_TRUE(second.exited_normally());
     EXPECT_EQ(second.exit_code(), 0);
 
     // The first runs on: a further start hands it a design, which its design window takes.
     rztest::ChildProcess third;
-    ASSERT_TRUE(third.start(RZ_NOISE, {later.string()}, env()));
+    ASSERT_TRUE(third.start(RZ_NOISE, {later.string()}, user_.env()));
     EXPECT_TRUE(third.wait_for_finished(30000));
     EXPECT_EQ(third.exit_code(), 0);
-    EXPECT_TRUE(wait_until([&] { return logged("design hand-over: " + later.string()); }));
+    EXPECT_TRUE(
+        rztest::wait_until([&] { return rztest::log_has(base_, "design hand-over: " + later.string()); }));
     EXPECT_TRUE(first_.running());
 
-    act("quit");
-    ASSERT_TRUE(first_.wait_for_finished(30000));
-    EXPECT_TRUE(first_.exited_normally()) << "the first was killed by a signal";
-    EXPECT_EQ(first_.exit_code(), 0);
+    EXPECT_EQ(user_.quit(first_), 0) << "-1: a signal ended the first, or it did not end";
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, NoiseHandOverToADrivenFirst,
@@ -190,18 +162,9 @@ TEST(NoiseHandOverWithoutRelatePath, NothingArrivesAndTheSecondSaysSo) {
     rztest::write_design(own, 1, 1000);
     rztest::write_design(asked, 2, 2000);
     rztest::ChildProcess first;
-    ASSERT_TRUE(
-        first.start(RZ_NOISE, {own.string()},
-                    {"RZ_BASE_DIR=" + second.base.dir.str(), "QT_QPA_PLATFORM=offscreen", "RZ_AUDIO=null"}));
-    auto has_prefix = [&](const std::string& prefix) {
-        const auto texts = second.base.log_texts();
-        return std::any_of(texts.begin(), texts.end(),
-                           [&](const std::string& t) { return t.rfind(prefix, 0) == 0; });
-    };
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!has_prefix("main loop.") && std::chrono::steady_clock::now() < end)
-        QThread::msleep(20);
-    ASSERT_TRUE(has_prefix("main loop."));
+    ASSERT_TRUE(first.start(RZ_NOISE, {own.string()}, rztest::start_env(second.base)));
+    auto has_prefix = [&](const std::string& prefix) { return rztest::log_has_prefix(second.base, prefix); };
+    ASSERT_TRUE(rztest::wait_until([&] { return has_prefix("main loop."); }));
 
     second.presenter.answer = qoID_OK;
     rzp_fault_arm(rzpFault::rename);
