@@ -20,6 +20,9 @@
 namespace {
 
 constexpr int kConnectMs = 5000;
+// The running program takes a request in its main loop, which a load of a long song can keep
+// busy for seconds: a request it has not taken by then is not known to have arrived.
+constexpr int kReceiptMs = 15000;
 // A running program that holds the hand-over in a box keeps it for when the box closes; the
 // second start waits this long for its answer and then ends all the same.
 constexpr int kAnswerMs = 5000;
@@ -177,7 +180,7 @@ void qoSingleInstance_set_path(const char16_t* path) {
 }
 
 int activate_other_instance(const char* socket_path, uint32_t message, const char16_t* path) {
-    return rzp_instance_hand_over(socket_path, message, path, kConnectMs, kAnswerMs);
+    return rzp_instance_hand_over(socket_path, message, path, kConnectMs, kReceiptMs, kAnswerMs);
 }
 
 qoInstanceStart qoSingleInstance_start(qoSingleInstance* instance, const qoFile2* temp, const char16_t* path,

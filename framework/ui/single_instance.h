@@ -71,7 +71,7 @@ class qoSingleInstance {
 };
 
 // Connects to the running program (5 s bound) and sends the message and the path to hand over
-// (qoSingleInstance_set_path); waits 5 s for it to arrive and 5 s more for the answer.
+// (qoSingleInstance_set_path); waits 15 s for it to be taken and 5 s more for the answer.
 int activate_other_instance(const char* socket_path, uint32_t message, const char16_t* path);
 // The path a second start hands over: the command line's first argument, or the path as it is.
 void qoSingleInstance_set_command_line(const char16_t* command_line);

@@ -113,13 +113,13 @@ TEST_P(HandOverToADrivenFirst, TheFirstRunsOnAndQuitsWithZero) {
         EXPECT_EQ(user_.boxes().front().rfind("shown error: Can't open " + handed.string(), 0), 0u)
             << user_.boxes().front();
         // Nobody answers yet: the second does not wait for the user.
-        EXPECT_TRUE(second.wait_for_finished(30000)) << "the second waits for the box";
+        EXPECT_TRUE(second.wait_for_finished(60000)) << "the second waits for the box";
         if (second.running()) second.kill();
         EXPECT_TRUE(user_.answer());
     } else {
         EXPECT_TRUE(rztest::wait_until(
             [&] { return rztest::log_has(base_, "LoadProject InitializeTool( read project ok )"); }));
-        EXPECT_TRUE(second.wait_for_finished(30000));
+        EXPECT_TRUE(second.wait_for_finished(60000));
         EXPECT_TRUE(user_.boxes().empty());
     }
     EXPECT_TRUE(second.exited_normally());
@@ -128,7 +128,7 @@ TEST_P(HandOverToADrivenFirst, TheFirstRunsOnAndQuitsWithZero) {
     // The first runs on: a further start hands it a song, which it loads.
     rztest::ChildProcess third;
     ASSERT_TRUE(third.start(RZ_KALIDOR, {later.string()}, user_.env()));
-    EXPECT_TRUE(third.wait_for_finished(30000));
+    EXPECT_TRUE(third.wait_for_finished(60000));
     EXPECT_EQ(third.exit_code(), 0);
     EXPECT_TRUE(rztest::wait_until([&] { return rztest::log_has(base_, "hand-over: " + later.string()); }));
     EXPECT_TRUE(first_.running());

@@ -127,11 +127,11 @@ TEST_P(NoiseHandOverToADrivenFirst, TheFirstRunsOnAndQuitsWithZero) {
         ASSERT_TRUE(rztest::wait_until([&] { return !user_.boxes().empty(); }));
         EXPECT_EQ(user_.boxes().front(), "shown error: load rznoise error");
         // Nobody answers yet: the second does not wait for the user.
-        EXPECT_TRUE(second.wait_for_finished(30000)) << "the second waits for the box";
+        EXPECT_TRUE(second.wait_for_finished(60000)) << "the second waits for the box";
         if (second.running()) second.kill();
         EXPECT_TRUE(user_.answer());
     } else {
-        EXPECT_TRUE(second.wait_for_finished(30000));
+        EXPECT_TRUE(second.wait_for_finished(60000));
         EXPECT_TRUE(user_.boxes().empty());
     }
     EXPECT_TRUE(second.exited_normally());
@@ -140,7 +140,7 @@ TEST_P(NoiseHandOverToADrivenFirst, TheFirstRunsOnAndQuitsWithZero) {
     // The first runs on: a further start hands it a design, which its design window takes.
     rztest::ChildProcess third;
     ASSERT_TRUE(third.start(RZ_NOISE, {later.string()}, user_.env()));
-    EXPECT_TRUE(third.wait_for_finished(30000));
+    EXPECT_TRUE(third.wait_for_finished(60000));
     EXPECT_EQ(third.exit_code(), 0);
     EXPECT_TRUE(
         rztest::wait_until([&] { return rztest::log_has(base_, "design hand-over: " + later.string()); }));

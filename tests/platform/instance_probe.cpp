@@ -1,13 +1,15 @@
 // A program start as the tests of the single instance need one: probe <log> <path or -> [hide]
-// [modal] [nowrite]. The temp folder is $RZ_BASE_DIR/temp. A second start prints "handed
+// [modal] [nowrite] [busy]. The temp folder is $RZ_BASE_DIR/temp. A second start prints "handed
 // <answer>" and ends (with nowrite it sends its path without writing "relate.path"); the owner
 // logs "owner", "ready", each hand-over's path ("refused" when "relate.path" does not hold the
-// path the hand-over carried) and each drop, and ends when the file <log>.quit appears. With
+// path the hand-over carried; with busy it then keeps its main loop busy for 12 s) and each
+// drop, and ends when the file <log>.quit appears. With
 // modal it opens a message box that closes when <log>.close appears, a drop arriving while it is
 // open.
 #include <QApplication>
 #include <QFile>
 #include <QMainWindow>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
@@ -26,6 +28,7 @@
 namespace {
 
 std::string g_log;
+bool g_busy = false;
 qoFile2* g_temp = nullptr;
 
 void log_line(const std::string& line) {
@@ -46,6 +49,8 @@ intptr_t sink(void*, rzpWindow*, uint32_t message, uintptr_t wparam, intptr_t lp
             log_line("path:" + utf8(buf));
         else
             log_line("refused");
+        // As a long load keeps a program's main loop from its socket.
+        if (g_busy) QThread::msleep(12000);
     } else if (message == WM_DROPFILES) {
         auto* drop = reinterpret_cast<rzpDrop*>(wparam);
         for (int i = 0; i < rzp_drop_count(drop); ++i) {
@@ -69,6 +74,7 @@ int main(int argc, char** argv) {
         hide = hide || std::strcmp(argv[i], "hide") == 0;
         modal = modal || std::strcmp(argv[i], "modal") == 0;
         nowrite = nowrite || std::strcmp(argv[i], "nowrite") == 0;
+        g_busy = g_busy || std::strcmp(argv[i], "busy") == 0;
     }
     if (!rzp_qt_start(&argc, argv)) return 3;
     qoFile2 temp;

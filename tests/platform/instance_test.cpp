@@ -171,6 +171,20 @@ TEST_F(Instance, ARelatePathThatHoldsAnotherPathThanTheHandOverIsRefused) {
     EXPECT_EQ(with_prefix("path:"), (std::vector<std::string>{"path:/music/next.rzkop"}));
 }
 
+// An owner whose main loop is busy for seconds (a long load): a start that comes meanwhile (and
+// so waits for the one before it to let "relate.lock" go) is taken once the loop is free, and
+// does not say it failed.
+TEST_F(Instance, AStartWhileTheOwnerIsBusyIsTakenWhenItIsFree) {
+    start("-", {"busy"});
+    ASSERT_TRUE(wait_for("ready"));
+    QProcess* first = start("/music/first.rzkop");
+    ASSERT_TRUE(wait_for("path:/music/first.rzkop"));
+    const std::string second = finish(start("/music/second.rzkop"));
+    EXPECT_TRUE(second == "handed 1" || second == "handed 2") << second;
+    EXPECT_TRUE(wait_for("path:/music/second.rzkop"));
+    finish(first);
+}
+
 TEST_F(Instance, ASecondStartEndsWhileAModalHoldsItsHandOverWhichArrivesAfterIt) {
     start("-", {"modal"});
     ASSERT_TRUE(wait_for("modal-start"));

@@ -142,7 +142,7 @@ void rzp_instance_close(rzpInstanceServer* server) {
 }
 
 int rzp_instance_hand_over(const char* socket_path, uint32_t message, const char16_t* path, int connect_ms,
-                           int answer_ms) {
+                           int receipt_ms, int answer_ms) {
     if (!socket_path || !socket_path[0]) return -1;
     const int units = path ? static_cast<int>(std::char_traits<char16_t>::length(path)) : 0;
     if (units > kPathMax) return -1;
@@ -172,7 +172,8 @@ int rzp_instance_hand_over(const char* socket_path, uint32_t message, const char
         s.write(request);
         while (s.bytesToWrite() > 0)
             if (!s.waitForBytesWritten(left())) return -1;
-        // The receipt: until it comes, nothing is known to have arrived.
+        // The receipt: until it comes, nothing is known to have arrived. It comes from the
+        // running program's main loop, which may be busy a while (loading a song).
         auto next_byte = [&s](int ms, char* out) {
             QDeadlineTimer until(ms);
             while (s.bytesAvailable() < 1) {
@@ -182,7 +183,7 @@ int rzp_instance_hand_over(const char* socket_path, uint32_t message, const char
             return s.bytesAvailable() >= 1 && s.read(out, 1) == 1;
         };
         char reply = 0;
-        if (!next_byte(left(), &reply)) return -1;
+        if (!next_byte(receipt_ms > 0 ? receipt_ms : 0, &reply)) return -1;
         if (reply != kAnswerTaken) return reply == kAnswerRaised ? 1 : 0;
         // The program may be held by a box the user has not answered: the request is there
         // and will be handled once the box closes; the second start does not wait for that.

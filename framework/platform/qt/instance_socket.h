@@ -19,8 +19,9 @@ rzpInstanceServer* rzp_instance_listen(const char* socket_path, rzpWindow* windo
 void rzp_instance_close(rzpInstanceServer* server);
 
 // Connects (retrying for up to connect_ms while no server listens yet), sends the message and
-// the path, waits up to connect_ms for the receipt and then up to answer_ms for the answer.
+// the path within what is left of connect_ms, waits up to receipt_ms for the receipt and then up
+// to answer_ms for the answer.
 // Answers 1 (raised), 0 (hidden), 2 (arrived, but not handled within answer_ms: a box of the
 // running program holds it), or -1 when nothing is known to have arrived.
 int rzp_instance_hand_over(const char* socket_path, uint32_t message, const char16_t* path, int connect_ms,
-                           int answer_ms);
+                           int receipt_ms, int answer_ms);
