@@ -433,8 +433,11 @@ int composer_main(int argc, char** argv, rzpAudioDevice* device) {
     }
     a.common->init(u"data_common", false);
     a.data->init(u"data_rzk", false);
-    a.temp->init(u"temp_rzk", true);
     a.base->init(nullptr, false);
+    if (!qoTempFolder_init(a.temp, u"temp_rzk")) {
+        shutdown();
+        return 1;
+    }
 
     qoText_set_mode(4);
     qoDebugLog_init(u"temp_rzk", u"debuglog");
@@ -459,21 +462,15 @@ int composer_main(int argc, char** argv, rzpAudioDevice* device) {
 
     char16_t path[qoPath_buffer] = {};
     if (argc > 1 && argv[1] && !qoPath_from_os_argument(argv[1], path)) path[0] = 0;
-    instance.set_temp_folder(a.temp);
-    instance.hold_relate();
-    if (path[0]) {
-        relate_path_write(a.temp, path);
-        char16_t quoted[qoPath_buffer + 2];
-        if (qoWide_format_path(quoted, u"\"%s\"", path)) qoSingleInstance_set_command_line(quoted);
-    } else {
-        qoSingleInstance_set_command_line(nullptr);
-    }
-    if (!instance.check("rzkalidor", "map_rzkalidor", path[0] ? WM_USER : 0)) {
-        qoDebugLog_printf("handed over %d", instance.last_answer());
+    const qoInstanceStart started =
+        qoSingleInstance_start(&instance, a.temp, path, "rzkalidor", "map_rzkalidor", WM_USER);
+    if (started != qoINSTANCE_RUN) {
         shutdown();
         instance.release();
-        return 0;
+        return started == qoINSTANCE_HANDED_OVER ? 0 : 1;
     }
+    if (instance.alone_reason())
+        qoDebugLog_printf("single instance: runs alone: %s", instance.alone_reason());
 
     int code = 1;
     if (start(device, path, &instance)) {

@@ -61,9 +61,9 @@ void reopen_midi(rzpWindow* window) {
         g_composer.midi->start();
 }
 
-void hand_over(rzpWindow* window) {
+void hand_over(rzpWindow* window, intptr_t sent) {
     char16_t path[qoPath_buffer] = {};
-    if (relate_path_read(g_composer.temp, path, static_cast<int>(sizeof path) - 2)) {
+    if (qoSingleInstance_take_hand_over(g_composer.temp, sent, path)) {
         qoDebugLog_put_wide("hand-over: ", path);
         LoadProject(window, path, nullptr, nullptr);
     }
@@ -84,11 +84,17 @@ void Main_OnClose(rzpWindow* window) {
     if (g_composer.closing) return;
     if (!Project_AskSave(window, nullptr)) return;
     g_composer.closing = true;
-    if_Player_SaveStatus();
-    if_Copier_SaveStatus();
-    if_Projector_SaveStatus();
-    if_Effector_SaveStatus();
-    if (g_composer.history) g_composer.history->save();
+    // The window closes whatever is not kept; the log says what.
+    const struct {
+        bool saved;
+        const char* file;
+    } saves[] = {{if_Player_SaveStatus(), "player.status"},
+                 {if_Copier_SaveStatus(), "copier.status"},
+                 {if_Projector_SaveStatus(), "projector.status"},
+                 {if_Effector_SaveStatus(), "effector.status"},
+                 {!g_composer.history || g_composer.history->save(), "his-rzk"}};
+    for (const auto& s : saves)
+        if (!s.saved) qoDebugLog_printf("save failed at quit: %s", s.file);
     // The window goes at shutdown, once the stream that invalidates it has stopped.
     rzpAppWindow_hide(window);
     rzp_post_quit(0);
@@ -261,7 +267,7 @@ intptr_t MainWndProc(rzpWindow* window, uint32_t message, uintptr_t wparam, intp
         if (wparam == DBT_DEVNODES_CHANGED) reopen_midi(window);
         return 0;
     case WM_USER:
-        hand_over(window);
+        hand_over(window, lparam);
         return 0;
     default:
         if ((message >= MM_MIM_OPEN && message <= MM_MIM_LONGERROR) || message == MM_MIM_MOREDATA) {

@@ -10,7 +10,7 @@ libgtest-dev libgmock-dev libbenchmark-dev
 libpng-dev zlib1g-dev libogg-dev libvorbis-dev
 sox libsox-fmt-base
 qt6-base-dev libgl-dev
-librtaudio-dev librtmidi-dev
+librtaudio-dev librtmidi-dev libasound2-dev
 fonts-ipafont-gothic
 xvfb xauth x11-apps imagemagick
 pulseaudio pulseaudio-utils

@@ -9,8 +9,7 @@ cd "$(dirname "$0")/.."
 tools/setup.sh
 tools/check_format.sh
 tools/check_layers.sh && echo "check_layers: every include points down"
-# A PulseAudio server with a null sink for the real-sound test (skipped without one).
-. tools/pulse_null.sh
+# The real-sound tests start PulseAudio servers of their own (and skip without PulseAudio).
 JOBS=$(nproc)
 # A CI run (CI set, as CI services do) builds each tree once from nothing: each test binary's
 # sources compile in batches of a few per translation unit, which parses the shared headers

@@ -47,6 +47,8 @@ framework/platform/audio/p1.cpp|1|only platform/qt includes Qt|#include <QWidget
 framework/platform/qt/p2.cpp|1|only platform/audio includes RtAudio|#include <rtaudio/RtAudio.h>
 framework/platform/qt/p3.cpp|1|only platform/audio includes libpulse|#include <pulse/pulseaudio.h>
 framework/platform/os/p3.cpp|1|only platform/midi includes RtMidi|#include <rtmidi/RtMidi.h>
+framework/ui/p4.cpp|1|only platform/audio and platform/midi include alsa-lib|#include <alsa/asoundlib.h>
+framework/platform/qt/p4.cpp|1|only platform/audio and platform/midi include alsa-lib|#include <alsa/error.h>
 composer/p1.cpp|1|program includes another program|#include "voice_editor/editor.h"
 noise_designer/p1.cpp|1|program includes a POSIX header|#include <dirent.h>
 voice_editor/p1.cpp|1|program includes tools/|#include "tools/common/args.h"
