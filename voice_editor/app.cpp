@@ -323,27 +323,19 @@ int voice_editor_main(int argc, char** argv, rzpAudioDevice* device) {
     a.common->init(u"data_common", false);
     a.data->init(u"data_rzv", false);
     a.base->init(nullptr, false);
-    // The temp folder holds the log, the settings and the hand-over: without it nothing runs.
-    if (!a.temp->init(u"temp_rzv", true)) {
+    if (!qoTempFolder_init(a.temp, u"temp_rzv")) {
         shutdown();
         return 1;
     }
     qoText_set_mode(4);
 
     if (argc > 1 && argv[1] && !qoPath_from_os_argument(argv[1], a.command_path)) a.command_path[0] = 0;
-    instance.set_temp_folder(a.temp);
-    instance.hold_relate();
-    if (a.command_path[0]) {
-        relate_path_write(a.temp, a.command_path);
-        char16_t quoted[qoPath_buffer + 2];
-        if (qoWide_format_path(quoted, u"\"%s\"", a.command_path)) qoSingleInstance_set_command_line(quoted);
-    } else {
-        qoSingleInstance_set_command_line(nullptr);
-    }
-    if (!instance.check("rzvoice", "map_rzvoice", a.command_path[0] ? WM_USER : 0)) {
+    const qoInstanceStart started =
+        qoSingleInstance_start(&instance, a.temp, a.command_path, "rzvoice", "map_rzvoice", WM_USER);
+    if (started != qoINSTANCE_RUN) {
         shutdown();
         instance.release();
-        return 0;
+        return started == qoINSTANCE_HANDED_OVER ? 0 : 1;
     }
 
     SetSettingsFolder(a.temp);
@@ -353,6 +345,8 @@ int voice_editor_main(int argc, char** argv, rzpAudioDevice* device) {
     int year = 0, month = 0, day = 0;
     BuildDate_Get(&year, &month, &day);
     qoDebugLog_printf("rezona Voice Start ------[v%04d/%02d/%02d-2]", year, month, day);
+    if (instance.alone_reason())
+        qoDebugLog_printf("single instance: runs alone: %s", instance.alone_reason());
 
     {
         qoDesc* marker = nullptr;

@@ -61,9 +61,9 @@ void reopen_midi(rzpWindow* window) {
 }
 
 // A second start's path, always read as a voice file; a failure says nothing.
-void hand_over(rzpWindow* window) {
+void hand_over(rzpWindow* window, intptr_t sent) {
     char16_t path[qoPath_buffer] = {};
-    if (!g_voice.temp || !relate_path_read(g_voice.temp, path, static_cast<int>(sizeof path) - 2)) return;
+    if (!g_voice.temp || !qoSingleInstance_take_hand_over(g_voice.temp, sent, path)) return;
     qoDebugLog_put_wide("hand-over: ", path);
     Voice_LoadPath(window, path);
     rzpAppWindow_invalidate(window);
@@ -343,7 +343,7 @@ intptr_t MainWndProc(rzpWindow* window, uint32_t message, uintptr_t wparam, intp
         Main_Frame(window, true);
         return 0;
     case WM_USER:
-        hand_over(window);
+        hand_over(window, lparam);
         return 0;
     default:
         if ((message >= MM_MIM_OPEN && message <= MM_MIM_LONGERROR) || message == MM_MIM_MOREDATA) {

@@ -206,12 +206,18 @@ INSTANTIATE_TEST_SUITE_P(
                           u"stream start", u"error"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(VoiceStart, WithoutItsTempFolderItEndsSilently) {
+// The temp folder holds the log, the settings and the hand-over: a file in its place ends the
+// start with a box that names it.
+TEST(VoiceStart, ATempFolderThatIsAFileEndsWithABoxNamingIt) {
     VoiceRun v;
     rztest::write_file(v.base.temp(), "a file where the temp folder goes");
+    v.presenter.answer = qoID_OK;
     EXPECT_EQ(v.run(), 1);
     EXPECT_FALSE(v.hook_ran);
-    EXPECT_TRUE(v.presenter.shown.empty());
+    ASSERT_EQ(v.presenter.shown.size(), 1u);
+    EXPECT_EQ(v.presenter.shown[0].text, u"Can't use the folder " + v.base.temp().u16string() + u".");
+    EXPECT_EQ(v.presenter.shown[0].caption, u"エラー");
+    EXPECT_TRUE(fs::is_regular_file(v.base.temp()));
 }
 
 TEST(VoiceStart, AStreamThatStallsStillEndsWithZero) {
