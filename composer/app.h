@@ -97,6 +97,9 @@ void Localize_SetLanguage(bool japanese);
 int Localize_MenuRowCount();
 const char16_t* Localize_MenuEnglish(int row);
 int Localize_DialogRowCount();
+int Localize_DialogRowId(int row);
+// The Japanese text of a dialog control's number, null for a number without a row.
+const char16_t* Localize_DialogText(int id);
 int Localize_MessageRowCount();
 
 // True for the lead bytes of a double-byte Shift-JIS character.

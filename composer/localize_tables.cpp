@@ -183,6 +183,16 @@ int Localize_DialogRowCount() {
     return count_of(k_dialog);
 }
 
+int Localize_DialogRowId(int row) {
+    return row >= 0 && row < count_of(k_dialog) ? k_dialog[row].id : 0;
+}
+
+const char16_t* Localize_DialogText(int id) {
+    for (const qoLocalDialogRow& row : k_dialog)
+        if (row.id == id) return row.japanese;
+    return nullptr;
+}
+
 int Localize_MessageRowCount() {
     return count_of(k_messages);
 }
