@@ -68,15 +68,18 @@ void show_sample_font(rzpWindow* dialog) {
     rzp_control_set_font(rzp_dlg_item(dialog, k_sample), face, k_sample_pixels, true);
 }
 
-// Selects the item of that exact text, or the first.
+// Selects the item of that exact text, case included (as the MIDI input matches a device
+// name), or the first.
 void select_by_text(rzpWindow* combo, const char16_t* text) {
-    int item = text && text[0] ? rzp_combo_find(combo, text) : -1;
-    char16_t found[rzConfig_NAME_UNITS] = {};
-    // The kit's find ignores case; the stored names are matched as they are.
-    if (item >= 0 &&
-        (rzp_combo_get_text(combo, item, found, rzConfig_NAME_UNITS) < 0 || qoWide_differs(found, text)))
-        item = -1;
-    rzp_combo_select(combo, item < 0 ? 0 : item);
+    const int count = rzp_combo_count(combo);
+    for (int i = 0; text && text[0] && i < count; ++i) {
+        char16_t item[rzConfig_NAME_UNITS] = {};
+        if (rzp_combo_get_text(combo, i, item, rzConfig_NAME_UNITS) >= 0 && !qoWide_differs(item, text)) {
+            rzp_combo_select(combo, i);
+            return;
+        }
+    }
+    rzp_combo_select(combo, 0);
 }
 
 void show_config(rzpWindow* dialog, const rzDeviceConfig* config) {
