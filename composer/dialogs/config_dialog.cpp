@@ -142,14 +142,13 @@ intptr_t dlg_Config(rzpWindow* dialog, uint32_t message, uintptr_t wparam, intpt
     case WM_INITDIALOG: {
         auto* config = reinterpret_cast<rzDeviceConfig*>(lparam);
         rzp_dlg_set_user(dialog, config);
-        centre(dialog);
         quality_combos_fill(dialog, k_channels, k_rate, local_is_japanese());
         fill_fonts(dialog);
         if (config) {
             fill_midi(dialog, config);
             show_config(dialog, config);
         }
-        translate(dialog);
+        finish_init(dialog);
         return 1;
     }
     case WM_COMMAND: {

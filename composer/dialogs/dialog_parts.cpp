@@ -14,6 +14,7 @@
 #include "framework/base/message_presenter.h"
 #include "framework/base/text.h"
 #include "framework/platform/qt/dialog_kit.h"
+#include "framework/platform/qt/window_ops.h"
 #include "framework/ui/window_helpers.h"
 #include "framework/ui/words.h"
 
@@ -37,12 +38,10 @@ uint32_t notice_of(uintptr_t wparam) {
     return static_cast<uint32_t>((wparam >> 16) & 0xFFFF);
 }
 
-void centre(rzpWindow* dialog) {
-    qoWindow_center(dialog);
-}
-
-void translate(rzpWindow* dialog) {
+void finish_init(rzpWindow* dialog) {
     local_apply_dialog(dialog);
+    rzp_window_fit(dialog);
+    qoWindow_center(dialog);
 }
 
 void set_text(rzpWindow* dialog, int id, const char16_t* text) {

@@ -12,10 +12,9 @@ namespace dlgpart {
 int command_of(uintptr_t wparam);
 uint32_t notice_of(uintptr_t wparam);
 
-// The first steps of every procedure's WM_INITDIALOG and the last of its texts: centred on its
-// owner, then the word table over the texts the procedure set.
-void centre(rzpWindow* dialog);
-void translate(rzpWindow* dialog);
+// The last step of every procedure's WM_INITDIALOG: the word table over the texts the
+// procedure set, then the dialog sized to its texts and centred on its owner.
+void finish_init(rzpWindow* dialog);
 
 void set_text(rzpWindow* dialog, int id, const char16_t* text);
 void set_ascii(rzpWindow* dialog, int id, const char* text);

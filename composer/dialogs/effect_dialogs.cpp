@@ -142,10 +142,9 @@ intptr_t dlg_Delay(rzpWindow* dialog, uint32_t message, uintptr_t wparam, intptr
     case WM_INITDIALOG: {
         auto* r = reinterpret_cast<DelayRequest*>(lparam);
         rzp_dlg_set_user(dialog, r);
-        centre(dialog);
         fill_time_units(dialog);
         if (r) show_delay(dialog, r);
-        translate(dialog);
+        finish_init(dialog);
         return 1;
     }
     case WM_COMMAND:
@@ -161,9 +160,8 @@ intptr_t dlg_OverDrive(rzpWindow* dialog, uint32_t message, uintptr_t wparam, in
     case WM_INITDIALOG: {
         auto* r = reinterpret_cast<OverdriveRequest*>(lparam);
         rzp_dlg_set_user(dialog, r);
-        centre(dialog);
         if (r) show_overdrive(dialog, r);
-        translate(dialog);
+        finish_init(dialog);
         return 1;
     }
     case WM_COMMAND:

@@ -42,12 +42,11 @@ void end_by_button(rzpWindow* dialog, uintptr_t wparam) {
 intptr_t dlg_About(rzpWindow* dialog, uint32_t message, uintptr_t wparam, intptr_t) {
     switch (message) {
     case WM_INITDIALOG: {
-        centre(dialog);
         char16_t version[96];
         About_VersionText(version, 96);
         set_text(dialog, k_about_version, version);
         set_text(dialog, k_about_state, u"beta test");
-        translate(dialog);
+        finish_init(dialog);
         return 1;
     }
     case WM_COMMAND:
@@ -61,7 +60,6 @@ intptr_t dlg_About(rzpWindow* dialog, uint32_t message, uintptr_t wparam, intptr
 intptr_t dlg_Property(rzpWindow* dialog, uint32_t message, uintptr_t wparam, intptr_t) {
     switch (message) {
     case WM_INITDIALOG: {
-        centre(dialog);
         const rznaService* s = g_composer.service;
         const int counts[] = {s->woice_num(), s->unit_num(), s->evelist->count_all()};
         const CountRow rows[] = {k_voices, k_units, k_events};
@@ -69,7 +67,7 @@ intptr_t dlg_Property(rzpWindow* dialog, uint32_t message, uintptr_t wparam, int
             set_int(dialog, rows[i].count_id, counts[i]);
             set_int(dialog, rows[i].max_id, rows[i].max);
         }
-        translate(dialog);
+        finish_init(dialog);
         return 1;
     }
     case WM_COMMAND:
@@ -83,9 +81,8 @@ intptr_t dlg_Property(rzpWindow* dialog, uint32_t message, uintptr_t wparam, int
 intptr_t dlg_Comment(rzpWindow* dialog, uint32_t message, uintptr_t wparam, intptr_t) {
     switch (message) {
     case WM_INITDIALOG:
-        centre(dialog);
         set_acp(dialog, k_comment, g_composer.service->text->get_comment(nullptr));
-        translate(dialog);
+        finish_init(dialog);
         return 1;
     case WM_COMMAND: {
         const int id = command_of(wparam);

@@ -86,13 +86,12 @@ intptr_t dlg_EventVolume(rzpWindow* dialog, uint32_t message, uintptr_t wparam, 
             rzp_dlg_end(dialog, 0);
             return 1;
         }
-        centre(dialog);
         const ModeRow& row = k_modes[mode];
         set_text(dialog, k_heading, local_is_japanese() ? row.japanese : row.english);
         show_selection(dialog, k_from, k_to);
         rzp_spin_set_range(rzp_dlg_item(dialog, k_value), -k_value_limit, k_value_limit);
         set_int(dialog, k_value, 0);
-        translate(dialog);
+        finish_init(dialog);
         return 1;
     }
     case WM_COMMAND: {
@@ -121,13 +120,12 @@ intptr_t dlg_CopyMeas(rzpWindow* dialog, uint32_t message, uintptr_t wparam, int
             rzp_dlg_end(dialog, 0);
             return 1;
         }
-        centre(dialog);
         show_selection(dialog, k_from, k_to);
         set_position(dialog, k_paste, 0, 0, 0);
         set_int(dialog, k_times, 1);
         for (const KindBox& box : k_kind_boxes)
             rzp_control_set_check(rzp_dlg_item(dialog, box.id), box.initially);
-        translate(dialog);
+        finish_init(dialog);
         return 1;
     case WM_COMMAND: {
         const int id = command_of(wparam);
@@ -166,9 +164,8 @@ intptr_t dlg_CopyMeas(rzpWindow* dialog, uint32_t message, uintptr_t wparam, int
 intptr_t dlg_Scope(rzpWindow* dialog, uint32_t message, uintptr_t wparam, intptr_t) {
     switch (message) {
     case WM_INITDIALOG:
-        centre(dialog);
         show_selection(dialog, k_from, k_to);
-        translate(dialog);
+        finish_init(dialog);
         return 1;
     case WM_COMMAND: {
         const int id = command_of(wparam);

@@ -288,7 +288,6 @@ intptr_t dlg_Project(rzpWindow* dialog, uint32_t message, uintptr_t wparam, intp
     case WM_INITDIALOG: {
         // Edits made while the fields are filled are not the user's: no estimate for them.
         rzp_dlg_set_user(dialog, nullptr);
-        centre(dialog);
         const rznaService* s = song();
         set_acp(dialog, k_name, s->text->get_name(nullptr));
         rzpWindow* combo = rzp_dlg_item(dialog, k_beats);
@@ -306,7 +305,7 @@ intptr_t dlg_Project(rzpWindow* dialog, uint32_t message, uintptr_t wparam, intp
         set_int(dialog, k_beat_clock, k_composer_beat_clock);
         set_int(dialog, k_meas, s->master->get_meas_num());
         show_estimate(dialog);
-        translate(dialog);
+        finish_init(dialog);
         rzp_dlg_set_user(dialog, dialog);
         return 1;
     }
@@ -336,10 +335,9 @@ intptr_t dlg_Unit(rzpWindow* dialog, uint32_t message, uintptr_t wparam, intptr_
             return 1;
         }
         rzp_dlg_set_user(dialog, reinterpret_cast<void*>(lparam));
-        centre(dialog);
         set_acp(dialog, k_name, unit->get_name(nullptr));
         set_int(dialog, k_unit_events, song()->evelist->count_unit(index));
-        translate(dialog);
+        finish_init(dialog);
         return 1;
     }
     case WM_COMMAND: {
@@ -386,7 +384,6 @@ intptr_t dlg_AddUnit(rzpWindow* dialog, uint32_t message, uintptr_t wparam, intp
     case WM_INITDIALOG: {
         auto* r = reinterpret_cast<AddUnitRequest*>(lparam);
         rzp_dlg_set_user(dialog, r);
-        centre(dialog);
         if (r && !set_acp(dialog, k_name, r->name))
             message_box(dialog, u"unit name", u"Add Unit init Error", qoMB_ICONERROR);
         rzpWindow* combo = rzp_dlg_item(dialog, k_add_woice);
@@ -400,7 +397,7 @@ intptr_t dlg_AddUnit(rzpWindow* dialog, uint32_t message, uintptr_t wparam, intp
         }
         rzp_combo_select(combo, 0);
         put_default_unit_name(dialog);
-        translate(dialog);
+        finish_init(dialog);
         return 1;
     }
     case WM_COMMAND: {
@@ -441,9 +438,8 @@ intptr_t dlg_Woice(rzpWindow* dialog, uint32_t message, uintptr_t wparam, intptr
         }
         shown->index = static_cast<int>(lparam);
         rzp_dlg_set_user(dialog, shown);
-        centre(dialog);
         show_woice(dialog, woice, shown);
-        translate(dialog);
+        finish_init(dialog);
         return 1;
     }
     case WM_COMMAND: {

@@ -4,6 +4,7 @@
 // the dialogs show; and a user's round: a selection dragged on the selection bar, the volume of
 // the selection raised, measures copied, the song saved and read back by a fresh service.
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -18,6 +19,7 @@
 #include "engine/master.h"
 #include "engine/render_preparation.h"
 #include "framework/platform/midi/midi_fake.h"
+#include "framework/platform/qt/window_ops.h"
 #include "framework/sound/player.h"
 #include "framework/ui/device_config.h"
 #include "qt_events.h"
@@ -113,6 +115,36 @@ TEST(DialogPlayback, EveryOpenerButAboutAndPropertyStopsPlaybackFirst) {
     EXPECT_EQ(missing, std::vector<std::string>{});
     EXPECT_EQ(playing_at_open, std::vector<std::string>{}) << "played on (or stopped) against its kind";
     EXPECT_TRUE(c.presenter.shown.empty());
+}
+
+// Each dialog is laid out with its texts before it is placed: its centre is the main window's.
+TEST(DialogPlacement, EveryDialogOpensCentredOnTheMainWindow) {
+    ComposerRun c;
+    c.presenter.driver = rztest::run_dialog_script;
+    std::vector<std::string> off_centre;
+    c.in_loop = [&] {
+        one_unit_and_voice(c);
+        rzpRect main{};
+        ASSERT_TRUE(rzp_window_get_rect(g_composer.window, &main));
+        for (const Opener& o : openers()) {
+            c.presenter.dialog_acts.push_back({o.name, [&](rzpWindow* d) {
+                                                   rzpRect r{};
+                                                   rzp_window_get_rect(d, &r);
+                                                   const int dx =
+                                                       (r.left + r.right) - (main.left + main.right);
+                                                   const int dy =
+                                                       (r.top + r.bottom) - (main.top + main.bottom);
+                                                   if (std::abs(dx) > 2 || std::abs(dy) > 2)
+                                                       off_centre.push_back(o.what);
+                                                   rzp_dlg_user_click(d, 2);
+                                               }});
+            o.open();
+        }
+        c.presenter.answer = qoID_NO;
+        ComposerRun::close();
+    };
+    EXPECT_EQ(c.run(), 0);
+    EXPECT_EQ(off_centre, std::vector<std::string>{});
 }
 
 // A stream that stops using buffers never lets the song stop: each opener that waits for it
