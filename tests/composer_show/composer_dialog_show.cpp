@@ -1,8 +1,9 @@
 // Runs the composer on a display with one of its dialogs open, for a screenshot:
 //
-//   composer_dialog_show DIALOG SECONDS [PROJECT]
+//   composer_dialog_show DIALOG SECONDS [PROJECT [INDEX]]
 //
-// DIALOG is a template name (DLG_DELAY, ...). The dialog opens once the window is up, through
+// DIALOG is a template name (DLG_DELAY, ...); INDEX the unit or voice the unit and voice
+// dialogs show (0 without it). The dialog opens once the window is up, through
 // the command that opens it; after SECONDS it is cancelled and the composer closes.
 #include <QApplication>
 #include <QTimer>
@@ -27,6 +28,7 @@ namespace {
 
 int g_ms = 4000;
 std::string g_dialog;
+int g_index = 0;
 
 struct Row {
     const char* name;
@@ -47,8 +49,8 @@ void open_dialog(void*) {
         {"DLG_OVERDRIVE", [] { Dialog_Overdrive(-1); }},
         {"DLG_PROJECT", [] { Project_EditProperties(); }},
         {"DLG_ADDUNIT", [] { Unit_Add(); }},
-        {"DLG_UNIT", [] { Unit_Config(0); }},
-        {"DLG_WOICE", [] { Woice_Config(0); }},
+        {"DLG_UNIT", [] { Unit_Config(g_index); }},
+        {"DLG_WOICE", [] { Woice_Config(g_index); }},
     };
     QTimer::singleShot(g_ms, [] {
         if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
@@ -68,6 +70,7 @@ int main(int argc, char** argv) {
     if (argc > 2) g_ms = static_cast<int>(std::atof(argv[2]) * 1000);
     std::vector<char*> args{argv[0]};
     if (argc > 3) args.push_back(argv[3]);
+    if (argc > 4) g_index = std::atoi(argv[4]);
     args.push_back(nullptr);
     const int n = static_cast<int>(args.size()) - 1;
     composer_set_loop_hook(open_dialog, nullptr);
