@@ -86,9 +86,10 @@ bool rezonawinPlayer::init_mixer(int voice_num, int order_num) {
     orders_lock_ = new (std::nothrow) qowMutex();
     render_lock_ = new (std::nothrow) qowMutex();
     voices_ = new (std::nothrow) PreviewVoice[voice_num > 0 ? voice_num : 1]();
+    reading_ = new (std::nothrow) std::atomic<const rznaWoice*>[voice_num > 0 ? voice_num : 1]();
     orders_ = new (std::nothrow) VoiceOrder[order_num > 0 ? order_num : 1]();
     if (!frequency_ || !frequency_->init() || !orders_lock_ || !orders_lock_->init() || !render_lock_ ||
-        !render_lock_->init() || !voices_ || !orders_ || !alloc_song_state()) {
+        !render_lock_->init() || !voices_ || !reading_ || !orders_ || !alloc_song_state()) {
         release_mixer();
         return false;
     }
@@ -108,6 +109,8 @@ void rezonawinPlayer::release_mixer() {
     render_lock_ = nullptr;
     delete[] voices_;
     voices_ = nullptr;
+    delete[] reading_;
+    reading_ = nullptr;
     voice_num_ = 0;
     delete[] orders_;
     orders_ = nullptr;
@@ -164,6 +167,7 @@ void rezonawinPlayer::clear_mixer_state() {
     for (int i = 0; i < voice_num_; i++) {
         voices_[i] = PreviewVoice();
         voices_[i].quiet_frames = PreviewVoice::k_ring_size;
+        unpublish(i);
     }
     for (int i = 0; i < order_num_; i++)
         orders_[i] = VoiceOrder();
@@ -393,6 +397,7 @@ bool rezonawinPlayer::forget_woice(const rznaWoice* woice) {
     if (!ready_) return true;
     const bool all = woice == nullptr;
     orders_lock_->lock();
+    const bool used = woice_in_use(woice);
     for (int i = 0; i < order_num_; i++) {
         if (orders_[i].type == VoiceOrder::TYPE_NEW && (all || orders_[i].woice == woice))
             orders_[i] = VoiceOrder();
@@ -400,6 +405,12 @@ bool rezonawinPlayer::forget_woice(const rznaWoice* woice) {
     if (!is_streaming()) {
         // No thread reads the voices: let go of them here.
         apply_forget(woice, all);
+        orders_lock_->unlock();
+        return true;
+    }
+    // While the lock is held no voice can start on the woice, and a voice that shows none has
+    // read its last: with no order naming it either, nothing reads it now or will.
+    if (!used) {
         orders_lock_->unlock();
         return true;
     }
@@ -432,13 +443,36 @@ bool rezonawinPlayer::forget_woice(const rznaWoice* woice) {
     }
 }
 
+bool rezonawinPlayer::woice_in_use(const rznaWoice* woice) const {
+    for (int i = 0; i < order_num_; i++) {
+        if (orders_[i].type == VoiceOrder::TYPE_NEW && (!woice || orders_[i].woice == woice)) return true;
+    }
+    for (int i = 0; i < voice_num_; i++) {
+        const rznaWoice* read = reading_[i].load(std::memory_order_acquire);
+        if (read && (!woice || read == woice)) return true;
+    }
+    return false;
+}
+
 void rezonawinPlayer::apply_forget(const rznaWoice* woice, bool all) {
     for (int i = 0; i < voice_num_; i++) {
-        PreviewVoice& v = voices_[i];
-        if (!all && v.woice != woice) continue;
-        v = PreviewVoice();
-        v.quiet_frames = PreviewVoice::k_ring_size;
+        if (!all && voices_[i].woice != woice) continue;
+        voices_[i] = PreviewVoice();
+        voices_[i].quiet_frames = PreviewVoice::k_ring_size;
+        unpublish(i);
     }
+}
+
+rezonawinPlayer::OrdersHold::OrdersHold(qowMutex* lock) : lock_(lock) {
+    if (lock_) lock_->lock();
+}
+
+rezonawinPlayer::OrdersHold::~OrdersHold() {
+    if (lock_) lock_->unlock();
+}
+
+rezonawinPlayer::OrdersHold rezonawinPlayer::lock_orders() {
+    return OrdersHold(ready_ ? orders_lock_ : nullptr);
 }
 
 void rezonawinPlayer::set_order_id_counter(uint32_t value) {
@@ -524,7 +558,10 @@ void rezonawinPlayer::take_orders() {
                         v.tones[t].envelope_position = 0;
                     }
                 }
-                if (o.immediately) v.active = 0;
+                if (o.immediately) {
+                    v.active = 0;
+                    unpublish(k);
+                }
             }
             break;
         case VoiceOrder::TYPE_VOLUME:
@@ -549,15 +586,19 @@ void rezonawinPlayer::take_orders() {
 
 void rezonawinPlayer::start_order_voice(const VoiceOrder& order) {
     PreviewVoice* v = nullptr;
+    int slot = -1;
     for (int i = 0; i < voice_num_; i++) {
         if (!voices_[i].active) {
             v = &voices_[i];
+            slot = i;
             break;
         }
     }
     if (!v || !order.woice) return;
     const rznaWoice* w = order.woice;
     v->woice = w;
+    // Published before the first read of the woice; the orders lock is held.
+    reading_[slot].store(w, std::memory_order_release);
     v->id = order.id;
     v->loop = order.loop ? 1 : 0;
     v->key_on = 1;
@@ -746,7 +787,10 @@ template <int CH> void rezonawinPlayer::mix_block_of(int frames, int ring0) {
                 if (v.tones[k].life > 0) run_tone<CH>(v, k, frames, voice_sums_);
                 if (v.tones[k].life > 0) alive = true;
             }
-            if (!alive) v.active = 0;
+            if (!alive) {
+                v.active = 0;
+                unpublish(i);
+            }
         }
         const int64_t* sum = voice_sums_;
         int64_t* out = block_sums_;

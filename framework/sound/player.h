@@ -90,7 +90,8 @@ struct PreviewVoice {
     int32_t voice_count;
     PreviewVoiceData voices[k_tone_num];
     PreviewTone tones[k_tone_num];
-    // The woice read, so that forget_woice finds the voices that read it.
+    // The woice it started on, kept after its last read: forgetting the woice also empties
+    // the rings, whose delayed frames would otherwise play on.
     const rznaWoice* woice;
     // Frames since the voice last wrote a non-zero ring entry: from k_ring_size on its rings
     // hold only zeros, and a silent voice adds nothing.
@@ -156,11 +157,32 @@ class rezonawinPlayer {
     bool order_volume(float volume);
     // Runs before every order queued so far but the volume orders, which are kept.
     bool order_stop_all();
-    // The stream thread lets go of every preview voice reading the woice (null: every voice)
-    // and queued new orders for it are dropped. Answers once the stream thread took the
+    // Before a woice (null: every woice) is prepared again, reloaded or deleted. True at once
+    // when no preview voice reads it and no queued new order names it. Otherwise those orders
+    // are dropped and the stream thread lets go of the voices reading it: true once it took the
     // request or ended (at once when none runs); false when it took neither within three
     // buffer lengths and half a second: the woice must then be left alone.
     bool forget_woice(const rznaWoice* woice);
+
+    // Held while the main thread writes what a note start reads from a woice that may be
+    // ordered (its voices' tuning, basic key and flags): the stream thread starts queued notes
+    // under the same lock, so it never reads half a write. Hold it only for the writes, since
+    // the stream thread waits for it every buffer, and call no forget_woice meanwhile (the
+    // thread could not answer it). Holds nothing on a player that is not ready.
+    class OrdersHold {
+      public:
+        explicit OrdersHold(qowMutex* lock);
+        ~OrdersHold();
+        OrdersHold(OrdersHold&& other) noexcept : lock_(other.lock_) { other.lock_ = nullptr; }
+        OrdersHold(const OrdersHold&) = delete;
+        OrdersHold& operator=(const OrdersHold&) = delete;
+        OrdersHold& operator=(OrdersHold&&) = delete;
+        bool holds() const { return lock_ != nullptr; }
+
+      private:
+        qowMutex* lock_;
+    };
+    [[nodiscard]] OrdersHold lock_orders();
 
     // The stream's fill: zeroes the buffer, renders the song, mixes the preview voices.
     bool fill(void* buffer, int* written, const int* bytes);
@@ -194,6 +216,10 @@ class rezonawinPlayer {
     void clear_mixer_state();
     int stream_bound_ms(double buffers) const;
     void apply_forget(const rznaWoice* woice, bool all);
+    // Under the orders lock: a voice reads the woice (null: any woice) or a new order names it.
+    bool woice_in_use(const rznaWoice* woice) const;
+    // The stream thread's voice i has read its woice for the last time.
+    void unpublish(int i) { reading_[i].store(nullptr, std::memory_order_release); }
     void take_orders();
     void start_order_voice(const VoiceOrder& order);
     // Frames mixed at a time: each voice runs through a block on its own, its tones summing
@@ -221,6 +247,10 @@ class rezonawinPlayer {
 
     qowMutex* orders_lock_ = nullptr;
     PreviewVoice* voices_ = nullptr;
+    // The woice each voice reads, set by the stream thread at the voice's start (under the
+    // orders lock) and cleared after its last read: forget_woice reads them under the lock to
+    // learn whether the stream thread is needed at all.
+    std::atomic<const rznaWoice*>* reading_ = nullptr;
     int32_t voice_num_ = 0;
     uint32_t order_id_ = 1;
     int32_t smoothing_frames_ = 441;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -349,6 +350,37 @@ TEST(PlayerPreview, ForgettingAWoiceSilencesItsVoicesAtOnceAndDropsItsNewOrders)
     EXPECT_EQ(o.player.count_active_voices(), 0);
 }
 
+// What a note start reads from its woice (tuning, basic key, flags) is written under the orders
+// lock: the stream thread takes it for every buffer's orders, so a queued note waits for it.
+TEST(PlayerPreview, AHeldOrdersLockHoldsAQueuedNoteBack) {
+    Offline o(4, 8);
+    auto w = make_preview_woice({{constant_frames(500, 1000, 1000)}}, 44100);
+    const VoiceOrder n = note(w.get(), true);
+    ASSERT_NE(o.player.order_new(&n), 0);
+    std::atomic<bool> filled{false};
+    std::vector<int16_t> out;
+    std::thread stream;
+    {
+        const rezonawinPlayer::OrdersHold hold = o.player.lock_orders();
+        EXPECT_TRUE(hold.holds());
+        stream = std::thread([&] {
+            out = o.fill(64);
+            filled.store(true);
+        });
+        // A buffer takes microseconds: one not filled after this long waits on the lock.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_FALSE(filled.load());
+    }
+    stream.join();
+    ASSERT_TRUE(filled.load());
+    for (int16_t v : out)
+        ASSERT_EQ(v, 1000);
+    EXPECT_EQ(o.player.count_active_voices(), 1);
+
+    rezonawinPlayer idle;
+    EXPECT_FALSE(idle.lock_orders().holds()) << "a player not ready has no lock to take";
+}
+
 TEST(PlayerPreview, WritesOrderLinesOnlyWhenAsked) {
     Offline o(4, 4);
     auto w = make_preview_woice({{constant_frames(10, 1, 1)}}, 44100);
@@ -664,6 +696,52 @@ TEST(PlayerStream, ForgettingAWoiceWaitsForTheStreamThreadToLetGo) {
         for (size_t i = heard + 3 * 882; i < out.size(); i++)
             ASSERT_EQ(out[i], 0) << i;
     }
+}
+
+// The stream thread publishes the woice each of its voices reads, from the voice's start until
+// after its last read; with the queue under the orders lock, forget_woice sees whether anything
+// reads the woice or is about to. Only then does it need the thread, which here waits on a device
+// nobody steps and cannot answer.
+TEST(PlayerStream, ForgettingAWoiceNothingReadsOrWillReadAnswersAtOnce) {
+    auto sounding = make_preview_woice({{constant_frames(500, 1000, 1000)}}, 44100);
+    auto ended = make_preview_woice({{constant_frames(100, 7, 7)}}, 44100);
+    auto queued = make_preview_woice({{constant_frames(500, 20, 20)}}, 44100);
+    auto never = make_preview_woice({{constant_frames(500, 30, 30)}}, 44100);
+    Streaming s(true);
+    ASSERT_TRUE(s.player.start_stream(2, 44100, 0.01f));
+    const VoiceOrder short_note = note(ended.get());
+    const VoiceOrder held = note(sounding.get(), true);
+    ASSERT_NE(s.player.order_new(&short_note), 0);
+    ASSERT_NE(s.player.order_new(&held), 0);
+    {
+        rztest::Stepper stepper(s.device, 147);
+        // 1000 alone: the short note has played out, in a buffer the device has used.
+        ASSERT_TRUE(eventually([&] { return s.tap.heard(1007) && s.tap.heard(1000); }));
+    }
+    // Both buffers queued: the thread waits on the device and takes no more orders.
+    ASSERT_TRUE(eventually([&] {
+        const rzpAudioCounters c = s.device.get_counters();
+        return c.submits - c.buffers_ended >= 2;
+    }));
+    const VoiceOrder waiting = note(queued.get(), true);
+    ASSERT_NE(s.player.order_new(&waiting), 0);
+
+    struct Case {
+        const char* what;
+        const rznaWoice* woice;
+        bool at_once;
+    } cases[] = {
+        {"never ordered", never.get(), true},
+        {"its voice has ended", ended.get(), true},
+        {"a voice sounds from it", sounding.get(), false},
+        {"a new order for it waits", queued.get(), false},
+        {"every woice, while one sounds", nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(s.player.forget_woice(c.woice), c.at_once);
+    }
+    EXPECT_TRUE(s.player.is_streaming());
 }
 
 // The stream thread starts the device voice itself: a voice that will not start is a start

@@ -276,10 +276,16 @@ TEST(SoundStream, AStreamThatDoesNotLetGoKeepsTheSoundAsItWas) {
     ASSERT_TRUE(Sound_ReadyTone());
     const auto before = pcm_bytes(Sound_GetPcm());
     const auto selection = pcm_bytes(Sound_GetSelectionPcm());
-    // A manual device never steps: the stream thread waits on it and takes no request.
+    // A manual device stepped by hand: the stream thread waits on it between steps.
     ASSERT_TRUE(b.player.start_stream(2, 44100, 0.01f));
-    // Two buffers queued, the thread then waits for the device, which never uses them.
+    // Two buffers queued, the thread then waits for the device.
     ASSERT_TRUE(b.device.wait_submits(2, 5000));
+    // Both woices sound: one buffer used lets the thread start the two looping voices with the
+    // next buffer. Then the device is stepped no more, and the thread takes no request.
+    Sound_Play(true);
+    Sound_PlaySelection();
+    b.device.step(441);
+    ASSERT_TRUE(b.device.wait_submits(3, 5000));
     EXPECT_FALSE(b.load(b / "b.wav"));
     EXPECT_FALSE(Sound_ScaleVolume(0.5f));
     EXPECT_FALSE(Sound_SetSelection(0, 200));
