@@ -23,6 +23,7 @@
 #include "framework/base/message_presenter.h"
 #include "framework/base/text.h"
 #include "framework/platform/qt/dialog_kit.h"
+#include "framework/sound/player.h"
 #include "framework/ui/win_messages.h"
 #include "framework/ui/words.h"
 
@@ -267,6 +268,11 @@ bool read_woice(rzpWindow* dialog, rznaWoice* woice, const WoiceShown& shown) {
     const bool keep_key = unchanged(dialog, k_key, shown.key) || !read_int(dialog, k_key, &key);
     if (key < k_key_low) key = k_key_low;
     if (key > k_key_high) key = k_key_high;
+    // A preview note may start from this woice on the stream thread meanwhile: it waits for
+    // the writes instead of reading half of them.
+    rezonawinPlayer* player = g_composer.player;
+    const rezonawinPlayer::OrdersHold hold =
+        player ? player->lock_orders() : rezonawinPlayer::OrdersHold(nullptr);
     for (int i = 0; i < woice->get_voice_num(); ++i) {
         rznaVoiceUnit* v = woice->get_voice_writable(i);
         for (const FlagBox& box : k_flag_boxes) {
