@@ -70,7 +70,7 @@ void BuildDate_Get(int* year, int* month, int* day) {
     }
 }
 
-bool About_FormatVersion(char16_t* out, int size, const qoVersionParts& v, const qoDate& d) {
+bool About_FormatVersion(char16_t* out, int size, const qoVersionParts& v, const qoBuildDate& d) {
     if (!out || size <= 0) return false;
     char text[128];
     const int n = std::snprintf(text, sizeof text, "version.%d.%d.%d.%d - %04d/%02d/%02d", v.major, v.minor,
@@ -81,7 +81,7 @@ bool About_FormatVersion(char16_t* out, int size, const qoVersionParts& v, const
 
 bool About_VersionText(char16_t* out, int size) {
     qoVersionParts v{};
-    qoDate d{};
+    qoBuildDate d{};
     Version_Get(&v.major, &v.minor, &v.build, &v.revision);
     BuildDate_Get(&d.year, &d.month, &d.day);
     return About_FormatVersion(out, size, v, d);

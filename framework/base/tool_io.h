@@ -26,10 +26,10 @@ int Version_Get(int* major, int* minor, int* build, int* revision);
 struct qoVersionParts {
     int major, minor, build, revision;
 };
-struct qoDate {
+struct qoBuildDate {
     int year, month, day;
 };
-bool About_FormatVersion(char16_t* out, int size, const qoVersionParts& version, const qoDate& date);
+bool About_FormatVersion(char16_t* out, int size, const qoVersionParts& version, const qoBuildDate& date);
 // The same line of the running program: Version_Get and BuildDate_Get.
 bool About_VersionText(char16_t* out, int size);
 

@@ -114,11 +114,11 @@ TEST(Version, GetAnswersThePackedNumberEvenWithoutOutputs) {
 // The about boxes' line: the version's four parts and a compiler-style date, zero-padded date
 // fields; a buffer too small gets the text cut and a false answer.
 TEST(AboutVersion, FormatsThePartsAndTheDate) {
-    qoDate date{};
+    qoBuildDate date{};
     ASSERT_TRUE(BuildDate_Parse("Jun 09 2021", &date.year, &date.month, &date.day));
     const struct {
         qoVersionParts version;
-        qoDate date;
+        qoBuildDate date;
         int size;
         bool fits;
         const char16_t* text;
