@@ -159,10 +159,8 @@ intptr_t dlg_Config(rzpWindow* dialog, uint32_t message, uintptr_t wparam, intpt
         } else if (id == k_default && config) {
             config->reset_all();
             show_config(dialog, config);
-        } else if (id == IDOK && config) {
-            if (read_config(dialog, config)) rzp_dlg_end(dialog, 1);
-        } else if (id == IDCANCEL) {
-            rzp_dlg_end(dialog, 0);
+        } else if (ok_pressed(dialog, wparam) && config && read_config(dialog, config)) {
+            rzp_dlg_end(dialog, 1);
         }
         return 1;
     }

@@ -15,6 +15,7 @@
 #include "framework/base/text.h"
 #include "framework/platform/qt/dialog_kit.h"
 #include "framework/platform/qt/window_ops.h"
+#include "framework/ui/win_messages.h"
 #include "framework/ui/window_helpers.h"
 #include "framework/ui/words.h"
 
@@ -36,6 +37,12 @@ int command_of(uintptr_t wparam) {
 
 uint32_t notice_of(uintptr_t wparam) {
     return static_cast<uint32_t>((wparam >> 16) & 0xFFFF);
+}
+
+bool ok_pressed(rzpWindow* dialog, uintptr_t wparam) {
+    const int id = command_of(wparam);
+    if (id == IDCANCEL) rzp_dlg_end(dialog, 0);
+    return id == IDOK;
 }
 
 void finish_init(rzpWindow* dialog) {

@@ -11,6 +11,9 @@ namespace dlgpart {
 
 int command_of(uintptr_t wparam);
 uint32_t notice_of(uintptr_t wparam);
+// Cancel (2, also Esc and the close box) ends the dialog with 0; true for OK (1), which the
+// procedure checks and ends itself; false for any other command.
+bool ok_pressed(rzpWindow* dialog, uintptr_t wparam);
 
 // The last step of every procedure's WM_INITDIALOG: the word table over the texts the
 // procedure set, then the dialog sized to its texts and centred on its owner.

@@ -30,52 +30,46 @@ constexpr CountRow k_voices{1041, 1045, rznaService::k_woice_max};
 constexpr CountRow k_units{1038, 1039, rznaService::k_unit_max};
 constexpr CountRow k_events{1036, 1037, k_composer_event_pool};
 
-// OK ends with 1, Cancel (Esc, the close box) with 0.
-void end_by_button(rzpWindow* dialog, uintptr_t wparam) {
-    const int id = command_of(wparam);
-    if (id == IDOK) rzp_dlg_end(dialog, 1);
-    if (id == IDCANCEL) rzp_dlg_end(dialog, 0);
+void fill_about(rzpWindow* dialog) {
+    char16_t version[96];
+    About_VersionText(version, 96);
+    set_text(dialog, k_about_version, version);
+    set_text(dialog, k_about_state, u"beta test");
+}
+
+void fill_property(rzpWindow* dialog) {
+    const rznaService* s = g_composer.service;
+    const int counts[] = {s->woice_num(), s->unit_num(), s->evelist->count_all()};
+    const CountRow rows[] = {k_voices, k_units, k_events};
+    for (int i = 0; i < 3; ++i) {
+        set_int(dialog, rows[i].count_id, counts[i]);
+        set_int(dialog, rows[i].max_id, rows[i].max);
+    }
+}
+
+// A box that only shows: filled at its start, ended with 1 by OK and 0 by Cancel.
+intptr_t info_box(rzpWindow* dialog, uint32_t message, uintptr_t wparam, void (*fill)(rzpWindow*)) {
+    switch (message) {
+    case WM_INITDIALOG:
+        fill(dialog);
+        finish_init(dialog);
+        return 1;
+    case WM_COMMAND:
+        if (ok_pressed(dialog, wparam)) rzp_dlg_end(dialog, 1);
+        return 1;
+    default:
+        return 0;
+    }
 }
 
 } // namespace
 
 intptr_t dlg_About(rzpWindow* dialog, uint32_t message, uintptr_t wparam, intptr_t) {
-    switch (message) {
-    case WM_INITDIALOG: {
-        char16_t version[96];
-        About_VersionText(version, 96);
-        set_text(dialog, k_about_version, version);
-        set_text(dialog, k_about_state, u"beta test");
-        finish_init(dialog);
-        return 1;
-    }
-    case WM_COMMAND:
-        end_by_button(dialog, wparam);
-        return 1;
-    default:
-        return 0;
-    }
+    return info_box(dialog, message, wparam, fill_about);
 }
 
 intptr_t dlg_Property(rzpWindow* dialog, uint32_t message, uintptr_t wparam, intptr_t) {
-    switch (message) {
-    case WM_INITDIALOG: {
-        const rznaService* s = g_composer.service;
-        const int counts[] = {s->woice_num(), s->unit_num(), s->evelist->count_all()};
-        const CountRow rows[] = {k_voices, k_units, k_events};
-        for (int i = 0; i < 3; ++i) {
-            set_int(dialog, rows[i].count_id, counts[i]);
-            set_int(dialog, rows[i].max_id, rows[i].max);
-        }
-        finish_init(dialog);
-        return 1;
-    }
-    case WM_COMMAND:
-        end_by_button(dialog, wparam);
-        return 1;
-    default:
-        return 0;
-    }
+    return info_box(dialog, message, wparam, fill_property);
 }
 
 intptr_t dlg_Comment(rzpWindow* dialog, uint32_t message, uintptr_t wparam, intptr_t) {
@@ -85,19 +79,15 @@ intptr_t dlg_Comment(rzpWindow* dialog, uint32_t message, uintptr_t wparam, intp
         finish_init(dialog);
         return 1;
     case WM_COMMAND: {
-        const int id = command_of(wparam);
-        if (id == IDCANCEL) {
-            rzp_dlg_end(dialog, 0);
-        } else if (id == IDOK) {
-            int bytes = 0;
-            char* text = get_acp(dialog, k_comment, &bytes);
-            const bool stored = text && g_composer.service->text->set_comment(text, bytes);
-            std::free(text);
-            if (stored)
-                rzp_dlg_end(dialog, 1);
-            else
-                warn(dialog, u"set comment");
-        }
+        if (!ok_pressed(dialog, wparam)) return 1;
+        int bytes = 0;
+        char* text = get_acp(dialog, k_comment, &bytes);
+        const bool stored = text && g_composer.service->text->set_comment(text, bytes);
+        std::free(text);
+        if (stored)
+            rzp_dlg_end(dialog, 1);
+        else
+            warn(dialog, u"set comment");
         return 1;
     }
     default:

@@ -95,9 +95,7 @@ intptr_t dlg_EventVolume(rzpWindow* dialog, uint32_t message, uintptr_t wparam, 
         return 1;
     }
     case WM_COMMAND: {
-        const int id = command_of(wparam);
-        if (id == IDCANCEL) rzp_dlg_end(dialog, 0);
-        if (id != IDOK) return 1;
+        if (!ok_pressed(dialog, wparam)) return 1;
         const int mode = static_cast<int>(reinterpret_cast<intptr_t>(rzp_dlg_get_user(dialog)));
         int32_t from = 0, to = 0;
         int value = 0;
@@ -128,9 +126,7 @@ intptr_t dlg_CopyMeas(rzpWindow* dialog, uint32_t message, uintptr_t wparam, int
         finish_init(dialog);
         return 1;
     case WM_COMMAND: {
-        const int id = command_of(wparam);
-        if (id == IDCANCEL) rzp_dlg_end(dialog, 0);
-        if (id != IDOK) return 1;
+        if (!ok_pressed(dialog, wparam)) return 1;
         int32_t from = 0, to = 0, at = 0;
         if (!read_range(dialog, &from, &to)) return 1;
         if (!read_position(dialog, k_paste, &at)) {
@@ -168,9 +164,7 @@ intptr_t dlg_Scope(rzpWindow* dialog, uint32_t message, uintptr_t wparam, intptr
         finish_init(dialog);
         return 1;
     case WM_COMMAND: {
-        const int id = command_of(wparam);
-        if (id == IDCANCEL) rzp_dlg_end(dialog, 0);
-        if (id != IDOK) return 1;
+        if (!ok_pressed(dialog, wparam)) return 1;
         int32_t from = 0, to = 0;
         if (!read_range(dialog, &from, &to)) return 1;
         if_Selection_Set(from, to);

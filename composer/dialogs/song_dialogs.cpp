@@ -319,10 +319,8 @@ intptr_t dlg_Project(rzpWindow* dialog, uint32_t message, uintptr_t wparam, intp
         const int id = command_of(wparam);
         if ((id == k_tempo || id == k_meas) && notice_of(wparam) == EN_CHANGE) {
             if (rzp_dlg_get_user(dialog)) show_estimate(dialog);
-        } else if (id == IDOK) {
-            if (read_project(dialog)) rzp_dlg_end(dialog, 1);
-        } else if (id == IDCANCEL) {
-            rzp_dlg_end(dialog, 0);
+        } else if (ok_pressed(dialog, wparam) && read_project(dialog)) {
+            rzp_dlg_end(dialog, 1);
         }
         return 1;
     }
@@ -347,23 +345,17 @@ intptr_t dlg_Unit(rzpWindow* dialog, uint32_t message, uintptr_t wparam, intptr_
         return 1;
     }
     case WM_COMMAND: {
-        const int id = command_of(wparam);
-        if (id == IDCANCEL) {
-            rzp_dlg_end(dialog, 0);
-        } else if (id == IDOK) {
-            const int index = static_cast<int>(reinterpret_cast<intptr_t>(rzp_dlg_get_user(dialog)));
-            rznaUnit* unit = song()->unit_get_writable(index);
-            int bytes = 0;
-            char* name = get_acp(dialog, k_name, &bytes);
-            if (!name || !unit) {
-                std::free(name);
-                return 1;
-            }
+        if (!ok_pressed(dialog, wparam)) return 1;
+        const int index = static_cast<int>(reinterpret_cast<intptr_t>(rzp_dlg_get_user(dialog)));
+        rznaUnit* unit = song()->unit_get_writable(index);
+        int bytes = 0;
+        char* name = get_acp(dialog, k_name, &bytes);
+        if (name && unit) {
             // More than 16 bytes are refused by the unit, which keeps its name.
             unit->set_name(name, bytes);
-            std::free(name);
             rzp_dlg_end(dialog, 1);
         }
+        std::free(name);
         return 1;
     }
     default:
@@ -411,9 +403,7 @@ intptr_t dlg_AddUnit(rzpWindow* dialog, uint32_t message, uintptr_t wparam, intp
         auto* r = static_cast<AddUnitRequest*>(rzp_dlg_get_user(dialog));
         if (id == k_add_woice && notice_of(wparam) == CBN_SELCHANGE) {
             put_default_unit_name(dialog);
-        } else if (id == IDCANCEL) {
-            rzp_dlg_end(dialog, 0);
-        } else if (id == IDOK && r) {
+        } else if (ok_pressed(dialog, wparam) && r) {
             char* name = get_acp(dialog, k_name, nullptr);
             if (!name) {
                 message_box(dialog, u"unit name", u"Add Unit Error", qoMB_ICONERROR);
@@ -455,9 +445,7 @@ intptr_t dlg_Woice(rzpWindow* dialog, uint32_t message, uintptr_t wparam, intptr
             step_key(dialog, k_key_step);
         } else if (id == k_key_down) {
             step_key(dialog, -k_key_step);
-        } else if (id == IDCANCEL) {
-            rzp_dlg_end(dialog, 0);
-        } else if (id == IDOK && shown) {
+        } else if (ok_pressed(dialog, wparam) && shown) {
             rznaWoice* woice = song()->woice_get_writable(shown->index);
             if (woice && read_woice(dialog, woice, *shown)) rzp_dlg_end(dialog, 1);
         }
