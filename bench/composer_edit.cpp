@@ -64,22 +64,19 @@ Song& song() {
 
 // The drag's state as a press in the roll left it, at the middle of the song; the release is
 // the next call of the handler (no button is held).
-void release_in_roll(int sub_state) {
+void release_in_roll(MousePhase phase) {
     MouseDispatch& m = if_Mouse_State();
     const qoFRect roll = if_Roll_GetRect();
     const int32_t cell = song().service->evelist->get_max_clock() / 2 / 10 / 12 * 12;
     scrl_time.set_offset(0);
-    m.state = MOUSE_ROLL;
-    m.sub_state = sub_state;
+    const float x = roll.left + static_cast<float>(cell) + 3;
+    m.begin(MOUSE_ROLL, phase, x, roll.top + 4);
     m.moved = true;
     m.dragged = k_unit;
     m.value_y = 16 * 40;
     m.cell_start = cell;
     m.cell_end = cell + if_Ruler_GetGridWidth();
-    const float x = roll.left + static_cast<float>(cell) + 3;
-    m.press_x = x;
-    m.press_y = roll.top + 4;
-    if_Mouse_Roll(x, m.press_y);
+    if_Mouse_Roll(x, m.press.y);
 }
 
 void BM_RollDrawNote(benchmark::State& state) {
@@ -89,7 +86,7 @@ void BM_RollDrawNote(benchmark::State& state) {
         return;
     }
     for (auto _ : state)
-        release_in_roll(1);
+        release_in_roll(MousePhase::primary);
     state.counters["events"] = s.events;
 }
 
@@ -99,9 +96,9 @@ void BM_RollEraseNothing(benchmark::State& state) {
         state.SkipWithError("song not set up");
         return;
     }
-    release_in_roll(2); // the cell is empty from here on
+    release_in_roll(MousePhase::secondary); // the cell is empty from here on
     for (auto _ : state)
-        release_in_roll(2);
+        release_in_roll(MousePhase::secondary);
     state.counters["events"] = s.events;
 }
 

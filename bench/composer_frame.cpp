@@ -2,13 +2,16 @@
 // notes of 50 operated units from a song of about 500000 events (the dense generated song,
 // lengthened), the key column and the bars, with the sheets and colour table the program
 // ships. The target is a full redraw under 4 ms. BM_FrameAfterEdit adds the frame that follows
-// a one-note edit, whose gathers first rebuild the per-unit index (BM_FrameAfterEditLoaded the
-// same for the song saved and loaded again), and BM_FullRedrawLiteral the redraw with the
-// gathers walking the whole chain instead. Run on one core (taskset -c N).
+// a one-note edit, whose gathers first mend the edited unit's part of the per-unit index (also
+// under 4 ms; BM_FrameAfterEditLoaded the same for the song saved and loaded again; both check
+// afterwards that the frame draws what the whole walk draws), and BM_FullRedrawLiteral the
+// redraw with the gathers walking the whole chain instead. Run on one core (taskset -c N).
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "composer/app.h"
 #include "composer/current.h"
@@ -26,60 +29,22 @@
 #include "framework/ui/digits.h"
 #include "framework/ui/dxdraw.h"
 #include "memstream.h"
+#include "composer_bench.h"
 #include "song_generator.h"
 
 namespace {
 
-struct Screen {
+struct Screen : rzbench::ShippedDrawer {
     std::unique_ptr<rznaService> service;
-    rzpDrawTarget* target = nullptr;
-    std::unique_ptr<qoFile2> data, common;
-    std::unique_ptr<qowDxDraw> draw;
-    qoImage colors;
     int events = 0;
     bool ok = false;
 
     Screen() {
-        static char arg0[] = "composer_frame";
-        static char* argv[] = {arg0, nullptr};
-        static int argc = 1;
-        if (!rzp_qt_start(&argc, argv)) return;
-        setenv("RZ_BASE_DIR", RZ_RESOURCES_DIR, 1);
-        service = std::make_unique<rznaService>(RZ_MEM_CALLBACKS);
-        if (service->init_for_edit(500000) != 0) return;
-        rztest::SongOptions o;
-        o.seed = 300;
-        o.dense = true;
-        o.units = 50;
-        o.delays = 4;
-        o.overdrives = 2;
-        o.measures = 16;
-        service->clear();
-        if (!rztest::generate_song_into(*service, o)) return;
-        // As many measures as fill the pool to about 490000 events.
-        const int per_measure = service->evelist->count_all() / o.measures;
-        o.measures = 490000 / (per_measure > 0 ? per_measure : 1);
-        service->clear();
-        if (!rztest::generate_song_into(*service, o)) return;
+        if (!rzbench::start_composer_bench()) return;
+        service = rzbench::big_song();
+        if (!service) return;
         events = service->evelist->count_all();
-
-        data = std::make_unique<qoFile2>();
-        common = std::make_unique<qoFile2>();
-        if (!data->init(u"data_rzk", false) || !common->init(u"data_common", false)) return;
-        qoDesc* desc = nullptr;
-        if (!common->open_r(&desc, u"img", u"colors", u"png")) return;
-        const bool read = colors.read_png(desc, 0, 0, nullptr) && colors.get_palette();
-        desc->close_and_delete();
-        if (!read) return;
-        target = rzpOffscreenTarget_create(1280, 800);
-        draw = std::make_unique<qowDxDraw>(data.get());
-        if (!draw->init(target)) return;
-        draw->load_surface(u"img", u"fields", if_surface_fields);
-        draw->load_surface(u"img", u"menus", if_surface_menus);
-        draw->load_surface(u"img", u"dialogs", if_surface_dialogs);
-        draw->load_surface(u"img", u"tables", if_surface_tables);
-        digits_bind(draw.get(), if_surface_dialogs);
-        g_composer.draw = draw.get();
+        if (!open_drawer()) return;
         g_composer.service = service.get();
         if_Tab_SetMode(2);
         if (!if_Interface_Initialize(nullptr, colors.get_palette(), nullptr)) return;
@@ -106,6 +71,32 @@ struct Screen {
 Screen& screen() {
     static Screen s;
     return s;
+}
+
+// A frame's drawing, call by call.
+struct Drawing final : qowDxDrawLog {
+    std::vector<std::array<float, 6>> calls;
+    void on_put(float x, float y, const qoFRect& r, int surface, const qoFRect&) override {
+        calls.push_back({x, y, r.left, r.top, r.right, static_cast<float>(surface)});
+    }
+    void on_fill(const qoFRect& r, uint32_t argb, const qoFRect&) override {
+        calls.push_back({r.left, r.top, r.right, r.bottom, static_cast<float>(argb >> 8), -1});
+    }
+};
+
+std::vector<std::array<float, 6>> drawing(Screen& s, bool literal) {
+    Drawing d;
+    if_Ruler_SetLiteral(literal);
+    s.draw->set_log(&d);
+    if_Interface_Proc(nullptr, true);
+    s.draw->set_log(nullptr);
+    if_Ruler_SetLiteral(false);
+    return d.calls;
+}
+
+// The frames after the edits draw what the whole walk of the chain draws.
+bool same_drawing(Screen& s) {
+    return drawing(s, false) == drawing(s, true);
 }
 
 void BM_FullRedraw(benchmark::State& state) {
@@ -140,6 +131,7 @@ void BM_FrameAfterEdit(benchmark::State& state) {
         state.ResumeTiming();
         if_Interface_Proc(nullptr, true);
     }
+    if (!same_drawing(s)) state.SkipWithError("the frame after an edit draws otherwise");
     state.counters["events"] = s.events;
 }
 
@@ -178,6 +170,7 @@ void BM_FrameAfterEditLoaded(benchmark::State& state) {
         state.ResumeTiming();
         if_Interface_Proc(nullptr, true);
     }
+    if (!same_drawing(s)) state.SkipWithError("the frame after an edit draws otherwise");
     state.counters["events"] = s.service->evelist->count_all();
 }
 

@@ -15,6 +15,7 @@
 #include "composer/project.h"
 #include "composer/stubs/stubs.h"
 #include "composer/ui/interface.h"
+#include "composer/ui/name_glyphs.h"
 #include "composer/undo.h"
 #include "engine/pulse_frequency.h"
 #include "engine/pulse_noise_builder.h"
@@ -324,21 +325,20 @@ bool start(rzpAudioDevice* device, const char16_t* command_path, qoSingleInstanc
     load_sheet("menus.png", u"menus", 4, &image_failed);
     load_sheet("tables.png", u"tables", 52, &image_failed);
 
+    bool names_image_failed = false;
+    const bool names =
+        if_Names_CreateSurfaces(a.draw, u"MS Gothic", palette_colour(107), &names_image_failed);
+    if (names_image_failed) image_failed = true;
+    if (!names && !names_image_failed) {
+        error_box_a(nullptr, "glyph:ms gothic");
+        return false;
+    }
     qowGlyphFontDesc font;
     font.cell_width = 32;
     font.cell_height = 32;
     font.mode = 1;
     set_face(&font, u"MS Gothic");
     font.height = 12;
-    font.colour = palette_colour(107);
-    for (int first : {30, 40}) {
-        for (int i = first; i < first + 10; ++i) {
-            if (!glyph_surface(i, 112, 160, font, &image_failed)) {
-                error_box_a(nullptr, "glyph:ms gothic");
-                return false;
-            }
-        }
-    }
     font.colour = palette_colour(11);
     if (!glyph_surface(2, 152, 152, font, &image_failed)) {
         error_box_a(nullptr, "glyph:ms gothic");
@@ -395,8 +395,8 @@ bool start(rzpAudioDevice* device, const char16_t* command_path, qoSingleInstanc
 
     a.listen->set_output_sps(config.stream.sps);
     if_Projector_RedrawName();
-    if_UnitName_Redraw();
-    if_WoiceName_Redraw();
+    if_UnitName_RenderAll(nullptr);
+    if_WoiceName_RenderAll(nullptr);
     KeyHear_Init();
     KeyHear_SetOption(config.midi.use_velocity != 0, config.midi.key_tuning);
     if (a.midi->open(config.midi.device_name, qoMainWindow_message_target(a.window), nullptr))

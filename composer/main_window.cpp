@@ -163,7 +163,6 @@ bool Main_OnCommand(rzpWindow* window, int id) {
         Build_Wav(window);
         return true;
     case 40034:
-        ComposerStub_Record("volume mixer");
         open_volume_mixer_or_say(window);
         return true;
     case 40036:
@@ -224,6 +223,8 @@ intptr_t MainWndProc(rzpWindow* window, uint32_t message, uintptr_t wparam, intp
         if ((wparam & 0xFFFF) == WA_ACTIVE || (wparam & 0xFFFF) == WA_CLICKACTIVE) {
             if (rzp_window_get_show_state(window) != rzpSHOW_MINIMIZED) frame(window, true);
             input_reset();
+        } else {
+            if_Interface_Deactivate(window);
         }
         return 0;
     case WM_PAINT:

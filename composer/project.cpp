@@ -126,8 +126,8 @@ void Project_ResetViews() {
     if_Player_SetUnitMute(true);
     if_Selection_Clear();
     if_Projector_RedrawName();
-    if_WoiceName_Redraw();
-    if_UnitName_Redraw();
+    if_WoiceName_RenderAll(nullptr);
+    if_UnitName_RenderAll(nullptr);
 }
 
 bool Project_Write(const char16_t* path, bool tune, int* result) {

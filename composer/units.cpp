@@ -62,7 +62,8 @@ bool Unit_Add() {
         service->evelist->add_event(0, index, rznaEVENTKIND_VOICE_NO, request.woice);
     service->unit_set_operated_all(false);
     Unit_Select(index, true);
-    if_UnitName_Redraw();
+    if_UnitName_RenderOne(index);
+    if_UnitName_ScrollToCurrent();
     mark_title();
     return true;
 }
@@ -70,7 +71,7 @@ bool Unit_Add() {
 bool Unit_Config(int index) {
     if (!Player_StopAndWait()) return false;
     if (!Dialog_Unit(g_composer.window, index)) return true;
-    if_UnitName_Redraw();
+    if_UnitName_RenderAll(nullptr);
     mark_title();
     return true;
 }
@@ -89,7 +90,7 @@ bool Unit_Move(int from, int to) {
     service->evelist->unit_moved(from, to);
     // Entries hold events deleted before the move as well: they follow the units always.
     Undo_OnUnitMoved(from, to);
-    if_UnitName_Redraw();
+    if_UnitName_RenderAll(nullptr);
     Unit_Select(to, true);
     mark_title();
     return true;
@@ -119,7 +120,7 @@ bool Unit_Remove(int index) {
     if (!qoYesNo_ask(g_composer.window, text)) return true;
     service->unit_remove(index);
     service->evelist->unit_removed(index);
-    if_UnitName_Redraw();
+    if_UnitName_RenderAll(nullptr);
     Unit_Select(0, true);
     mark_title();
     Undo_Clear();

@@ -184,7 +184,7 @@ bool Woice_AddFile(rzpWindow* window, const char16_t* path) {
         warn(window, u"ready voice-work");
         return false;
     }
-    if_WoiceName_Redraw();
+    if_WoiceName_RenderOne(index);
     return true;
 }
 
@@ -208,11 +208,12 @@ int Woice_AddBySelect() {
     if (!rezonaHearSelect_dialog(window, select.object)) return -1;
     const char16_t* path = nullptr;
     if (!select.object->get_selected(&path) || !path) return -1;
+    // Adding the file rendered the new name already.
     if (!Woice_AddFile(window, path)) return -1;
-    if_WoiceName_Redraw();
 
     rznaWoice* woice = service->woice_get_writable(index);
     if (takes_loop(woice->get_type()) && select.object->is_loop()) set_flag(woice, rznaVOICE_FLAG_LOOP, true);
+    if_WoiceName_ScrollToCurrent();
     if (select.object->is_add_unit()) {
         const int unit = service->unit_num();
         if (!service->unit_add()) {
@@ -221,7 +222,7 @@ int Woice_AddBySelect() {
             char name[k_name_bytes + 1] = {};
             Woice_UnitName(woice->get_name(nullptr), name);
             service->unit_get_writable(unit)->set_name(name, static_cast<int>(std::strlen(name)));
-            if_UnitName_Redraw();
+            if_UnitName_RenderOne(unit);
             service->evelist->add_event(0, unit, rznaEVENTKIND_VOICE_NO, index);
         }
     }
@@ -268,7 +269,7 @@ void Woice_Reload(int index) {
                     if (takes_loop(type) && select.object->is_loop())
                         set_flag(woice, rznaVOICE_FLAG_LOOP, true);
                     Woice_NameFromPath(woice, path);
-                    if_WoiceName_Redraw();
+                    if_WoiceName_RenderAll(nullptr);
                     mark_title();
                 }
             }
@@ -287,7 +288,7 @@ void Woice_Reload(int index) {
 void Woice_Config(int index) {
     if (!Player_StopAndWait()) return;
     if (!Dialog_Woice(g_composer.window, index)) return;
-    if_WoiceName_Redraw();
+    if_WoiceName_RenderAll(nullptr);
     mark_title();
 }
 
@@ -302,7 +303,7 @@ bool Woice_Move(int from, int to) {
     if (!service->woice_move(from, to)) return false;
     service->evelist->value_moved(rznaEVENTKIND_VOICE_NO, from, to);
     Undo_OnWoiceMoved(from, to);
-    if_WoiceName_Redraw();
+    if_WoiceName_RenderAll(nullptr);
     Woice_SetCurrent(to);
     mark_title();
     return true;
@@ -429,7 +430,7 @@ bool Woice_Remove(int index) {
         Undo_Clear();
     else
         Undo_OnWoiceRemoved(index);
-    if_WoiceName_Redraw();
+    if_WoiceName_RenderAll(nullptr);
     Woice_SetCurrent(0);
     mark_title();
     return true;

@@ -12,8 +12,13 @@
 // The modules that landed, for the callers that still reach them through this header.
 #include "composer/ui/floating.h"
 #include "composer/ui/mouse.h"
+#include "composer/ui/name_mouse.h"
 #include "composer/ui/player_panel.h"
 #include "composer/ui/selection.h"
+#include "composer/ui/tab.h"
+#include "composer/ui/unit_list.h"
+#include "composer/ui/value_track.h"
+#include "composer/ui/woice_list.h"
 
 class qoFile2;
 class qoPalette;
@@ -23,6 +28,7 @@ class rznaService;
 const char* ComposerStub_LastCall();
 int ComposerStub_CallCount();
 void ComposerStub_Reset();
+// Only the stand-ins call it: the program's own modules record nothing for tests.
 void ComposerStub_Record(const char* name);
 // Tells the user that the command they chose is still to come (a box with OK), so that a menu
 // item never seems to do nothing.
@@ -37,47 +43,9 @@ const std::string& ComposerStub_TraceText();
 // them: inits answer true, layouts and draws do nothing, the frame's key and mouse handlers
 // report no change.
 
-// tabs_stub.cpp - the view tabs, the unit view and the voice view: the keyboard-roll tab (2)
-// unless a test sets another.
-int if_Tab_GetMode();
-void if_Tab_SetMode(int mode);
-void if_Tab_SetRect(const qoFRect* client);
-void if_Tab_Put();
-void if_WoiceHeader_SetRect(const qoFRect* client);
-void if_WoiceHeader_Put();
-bool if_WoiceName_Initialize(const qoPalette* palette);
-void if_WoiceName_SetRect(const qoFRect* client);
-void if_WoiceName_Put();
-void if_WoiceName_Redraw();
-void if_WoiceName_RenderAll(const char16_t* face);
-bool if_WoiceField_Initialize(const qoPalette* palette);
-void if_WoiceField_SetRect(const qoFRect* client);
-void if_WoiceField_Put();
-void if_UnitName_SetRect(const qoFRect* client);
-void if_UnitName_Put();
-void if_UnitName_Redraw();
-void if_UnitName_RenderAll(const char16_t* face);
-bool if_UnitField_Initialize(const qoPalette* palette);
-void if_UnitField_SetRect(const qoFRect* client);
-void if_UnitField_PutRows(bool names);
-void if_UnitField_PutEvents();
-
-// value_track_stub.cpp - the value track and the kind list: the track hidden at load.
-bool if_ValueTrack_Initialize(const qoPalette* palette);
-void if_ValueTrack_SetRect(const qoFRect* client);
-void if_ValueTrack_Put();
-void if_KindSelect_Reset();
-void if_KindSelect_SetRect(const qoFRect* client);
-void if_KindSelect_SetButtonRect(const qoFRect* client);
-void if_KindSelect_Put();
-void if_KindSelect_PutButton();
-void if_KindSelect_ShowTrack(bool shown);
-bool if_KindSelect_IsTrackShown();
-
 // mouse_areas_stub.cpp - the areas whose mouse handling comes with their own modules: each
 // hit test answers "not taken"; the popups, the voice chooser and the keypad the edits open are
-// recorded with their arguments (and answer the choices a test sets); the kind list's kind and
-// the keyboard option are what a test sets; the unit field and the value track are laid out.
+// recorded with their arguments (and answer the choices a test sets).
 bool if_Mouse_MeasMenu(float x, float y);
 bool if_Mouse_EditMenu(float x, float y);
 bool if_Mouse_UnitMenu(float x, float y);
@@ -88,10 +56,6 @@ bool if_Mouse_TuneKeypad(float x, float y);
 bool if_Mouse_PanelSwitch(float x, float y);
 bool if_Mouse_Comment(float x, float y);
 bool if_Mouse_ScaleButtons(float x, float y);
-bool if_Mouse_WoiceName(float x, float y);
-bool if_Mouse_UnitName(float x, float y);
-bool if_Mouse_Tab(float x, float y);
-bool if_Mouse_KindSelect(float x, float y);
 void if_MeasMenu_Open(float x, float y, bool centred);
 void if_EditMenu_Open(float x, float y, bool centred);
 void if_WoiceChooser_Open(float x, float y);
@@ -103,12 +67,6 @@ void if_GroupPopup_Hover(float y);
 // The chosen group, -1 for none.
 int if_GroupPopup_Close(float y);
 void if_TuneKeypad_Open(float x, float y, int unit, int32_t clock);
-int if_KindSelect_GetKind();
-void if_KindSelect_SetKind(int index);
-bool if_Tab_GetKeyboardOption();
-void if_Tab_SetKeyboardOption(bool on);
-qoFRect if_UnitField_GetRect();
-qoFRect if_ValueTrack_GetRect();
 // What the stand-ins opened, in call order (name, position, and two numbers: the centred flag,
 // the answer of a close, or the keypad's unit and clock).
 struct StubOpen {
@@ -120,6 +78,8 @@ int ComposerStub_OpenCount();
 const StubOpen* ComposerStub_Open(int index);
 void ComposerStub_ResetOpens();
 void ComposerStub_SetChoices(int woice, int group);
+// Records an open as the stand-ins above do (the popups' stand-ins record theirs here too).
+void ComposerStub_RecordOpen(const char* name, float x, float y, int a, int b);
 
 // copier_effector_stub.cpp - the copier and effector panels.
 bool if_Copier_Init(qoFile2* temp);
@@ -140,9 +100,14 @@ void if_EditMenu_Draw();
 void if_UnitMenu_Close();
 void if_UnitMenu_SetRect(const qoFRect* client);
 void if_UnitMenu_Draw();
+// Recorded as "unit menu open" with the unit.
+void if_UnitMenu_Open(float x, float y, int unit);
 void if_WoiceMenu_Close();
 void if_WoiceMenu_SetRect(const qoFRect* client);
 void if_WoiceMenu_Draw();
+// Recorded as "woice menu visible" (1 or 0) and "woice menu open" with the voice.
+void if_WoiceMenu_SetVisible(bool visible);
+void if_WoiceMenu_Open(float x, float y, int woice);
 void if_ListMenu_Close();
 void if_ListMenu_Draw();
 void if_ZoomPopup_Reset();

@@ -51,8 +51,9 @@ int row_of(float value_y) {
 }
 
 // The press cell and the caret of a range area, from a press (or hover) at x.
-void start_range(MouseDispatch& m, const qoFRect& area, int state, int dragged, float feedback_y, float x) {
-    m.state = state;
+void start_range(MouseDispatch& m, const qoFRect& area, MouseArea state, int dragged, float feedback_y,
+                 float x) {
+    m.area = state;
     m.dragged = dragged;
     m.module = area;
     const int32_t gw = if_Ruler_GetGridWidth();
@@ -63,11 +64,9 @@ void start_range(MouseDispatch& m, const qoFRect& area, int state, int dragged, 
                   feedback_y};
 }
 
-void press(MouseDispatch& m, int sub_state, bool moved, float x, float y) {
-    m.sub_state = sub_state;
+void press(MouseDispatch& m, MousePhase phase, bool moved, float x, float y) {
+    m.begin(m.area, phase, x, y);
     m.moved = moved;
-    m.press_x = x;
-    m.press_y = y;
 }
 
 int adjust(int32_t clock) {
@@ -224,17 +223,17 @@ bool if_Mouse_Keys(float x, float y) {
     MouseDispatch& m = if_Mouse_State();
     const qoFRect keys = if_Keys_GetRect();
     const float v = static_cast<float>(scrl_keyboard.get_offset());
-    if (m.sub_state == 0) {
+    if (m.idle()) {
         const int unit = Unit_GetCurrent();
         if (unit < 0 || !inside(keys, x, y)) return false;
-        m.state = MOUSE_KEYS;
+        m.area = MOUSE_KEYS;
         m.dragged = unit;
         m.module = keys;
         m.value_y = std::clamp(y - keys.top + v, 0.0f, k_key_column_bottom);
         if (input_left_pressed() && unit_exists(unit)) {
             const int row = row_of(m.value_y);
             if_Mouse_PreviewKey(unit, x, key_ratio(row));
-            m.sub_state = 1;
+            m.begin(MOUSE_KEYS, MousePhase::primary, x, y);
             m.target_row = row;
             if_Keys_Clear();
             if_Keys_SetPressed(if_Roll_rows - 1 - row, true);
@@ -252,8 +251,7 @@ bool if_Mouse_Keys(float x, float y) {
     if_Keys_Clear();
     if_Keys_SetPressed(if_Roll_rows - 1 - row, true);
     if (!input_left_down()) {
-        if_Mouse_PreviewStop();
-        m.sub_state = 0;
+        if_Mouse_EndGesture();
         if_Keys_Clear();
     }
     return true;
@@ -263,20 +261,20 @@ bool if_Mouse_Roll(float x, float y) {
     MouseDispatch& m = if_Mouse_State();
     const qoFRect roll = if_Roll_GetRect();
     const int v = scrl_keyboard.get_offset();
-    if (m.sub_state == 0) {
+    if (m.idle()) {
         const int unit = Unit_GetCurrent();
         if (unit < 0 || !inside(roll, x, y)) return false;
         m.value_y = static_cast<float>(rzna_f2i(y - roll.top + static_cast<float>(v)) / 16 * 16);
         start_range(m, roll, MOUSE_ROLL, unit, m.value_y + 8 - static_cast<float>(v) + roll.top, x);
         if (input_left_pressed()) {
             if_Mouse_PreviewKey(unit, x, key_ratio(row_of(m.value_y)));
-            press(m, 1, true, x, y);
+            press(m, MousePhase::primary, true, x, y);
         } else if (input_right_pressed()) {
-            press(m, 2, true, x, y);
+            press(m, MousePhase::secondary, true, x, y);
         }
         return true;
     }
-    const bool erase = m.sub_state == 2;
+    const bool erase = m.phase == MousePhase::secondary;
     RangeEdit r;
     if (!if_Mouse_DragRange(x, y, &r.start, &r.end)) return true;
     r.erase = erase;
@@ -289,7 +287,7 @@ bool if_Mouse_Roll(float x, float y) {
 bool if_Mouse_UnitField(float x, float y) {
     MouseDispatch& m = if_Mouse_State();
     const qoFRect field = if_UnitField_GetRect();
-    if (m.sub_state == 0) {
+    if (m.idle()) {
         if (!inside(field, x, y)) return false;
         const int units = song() ? song()->unit_num() : 0;
         const float offset = static_cast<float>(scrl_unit.get_offset());
@@ -303,14 +301,14 @@ bool if_Mouse_UnitField(float x, float y) {
         const float centre = field.top + 16.0f * static_cast<float>(row) - offset + 8;
         start_range(m, field, MOUSE_UNIT_FIELD, row, centre, x);
         if (input_left_pressed()) {
-            press(m, 1, true, x, y);
+            press(m, MousePhase::primary, true, x, y);
             if (if_Tab_GetMode() == 1) if_Mouse_PreviewAt(row, x);
         } else if (input_right_pressed()) {
-            press(m, 2, true, x, y);
+            press(m, MousePhase::secondary, true, x, y);
         }
         return true;
     }
-    const bool erase = m.sub_state == 2;
+    const bool erase = m.phase == MousePhase::secondary;
     RangeEdit r;
     if (!if_Mouse_DragRange(x, y, &r.start, &r.end)) return true;
     r.erase = erase;
@@ -329,30 +327,30 @@ bool if_Mouse_ValueTrack(float x, float y) {
         return static_cast<int32_t>(static_cast<uint16_t>(rzna_f2i(track.bottom - m.value_y)));
     };
     const int index = std::clamp(if_KindSelect_GetKind(), 0, 7);
-    if (m.sub_state == 0) {
+    if (m.idle()) {
         const int unit = Unit_GetCurrent();
         if (unit < 0 || !inside(track, x, y)) return false;
         m.value_y = snapped(y);
         start_range(m, track, MOUSE_VALUE_TRACK, unit, m.value_y, x);
         const int32_t v = level();
         if (input_left_pressed()) {
-            press(m, 1, index <= 3, x, y);
+            press(m, MousePhase::primary, index <= 3, x, y);
             if (index == 0 || index == 3) if_Mouse_PreviewUnit(unit, x, -1, -1, v, -1);
             if (index == 1) if_Mouse_PreviewUnit(unit, x, -1, v, -1, -1);
             if (index == 2) if_Mouse_PreviewUnit(unit, x, -1, -1, -1, v);
             if (index == 5) if_WoiceChooser_Open(m.feedback.left, y);
             if (index == 6) if_GroupPopup_Open(m.feedback.left, y);
         } else if (input_right_pressed()) {
-            press(m, 2, true, x, y);
+            press(m, MousePhase::secondary, true, x, y);
         }
         return true;
     }
     if_WoiceChooser_Hover(x, y);
     if_GroupPopup_Hover(y);
-    const bool erase = m.sub_state == 2;
+    const bool erase = m.phase == MousePhase::secondary;
     TrackEdit t;
     if (!if_Mouse_DragRange(x, y, &t.start, &t.end)) {
-        if (m.sub_state != 0 && (input_left_down() || input_right_down())) {
+        if (!m.idle() && (input_left_down() || input_right_down())) {
             m.value_y = std::clamp(snapped(y), snapped(track.top), snapped(track.bottom - 1));
             m.feedback.top = m.feedback.bottom = m.value_y;
         }
@@ -375,31 +373,28 @@ bool if_Mouse_PlayRange(float x, float y) {
     MouseDispatch& m = if_Mouse_State();
     const qoFRect bar = if_PlayRange_GetRect();
     const int measures = song() ? song()->master->get_meas_num() : 0;
-    if (m.sub_state == 0) {
+    if (m.idle()) {
         if (!inside(bar, x, y)) return false;
-        m.state = MOUSE_PLAY_RANGE;
+        m.area = MOUSE_PLAY_RANGE;
         m.module = bar;
         m.feedback.top = m.feedback.bottom = (bar.top + bar.bottom) / 2;
         const RangeMark r = mark_at(x);
         if (r.measure >= measures) {
-            m.state = MOUSE_NONE;
+            m.area = MOUSE_NONE;
             return false;
         }
         mark_feedback(m, r);
         if (input_left_pressed())
-            m.sub_state = 1;
+            m.begin(MOUSE_PLAY_RANGE, MousePhase::primary, x, y);
         else if (input_right_pressed())
-            m.sub_state = 2;
+            m.begin(MOUSE_PLAY_RANGE, MousePhase::secondary, x, y);
         return true;
     }
-    const bool both = input_left_down() && input_right_down();
-    if (m.sub_state == 1) {
+    if (m.phase == MousePhase::primary) {
         const RangeMark r = mark_at(x);
         mark_feedback(m, r);
-        if (both) {
-            m.sub_state = 0;
-        } else if (!input_left_down()) {
-            m.sub_state = 0;
+        if (!input_left_down()) {
+            if_Mouse_EndGesture();
             const int32_t measure = std::max(r.measure, 0);
             if (r.end)
                 if_PlayRange_SetEnd(measure + 1, true);
@@ -410,10 +405,10 @@ bool if_Mouse_PlayRange(float x, float y) {
     }
     const double fraction =
         (static_cast<double>(x) - bar.left + scrl_time.get_offset()) / static_cast<double>(measure_width());
-    if (fraction >= measures || both) {
-        m.sub_state = 0;
+    if (fraction >= measures) {
+        if_Mouse_CancelGesture();
     } else if (!input_right_down()) {
-        m.sub_state = 0;
+        if_Mouse_EndGesture();
         if_MeasMenu_Open(x, y, true);
     }
     return true;
@@ -422,16 +417,16 @@ bool if_Mouse_PlayRange(float x, float y) {
 bool if_Mouse_Selection(float x, float y) {
     MouseDispatch& m = if_Mouse_State();
     const qoFRect bar = if_Selection_GetRect();
-    if (m.sub_state == 0) {
+    if (m.idle()) {
         if (!inside(bar, x, y)) return false;
         start_range(m, bar, MOUSE_SELECTION, 0, (bar.top + bar.bottom) / 2, x);
         if (input_left_pressed())
-            press(m, 1, false, x, y);
+            press(m, MousePhase::primary, false, x, y);
         else if (input_right_pressed())
-            press(m, 2, false, x, y);
+            press(m, MousePhase::secondary, false, x, y);
         return true;
     }
-    const bool right = m.sub_state == 2;
+    const bool right = m.phase == MousePhase::secondary;
     int32_t start = 0, end = 0;
     if (!if_Mouse_DragRange(x, y, &start, &end)) return true;
     if (right) {

@@ -41,9 +41,17 @@ void if_Interface_Proc(rzpWindow* window, bool redraw);
 void if_Interface_SetRects(float left, float top, float right, float bottom);
 // Waits for a running frame; after it frames do nothing.
 void if_Interface_Release();
+// The window lost the focus: the gesture the mouse had half done is called off (its release
+// goes to another window) and the keys and buttons held are forgotten. The window is asked to
+// redraw; no frame runs here, since a modal box opened inside a frame also takes the focus.
+void if_Interface_Deactivate(rzpWindow* window);
 bool if_Interface_IsInitialized();
 // The last mouse position the window saw, in client dots.
 void if_GetCursorClient(rzpWindow* window, float* x, float* y);
+// A handler asks for the window to be drawn: a frame that is running draws at its end, else the
+// window is invalidated and its next paint draws. Handlers never run a frame themselves: a
+// nested frame would read the input again and take the running frame's press edges.
+void if_Interface_AskRedraw();
 // Every view back to its start: scroll offsets 0, the roll centred on its default row.
 void if_Interface_ResetScrolls();
 // Frames drawn since initialisation.

@@ -9,6 +9,7 @@
 #include "composer/ui/floating.h"
 #include "composer/ui/interface.h"
 #include "composer/ui/player_panel.h"
+#include "composer/ui/roll.h"
 #include "composer/ui/ruler.h"
 #include "engine/numeric.h"
 #include "framework/sound/player.h"
@@ -33,18 +34,17 @@ int g_playing_override = -1;
 // The handlers whose feedback lies along the time axis, clamped into their area.
 bool clamped(bool (*handler)(float, float), float x, float y) {
     const bool taken = handler(x, y);
-    if (g_m.state == MOUSE_ROLL || g_m.state == MOUSE_UNIT_FIELD || g_m.state == MOUSE_VALUE_TRACK ||
-        g_m.state == MOUSE_SELECTION) {
+    if (g_m.area == MOUSE_ROLL || g_m.area == MOUSE_UNIT_FIELD || g_m.area == MOUSE_VALUE_TRACK ||
+        g_m.area == MOUSE_SELECTION) {
         g_m.feedback.left = std::clamp(g_m.feedback.left, g_m.module.left, g_m.module.right);
         g_m.feedback.right = std::clamp(g_m.feedback.right, g_m.module.left, g_m.module.right);
     }
     return taken;
 }
 
-bool scroll_bar(qoScroll* bar, int state, float x, float y) {
+bool scroll_bar(qoScroll* bar, MouseArea area, float x, float y) {
     if (!bar->update(x, y, input_left_down(), input_left_pressed())) return false;
-    g_m.state = state;
-    g_m.sub_state = 1;
+    g_m.begin(area, MousePhase::primary, x, y);
     return true;
 }
 
@@ -83,8 +83,8 @@ void hit_chain(float x, float y) {
     clamped(if_Mouse_ValueTrack, x, y);
 }
 
-qoScroll* bar_of(int state) {
-    switch (state) {
+qoScroll* bar_of(MouseArea area) {
+    switch (area) {
     case MOUSE_SCROLL_TIME:
         return &scrl_time;
     case MOUSE_SCROLL_WOICE_H:
@@ -101,11 +101,17 @@ qoScroll* bar_of(int state) {
 }
 
 void drag_branch(float x, float y) {
-    if (qoScroll* bar = bar_of(g_m.state)) {
-        if (!bar->update(x, y, input_left_down(), input_left_pressed())) g_m.sub_state = 0;
+    if (qoScroll* bar = bar_of(g_m.area)) {
+        if (!bar->update(x, y, input_left_down(), input_left_pressed())) if_Mouse_EndGesture();
         return;
     }
-    switch (g_m.state) {
+    // Two buttons held together call off whatever the drag was doing; a scroll bar's own drag
+    // is the bar's business.
+    if (input_left_down() && input_right_down()) {
+        if_Mouse_CancelGesture();
+        return;
+    }
+    switch (g_m.area) {
     case MOUSE_TUNE_KEYPAD:
         if_Mouse_TuneKeypad(x, y);
         break;
@@ -148,7 +154,7 @@ void drag_branch(float x, float y) {
     // The copier, projector and effector reach their panels through the floating manager once
     // they register; until then nothing leaves a drag in their states.
     default:
-        g_m.sub_state = 0;
+        if_Mouse_EndGesture();
         break;
     }
 }
@@ -160,7 +166,7 @@ int32_t clock_of(int64_t song_x) {
 
 void draw_range_feedback() {
     qowDxDraw* draw = g_composer.draw;
-    const float grow = g_m.state == MOUSE_VALUE_TRACK ? 1.0f : 4.0f;
+    const float grow = g_m.area == MOUSE_VALUE_TRACK ? 1.0f : 4.0f;
     qoFRect r{g_m.feedback.left, g_m.feedback.top - grow, g_m.feedback.right, g_m.feedback.bottom + grow};
     if (!g_m.moved) {
         draw->put(g_m.feedback.left, g_m.feedback.top - 8, &k_caret_cell, if_surface_fields, &g_m.module);
@@ -169,9 +175,9 @@ void draw_range_feedback() {
     r.top = std::max(r.top, g_m.module.top);
     r.bottom = std::min(r.bottom, g_m.module.bottom);
     uint32_t argb = g_draw_argb;
-    if (g_m.state == MOUSE_VALUE_TRACK) argb = g_value_argb;
-    if (g_m.state == MOUSE_SELECTION) argb = g_selection_argb;
-    if (g_m.sub_state == 2) argb = g_erase_argb;
+    if (g_m.area == MOUSE_VALUE_TRACK) argb = g_value_argb;
+    if (g_m.area == MOUSE_SELECTION) argb = g_selection_argb;
+    if (g_m.phase == MousePhase::secondary) argb = g_erase_argb;
     if (r.left >= r.right || r.top >= r.bottom) return;
     draw->fill_rect(&r, argb, &g_m.module);
 }
@@ -188,7 +194,7 @@ bool if_Mouse_Init(const qoPalette* palette) {
         !if_GetColour(palette, k_colour_erase, &g_erase_argb) ||
         !if_GetColour(palette, k_colour_selection, &g_selection_argb))
         return false;
-    g_m.sub_state = 0;
+    g_m.phase = MousePhase::idle;
     g_m.dragged = 0;
     g_m.preview_active = false;
     g_m.moved = false;
@@ -197,24 +203,58 @@ bool if_Mouse_Init(const qoPalette* palette) {
 }
 
 bool if_Mouse_Action(float x, float y) {
-    if (g_m.sub_state != 0) {
+    if (!g_m.idle()) {
         drag_branch(x, y);
         return true;
     }
-    g_m.state = MOUSE_NONE;
+    g_m.area = MOUSE_NONE;
     hit_chain(x, y);
-    return g_m.state != MOUSE_NONE;
+    return g_m.area != MOUSE_NONE;
+}
+
+void if_Mouse_EndGesture() {
+    if_Mouse_PreviewStop();
+    g_m.phase = MousePhase::idle;
+    g_m.moved = false;
+}
+
+void if_Mouse_CancelGesture() {
+    if (g_m.idle()) {
+        // Hover holds nothing, but a preview may still sound (a key step between frames).
+        if_Mouse_PreviewStop();
+        return;
+    }
+    if (qoScroll* bar = bar_of(g_m.area)) bar->update(g_m.press.x, g_m.press.y, false, false);
+    switch (g_m.area) {
+    case MOUSE_PLAYER:
+        if_Player_CancelGesture();
+        break;
+    case MOUSE_VALUE_TRACK:
+        if_WoiceChooser_Close();
+        if_GroupPopup_Close(-1);
+        break;
+    case MOUSE_KEYS:
+        if_Keys_Clear();
+        break;
+    default:
+        break;
+    }
+    if_Mouse_EndGesture();
 }
 
 void if_Mouse_DrawDrag() {
     qowDxDraw* draw = g_composer.draw;
     if (!draw) return;
-    switch (g_m.state) {
+    switch (g_m.area) {
     case MOUSE_UNIT_FIELD:
     case MOUSE_VALUE_TRACK:
     case MOUSE_ROLL:
     case MOUSE_SELECTION:
         draw_range_feedback();
+        break;
+    case MOUSE_UNIT_NAME:
+    case MOUSE_WOICE_NAME:
+        if_Mouse_DrawNameDrag();
         break;
     case MOUSE_PLAY_RANGE: {
         const qoFRect bar = if_PlayRange_GetRect();
@@ -239,17 +279,8 @@ bool if_Mouse_DragRange(float x, float y, int32_t* start, int32_t* end) {
     const int64_t gw = if_Ruler_GetGridWidth();
     const int64_t cell = if_Mouse_GridCell(x);
     const int64_t left = rzna_f2i64(if_Ruler_GetRect().left) - scrl_time.get_offset();
-    const bool left_held = input_left_down(), right_held = input_right_down();
-    if (left_held && right_held) {
-        if_Mouse_PreviewStop();
-        g_m.sub_state = 0;
-        g_m.moved = false;
-        if_WoiceChooser_Close();
-        if_GroupPopup_Close(-1);
-        return false;
-    }
-    if (left_held || right_held) {
-        if (x != g_m.press_x || y != g_m.press_y) g_m.moved = true;
+    if (input_left_down() || input_right_down()) {
+        if (x != g_m.press.x || y != g_m.press.y) g_m.moved = true;
         int64_t x0 = 0, x1 = 0;
         if (!g_m.moved) {
             x0 = g_m.cell_start + left;
@@ -263,7 +294,7 @@ bool if_Mouse_DragRange(float x, float y, int32_t* start, int32_t* end) {
         }
         g_m.feedback.left = static_cast<float>(rzna_clamp64(x0, -(1LL << 30), 1LL << 30));
         g_m.feedback.right = static_cast<float>(rzna_clamp64(x1, -(1LL << 30), 1LL << 30));
-        if (!(g_m.state == MOUSE_VALUE_TRACK && if_KindSelect_GetKind() >= 5))
+        if (!(g_m.area == MOUSE_VALUE_TRACK && if_KindSelect_GetKind() >= 5))
             if_Mouse_AutoScroll(g_m.module.left, g_m.module.right, x, &scrl_time);
         return false;
     }
@@ -278,9 +309,7 @@ bool if_Mouse_DragRange(float x, float y, int32_t* start, int32_t* end) {
     if (!g_m.moved) e = s;
     if (start) *start = s;
     if (end) *end = e;
-    if_Mouse_PreviewStop();
-    g_m.sub_state = 0;
-    g_m.moved = false;
+    if_Mouse_EndGesture();
     return true;
 }
 

@@ -45,19 +45,43 @@ enum MouseArea : int {
     MOUSE_SCALE_BUTTONS = 28,
 };
 
+// What the gesture of the area that has the mouse is doing. Idle lets the hit chain run each
+// frame; any other phase sends every frame to the area's handler until the gesture ends. Each
+// area gives the phases it uses their meaning; the names say the common one.
+enum class MousePhase : int {
+    idle = 0,
+    // After a left press (a drawn range, a move, a dragged mark, a held button, key or panel).
+    primary = 1,
+    // After a right press (an erased range, a right-button range or mark); on the unit names,
+    // Ctrl-painting the operated flags.
+    secondary = 2,
+    // The unit names: painting the played flags.
+    paint_played = 3,
+    // A step by the keys, held until they are released.
+    key_step = 4,
+    // A right press on a name, whose popup opens on the release.
+    popup = 5,
+};
+
+struct MousePoint {
+    float x = 0, y = 0;
+};
+
 struct MouseDispatch {
-    int state = 0;
-    // 0 idle (the hit chain runs); otherwise the area's drag phase, and every frame goes to it.
-    int sub_state = 0;
+    // Which area has the mouse: while idle, the one the hit chain found this frame (hover);
+    // otherwise the one whose gesture runs.
+    MouseArea area = MOUSE_NONE;
+    MousePhase phase = MousePhase::idle;
+    // The pointer at the press.
+    MousePoint press;
+    // A floating panel's position at the press.
+    MousePoint panel_at_press;
     // The area being handled; clips the feedback.
     qoFRect module{0, 0, 0, 0};
     // x0, y0, x1, y1 of the feedback in client dots.
     qoFRect feedback{0, 0, 0, 0};
     bool moved = false;
     int dragged = 0;
-    float press_x = 0, press_y = 0;
-    // A floating panel's position at the press.
-    float panel_x = 0, panel_y = 0;
     // Song dots of the start and the end of the grid cell (or measure) under the press.
     int32_t cell_start = 0, cell_end = 0;
     float value_y = 0;
@@ -67,9 +91,26 @@ struct MouseDispatch {
     int countdown = 0;
     int preview_id = 0;
     bool preview_active = false;
+
+    bool idle() const { return phase == MousePhase::idle; }
+    // A press starts the area's gesture in the phase, from the pointer at (x, y).
+    void begin(MouseArea a, MousePhase p, float x, float y) {
+        area = a;
+        phase = p;
+        press = {x, y};
+    }
 };
 
 MouseDispatch& if_Mouse_State();
+
+// Every way out of a gesture ends here. The end after the area acted on its release: the
+// preview stops, the phase goes idle.
+void if_Mouse_EndGesture();
+// The way out without the area's action, whatever the gesture was doing: nothing is edited, a
+// moved panel goes back, a pressed play button is let go, the popups a drag opened close
+// without a choice, a held bar lets go, the preview stops. Both buttons held during a drag,
+// the window losing the focus, and the interface going away come here.
+void if_Mouse_CancelGesture();
 
 bool if_Mouse_Init(const qoPalette* palette);
 // One frame: true when an area took or is hovered by the mouse, or a drag runs.
@@ -80,8 +121,8 @@ void if_Mouse_DrawDrag();
 // view: the drag scrolls toward it).
 int32_t if_Mouse_GridCell(float x);
 // The grid range drag of the event views and the selection bar, after a press that recorded the
-// press cell and point: true on the release, with [start, end) in clocks; false while it runs
-// and when both buttons cancel it.
+// press cell and point: true on the release (the gesture has ended), with [start, end) in
+// clocks; false while it runs.
 bool if_Mouse_DragRange(float x, float y, int32_t* start, int32_t* end);
 // One step of scrolling toward a position outside [low, high), every third frame.
 void if_Mouse_AutoScroll(float low, float high, float position, qoScroll* bar);

@@ -343,8 +343,9 @@ bool if_Player_StartPlay() {
         const int32_t offset = measure_offset(prep.start_meas, beats, if_Ruler_GetBeatWidth());
         scrl_time.set_offset(offset);
         if_Interface_PostTimeOffset(offset);
-        // The view shows the start before the sound begins.
-        if_Interface_Proc(g_composer.window, true);
+        // The view shows the start before the sound begins: the frame that pressed the button
+        // draws at its end, within the stream's first buffer.
+        if_Interface_AskRedraw();
     }
     const bool started = p && p->play(&prep);
     if (!started) local_message_box(g_composer.window, u"ready play", u"error", qoMB_ICONWARNING);
@@ -405,8 +406,9 @@ void if_Player_Put() {
 bool if_Player_SpaceKey() {
     if (!input_key_pressed(VK_SPACE)) return false;
     MouseDispatch& m = if_Mouse_State();
-    m.sub_state = 1;
-    m.state = MOUSE_PLAYER;
+    // A key press has no pointer: the press point stays as it was.
+    m.area = MOUSE_PLAYER;
+    m.phase = MousePhase::primary;
     g_state.store(g_state.load() != PLAYER_STOPPED ? PLAYER_STOP_PRESSED : PLAYER_START_PRESSED);
     m.panel_mode = k_mode_space;
     return true;
@@ -414,13 +416,13 @@ bool if_Player_SpaceKey() {
 
 bool if_Player_Action(float x, float y) {
     MouseDispatch& m = if_Mouse_State();
-    if (m.sub_state == 0) {
+    if (m.idle()) {
         if (!if_Player_IsVisible() || !inside(x, y, g_rect.left, g_rect.top, g_rect.right, g_rect.bottom))
             return false;
-        m.state = MOUSE_PLAYER;
+        m.area = MOUSE_PLAYER;
         if (!input_left_pressed()) return true;
         if_Player_Raise();
-        m.sub_state = 1;
+        m.begin(MOUSE_PLAYER, MousePhase::primary, x, y);
         if (if_Player_IsHitPlayButton(x, y)) {
             g_state.store(g_state.load() != PLAYER_STOPPED ? PLAYER_STOP_PRESSED : PLAYER_START_PRESSED);
             m.panel_mode = k_mode_play;
@@ -431,36 +433,34 @@ bool if_Player_Action(float x, float y) {
             m.panel_mode = k_mode_option;
         } else {
             m.panel_mode = k_mode_move;
-            m.panel_x = g_x;
-            m.panel_y = g_y;
-            m.press_x = x;
-            m.press_y = y;
+            m.panel_at_press = {g_x, g_y};
         }
         return true;
     }
 
-    if (input_left_down() && input_right_down()) {
-        m.sub_state = 0;
-        if (m.panel_mode == k_mode_move) if_Player_Move(m.panel_x, m.panel_y);
-        if (m.panel_mode == k_mode_play || m.panel_mode == k_mode_space)
-            g_state.store(g_state.load() == PLAYER_START_PRESSED ? PLAYER_STOPPED : PLAYER_PLAYING);
-        return true;
-    }
     if (m.panel_mode == k_mode_space) {
         if (input_key_down(VK_SPACE)) return true;
-        m.sub_state = 0;
+        if_Mouse_EndGesture();
         release_play_button();
         return true;
     }
+    const float to_x = m.panel_at_press.x + x - m.press.x, to_y = m.panel_at_press.y + y - m.press.y;
     if (input_left_down()) {
         if (m.panel_mode == k_mode_volume) if_Player_SetVolumeByX(x);
-        if (m.panel_mode == k_mode_move) if_Player_Move(m.panel_x + x - m.press_x, m.panel_y + y - m.press_y);
+        if (m.panel_mode == k_mode_move) if_Player_Move(to_x, to_y);
         return true;
     }
-    m.sub_state = 0;
+    if_Mouse_EndGesture();
     if (m.panel_mode == k_mode_play) release_play_button();
-    if (m.panel_mode == k_mode_move) if_Player_Move(m.panel_x + x - m.press_x, m.panel_y + y - m.press_y);
+    if (m.panel_mode == k_mode_move) if_Player_Move(to_x, to_y);
     return true;
+}
+
+void if_Player_CancelGesture() {
+    const MouseDispatch& m = if_Mouse_State();
+    if (m.panel_mode == k_mode_move) if_Player_Move(m.panel_at_press.x, m.panel_at_press.y);
+    if (m.panel_mode == k_mode_play || m.panel_mode == k_mode_space)
+        g_state.store(g_state.load() == PLAYER_START_PRESSED ? PLAYER_STOPPED : PLAYER_PLAYING);
 }
 
 // ---- play range ------------------------------------------------------------------------------

@@ -81,6 +81,9 @@ void if_Player_StopPlay();
 bool if_Player_OnSampled(void* user, const rznaService* service);
 void if_Player_Put();
 bool if_Player_Action(float x, float y);
+// The dispatcher calls off the panel's gesture: a moved panel goes back where it was pressed,
+// a pressed play button (or Space) shows again what plays.
+void if_Player_CancelGesture();
 // The Space key, first in the hit chain: a press arms the play button; its release acts.
 bool if_Player_SpaceKey();
 

@@ -10,6 +10,13 @@ inline constexpr qoFRect qoCell_row(const qoFRect& cell, float height, float ste
             cell.top + step * static_cast<float>(i) + height};
 }
 
+// Member d of a family side by side, each as wide as the cell.
+inline constexpr qoFRect qoCell_member(const qoFRect& cell, int d) {
+    const float w = cell.right - cell.left;
+    return {cell.left + w * static_cast<float>(d), cell.top, cell.right + w * static_cast<float>(d),
+            cell.bottom};
+}
+
 // one octave of the key column, C at the bottom
 inline constexpr qoFRect qoCell_rzk_key_octave{0, 0, 144, 192};
 // the pressed look of each of the 12 rows of an octave (row r at y 16r)

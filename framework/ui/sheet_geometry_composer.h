@@ -52,12 +52,18 @@ inline constexpr float qoGeo_tab_button_top = 24, qoGeo_tab_button_bottom = 40;
 inline constexpr float qoGeo_tab_woices[2] = {0, 44};
 inline constexpr float qoGeo_tab_units[2] = {44, 83};
 inline constexpr float qoGeo_tab_keyboard[2] = {83, 144};
+// The button row's four places, x from and to: the first holds add (voice tab, unit tab) and the
+// keyboard option off, the second the option on, the third solo and previous unit, the fourth
+// all units and next unit.
+inline constexpr float qoGeo_tab_button[4][2] = {{16, 32}, {40, 56}, {88, 104}, {112, 128}};
 
 // The kind list (112 × 128): eight rows of 12 dots from (24, 8), 88 wide.
 inline constexpr qoFRect qoGeo_kind_row(int i) {
     return {24, 8.0f + 12 * i, 112, 20.0f + 12 * i};
 }
 constexpr int qoGeo_kind_rows = 8;
+// The toggle of the kind list's button (144 × 16), taken strictly inside.
+inline constexpr qoFRect qoGeo_kind_toggle{16, 2, 32, 14};
 
 // The scale panel (224 × 24): the zoom and division buttons and marks.
 inline constexpr qoFRect qoGeo_scale_zoom_button{40, 4, 96, 20};

@@ -160,15 +160,13 @@ TEST_F(ScreenTest, AFullFrameDrawsInTheFixedOrder) {
 // The stand-ins of the modules still to come, in the order the frame calls them (the core's own
 // modules and those that landed draw between them and are checked by the drawing logs).
 constexpr const char* k_layout =
-    "if_Comment_SetRect if_Emblem_SetRect if_PanelSwitch_SetRect if_Scale_SetRect if_Tab_SetRect "
-    "if_WoiceHeader_SetRect if_WoiceName_SetRect if_WoiceField_SetRect if_UnitName_SetRect "
-    "if_UnitField_SetRect if_KindSelect_SetRect if_ValueTrack_SetRect if_KindSelect_SetButtonRect "
+    "if_Comment_SetRect if_Emblem_SetRect if_PanelSwitch_SetRect if_Scale_SetRect "
     "if_Copier_SetRect if_Projector_SetRect "
     "if_Effector_SetRect if_MeasMenu_SetRect if_EditMenu_SetRect if_UnitMenu_SetRect if_WoiceMenu_SetRect "
     "if_TuneKeypad_SetRect";
 constexpr const char* k_on_top =
-    "if_UnitField_PutEvents if_KindSelect_Put if_KindSelect_PutButton if_Comment_Put "
-    "if_Emblem_Put if_PanelSwitch_Put if_Scale_Put if_Tab_Put if_MeasMenu_Draw "
+    "if_Comment_Put "
+    "if_Emblem_Put if_PanelSwitch_Put if_Scale_Put if_MeasMenu_Draw "
     "if_EditMenu_Draw if_UnitMenu_Draw if_WoiceMenu_Draw if_ZoomPopup_Put if_ListMenu_Draw "
     "if_WoiceChooser_Put "
     "if_GroupPopup_Put if_TuneKeypad_Put";
@@ -178,24 +176,15 @@ TEST_F(ScreenTest, AFrameCallsTheModulesInTheFixedOrder) {
     open(640, 480);
     const std::string layout = k_layout;
     const std::string on_top = k_on_top;
-    struct Case {
-        int mode;
-        std::string areas;
-    };
-    const Case cases[] = {
-        {0, "if_WoiceHeader_Put if_WoiceField_Put if_WoiceName_Put if_WoiceField_Put"},
-        {1, "if_ValueTrack_Put if_UnitName_Put if_UnitField_PutRows"},
-        {2, "if_ValueTrack_Put if_UnitName_Put if_UnitField_PutRows"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.mode);
-        if_Tab_SetMode(c.mode);
+    for (const int mode : {0, 1, 2}) {
+        SCOPED_TRACE(mode);
+        if_Tab_SetMode(mode);
         ComposerStub_SetTracing(true);
         frame();
         const std::string got = ComposerStub_TraceText();
         ComposerStub_SetTracing(false);
         // Forget the hovered row, lay out, then (drawing) lay out again and draw.
-        EXPECT_EQ(got, "if_Effector_HitItem " + layout + " " + layout + " " + c.areas + " " + on_top);
+        EXPECT_EQ(got, "if_Effector_HitItem " + layout + " " + layout + " " + on_top);
     }
     // A frame that changed nothing lays out and draws nothing.
     ComposerStub_SetTracing(true);
@@ -209,10 +198,7 @@ TEST_F(ScreenTest, AFrameCallsTheModulesInTheFixedOrder) {
     frame();
     const std::string reset = ComposerStub_TraceText();
     ComposerStub_SetTracing(false);
-    EXPECT_EQ(reset.find("if_Effector_HitItem " + layout +
-                         " if_NameLabel_Redraw if_UnitName_RenderAll if_WoiceName_RenderAll " + layout),
-              0u)
-        << reset;
+    EXPECT_EQ(reset.find("if_Effector_HitItem " + layout + " if_NameLabel_Redraw " + layout), 0u) << reset;
 }
 
 TEST_F(ScreenTest, EachModeDrawsOnlyItsAreas) {
@@ -229,7 +215,11 @@ TEST_F(ScreenTest, EachModeDrawsOnlyItsAreas) {
         SCOPED_TRACE(c.mode);
         if_Tab_SetMode(c.mode);
         frame();
-        EXPECT_EQ(!fills_of({102}).empty(), c.ruler);
+        // The voice field has the ruler's background colour too: the ruler is told by its area.
+        bool ruler = false;
+        for (const DrawCall& f : fills_of({102}))
+            ruler = ruler || same(f.rect, if_Ruler_GetRect());
+        EXPECT_EQ(ruler, c.ruler);
         EXPECT_EQ(!fills_of({96, 97}).empty(), c.roll);
         EXPECT_EQ(!fills_of({17}).empty(), c.roll);
     }

@@ -36,30 +36,33 @@ TEST_F(Mouse, TheHitChainGivesEachAreaItsStateAndPlaybackLeavesOnlyTheNonEditing
         const char* where;
         float x, y;
         bool press;
-        int mode2, mode2_playing, mode1, mode0;
+        MouseArea mode2, mode2_playing, mode1, mode0;
     };
     // Mode 2 lays out: play range 58..74, selection 75..89, the unit strip 96..112, keys and roll
     // from 120 to the track at 456, the player panel at (496, 384) to (656, 456) over the roll.
     const Case cases[] = {
-        {"panel over the roll", 500, 400, false, 8, 8, 8, 8},
-        {"roll", 300, 200, false, 21, 0, 0, 0},
-        {"key column", 50, 200, false, 22, 22, 0, 0},
-        {"time bar's back arrow", 150, 590, true, 12, 12, 12, 0},
-        {"play range bar", 300, 66, false, 23, 0, 23, 0},
-        {"selection bar", 300, 80, false, 24, 0, 24, 0},
-        {"unit field, first row", 300, 100, false, 18, 0, 18, 0},
-        {"unit field below its last row (mode 1)", 300, 300, false, 21, 0, 0, 0},
-        {"value track", 300, 500, false, 19, 0, 19, 0},
+        {"panel over the roll", 500, 400, false, MOUSE_PLAYER, MOUSE_PLAYER, MOUSE_PLAYER, MOUSE_PLAYER},
+        {"roll", 300, 200, false, MOUSE_ROLL, MOUSE_NONE, MOUSE_NONE, MOUSE_NONE},
+        {"key column", 50, 200, false, MOUSE_KEYS, MOUSE_KEYS, MOUSE_NONE, MOUSE_NONE},
+        {"time bar's back arrow", 150, 590, true, MOUSE_SCROLL_TIME, MOUSE_SCROLL_TIME, MOUSE_SCROLL_TIME,
+         MOUSE_NONE},
+        {"play range bar", 300, 66, false, MOUSE_PLAY_RANGE, MOUSE_NONE, MOUSE_PLAY_RANGE, MOUSE_NONE},
+        {"selection bar", 300, 80, false, MOUSE_SELECTION, MOUSE_NONE, MOUSE_SELECTION, MOUSE_NONE},
+        {"unit field, first row", 300, 100, false, MOUSE_UNIT_FIELD, MOUSE_NONE, MOUSE_UNIT_FIELD,
+         MOUSE_NONE},
+        {"unit field below its last row (mode 1)", 300, 300, false, MOUSE_ROLL, MOUSE_NONE, MOUSE_NONE,
+         MOUSE_NONE},
+        {"value track", 300, 500, false, MOUSE_VALUE_TRACK, MOUSE_NONE, MOUSE_VALUE_TRACK, MOUSE_NONE},
     };
     const int modes[3] = {2, 1, 0};
     for (const Case& c : cases) {
         for (int pass = 0; pass < 4; ++pass) {
             const int mode = pass == 3 ? 0 : modes[pass == 0 || pass == 1 ? 0 : 1];
             const bool playing = pass == 1;
-            const int expected = pass == 0   ? c.mode2
-                                 : pass == 1 ? c.mode2_playing
-                                 : pass == 2 ? c.mode1
-                                             : c.mode0;
+            const MouseArea expected = pass == 0   ? c.mode2
+                                       : pass == 1 ? c.mode2_playing
+                                       : pass == 2 ? c.mode1
+                                                   : c.mode0;
             if_Tab_SetMode(mode);
             layout();
             if_Mouse_SetPlayingOverride(playing ? 1 : 0);
@@ -68,13 +71,12 @@ TEST_F(Mouse, TheHitChainGivesEachAreaItsStateAndPlaybackLeavesOnlyTheNonEditing
             } else {
                 at(c.x, c.y);
             }
-            EXPECT_EQ(mouse().state, expected)
-                << c.where << ", mode " << mode << (playing ? ", playing" : "");
+            EXPECT_EQ(mouse().area, expected) << c.where << ", mode " << mode << (playing ? ", playing" : "");
             // Let go: a bar answers once more on the frame it is released.
             input_reset();
             at(0, 0);
             at(0, 0);
-            ASSERT_EQ(mouse().sub_state, 0);
+            ASSERT_TRUE(mouse().idle());
         }
     }
 }
@@ -86,7 +88,7 @@ TEST_F(Mouse, APressOnThePanelOverTheRollGoesToThePanelAndBelowTheLastUnitNothin
     if_Tab_SetMode(1);
     layout();
     left_click(300, 300); // the unit list has rows 96..128
-    EXPECT_EQ(mouse().state, 0);
+    EXPECT_EQ(mouse().area, MOUSE_NONE);
     EXPECT_EQ(rztest::events_of(list()), before);
     EXPECT_TRUE(Undo_IsEmpty());
 }
@@ -125,7 +127,7 @@ TEST_F(Mouse, TheRangeDragCoversCellsAndBothButtonsCancel) {
         at(cell_x(c.release_cell), row_y(10));
         if (c.cancel) {
             right_down(cell_x(c.release_cell), row_y(10));
-            EXPECT_EQ(mouse().sub_state, 0) << c.what;
+            EXPECT_TRUE(mouse().idle()) << c.what;
             input_reset();
             at(cell_x(c.release_cell), row_y(10));
         } else {
@@ -492,9 +494,9 @@ TEST_F(Mouse, PlayRangeBarSetsAndTogglesMarksAndOpensTheMeasurePopup) {
     // Past the song.
     song()->master->set_meas_num(2);
     at(client_x(2 * 192 + 5), 66);
-    EXPECT_EQ(mouse().state, 0);
+    EXPECT_EQ(mouse().area, MOUSE_NONE);
     at(client_x(2 * 192 - 5), 66);
-    EXPECT_EQ(mouse().state, 23);
+    EXPECT_EQ(mouse().area, MOUSE_PLAY_RANGE);
     // The right button opens the measure popup on its release, where the pointer is.
     right_down(client_x(300), 66);
     EXPECT_EQ(ComposerStub_OpenCount(), 0);

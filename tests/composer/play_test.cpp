@@ -79,7 +79,12 @@ TEST(ComposerPlay, SpacePlaysAndStopsAndANoteDrawnInTheRollIsSavedAndReloaded) {
         EXPECT_EQ(if_Player_GetState(), PLAYER_STOPPED);
         EXPECT_TRUE(rztest::eventually([&] { return !g_composer.player->is_playing(); }));
 
-        // A click in the roll's third grid cell, on the second row in view.
+        // The composer starts in the voice tab: the keyboard tab first, then a click in the
+        // roll's third grid cell, on the second row in view.
+        mouse_at(100, 56);
+        left(true, 100, 56);
+        left(false, 100, 56);
+        ASSERT_EQ(if_Tab_GetMode(), 2);
         Unit_Select(0, true);
         const qoFRect roll = if_Roll_GetRect();
         const int x = static_cast<int>(roll.left) + 2 * if_Ruler_GetGridWidth() + 3;

@@ -210,7 +210,7 @@ TEST_F(Panel, SwitchesFlipTheirBitsAndTheCloseBoxHides) {
     left_click(250, 105);
     EXPECT_FALSE(if_Player_IsVisible());
     at(120, 120);
-    EXPECT_NE(mouse().state, MOUSE_PLAYER);
+    EXPECT_NE(mouse().area, MOUSE_PLAYER);
 }
 
 TEST_F(Panel, APressOnTheBodyMovesThePanelAndBothButtonsPutItBack) {
@@ -224,7 +224,7 @@ TEST_F(Panel, APressOnTheBodyMovesThePanelAndBothButtonsPutItBack) {
     if_Player_GetPosition(&x, &y);
     EXPECT_EQ(x, 100.0f);
     EXPECT_EQ(y, 100.0f);
-    EXPECT_EQ(mouse().sub_state, 0);
+    EXPECT_TRUE(mouse().idle());
 }
 
 TEST_F(Panel, PreparationsFollowThePlayRangeAndTheSwitches) {
@@ -292,7 +292,6 @@ TEST_F(Panel, PlayRangeMarksClampAndToggle) {
 
 TEST_F(Panel, SpaceStartsOnItsReleaseAndStopsAndBothButtonsCancel) {
     start_stream();
-    if_Player_ClickOption(116, 134); // follow off: no frame inside the frame here
     key(VK_SPACE, true);
     at(0, 0);
     EXPECT_EQ(if_Player_GetState(), PLAYER_START_PRESSED);
@@ -318,7 +317,7 @@ TEST_F(Panel, SpaceStartsOnItsReleaseAndStopsAndBothButtonsCancel) {
     left_down(0, 0);
     right_down(0, 0);
     EXPECT_EQ(if_Player_GetState(), PLAYER_STOPPED);
-    EXPECT_EQ(mouse().sub_state, 0);
+    EXPECT_TRUE(mouse().idle());
     input_reset();
     at(0, 0);
     EXPECT_FALSE(player_->is_playing());
@@ -326,7 +325,6 @@ TEST_F(Panel, SpaceStartsOnItsReleaseAndStopsAndBothButtonsCancel) {
 
 TEST_F(Panel, ThePlayButtonStartsOnItsReleaseWhereverThePointerIs) {
     start_stream();
-    if_Player_ClickOption(116, 134); // follow off
     left_down(230, 155);
     EXPECT_EQ(if_Player_GetState(), PLAYER_START_PRESSED);
     at(600, 500);

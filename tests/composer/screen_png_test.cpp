@@ -5,11 +5,9 @@
 #include <filesystem>
 #include <string>
 
-#include "framework/base/desc.h"
-#include "framework/base/file2.h"
 #include "screen_fixture.h"
+#include "shipped_look.h"
 #include "song_generator.h"
-#include "staged_base.h"
 
 namespace rztest {
 namespace {
@@ -18,20 +16,9 @@ class ScreenPngTest : public ScreenTest {
   protected:
     void SetUp() override {
         ScreenTest::SetUp();
-        ASSERT_TRUE(data_.init(u"data_rzk", false));
-        ASSERT_TRUE(common_.init(u"data_common", false));
-        qoDesc* desc = nullptr;
-        ASSERT_TRUE(common_.open_r(&desc, u"img", u"colors", u"png"));
-        const bool read = colors_.read_png(desc, 0, 0, nullptr);
-        desc->close_and_delete();
-        ASSERT_TRUE(read);
-        ASSERT_NE(colors_.get_palette(), nullptr);
+        look_.read_colours();
     }
-    uint32_t colour(int index) const {
-        uint32_t argb = 0;
-        EXPECT_TRUE(if_GetColour(colors_.get_palette(), index, &argb));
-        return argb;
-    }
+    uint32_t colour(int index) const { return look_.colour(index); }
     void draw_song(int width, int height) {
         SongOptions o;
         o.seed = 41;
@@ -50,12 +37,8 @@ class ScreenPngTest : public ScreenTest {
         events().add_event(0, 0, rznaEVENTKIND_KEY, 0x6000);
         events().add_event(480, 0, rznaEVENTKIND_ON, 480);
         Unit_Select(0, false);
-        open(width, height, &data_, colors_.get_palette());
-        for (auto [file, surface] : {std::pair{u"fields", if_surface_fields},
-                                     {u"menus", if_surface_menus},
-                                     {u"dialogs", if_surface_dialogs},
-                                     {u"tables", if_surface_tables}})
-            ASSERT_EQ(draw_->load_surface(u"img", file, surface), surface);
+        open(width, height, &look_.data, look_.palette());
+        look_.load_sheets(draw_.get());
         if_Interface_ResetScrolls(); // as after a project loads: the roll centred on key 0x6000
         input_cursor_record(-1, -1);
         frame();
@@ -67,9 +50,7 @@ class ScreenPngTest : public ScreenTest {
     }
     uint32_t pixel(int x, int y) const { return rzpImage_pixel(target_->get_presented(), x, y); }
 
-    StagedBase base_;
-    qoFile2 data_, common_;
-    qoImage colors_;
+    ShippedLook look_;
 };
 
 // Each channel of c lies between those of a and b.

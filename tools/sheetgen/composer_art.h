@@ -145,6 +145,14 @@ void button_at(Canvas& cv, const qoFRect& r, const char* text, int face, int ink
     }
 }
 
+// A small tick, 10 × 8, from (x, y).
+void tick_at(Canvas& cv, int x, int y, int ink) {
+    for (int i = 0; i < 4; i++)
+        cv.box(x + i, y + 3 + i, x + i + 1, y + 5 + i, ink);
+    for (int i = 0; i < 6; i++)
+        cv.box(x + 4 + i, y + 6 - i, x + 5 + i, y + 8 - i, ink);
+}
+
 void check_box(Canvas& cv, const qoFRect& r) {
     frame_box(cv, static_cast<int>(r.left), static_cast<int>(r.top), static_cast<int>(r.right),
               static_cast<int>(r.bottom), k_light);
@@ -489,22 +497,21 @@ bool composer_cell(Canvas& cv, const std::string& name, int member) {
         for (int t = 0; t < 3; t++)
             button_at(cv, {ranges[t][0], qoGeo_tab_row_top, ranges[t][1], qoGeo_tab_row_bottom}, tabs[t],
                       t == mode ? k_range : button_plain, k_name);
-        static const char* const mode0[] = {"+"};
-        if (mode == 0) button_at(cv, {16, 24, 32, 40}, mode0[0], button_plain, k_name);
-        if (mode == 1) {
-            button_at(cv, {16, 24, 32, 40}, "+", button_plain, k_name);
-            button_at(cv, {88, 24, 104, 40}, "S", button_plain, k_name);
-            button_at(cv, {112, 24, 128, 40}, "A", button_plain, k_name);
-        }
-        if (mode == 2) {
-            button_at(cv, {16, 24, 32, 40}, "-", button_plain, k_name);
-            button_at(cv, {40, 24, 56, 40}, "+", button_plain, k_name);
-            button_at(cv, {88, 24, 104, 40}, "<", button_plain, k_name);
-            button_at(cv, {112, 24, 128, 40}, ">", button_plain, k_name);
-        }
+        // The buttons of each tab at the places the strip hit-tests, empty places left blank.
+        static const char* const buttons[3][4] = {
+            {"+", nullptr, nullptr, nullptr}, {"+", nullptr, "S", "A"}, {"-", "+", "<", ">"}};
+        for (int i = 0; i < 4; i++)
+            if (buttons[mode][i])
+                button_at(cv,
+                          {qoGeo_tab_button[i][0], qoGeo_tab_button_top, qoGeo_tab_button[i][1],
+                           qoGeo_tab_button_bottom},
+                          buttons[mode][i], button_plain, k_name);
     } else if (name == "tab_option") {
-        cv.box(0, 0, 16, 16, k_range);
-        cv.box(24, 0, 40, 16, k_note);
+        // Drawn over the first two buttons while the option is on: the first dark, the second lit.
+        const float left = qoGeo_tab_button[0][0];
+        cv.box(0, 0, static_cast<int>(qoGeo_tab_button[0][1] - left), 16, k_range);
+        cv.box(static_cast<int>(qoGeo_tab_button[1][0] - left), 0,
+               static_cast<int>(qoGeo_tab_button[1][1] - left), 16, k_note);
     } else if (name == "corner_time" || name == "corner_track" || name == "corner_bottom") {
         cv.box(0, 0, cv.cw, cv.ch, k_line);
         frame_box(cv, 0, 0, cv.cw, cv.ch, k_beat);
@@ -522,11 +529,19 @@ bool composer_cell(Canvas& cv, const std::string& name, int member) {
     } else if (name == "kind_rows") {
         highlight_rows(cv, qoGeo_kind_rows, 12, 12);
     } else if (name == "kind_button") {
+        // Hidden, shown, and the voice tab's (no toggle): the toggle is the box the button takes
+        // presses in; the label beside it says what the box does.
         static const char* const looks[] = {"SHOW VALUES", "HIDE VALUES", ""};
+        const qoFRect& t = qoGeo_kind_toggle;
         for (int i = 0; i < 3; i++) {
             cv.box(0, 16 * i, cv.cw, 16 * i + 16, i == 2 ? k_back : k_line);
             cv.box(0, 16 * i, cv.cw, 16 * i + 1, k_beat);
-            label(cv, 20, 16 * i + 5, looks[i], k_name);
+            if (i == 2) continue;
+            frame_box(cv, static_cast<int>(t.left), 16 * i + static_cast<int>(t.top),
+                      static_cast<int>(t.right), 16 * i + static_cast<int>(t.bottom), k_light);
+            if (i == 1)
+                tick_at(cv, static_cast<int>(t.left) + 3, 16 * i + static_cast<int>(t.top) + 2, k_mark);
+            label(cv, static_cast<int>(t.right) + 4, 16 * i + 5, looks[i], k_name);
         }
     } else {
         return false;
