@@ -74,7 +74,8 @@ TEST(ComposerCommands, EachMenuCommandReachesItsAction) {
     ComposerRun c;
     // Dialogs are cancelled, but the yes/no question is answered yes.
     intptr_t param = 0;
-    c.presenter.driver = [&param](void*, const char* name, qoDialogProc, intptr_t p, const auto&) -> intptr_t {
+    c.presenter.driver = [&param](void*, const char* name, qoDialogProc, intptr_t p,
+                                  const auto&) -> intptr_t {
         param = p;
         return std::string(name) == "DLG_YESNO" ? 1 : 0;
     };

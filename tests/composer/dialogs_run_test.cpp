@@ -2,7 +2,8 @@
 // playback before its dialog, and a stream that will not stop gets the timeout box and no
 // dialog; the Japanese interface puts the table's texts on every template and leaves the values
 // the dialogs show; and a user's round: a selection dragged on the selection bar, the volume of
-// the selection raised, measures copied, the song saved and read back by a fresh service.
+// the selection raised, measures copied, a unit added with the tab's button, the song saved and read back by
+// a fresh service.
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -13,14 +14,18 @@
 #include "composer/ui/interface.h"
 #include "composer/ui/ruler.h"
 #include "composer/ui/selection.h"
+#include "composer/ui/tab.h"
 #include "composer/units.h"
 #include "composer/voices.h"
 #include "dialog_fixture.h"
 #include "engine/master.h"
 #include "engine/render_preparation.h"
 #include "framework/platform/midi/midi_fake.h"
+#include "framework/platform/qt/app_window.h"
 #include "framework/platform/qt/window_ops.h"
 #include "framework/sound/player.h"
+#include "framework/ui/sheet_geometry_composer.h"
+#include "framework/ui/win_messages.h"
 #include "framework/ui/device_config.h"
 #include "qt_events.h"
 #include "song_generator.h"
@@ -298,11 +303,12 @@ int client_x_of(int32_t clock) {
     return static_cast<int>(if_left_column) + if_Ruler_SongXOfClock(clock);
 }
 
-TEST(DialogUser, ASelectionRaisedCopiedAndSavedIsInTheFile) {
+TEST(DialogUser, ASelectionRaisedCopiedAUnitAddedAndSavedIsInTheFile) {
     ComposerRun c;
     c.presenter.driver = rztest::run_dialog_script;
     const fs::path saved = c.base / "round.rzkop";
     int32_t start = -1, end = -1;
+    int tab_mode = -1;
     c.in_loop = [&] {
         rznaService* s = g_composer.service;
         ASSERT_TRUE(s->unit_add());
@@ -312,8 +318,21 @@ TEST(DialogUser, ASelectionRaisedCopiedAndSavedIsInTheFile) {
             ASSERT_TRUE(s->evelist->add_event(i * 480, 0, rznaEVENTKIND_ON, 240));
             ASSERT_TRUE(s->evelist->add_event(i * 480, 0, rznaEVENTKIND_VOLUME, 80));
         }
-        // Drag on the selection bar from the first cell to the last cell of measure 0.
+        // The keyboard tab, chosen with the mouse, shows the selection bar; drag on it from the
+        // first cell to the last cell of measure 0, where a drawn frame laid it out.
+        rzpAppWindow_send_message(g_composer.window, WM_PAINT, 0, 0);
+        const qoFRect tab = if_Tab_GetRect();
+        const int tab_y = static_cast<int>(tab.top + qoGeo_tab_row_top) + 8;
+        const auto click = [](int x, int y) {
+            move_to(x, y, false);
+            left(x, y, true);
+            left(x, y, false);
+        };
+        click(static_cast<int>(tab.left + (qoGeo_tab_keyboard[0] + qoGeo_tab_keyboard[1]) / 2), tab_y);
+        ASSERT_EQ(if_Tab_GetMode(), 2);
+        rzpAppWindow_send_message(g_composer.window, WM_PAINT, 0, 0);
         const qoFRect bar = if_Selection_GetRect();
+        ASSERT_GT(bar.bottom, bar.top);
         const int y = static_cast<int>((bar.top + bar.bottom) / 2);
         move_to(client_x_of(0) + 2, y, false);
         left(client_x_of(0) + 2, y, true);
@@ -334,6 +353,16 @@ TEST(DialogUser, ASelectionRaisedCopiedAndSavedIsInTheFile) {
                                                rzp_dlg_user_click(d, 1);
                                            }});
         ASSERT_TRUE(rzp_menu_choose(g_composer.menu, 40024));
+        // A unit added with the unit tab's button, named in its dialog.
+        click(static_cast<int>(tab.left + (qoGeo_tab_units[0] + qoGeo_tab_units[1]) / 2), tab_y);
+        tab_mode = if_Tab_GetMode();
+        c.presenter.dialog_acts.push_back({"DLG_ADDUNIT", [](rzpWindow* d) {
+                                               type_into(d, 1014, u"bass");
+                                               rzp_dlg_user_click(d, 1);
+                                           }});
+        const int add_x = static_cast<int>(tab.left + (qoGeo_tab_button[0][0] + qoGeo_tab_button[0][1]) / 2);
+        const int add_y = static_cast<int>(tab.top + (qoGeo_tab_button_top + qoGeo_tab_button_bottom) / 2);
+        click(add_x, add_y);
         // Saved through the menu: the first save asks for the file.
         c.presenter.file_answers.push_back(saved.u16string());
         ASSERT_TRUE(rzp_menu_choose(g_composer.menu, 40017));
@@ -360,6 +389,9 @@ TEST(DialogUser, ASelectionRaisedCopiedAndSavedIsInTheFile) {
             want.emplace_back(m * 1920 + i * 480, 0, rznaEVENTKIND_VOLUME, 90);
     EXPECT_EQ(volumes, want);
     EXPECT_EQ(fresh.master->get_meas_num(), 4);
+    EXPECT_EQ(tab_mode, 1) << "the unit tab";
+    ASSERT_EQ(fresh.unit_num(), 2);
+    EXPECT_STREQ(fresh.unit_get(1)->get_name(nullptr), "bass");
 }
 
 } // namespace
