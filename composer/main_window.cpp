@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "composer/app.h"
+#include "composer/dialogs/dialogs.h"
 #include "composer/history.h"
 #include "composer/project.h"
 #include "composer/stubs/stubs.h"
@@ -52,15 +53,6 @@ bool is_history_id(int id) {
     return (id >= 40047 && id <= 40056) || (id >= 40060 && id <= 40069);
 }
 
-void reopen_midi(rzpWindow* window) {
-    if (!g_composer.midi) return;
-    rzDeviceConfig config(g_composer.temp, 44100, 2, 0.1f);
-    config.load_all();
-    g_composer.midi->close();
-    if (g_composer.midi->open(config.midi.device_name, qoMainWindow_message_target(window), nullptr))
-        g_composer.midi->start();
-}
-
 void hand_over(rzpWindow* window, intptr_t sent) {
     char16_t path[qoPath_buffer] = {};
     if (qoSingleInstance_take_hand_over(g_composer.temp, sent, path)) {
@@ -71,6 +63,15 @@ void hand_over(rzpWindow* window, intptr_t sent) {
 }
 
 } // namespace
+
+void reopen_midi(rzpWindow* window) {
+    if (!g_composer.midi) return;
+    rzDeviceConfig config(g_composer.temp, 44100, 2, 0.1f);
+    config.load_all();
+    g_composer.midi->close();
+    if (g_composer.midi->open(config.midi.device_name, qoMainWindow_message_target(window), nullptr))
+        g_composer.midi->start();
+}
 
 void Main_OnCreate(rzpWindow* window) {
     g_composer.window = window;
@@ -136,7 +137,7 @@ bool Main_OnCommand(rzpWindow* window, int id) {
         Main_OnClose(window);
         return true;
     case 40003:
-        Dlg_About(window);
+        Dialog_About(window);
         return true;
     case 40016:
         Project_LoadByDialog(window);
@@ -150,10 +151,10 @@ bool Main_OnCommand(rzpWindow* window, int id) {
         frame(window, true);
         return true;
     case 40024:
-        Dlg_CopyMeas(window);
+        Dialog_CopyMeas(window);
         return true;
     case 40025:
-        Dlg_Property(window);
+        Dialog_Property(window);
         return true;
     case 40027:
         Project_Save(window, true);
@@ -171,25 +172,25 @@ bool Main_OnCommand(rzpWindow* window, int id) {
         open_volume_mixer_or_say(window);
         return true;
     case 40036:
-        Dlg_Config(window);
+        Dialog_Config(window);
         return true;
     case 40038:
         Project_OutputTune(window);
         return true;
     case 40043:
-        Dlg_EventVolume(window, 1);
+        Dialog_EventVolume(window, 1);
         return true;
     case 40044:
-        Dlg_EventVolume(window, 4);
+        Dialog_EventVolume(window, 4);
         return true;
     case 40045:
-        Dlg_Scope(window);
+        Dialog_Scope(window);
         return true;
     case 40057:
-        Dlg_EventVolume(window, 3);
+        Dialog_EventVolume(window, 3);
         return true;
     case 40058:
-        Dlg_EventVolume(window, 2);
+        Dialog_EventVolume(window, 2);
         return true;
     case 40072:
         if (g_composer.player) g_composer.player->order_stop_all();
