@@ -3,7 +3,9 @@
 // gives offline. Skipped where PulseAudio or parec is missing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
@@ -40,18 +42,52 @@ size_t last_sound(const std::vector<int16_t>& v) {
 // up to this many times. A fault of our own differs every time.
 constexpr int k_attempts = 3;
 
-// Empty when the recording holds the sound of want sample for sample, then silence; else where
-// it differs.
-std::string compare_heard(const std::vector<int16_t>& got, const std::vector<int16_t>& want) {
+// A sound server that waits too long for a stream plays silence meanwhile (not always
+// recorded) and drops what then comes too late to be played: the recording goes on from a later
+// point of the sound, after a run of silent frames or none. Such a gap is the server's: our side
+// counts its own underruns, which the tests want none of, and the null device's tests compare
+// every sample. Any other difference (a wrong sample, a repeat, a step back, a gap that skips
+// more than this or lands mid-frame) is a fault. A run with more than a few gaps is played again.
+constexpr size_t k_gap_skip_limit = 44100; // samples: half a second of stereo
+constexpr int k_gaps_per_run = 4;
+constexpr size_t k_resume_match = 256; // samples that must match where the sound resumes
+
+bool same_run(const std::vector<int16_t>& got, size_t g, const std::vector<int16_t>& want, size_t w,
+              size_t n) {
+    return std::equal(got.begin() + static_cast<ptrdiff_t>(g), got.begin() + static_cast<ptrdiff_t>(g + n),
+                      want.begin() + static_cast<ptrdiff_t>(w));
+}
+
+// Empty when the recording holds the sound of want sample for sample, but for the server's gaps,
+// then silence; else where it differs. gaps counts the server's gaps seen.
+std::string compare_heard(const std::vector<int16_t>& got, const std::vector<int16_t>& want, int* gaps) {
+    *gaps = 0;
     const size_t g0 = first_sound(got), w0 = first_sound(want), w1 = last_sound(want);
     if (w0 >= w1) return "nothing to hear";
-    if (g0 + (w1 - w0) > got.size()) return "the recording does not hold the whole sound";
-    size_t diff = 0;
-    while (diff < w1 - w0 && got[g0 + diff] == want[w0 + diff])
-        diff++;
-    if (diff < w1 - w0)
-        return "first difference at sample " + std::to_string(diff) + " of " + std::to_string(w1 - w0);
-    for (size_t i = g0 + (w1 - w0); i < got.size(); i++)
+    size_t g = g0, w = w0;
+    while (w < w1) {
+        if (g >= got.size()) return "the recording does not hold the whole sound";
+        if (got[g] == want[w]) {
+            g++, w++;
+            continue;
+        }
+        const std::string differs =
+            "first difference at sample " + std::to_string(w - w0) + " of " + std::to_string(w1 - w0);
+        // A gap starts on a frame boundary.
+        if ((g - g0) % 2 || (w - w0) % 2) return differs;
+        size_t resume = g;
+        while (resume + 1 < got.size() && !got[resume] && !got[resume + 1])
+            resume += 2;
+        const size_t n = std::min(k_resume_match, w1 - w);
+        if (resume + n > got.size()) return differs + " (silence to the end)";
+        size_t to = w;
+        while (to <= w + k_gap_skip_limit && to + n <= w1 && !same_run(got, resume, want, to, n))
+            to += 2;
+        if (to > w + k_gap_skip_limit || to + n > w1 || (resume == g && to == w) || ++*gaps > k_gaps_per_run)
+            return differs;
+        g = resume, w = to;
+    }
+    for (size_t i = g; i < got.size(); i++)
         if (got[i]) return "sound after the end, at sample " + std::to_string(i);
     return "";
 }
@@ -87,7 +123,9 @@ template <typename Play> std::string heard_as(const std::vector<int16_t>& want, 
         const std::vector<int16_t> got = rec.stop();
         EXPECT_EQ(c.device_underruns, 0u);
         EXPECT_EQ(c.underrun_frames, 0u);
-        mismatch = compare_heard(got, want);
+        int gaps = 0;
+        mismatch = compare_heard(got, want, &gaps);
+        if (gaps) std::printf("the sound server left %d gap%s in the recording\n", gaps, gaps > 1 ? "s" : "");
         if (mismatch.empty()) break;
     }
     return mismatch;
