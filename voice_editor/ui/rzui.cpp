@@ -2,12 +2,14 @@
 
 #include <new>
 
+#include "engine/pulse_frequency.h"
 #include "framework/ui/scroll.h"
 #include "voice_editor/ui/mouse_state.h"
 
 namespace {
 
 qowDxDraw* g_draw = nullptr;
+const rznaPulse_Frequency* g_frequency = nullptr;
 
 } // namespace
 
@@ -17,6 +19,14 @@ void rzui_bind_drawer(qowDxDraw* draw) {
 
 qowDxDraw* rzui_drawer() {
     return g_draw;
+}
+
+void rzui_bind_frequency(const rznaPulse_Frequency* frequency) {
+    g_frequency = frequency;
+}
+
+float rzui_key_ratio(int32_t key_offset) {
+    return g_frequency ? g_frequency->get_relative(key_offset) : 1.0f;
 }
 
 qoFRect rzui_layout_rect(const rzuiLayout& layout, const qoFRect& client, const qoFRect& previous) {

@@ -10,6 +10,7 @@
 
 class MouseState;
 class qoScroll;
+class rznaPulse_Frequency;
 class rzuiCursor;
 
 // The layout flags, horizontal and vertical pairs over the client rectangle (L, T, R, B).
@@ -88,6 +89,9 @@ qoFRect rzui_layout_rect(const rzuiLayout& layout, const qoFRect& client, const 
 // The drawer every panel draws with: the program has one, bound when the panel set is made.
 void rzui_bind_drawer(qowDxDraw* draw);
 qowDxDraw* rzui_drawer();
+// The key-to-frequency table the notes take their ratios from; 1.0 for every key without one.
+void rzui_bind_frequency(const rznaPulse_Frequency* frequency);
+float rzui_key_ratio(int32_t key_offset);
 // The sheet every panel's cells come from.
 constexpr int rzui_parts_surface = 2;
 
