@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include "engine/pulse_frequency.h"
@@ -20,8 +23,10 @@
 #include "framework/ui/input_message.h"
 #include "framework/ui/input_state.h"
 #include "framework/ui/scroll.h"
+#include "framework/ui/sheet_cells.h"
 #include "framework/ui/midi_in.h"
 #include "framework/ui/win_messages.h"
+#include "framework/ui/window_helpers.h"
 #include "staged_base.h"
 #include "voice_editor/document/velocity.h"
 #include "voice_editor/ui/key_hear.h"
@@ -70,6 +75,7 @@ struct PanelScreen {
     std::unique_ptr<rzpDrawTarget, PanelScreenTargetDeleter> target;
     std::unique_ptr<qowDxDraw> draw;
     rzuiPointFocus focus;
+    qoTitleMark title;
     MouseState mouse{nullptr};
     rzuiPanelSet set;
     PanelDrawLog log;
@@ -100,6 +106,7 @@ struct PanelScreen {
         env.draw = draw.get();
         env.document = &bench.doc;
         env.focus = &focus;
+        env.title = &title;
         env.frequency = &frequency;
         EXPECT_TRUE(set.create(env));
         // The document starts prepared, as the program prepares it before its first frame.
@@ -147,6 +154,21 @@ struct PanelScreen {
         left(true);
         left(false);
     }
+    // A left drag from one point to another in steps of at most 8 dots, released there.
+    void drag(int x0, int y0, int x1, int y1) {
+        move(x0, y0);
+        left(true);
+        const int steps = std::max(1, std::max(std::abs(x1 - x0), std::abs(y1 - y0)) / 8);
+        for (int i = 1; i <= steps; i++)
+            move(x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps);
+        left(false);
+    }
+    // A MIDI message as the window hands it on: status, note, velocity.
+    static void midi(int status, int note, int velocity) {
+        midi_in_key_proc(nullptr, MM_MIM_DATA, 0, static_cast<uintptr_t>(status | note << 8 | velocity << 16),
+                         0);
+    }
+    static void midi_open() { midi_in_key_proc(nullptr, MM_MIM_OPEN, 0, 0, 0); }
     void key(int vk, bool down) {
         input_window_message(nullptr, down ? WM_KEYDOWN : WM_KEYUP, static_cast<uintptr_t>(vk));
         frame();
