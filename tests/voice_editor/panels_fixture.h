@@ -111,6 +111,7 @@ struct PanelScreen {
         EXPECT_TRUE(set.create(env));
         // The document starts prepared, as the program prepares it before its first frame.
         EXPECT_TRUE(bench.doc.ready_tone(44100));
+        drain();
     }
     ~PanelScreen() {
         set.release();
