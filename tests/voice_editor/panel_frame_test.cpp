@@ -15,7 +15,7 @@
 namespace rztest {
 namespace {
 
-std::vector<bool> shown_flags(const rzuiPanelSet& set) {
+std::vector<bool> panel_shown_flags(const rzuiPanelSet& set) {
     std::vector<bool> out;
     for (int i = 0; i < set.panel_count(); i++)
         out.push_back(set.panel(i)->is_shown());
@@ -44,7 +44,7 @@ TEST(VoicePanelFrame, EachPageShowsItsPanels) {
         s.unit(0).wave_type = c.wave_type;
         s.doc().set_page(c.page);
         s.frame();
-        EXPECT_EQ(shown_flags(s.set), c.shown);
+        EXPECT_EQ(panel_shown_flags(s.set), c.shown);
     }
 }
 
