@@ -38,6 +38,7 @@
 #include "framework/ui/words.h"
 #include "voice_editor/document/velocity.h"
 #include "voice_editor/document/woice_edit.h"
+#include "voice_editor/ui/key_hear.h"
 #include "voice_editor/ui/mouse_state.h"
 #include "voice_editor/ui/panel_set.h"
 #include "voice_editor/voice_editor.h"
@@ -264,6 +265,7 @@ bool start(rzpAudioDevice* device, qoSingleInstance* instance) {
     env.document = a.document;
     env.focus = a.focus;
     env.title = a.title_mark;
+    env.frequency = a.frequency;
     if (!a.panels->create(env)) message_box(a.window, u"interface error", a.caption, qoMB_OK);
 
     if (!load_surfaces(a.draw)) {
@@ -272,6 +274,8 @@ bool start(rzpAudioDevice* device, qoSingleInstance* instance) {
     }
     digits_bind(a.draw, k_parts_surface);
 
+    KeyHear_Init();
+    KeyHear_SetOption(config.midi.use_velocity != 0, config.midi.key_tuning);
     open_midi(a.window, config);
     a.midi_watch = new (std::nothrow) MidiPortWatch(
         g_midi_backend ? g_midi_backend : rzp_midi_system_backend(), qoMainWindow_message_target(a.window));

@@ -85,6 +85,8 @@ class WoiceEdit {
     bool ready_envelope();
     // The player's output rate (44100 before its stream started).
     int stream_sps() const;
+    // The player the notes go to (the work slots' documents share it).
+    rezonawinPlayer* player() const { return player_; }
 
     // Unit to becomes a copy of unit from (true at once when they are one); dirty 0xFFFF.
     bool copy_unit(int from, int to);
