@@ -390,6 +390,19 @@ bool rezonawinPlayer::order_stop_all() {
     return order_num_ > 0;
 }
 
+int rezonawinPlayer::copy_queued_orders(VoiceOrder* out, int max) const {
+    if (!ready_) return 0;
+    orders_lock_->lock();
+    int n = 0;
+    for (int i = 0; i < order_num_; i++) {
+        if (orders_[i].type == VoiceOrder::TYPE_FREE) continue;
+        if (out && n < max) out[n] = orders_[i];
+        n++;
+    }
+    orders_lock_->unlock();
+    return n;
+}
+
 bool rezonawinPlayer::forget_woice(const rznaWoice* woice) {
     if (!ready_) return true;
     const bool all = woice == nullptr;

@@ -157,6 +157,9 @@ class rezonawinPlayer {
     bool order_volume(float volume);
     // Runs before every order queued so far but the volume orders, which are kept.
     bool order_stop_all();
+    // The orders waiting for the stream thread, in slot order, up to max of them into out;
+    // answers how many wait (tests that follow what an editor asked).
+    int copy_queued_orders(VoiceOrder* out, int max) const;
     // Before a woice (null: every woice) is prepared again, reloaded or deleted. True at once
     // when no preview voice reads it and no queued new order names it. Otherwise those orders
     // are dropped and the stream thread lets go of the voices reading it: true once it took the
