@@ -1,6 +1,6 @@
-// The panels of the wave page (1) and the envelope page (2), laid out where those pages put
-// them. Until the pages are built they are placeholders that draw nothing and take no mouse; the
-// racks' page buttons do not open the pages yet, so no page is shown without its way back.
+// The layouts of the panels of the wave page (1) and the envelope page (2), and the wave page's
+// panels while they are placeholders that draw nothing and take no mouse; the racks' wave page
+// buttons do not open the page yet, so no page is shown without its way back.
 #pragma once
 
 #include "voice_editor/ui/map.h"
@@ -48,10 +48,6 @@ class rzuiWave : public rzuiMapPlaceholder<31> {
   public:
     bool create(WoiceEdit* document) { return rzuiMapPlaceholder::create(document, rzuiWave_layout); }
 };
-class rzuiEnvelope : public rzuiMapPlaceholder<31> {
-  public:
-    bool create(WoiceEdit* document) { return rzuiMapPlaceholder::create(document, rzuiEnvelope_layout); }
-};
 class rzuiWaveHead : public rzuiPagePlaceholder<3> {
   public:
     bool create(WoiceEdit* document) { return rzuiPagePlaceholder::create(document, rzuiWaveHead_layout); }
@@ -63,12 +59,4 @@ class rzuiSines : public rzuiPagePlaceholder<31> {
 class rzuiWavePreset : public rzuiPagePlaceholder<6> {
   public:
     bool create(WoiceEdit* document) { return rzuiPagePlaceholder::create(document, rzuiWavePreset_layout); }
-};
-class rzuiEnveHead : public rzuiPagePlaceholder<4> {
-  public:
-    bool create(WoiceEdit* document) { return rzuiPagePlaceholder::create(document, rzuiEnveHead_layout); }
-};
-class rzuiReleaseTime : public rzuiPagePlaceholder<1> {
-  public:
-    bool create(WoiceEdit* document) { return rzuiPagePlaceholder::create(document, rzuiReleaseTime_layout); }
 };
