@@ -227,11 +227,13 @@ bool rzuiRackFull::act2(rzuiCursor* cursor) {
             document_->set_dirty(WOICE_DIRTY_SAMPLE | WOICE_DIRTY_WAVE_MAP, 1);
         }
         break;
+    case k_part_wave_page:
+        document_->set_page(WoiceEdit::k_page_wave);
+        break;
     case k_part_envelope_page:
         document_->set_page(WoiceEdit::k_page_envelope);
         break;
     default:
-        // The wave page button waits for the page it opens.
         break;
     }
     document_->select_unit(unit_);
