@@ -292,12 +292,14 @@ bool rzuiEnvelope::redraw_map() {
     scroll_->set_steps(rate / 2, rate / 2);
     const int32_t s = offset();
     const int n = rzuiEnvelope_point_count(u->envelope_points);
+    int rows[k_width], patterns[k_width];
     for (int j = 0; j < k_width; j++) {
         const int64_t time = int64_t{a} * s + int64_t{a} * j;
         const int64_t level = rzuiEnvelope_level_at(u->envelope_points, n, time);
-        const int64_t row = std::max<int64_t>(k_height - level * 2, 0);
-        compose_column(j, static_cast<int>(std::min<int64_t>(row, k_height)), pattern_column(j, s));
+        rows[j] = static_cast<int>(std::clamp<int64_t>(k_height - level * 2, 0, k_height));
+        patterns[j] = pattern_column(j, s);
     }
+    compose_all(rows, patterns);
     return upload();
 }
 

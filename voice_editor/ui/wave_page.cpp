@@ -252,15 +252,25 @@ bool rzuiWave::redraw_map() {
     if (!created_ || !redraw_needed()) return true;
     const rznaVoiceUnit* u = document_->current();
     if (!u || !u->wave_points) return false;
-    rznaPulse_Oscillator osc(nullptr, nullptr, nullptr, nullptr);
-    osc.ready(u->wave_points, std::clamp(u->wave_num, 0, k_points), u->volume, 256, u->wave_reso);
     // The modes use different scales: a coordinate wave of volume 64 passes through its points.
     const bool overtone = u->wave_type == rznaWAVE_OVERTONE;
+    const int n = std::clamp(u->wave_num, 0, k_points);
+    // A silent harmonic adds exactly nothing to the oscillator's sum: only the sounding ones are
+    // given, each a sine per column.
+    rznaPoint sounding[k_points];
+    int count = 0;
+    for (int i = 0; i < n; i++)
+        if (!overtone || u->wave_points[i].y != 0) sounding[count++] = u->wave_points[i];
+    rznaPulse_Oscillator osc(nullptr, nullptr, nullptr, nullptr);
+    osc.ready(sounding, count, u->volume, 256, u->wave_reso);
+    int rows[k_width], patterns[k_width];
     for (int j = 0; j < k_width; j++) {
         const int d =
             overtone ? rzna_f2i(osc.get_overtone(j) * 256 / 2) : rzna_f2i(osc.get_coordinate(j % 256) * 256);
-        compose_column(j, std::clamp(128 - d, 0, k_height - 1), j);
+        rows[j] = std::clamp(128 - d, 0, k_height - 1);
+        patterns[j] = j;
     }
+    compose_all(rows, patterns);
     return upload();
 }
 
