@@ -13,22 +13,11 @@
 #include "framework/base/desc.h"
 #include "framework/platform/audio/audio_null.h"
 #include "framework/sound/player.h"
+#include "fuzz/support/fuzz_player.h"
 #include "fuzz/support/fuzz_stream.h"
 #include "voice_editor/document/woice_edit.h"
 
 namespace {
-
-// The document's player: no stream runs, so nothing ever holds a woice.
-rezonawinPlayer* text_player() {
-    static rezonawinPlayer* p = [] {
-        auto* device = new rzpNullAudioDevice(true);
-        auto* service = new rznaService(RZFUZZ_STREAM_CALLBACKS);
-        auto* made = new rezonawinPlayer();
-        if (service->init() != rznaOK || !made->init(service, 16, 16, device)) std::abort();
-        return made;
-    }();
-    return p;
-}
 
 // Everything of both units, the fields the text does not carry included.
 std::vector<int64_t> text_state(const WoiceEdit& doc) {
@@ -68,7 +57,7 @@ std::vector<uint8_t> text_write(const WoiceEdit& doc) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WoiceEdit doc;
-    if (!doc.init(text_player())) std::abort();
+    if (!doc.init(rzfuzz::document_player())) std::abort();
     const std::vector<int64_t> before = text_state(doc);
     if (!text_read(doc, std::vector<uint8_t>(data, data + size))) {
         if (text_state(doc) != before) std::abort();

@@ -27,14 +27,6 @@ bool slot_free(const rznaPoint& p) {
     return p.x == 0 && p.y == 0;
 }
 
-void put_sheet(float x, float y, const qoFRect& cell) {
-    if (qowDxDraw* d = rzui_drawer()) d->put_in_view(x, y, &cell, rzui_parts_surface);
-}
-
-void put_sheet_clipped(float x, float y, const qoFRect& cell, const qoFRect& clip) {
-    if (qowDxDraw* d = rzui_drawer()) d->put(x, y, &cell, rzui_parts_surface, &clip);
-}
-
 } // namespace
 
 int rzuiEnvelope_steps_per_column(float zoom) {
@@ -363,15 +355,8 @@ void rzuiEnvelope::put_time_scale() const {
 
 void rzuiEnvelope::draw(rzuiCursor* cursor) {
     if (!created_) return;
-    const float l = rect_.left, t = rect_.top, r = rect_.right, b = rect_.bottom;
-    put_sheet(l - 16, t - 24, qoCell_rzv_enve_header);
-    put_sheet(l + 264, t - 24, qoCell_rzv_header_right);
-    for (float y : {t, t + 128}) {
-        put_sheet(l - 16, y, qoCell_rzv_border_left);
-        put_sheet(r, y, qoCell_rzv_border_right);
-    }
-    put_sheet(l - 16, b, qoCell_rzv_bottom_left);
-    put_sheet(l + 264, b, qoCell_rzv_bottom_right);
+    const float l = rect_.left, t = rect_.top, b = rect_.bottom;
+    rzuiPage_put_frame(rect_, qoCell_rzv_enve_header);
     scroll_->put();
     static constexpr qoFRect k_all{0, 0, k_width, k_height};
     if (qowDxDraw* d = rzui_drawer()) d->put(l, t, &k_all, surface(), &rect_);
@@ -400,8 +385,8 @@ void rzuiEnvelope::draw(rzuiCursor* cursor) {
         const float x = l + static_cast<float>(time) * z - s;
         const float y = b - 2.0f * static_cast<float>(e[i].y);
         const int state = part_state(i);
-        put_sheet_clipped(x - 3, y - 3, qoCell_rzv_point_marker(state), rect_);
-        if (i == focused) put_sheet_clipped(x - 7, y - 7, qoCell_rzv_focus_ring, rect_);
+        rzuiPage_put_clipped(x - 3, y - 3, qoCell_rzv_point_marker(state), rect_);
+        if (i == focused) rzuiPage_put_clipped(x - 7, y - 7, qoCell_rzv_focus_ring, rect_);
         if (state != RZUI_NORMAL || i == focused) {
             TinyDigits_Put(x + 8, y - 16, e[i].x, &rect_);
             TinyDigits_Put(x + 8, y - 8, e[i].y, &rect_);
@@ -424,37 +409,14 @@ bool rzuiEnveHead::create(WoiceEdit* document) {
 }
 
 bool rzuiEnveHead::act_free(rzuiCursor* cursor) {
-    if (!created_) return false;
-    for (int i = 0; i < 4; i++) {
-        if (!buttons_[i].hit(*this, *cursor)) continue;
-        if (cursor->left_pressed()) {
-            cursor->begin_action(this, 2, i);
-            set_part_state(i, RZUI_PRESSED);
-        } else {
-            set_part_state(i, RZUI_HOVER);
-        }
-        return true;
-    }
-    return false;
+    return created_ && rzuiPage_buttons_free(this, buttons_, 4, cursor);
 }
 
 bool rzuiEnveHead::act2(rzuiCursor* cursor) {
-    const int i = cursor->param();
-    if (cursor->both_held()) {
-        cursor->end_action();
-        set_part_state(i, RZUI_NORMAL);
-        return true;
-    }
-    if (cursor->left_held()) {
-        set_part_state(i, RZUI_PRESSED);
-        return true;
-    }
-    cursor->end_action();
-    // The release acts wherever the mouse is.
+    const int i = rzuiPage_buttons_released(this, cursor);
     static constexpr float k_zooms[] = {0.1f, 0.5f, 1.0f};
     if (i >= 0 && i < 3) document_->set_envelope_zoom(k_zooms[i]);
     if (i == k_back) document_->set_page(WoiceEdit::k_page_both);
-    set_part_state(i, RZUI_NORMAL);
     return true;
 }
 
@@ -555,6 +517,6 @@ bool rzuiReleaseTime::act2(rzuiCursor* cursor) {
 
 void rzuiReleaseTime::draw(rzuiCursor*) {
     if (!created_) return;
-    put_sheet(rect_.left, rect_.top, qoCell_rzv_release_back);
+    rzuiPage_put(rect_.left, rect_.top, qoCell_rzv_release_back);
     if (document_->current()) slider_.draw(*this, get_value(), part_state(0));
 }

@@ -23,14 +23,6 @@ namespace {
 constexpr int k_points = WoiceEdit::k_wave_points;
 constexpr uint32_t k_wave_changed = WOICE_DIRTY_SAMPLE | WOICE_DIRTY_WAVE_MAP;
 
-void wave_put(float x, float y, const qoFRect& cell) {
-    if (qowDxDraw* d = rzui_drawer()) d->put_in_view(x, y, &cell, rzui_parts_surface);
-}
-
-void wave_put_clipped(float x, float y, const qoFRect& cell, const qoFRect& clip) {
-    if (qowDxDraw* d = rzui_drawer()) d->put(x, y, &cell, rzui_parts_surface, &clip);
-}
-
 // Grid line class of a column and row: 0 major, 1 minor, 2 none.
 int wave_grid(int j, int r) {
     if (j % 128 == 127 || r % 64 == 63) return 0;
@@ -92,9 +84,7 @@ bool rzuiWave::create(WoiceEdit* document, rzuiPointFocus* focus) {
 }
 
 rznaVoiceUnit* rzuiWave::coordinate_unit() const {
-    rznaVoiceUnit* u = document_ ? document_->current() : nullptr;
-    if (!u || !u->wave_points || u->wave_type != rznaWAVE_COORDINATE) return nullptr;
-    return u;
+    return rzuiPage_unit_of_type(document_, rznaWAVE_COORDINATE);
 }
 
 void rzuiWave::to_wave(int mouse_x, int mouse_y, int* x, int* y) const {
@@ -276,15 +266,8 @@ bool rzuiWave::redraw_map() {
 
 void rzuiWave::draw(rzuiCursor* cursor) {
     if (!created_) return;
-    const float l = rect_.left, t = rect_.top, r = rect_.right, b = rect_.bottom;
-    wave_put(l - 16, t - 24, qoCell_rzv_wave_header);
-    wave_put(l + 264, t - 24, qoCell_rzv_header_right);
-    for (float y : {t, t + 128}) {
-        wave_put(l - 16, y, qoCell_rzv_border_left);
-        wave_put(r, y, qoCell_rzv_border_right);
-    }
-    wave_put(l - 16, b, qoCell_rzv_bottom_left);
-    wave_put(l + 264, b, qoCell_rzv_bottom_right);
+    const float l = rect_.left, t = rect_.top, r = rect_.right;
+    rzuiPage_put_frame(rect_, qoCell_rzv_wave_header);
     static constexpr qoFRect k_all{0, 0, k_width, k_height};
     if (qowDxDraw* d = rzui_drawer()) d->put_in_view(l, t, &k_all, surface());
     const rznaVoiceUnit* u = document_->current();
@@ -302,8 +285,8 @@ void rzuiWave::draw(rzuiCursor* cursor) {
         const float x = l + static_cast<float>(u->wave_points[i].x);
         const float y = t + 128 - static_cast<float>(u->wave_points[i].y);
         const int state = part_state(i);
-        wave_put_clipped(x - 3, y - 3, qoCell_rzv_point_marker(state), rect_);
-        if (i == focused) wave_put_clipped(x - 7, y - 7, qoCell_rzv_focus_ring, rect_);
+        rzuiPage_put_clipped(x - 3, y - 3, qoCell_rzv_point_marker(state), rect_);
+        if (i == focused) rzuiPage_put_clipped(x - 7, y - 7, qoCell_rzv_focus_ring, rect_);
         if (state != RZUI_NORMAL || i == focused) {
             TinyDigits_PutUnclipped(x + 8, y - 16, u->wave_points[i].x);
             TinyDigits_PutUnclipped(x + 8, y - 8, u->wave_points[i].y);
@@ -353,33 +336,12 @@ bool rzuiWaveHead::switch_mode(int mode) {
 }
 
 bool rzuiWaveHead::act_free(rzuiCursor* cursor) {
-    if (!created_) return false;
-    for (int i = 0; i < 3; i++) {
-        if (!buttons_[i].hit(*this, *cursor)) continue;
-        if (cursor->left_pressed()) {
-            cursor->begin_action(this, 2, i);
-            set_part_state(i, RZUI_PRESSED);
-        } else {
-            set_part_state(i, RZUI_HOVER);
-        }
-        return true;
-    }
-    return false;
+    return created_ && rzuiPage_buttons_free(this, buttons_, 3, cursor);
 }
 
 bool rzuiWaveHead::act2(rzuiCursor* cursor) {
-    const int i = cursor->param();
-    if (cursor->both_held()) {
-        cursor->end_action();
-        set_part_state(i, RZUI_NORMAL);
-        return true;
-    }
-    if (cursor->left_held()) {
-        set_part_state(i, RZUI_PRESSED);
-        return true;
-    }
-    cursor->end_action();
-    set_part_state(i, RZUI_NORMAL);
+    const int i = rzuiPage_buttons_released(this, cursor);
+    if (i < 0) return true;
     if (!document_->current()) return false;
     if (i == 0 || i == 1) switch_mode(i == 0 ? rznaWAVE_COORDINATE : rznaWAVE_OVERTONE);
     if (i == k_back) document_->set_page(WoiceEdit::k_page_both);
@@ -417,9 +379,7 @@ bool rzuiSines::create(WoiceEdit* document) {
 }
 
 rznaVoiceUnit* rzuiSines::overtone_unit() const {
-    rznaVoiceUnit* u = document_ ? document_->current() : nullptr;
-    if (!u || !u->wave_points || u->wave_type != rznaWAVE_OVERTONE) return nullptr;
-    return u;
+    return rzuiPage_unit_of_type(document_, rznaWAVE_OVERTONE);
 }
 
 void rzuiSines::to_sines(int mouse_x, int mouse_y, int* offset, int* row) const {
@@ -532,7 +492,7 @@ void rzuiSines::draw(rzuiCursor*) {
     tile_put_vertical(&rect_, &qoCell_rzv_sines_tile, 1, s, rzui_parts_surface);
     scroll_->put();
     // The label strip lies below the panel, so it is never seen.
-    wave_put(rect_.left - 16, rect_.bottom, qoCell_rzv_sines_foot);
+    rzuiPage_put(rect_.left - 16, rect_.bottom, qoCell_rzv_sines_foot);
     scroll_->put();
     const rznaVoiceUnit* u = document_->current();
     if (!u || !u->wave_points) return;
@@ -540,7 +500,7 @@ void rzuiSines::draw(rzuiCursor*) {
     for (int r = 0; r < n; r++) {
         const float kx = rect_.left + 192 + static_cast<float>(u->wave_points[r].y) - 20;
         const float ky = rect_.top + 12 + k_row_height * r - 7 - static_cast<float>(s);
-        wave_put_clipped(kx, ky, qoCell_rzv_sines_knob(part_state(r) == RZUI_HOVER ? 1 : 0), rect_);
+        rzuiPage_put_clipped(kx, ky, qoCell_rzv_sines_knob(part_state(r) == RZUI_HOVER ? 1 : 0), rect_);
         digits_put_int_clip(kx + 12, ky + 3, u->wave_points[r].y, 3, &rect_);
         digits_put_int_clip(rect_.left + 24, rect_.top + 8 + k_row_height * r - static_cast<float>(s), r + 1,
                             2, &rect_);
@@ -724,7 +684,7 @@ bool rzuiWavePreset::act2(rzuiCursor* cursor) {
 
 void rzuiWavePreset::draw(rzuiCursor*) {
     if (!created_) return;
-    wave_put(rect_.left, rect_.top, qoCell_rzv_preset_back);
+    rzuiPage_put(rect_.left, rect_.top, qoCell_rzv_preset_back);
     for (int i = 0; i < k_buttons; i++)
         buttons_[i].draw(*this, part_state(i));
 }
