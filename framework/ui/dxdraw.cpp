@@ -573,8 +573,21 @@ void qowDxDraw::put(float x, float y, const qoFRect* source, int index, const qo
     for (int64_t row = 0; row < ib - it; row++) {
         const uint32_t* sp = src + (it + row) * ss + il;
         uint32_t* dp = dst + (py + row) * ds + px;
-        for (int64_t i = 0; i < n; i++)
+        // Sheets are mostly opaque backgrounds: a run of texels with no see-through one is a plain
+        // copy, which is what blending it would give.
+        int64_t i = 0;
+        while (i < n) {
+            int64_t j = i;
+            while (j < n && (sp[j] >> 24) == 0xFFu)
+                j++;
+            if (j > i) {
+                std::memcpy(dp + i, sp + i, static_cast<size_t>(j - i) * sizeof(uint32_t));
+                i = j;
+                continue;
+            }
             dp[i] = blend_over(sp[i], dp[i]);
+            i++;
+        }
     }
 }
 

@@ -16,7 +16,7 @@ constexpr int organ_key_y(int key) {
 constexpr int k_organ_keys_x = 600;
 constexpr int k_velocity_knob_x = 560 + 16 + 104 / 2, k_velocity_knob_y = 416 + 32;
 
-std::vector<int> types_of(const std::vector<VoiceOrder>& orders) {
+std::vector<int> order_types_of(const std::vector<VoiceOrder>& orders) {
     std::vector<int> out;
     for (const VoiceOrder& o : orders)
         out.push_back(o.type);
@@ -28,7 +28,7 @@ TEST(VoiceOrgan, ADragFromKeyFortyEightToThirtySixBendsOneNote) {
     s.move(k_organ_keys_x, organ_key_y(48));
     s.left(true);
     auto orders = s.orders();
-    ASSERT_EQ(types_of(orders), std::vector<int>{VoiceOrder::TYPE_NEW});
+    ASSERT_EQ(order_types_of(orders), std::vector<int>{VoiceOrder::TYPE_NEW});
     EXPECT_FLOAT_EQ(orders[0].frequency, 1.0f) << "key 48 plays the basic key";
     EXPECT_TRUE(s.set.organ()->is_lit(48));
     s.drain();
@@ -44,7 +44,7 @@ TEST(VoiceOrgan, ADragFromKeyFortyEightToThirtySixBendsOneNote) {
     s.drain();
     s.left(false);
     orders = s.orders();
-    ASSERT_EQ(types_of(orders), std::vector<int>{VoiceOrder::TYPE_STOP});
+    ASSERT_EQ(order_types_of(orders), std::vector<int>{VoiceOrder::TYPE_STOP});
     EXPECT_EQ(orders[0].immediately, 0);
     EXPECT_FALSE(s.set.organ()->is_lit(36));
 }
@@ -57,13 +57,13 @@ TEST(VoiceOrgan, SpaceReplaysTheMouseKeyUnlessALaterPanelTakesTheFrame) {
     s.key(VK_SPACE, true);
     // The mouse note is cut at once (its release already went) and the key sounds again.
     auto orders = s.orders();
-    ASSERT_EQ(types_of(orders), (std::vector<int>{VoiceOrder::TYPE_STOP, VoiceOrder::TYPE_NEW}));
+    ASSERT_EQ(order_types_of(orders), (std::vector<int>{VoiceOrder::TYPE_STOP, VoiceOrder::TYPE_NEW}));
     EXPECT_EQ(orders[0].immediately, 1);
     EXPECT_FLOAT_EQ(orders[1].frequency, s.frequency.get_relative(2 * 256));
     EXPECT_EQ(s.set.cursor()->action(), 4);
     s.drain();
     s.key(VK_SPACE, false);
-    EXPECT_EQ(types_of(s.orders()), std::vector<int>{VoiceOrder::TYPE_STOP});
+    EXPECT_EQ(order_types_of(s.orders()), std::vector<int>{VoiceOrder::TYPE_STOP});
     EXPECT_EQ(s.set.cursor()->action(), 0);
     s.drain();
     // Over the velocity knob, which comes later in the order, Space does nothing.
@@ -78,7 +78,7 @@ TEST(VoiceOrgan, PcKeysPlayTheirOwnNotesAndAutoRepeatQueuesNothing) {
     s.key('Z', true);
     s.key('S', true);
     auto orders = s.orders();
-    ASSERT_EQ(types_of(orders), (std::vector<int>{VoiceOrder::TYPE_NEW, VoiceOrder::TYPE_NEW}));
+    ASSERT_EQ(order_types_of(orders), (std::vector<int>{VoiceOrder::TYPE_NEW, VoiceOrder::TYPE_NEW}));
     EXPECT_FLOAT_EQ(orders[0].frequency, 1.0f);
     EXPECT_FLOAT_EQ(orders[1].frequency, s.frequency.get_relative(256));
     const int32_t z_id = orders[0].id;
@@ -94,7 +94,7 @@ TEST(VoiceOrgan, PcKeysPlayTheirOwnNotesAndAutoRepeatQueuesNothing) {
     EXPECT_TRUE(s.orders().empty());
     s.key('Z', false);
     orders = s.orders();
-    ASSERT_EQ(types_of(orders), std::vector<int>{VoiceOrder::TYPE_STOP});
+    ASSERT_EQ(order_types_of(orders), std::vector<int>{VoiceOrder::TYPE_STOP});
     EXPECT_EQ(orders[0].id, z_id) << "only Z's note stops";
     EXPECT_TRUE(s.set.organ()->pc_held(1));
     s.key('S', false);
@@ -214,14 +214,15 @@ TEST_F(VoiceKeyHear, NoteEightyOneQueuesTwiceTheRatioOfSixtyNineAndKeyTuningScal
         PanelScreen::midi(0x90, 81, 100);
         s.frame(false);
         const auto orders = s.orders();
-        ASSERT_EQ(types_of(orders), (std::vector<int>{VoiceOrder::TYPE_NEW, VoiceOrder::TYPE_NEW}));
+        ASSERT_EQ(order_types_of(orders), (std::vector<int>{VoiceOrder::TYPE_NEW, VoiceOrder::TYPE_NEW}));
         EXPECT_FLOAT_EQ(orders[0].frequency, tuning);
         EXPECT_FLOAT_EQ(orders[1].frequency, 2.0f * tuning);
         s.drain();
         PanelScreen::midi(0x80, 69, 0);
         PanelScreen::midi(0x80, 81, 0);
         s.frame(false);
-        EXPECT_EQ(types_of(s.orders()), (std::vector<int>{VoiceOrder::TYPE_STOP, VoiceOrder::TYPE_STOP}));
+        EXPECT_EQ(order_types_of(s.orders()),
+                  (std::vector<int>{VoiceOrder::TYPE_STOP, VoiceOrder::TYPE_STOP}));
     }
 }
 
@@ -251,7 +252,7 @@ TEST_F(VoiceKeyHear, SettingTheOptionsStopsHeldNotesWhichStartOnlyAfterANewPress
     s.drain();
     KeyHear_SetOption(true, 1.0f);
     const auto orders = s.orders();
-    ASSERT_EQ(types_of(orders), (std::vector<int>{VoiceOrder::TYPE_STOP_ALL, VoiceOrder::TYPE_STOP}));
+    ASSERT_EQ(order_types_of(orders), (std::vector<int>{VoiceOrder::TYPE_STOP_ALL, VoiceOrder::TYPE_STOP}));
     EXPECT_EQ(orders[1].id, id);
     s.drain();
     s.frame(false);
@@ -259,7 +260,7 @@ TEST_F(VoiceKeyHear, SettingTheOptionsStopsHeldNotesWhichStartOnlyAfterANewPress
     PanelScreen::midi(0x80, 64, 0);
     PanelScreen::midi(0x90, 64, 100);
     s.frame(false);
-    EXPECT_EQ(types_of(s.orders()), std::vector<int>{VoiceOrder::TYPE_NEW});
+    EXPECT_EQ(order_types_of(s.orders()), std::vector<int>{VoiceOrder::TYPE_NEW});
 }
 
 TEST_F(VoiceKeyHear, AKeyPressedOnAFullQueueStartsInALaterFrameWhileHeld) {
@@ -271,7 +272,7 @@ TEST_F(VoiceKeyHear, AKeyPressedOnAFullQueueStartsInALaterFrameWhileHeld) {
     s.drain();
     s.frame(false);
     EXPECT_TRUE(KeyHear_IsPlaying(70, nullptr));
-    EXPECT_EQ(types_of(s.orders()), std::vector<int>{VoiceOrder::TYPE_NEW});
+    EXPECT_EQ(order_types_of(s.orders()), std::vector<int>{VoiceOrder::TYPE_NEW});
 }
 
 } // namespace

@@ -13,7 +13,7 @@
 namespace rztest {
 namespace {
 
-struct LayoutCase {
+struct RzuiLayoutCase {
     int32_t flags, a, b, c, d;
     qoFRect expected;
 };
@@ -21,7 +21,7 @@ struct LayoutCase {
 TEST(VoiceRzuiLayout, EveryFlagPairAndAnUnknownCombinationKeepsItsPair) {
     const qoFRect client{10, 20, 110, 220};
     const qoFRect previous{1, 2, 3, 4};
-    const LayoutCase cases[] = {
+    const RzuiLayoutCase cases[] = {
         {0x01 | 0x08 | 0x10 | 0x40, 5, 6, 7, 8, {15, 27, 104, 212}},
         {0x01 | 0x02 | 0x10 | 0x80, 5, 30, 7, 40, {15, 27, 45, 67}},
         {0x04 | 0x08 | 0x20 | 0x40, 30, 6, 40, 8, {74, 172, 104, 212}},
@@ -32,21 +32,21 @@ TEST(VoiceRzuiLayout, EveryFlagPairAndAnUnknownCombinationKeepsItsPair) {
         {0x01 | 0x02 | 0xF0, 5, 30, 7, 40, {15, 2, 45, 4}},
         {0x0F | 0x10 | 0x40, 5, 30, 7, 8, {1, 27, 3, 212}},
     };
-    for (const LayoutCase& c : cases) {
+    for (const RzuiLayoutCase& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.flags);
         const qoFRect r = rzui_layout_rect({c.flags, c.a, c.b, c.c, c.d}, client, previous);
         EXPECT_TRUE(same_rect(r, c.expected)) << r.left << "," << r.top << "," << r.right << "," << r.bottom;
     }
 }
 
-struct PlaceCase {
+struct RzuiPlaceCase {
     const char* name;
     int index; // creation order from 0
     qoFRect at464, at900;
 };
 
 TEST(VoiceRzuiLayout, ThePanelsLieWhereTheOverviewPutsThemAtTwoHeights) {
-    const PlaceCase cases[] = {
+    const RzuiPlaceCase cases[] = {
         {"header", 0, {0, 0, 328, 48}, {0, 0, 328, 48}},
         {"work slots", 1, {328, 0, 560, 48}, {328, 0, 560, 48}},
         {"organ", 2, {560, 0, 640, 416}, {560, 0, 640, 852}},
@@ -66,7 +66,7 @@ TEST(VoiceRzuiLayout, ThePanelsLieWhereTheOverviewPutsThemAtTwoHeights) {
         PanelScreen s(656, height);
         s.frame();
         ASSERT_EQ(s.set.panel_count(), 18);
-        for (const PlaceCase& c : cases) {
+        for (const RzuiPlaceCase& c : cases) {
             SCOPED_TRACE(testing::Message() << c.name << " at height " << height);
             const qoFRect& r = s.set.panel(c.index)->rect();
             EXPECT_TRUE(same_rect(r, height == 464 ? c.at464 : c.at900))
@@ -79,7 +79,7 @@ TEST(VoiceRzuiLayout, ThePanelsLieWhereTheOverviewPutsThemAtTwoHeights) {
     }
 }
 
-class ProbePanel : public rzui {
+class RzuiProbePanel : public rzui {
   public:
     void draw(rzuiCursor*) override { ++draws; }
     bool act_free(rzuiCursor*) override { return ++frees, true; }
@@ -88,7 +88,7 @@ class ProbePanel : public rzui {
 };
 
 TEST(VoiceRzuiBase, InitPartsHitTestAndDispatch) {
-    ProbePanel p;
+    RzuiProbePanel p;
     rzuiCursor c;
     EXPECT_FALSE(p.set_shown(true)) << "not initialised";
     ASSERT_TRUE(p.init({0x01 | 0x02 | 0x10 | 0x80, 10, 20, 10, 20}, 2));
@@ -120,7 +120,7 @@ TEST(VoiceRzuiBase, InitPartsHitTestAndDispatch) {
 }
 
 TEST(VoiceRzuiCursor, ActionsPressPositionWaitForReleaseAndAutoscroll) {
-    ProbePanel p;
+    RzuiProbePanel p;
     ASSERT_TRUE(p.init({0, 0, 0, 0, 0}, 0));
     p.set_shown(true);
     rzuiCursor c;
@@ -166,7 +166,7 @@ TEST(VoiceRzuiCursor, ActionsPressPositionWaitForReleaseAndAutoscroll) {
 }
 
 TEST(VoiceRzuiCursor, ADragWhosePanelWasHiddenEnds) {
-    ProbePanel p;
+    RzuiProbePanel p;
     ASSERT_TRUE(p.init({0, 0, 0, 0, 0}, 0));
     rzuiCursor c;
     ASSERT_TRUE(c.init());
@@ -197,7 +197,7 @@ TEST(VoiceMouseState, EdgesAndTheCaptureFollowEveryButton) {
     EXPECT_EQ(m.y(), 44);
 }
 
-class ProbeMap : public rzuiMap {
+class RzuiProbeMap : public rzuiMap {
   public:
     void draw(rzuiCursor*) override {}
     bool redraw_map() override { return ++redraws, true; }
@@ -205,7 +205,7 @@ class ProbeMap : public rzuiMap {
 };
 
 TEST(VoiceRzuiMap, BuffersAreMadeOnceAndTheGuardedCallsSkipAHiddenMap) {
-    ProbeMap m;
+    RzuiProbeMap m;
     EXPECT_FALSE(m.alloc_buffers(0, 10, 3));
     EXPECT_FALSE(m.alloc_buffers(100000, 100000, 3)) << "larger than a buffer can be";
     ASSERT_TRUE(m.alloc_buffers(4, 2, 3));
@@ -229,8 +229,8 @@ TEST(VoiceRzuiMap, BuffersAreMadeOnceAndTheGuardedCallsSkipAHiddenMap) {
 }
 
 // A panel with a rectangle, for the records.
-struct RecordPanel : ProbePanel {
-    explicit RecordPanel(qoFRect r) {
+struct RzuiRecordPanel : RzuiProbePanel {
+    explicit RzuiRecordPanel(qoFRect r) {
         init({0x01 | 0x02 | 0x10 | 0x80, static_cast<int32_t>(r.left), static_cast<int32_t>(r.right - r.left),
               static_cast<int32_t>(r.top), static_cast<int32_t>(r.bottom - r.top)},
              0);
@@ -239,7 +239,7 @@ struct RecordPanel : ProbePanel {
 };
 
 TEST(VoiceRzuiSlider, ValueAtAndTheKnobBoxEdgesAtFourScales) {
-    RecordPanel panel({100, 50, 500, 150});
+    RzuiRecordPanel panel({100, 50, 500, 150});
     rzuiCursor c;
     c.init();
     for (float scale : {0.5f, 1.0f, 2.0f, 10.0f}) {
@@ -265,7 +265,7 @@ TEST(VoiceRzuiSlider, ValueAtAndTheKnobBoxEdgesAtFourScales) {
 }
 
 TEST(VoiceRzuiButton, HitEdgesAndTheSourceCellByStateAndColumn) {
-    RecordPanel panel({100, 50, 500, 150});
+    RzuiRecordPanel panel({100, 50, 500, 150});
     rzuiCursor c;
     c.init();
     rzuiButton b{1, 20, 8, &qoCell_rzv_mute_button}; // 24 × 16
@@ -300,12 +300,12 @@ class VoiceSmallNumbers : public testing::Test {
     PanelScreen s;
 };
 
-struct Put {
+struct TinyPut {
     float x;
     qoFRect cell;
 };
 
-void expect_puts(const std::vector<PanelDrawCall>& calls, const std::vector<Put>& expected) {
+void expect_tiny_puts(const std::vector<PanelDrawCall>& calls, const std::vector<TinyPut>& expected) {
     ASSERT_EQ(calls.size(), expected.size());
     for (size_t i = 0; i < calls.size(); i++) {
         EXPECT_EQ(calls[i].x, expected[i].x) << i;
@@ -316,22 +316,22 @@ void expect_puts(const std::vector<PanelDrawCall>& calls, const std::vector<Put>
 
 TEST_F(VoiceSmallNumbers, TinyDigitsClampBlankLeadingZerosAndPlaceTheMinus) {
     const qoFRect clip{0, 0, 300, 300};
-    expect_puts(puts([&] { TinyDigits_Put(100, 10, 12345, &clip); }), {{100, qoCell_rzv_tiny_digit(9)},
-                                                                       {104, qoCell_rzv_tiny_digit(9)},
-                                                                       {108, qoCell_rzv_tiny_digit(9)},
-                                                                       {112, qoCell_rzv_tiny_digit(9)}});
-    expect_puts(puts([&] { TinyDigits_Put(100, 10, -5, &clip); }),
-                {{112, qoCell_rzv_tiny_digit(5)}, {108, qoCell_rzv_tiny_minus}});
-    expect_puts(puts([&] { TinyDigits_Put(100, 10, 0, &clip); }), {{112, qoCell_rzv_tiny_digit(0)}});
-    expect_puts(puts([&] { TinyDigits_Put(100, 10, 1005, &clip); }), {{100, qoCell_rzv_tiny_digit(1)},
-                                                                      {104, qoCell_rzv_tiny_digit(0)},
-                                                                      {108, qoCell_rzv_tiny_digit(0)},
-                                                                      {112, qoCell_rzv_tiny_digit(5)}});
-    expect_puts(puts([&] { TinyDigits_Put(100, 10, -20000, &clip); }), {{100, qoCell_rzv_tiny_digit(9)},
-                                                                        {104, qoCell_rzv_tiny_digit(9)},
-                                                                        {108, qoCell_rzv_tiny_digit(9)},
-                                                                        {112, qoCell_rzv_tiny_digit(9)},
-                                                                        {96, qoCell_rzv_tiny_minus}});
+    expect_tiny_puts(puts([&] { TinyDigits_Put(100, 10, 12345, &clip); }), {{100, qoCell_rzv_tiny_digit(9)},
+                                                                            {104, qoCell_rzv_tiny_digit(9)},
+                                                                            {108, qoCell_rzv_tiny_digit(9)},
+                                                                            {112, qoCell_rzv_tiny_digit(9)}});
+    expect_tiny_puts(puts([&] { TinyDigits_Put(100, 10, -5, &clip); }),
+                     {{112, qoCell_rzv_tiny_digit(5)}, {108, qoCell_rzv_tiny_minus}});
+    expect_tiny_puts(puts([&] { TinyDigits_Put(100, 10, 0, &clip); }), {{112, qoCell_rzv_tiny_digit(0)}});
+    expect_tiny_puts(puts([&] { TinyDigits_Put(100, 10, 1005, &clip); }), {{100, qoCell_rzv_tiny_digit(1)},
+                                                                           {104, qoCell_rzv_tiny_digit(0)},
+                                                                           {108, qoCell_rzv_tiny_digit(0)},
+                                                                           {112, qoCell_rzv_tiny_digit(5)}});
+    expect_tiny_puts(puts([&] { TinyDigits_Put(100, 10, -20000, &clip); }), {{100, qoCell_rzv_tiny_digit(9)},
+                                                                             {104, qoCell_rzv_tiny_digit(9)},
+                                                                             {108, qoCell_rzv_tiny_digit(9)},
+                                                                             {112, qoCell_rzv_tiny_digit(9)},
+                                                                             {96, qoCell_rzv_tiny_minus}});
     const auto unclipped = puts([&] { TinyDigits_PutUnclipped(100, 10, 7); });
     ASSERT_EQ(unclipped.size(), 1u);
     EXPECT_TRUE(same_rect(unclipped[0].clip, {0, 0, 656, 464})) << "the view clips";
@@ -339,18 +339,18 @@ TEST_F(VoiceSmallNumbers, TinyDigitsClampBlankLeadingZerosAndPlaceTheMinus) {
 
 TEST_F(VoiceSmallNumbers, TimeLabelsShowSecondsWithOneDecimalWithinZeroAndNinePointNine) {
     const qoFRect clip{0, 0, 300, 300};
-    expect_puts(puts([&] { TimeLabel_Put(50, 10, 130, &clip); }), {{50, qoCell_rzv_time_mark},
-                                                                   {54, qoCell_rzv_time_digit(9)},
-                                                                   {58, qoCell_rzv_time_point},
-                                                                   {62, qoCell_rzv_time_digit(9)}});
-    expect_puts(puts([&] { TimeLabel_Put(50, 10, -3, &clip); }), {{50, qoCell_rzv_time_mark},
-                                                                  {54, qoCell_rzv_time_digit(0)},
-                                                                  {58, qoCell_rzv_time_point},
-                                                                  {62, qoCell_rzv_time_digit(0)}});
+    expect_tiny_puts(puts([&] { TimeLabel_Put(50, 10, 130, &clip); }), {{50, qoCell_rzv_time_mark},
+                                                                        {54, qoCell_rzv_time_digit(9)},
+                                                                        {58, qoCell_rzv_time_point},
+                                                                        {62, qoCell_rzv_time_digit(9)}});
+    expect_tiny_puts(puts([&] { TimeLabel_Put(50, 10, -3, &clip); }), {{50, qoCell_rzv_time_mark},
+                                                                       {54, qoCell_rzv_time_digit(0)},
+                                                                       {58, qoCell_rzv_time_point},
+                                                                       {62, qoCell_rzv_time_digit(0)}});
 }
 
 TEST_F(VoiceSmallNumbers, ASliderOfAThousandPrintsNineHundredNinetyNine) {
-    RecordPanel panel({100, 50, 500, 150});
+    RzuiRecordPanel panel({100, 50, 500, 150});
     const rzuiSlider slider{0, 10.0f, 40, 20, 200, 30};
     const auto calls = puts([&] { slider.draw(panel, 1000, 1); });
     ASSERT_EQ(calls.size(), 4u);
