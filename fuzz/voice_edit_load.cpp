@@ -11,22 +11,11 @@
 #include "engine/woice.h"
 #include "framework/platform/audio/audio_null.h"
 #include "framework/sound/player.h"
+#include "fuzz/support/fuzz_player.h"
 #include "fuzz/support/fuzz_stream.h"
 #include "voice_editor/document/woice_edit.h"
 
 namespace {
-
-// The document's player: no stream runs, so nothing ever holds a woice.
-rezonawinPlayer* player() {
-    static rezonawinPlayer* p = [] {
-        auto* device = new rzpNullAudioDevice(true);
-        auto* service = new rznaService(RZFUZZ_STREAM_CALLBACKS);
-        auto* made = new rezonawinPlayer();
-        if (service->init() != rznaOK || !made->init(service, 16, 16, device)) std::abort();
-        return made;
-    }();
-    return p;
-}
 
 // Everything a unit holds that a file or the sound can tell.
 std::vector<int64_t> state_of(const WoiceEdit& doc) {
@@ -66,7 +55,7 @@ bool load(WoiceEdit& doc, const std::vector<uint8_t>& bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WoiceEdit doc;
-    if (!doc.init(player())) std::abort();
+    if (!doc.init(rzfuzz::document_player())) std::abort();
     const std::vector<int64_t> defaults = state_of(doc);
     const rznaWoice* before = doc.woice();
     if (!load(doc, std::vector<uint8_t>(data, data + size))) {
@@ -77,11 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     rzfuzz::Stream first;
     if (!save(doc, &first)) return 0;
     WoiceEdit second;
-    if (!second.init(player()) || !load(second, first.bytes)) std::abort();
+    if (!second.init(rzfuzz::document_player()) || !load(second, first.bytes)) std::abort();
     rzfuzz::Stream again;
     if (!save(second, &again)) std::abort();
     WoiceEdit third;
-    if (!third.init(player()) || !load(third, again.bytes)) std::abort();
+    if (!third.init(rzfuzz::document_player()) || !load(third, again.bytes)) std::abort();
     rzfuzz::Stream last;
     if (!save(third, &last)) std::abort();
     if (last.bytes != again.bytes || state_of(third) != state_of(second)) std::abort();

@@ -11,6 +11,7 @@
 #include "framework/platform/qt/app_window.h"
 #include "framework/platform/qt/dialog_kit.h"
 #include "framework/sound/player.h"
+#include "framework/ui/config_dialog_parts.h"
 #include "framework/ui/device_config.h"
 #include "framework/ui/win_messages.h"
 #include "framework/ui/window_helpers.h"
@@ -92,11 +93,8 @@ void ConfigDialog_Read(rzpWindow* dialog, rzDeviceConfig* config) {
 }
 
 bool dlg_Config_Check(rzpWindow* dialog, const rzDeviceConfig* config) {
-    // In single precision as stored, so that the stated limits themselves are taken; a NaN
-    // fails both comparisons and is refused too.
-    const float s = config->stream.buffer_sec;
-    if (s >= 0.01f && s <= 1.00f) return true;
-    local_message_box(dialog, u"Sound Buffer :\r\nmin 0.01sec / max 1.00sec", u"error", qoMB_OK);
+    if (Config_BufferInRange(config->stream.buffer_sec)) return true;
+    local_message_box(dialog, Config_k_buffer_message, u"error", qoMB_OK);
     return false;
 }
 

@@ -101,6 +101,7 @@ void shutdown() {
         if (stopped) drop(a.player);
     }
     drop(a.panels);
+    drop(a.config);
     drop(a.mouse);
     drop(a.title_mark);
     drop(a.text_dialog);
@@ -277,8 +278,8 @@ bool start(rzpAudioDevice* device, qoSingleInstance* instance) {
     KeyHear_Init();
     KeyHear_SetOption(config.midi.use_velocity != 0, config.midi.key_tuning);
     open_midi(a.window, config);
-    a.midi_watch = new (std::nothrow) MidiPortWatch(
-        g_midi_backend ? g_midi_backend : rzp_midi_system_backend(), qoMainWindow_message_target(a.window));
+    a.midi_watch =
+        new (std::nothrow) MidiPortWatch(voice_editor_midi_backend(), qoMainWindow_message_target(a.window));
     if (a.midi_watch) a.midi_watch->start();
 
     splash_wait(500);
@@ -297,6 +298,10 @@ void voice_editor_set_loop_hook(VoiceLoopHook hook, void* user) {
 
 void voice_editor_set_midi_backend(rzpMidiInBackend* backend) {
     g_midi_backend = backend;
+}
+
+rzpMidiInBackend* voice_editor_midi_backend() {
+    return g_midi_backend ? g_midi_backend : rzp_midi_system_backend();
 }
 
 int voice_editor_main(int argc, char** argv, rzpAudioDevice* device) {

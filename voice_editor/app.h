@@ -23,6 +23,8 @@ class WoiceEdit;
 class MouseState;
 class rzuiPointFocus;
 class rzuiPanelSet;
+class rzDeviceConfig;
+class rzpMidiInBackend;
 
 struct VoiceApp {
     qowXAudio2Keep_loadlib* keep = nullptr;
@@ -45,6 +47,8 @@ struct VoiceApp {
     qoTitleMark* title_mark = nullptr;
     MouseState* mouse = nullptr;
     rzuiPanelSet* panels = nullptr;
+    // The device settings the Config command edits, made at its first use.
+    rzDeviceConfig* config = nullptr;
 
     rzpWindow* window = nullptr;
     rzpMenu* menu = nullptr;
@@ -78,6 +82,12 @@ bool Voice_LoadBySelect(rzpWindow* window);
 bool Voice_Initialize(rzpWindow* window);
 bool Voice_Save(rzpWindow* window, bool ask);
 bool Voice_CopyUnit(rzpWindow* window, bool b_to_a);
+// The text form: written where the text dialog says (suggested beside the voice file), and read
+// from a dropped ".txt" file (a box tells a refused one).
+bool Voice_OutputText(rzpWindow* window);
+bool Voice_LoadText(rzpWindow* window, const char16_t* path);
+// The MIDI back end the program opens its input on: the tests' or the system's.
+rzpMidiInBackend* voice_editor_midi_backend();
 // What a frame does after the whole voice changed, done at once: the tones rebuilt, the maps
 // redrawn, the title marked, the point focus and the marked work slot dropped.
 void Voice_AfterChange();

@@ -24,6 +24,7 @@
 #include "framework/ui/window_helpers.h"
 #include "framework/ui/words.h"
 #include "voice_editor/app.h"
+#include "voice_editor/dialogs.h"
 #include "voice_editor/document/woice_edit.h"
 #include "voice_editor/ui/mouse_state.h"
 #include "voice_editor/ui/panel_set.h"
@@ -228,6 +229,13 @@ bool Main_DropFiles(rzpWindow* window, void* drop_handle) {
         const char16_t* extension = qoPath_find_extension(path);
         if (extension && !qoWide_differs(extension, u"rzvoice") && !Voice_LoadPath(window, path))
             message_box(window, u"ERROR: load rzvoice", g_voice.caption, qoMB_ICONWARNING);
+        if (extension && !qoWide_differs(extension, u"txt")) {
+            if (Voice_LoadText(window, path)) {
+                if (g_voice.text_dialog) g_voice.text_dialog->set_path(path);
+            } else {
+                message_box(window, u"ERROR: load txt", g_voice.caption, qoMB_ICONWARNING);
+            }
+        }
     }
     rzp_drop_finish(drop);
     return true;
@@ -260,8 +268,16 @@ bool Main_OnCommand(rzpWindow* window, int id) {
     case 40005:
         open_volume_mixer_or_say(window);
         break;
+    case 40018:
+        Voice_OutputText(window);
+        break;
+    case 40004:
+        Dialog_Config(window);
+        break;
+    case 40007:
+        Dialog_About(window);
+        break;
     default:
-        // Output text (40018), Config (40004) and About (40007) come with their dialogs.
         break;
     }
     return true;

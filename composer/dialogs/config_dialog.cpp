@@ -14,6 +14,7 @@
 #include "framework/platform/qt/dialog_kit.h"
 #include "framework/platform/qt/kit_fonts.h"
 #include "framework/sound/player.h"
+#include "framework/ui/config_dialog_parts.h"
 #include "framework/ui/device_config.h"
 #include "framework/ui/midi_in.h"
 #include "framework/ui/win_messages.h"
@@ -33,7 +34,6 @@ constexpr int k_velocity = 1047;
 constexpr int k_key_tuning = 1035;
 constexpr int k_default = 1134;
 constexpr int k_sample_pixels = 12;
-constexpr int k_max_ports = 64;
 constexpr const char16_t* k_no_face = u"-";
 
 bool add_family(const char16_t* family, void* combo) {
@@ -47,17 +47,9 @@ void fill_fonts(rzpWindow* dialog) {
     rzp_font_families(add_family, combo);
 }
 
-// The ports as the MIDI input names them; with none the list only shows the stored name and
-// cannot be changed.
+// With no port the list only shows the stored name and cannot be changed.
 void fill_midi(rzpWindow* dialog, const rzDeviceConfig* config) {
-    rzpWindow* combo = rzp_dlg_item(dialog, k_midi);
-    char16_t names[k_max_ports][MIDI_IN_NAME_UNITS + 1];
-    const int count = midi_in_port_names(composer_midi_backend(), names, k_max_ports);
-    for (int i = 0; i < count && i < k_max_ports; ++i)
-        rzp_combo_add(combo, names[i]);
-    if (count > 0) return;
-    if (config->midi.device_name[0]) rzp_combo_add(combo, config->midi.device_name);
-    rzp_window_enable(combo, false);
+    Config_MidiListFill(rzp_dlg_item(dialog, k_midi), composer_midi_backend(), config->midi.device_name);
 }
 
 void show_sample_font(rzpWindow* dialog) {
@@ -68,27 +60,13 @@ void show_sample_font(rzpWindow* dialog) {
     rzp_control_set_font(rzp_dlg_item(dialog, k_sample), face, k_sample_pixels, true);
 }
 
-// Selects the item of that exact text, case included (as the MIDI input matches a device
-// name), or the first.
-void select_by_text(rzpWindow* combo, const char16_t* text) {
-    const int count = rzp_combo_count(combo);
-    for (int i = 0; text && text[0] && i < count; ++i) {
-        char16_t item[rzConfig_NAME_UNITS] = {};
-        if (rzp_combo_get_text(combo, i, item, rzConfig_NAME_UNITS) >= 0 && !qoWide_differs(item, text)) {
-            rzp_combo_select(combo, i);
-            return;
-        }
-    }
-    rzp_combo_select(combo, 0);
-}
-
 void show_config(rzpWindow* dialog, const rzDeviceConfig* config) {
     set_number(dialog, k_buffer, "%0.2f", static_cast<double>(config->stream.buffer_sec));
     set_number(dialog, k_key_tuning, "%0.4f", static_cast<double>(config->midi.key_tuning));
     quality_combos_select(dialog, k_channels, config->stream.ch_num, k_rate, config->stream.sps);
-    select_by_text(rzp_dlg_item(dialog, k_font), config->font.name);
+    Config_ComboSelectText(rzp_dlg_item(dialog, k_font), config->font.name);
     show_sample_font(dialog);
-    select_by_text(rzp_dlg_item(dialog, k_midi), config->midi.device_name);
+    Config_ComboSelectText(rzp_dlg_item(dialog, k_midi), config->midi.device_name);
     rzp_control_set_check(rzp_dlg_item(dialog, k_velocity), config->midi.use_velocity != 0);
 }
 
@@ -118,11 +96,8 @@ bool read_config(rzpWindow* dialog, rzDeviceConfig* config) {
     config->midi.use_velocity = rzp_control_get_check(rzp_dlg_item(dialog, k_velocity)) ? 1 : 0;
     double tuning = 0;
     if (read_number(dialog, k_key_tuning, &tuning)) config->midi.key_tuning = static_cast<float>(tuning);
-    // In single precision as stored, so that the stated limits themselves are taken; a NaN
-    // fails both comparisons.
-    const float s = config->stream.buffer_sec;
-    if (s >= 0.01f && s <= 1.00f) return true;
-    message_box(dialog, u"Sound Buffer :\r\nmin 0.01sec / max 1.00sec", u"error", qoMB_OK);
+    if (Config_BufferInRange(config->stream.buffer_sec)) return true;
+    message_box(dialog, Config_k_buffer_message, u"error", qoMB_OK);
     return false;
 }
 

@@ -391,10 +391,7 @@ bool qoTextTable::set_row_int(int row, const char* key, int value) {
 bool qoTextTable::set_row_float(int row, const char* key, float value) {
     // The largest float takes 39 digits before the point.
     char text[64];
-    const locale_t loc = c_locale();
-    const locale_t old = loc ? uselocale(loc) : static_cast<locale_t>(nullptr);
-    std::snprintf(text, sizeof text, "%0.4f", static_cast<double>(value));
-    if (loc) uselocale(old);
+    if (!qoTextTable_format_double(text, sizeof text, "%0.4f", static_cast<double>(value))) return false;
     return set_row(row, key, text);
 }
 
@@ -464,9 +461,7 @@ bool qoTextTable::get_value(const char** text, int value_column, int key_column,
 bool qoTextTable::get_int(int* out, const char* key) const {
     const char* text = nullptr;
     if (!out || !get_value(&text, 1, 0, key)) return false;
-    const locale_t loc = c_locale();
-    const long v = loc ? strtol_l(text, nullptr, 10, loc) : std::strtol(text, nullptr, 10);
-    *out = v > INT_MAX ? INT_MAX : (v < INT_MIN ? INT_MIN : static_cast<int>(v));
+    *out = qoTextTable_cell_int(text);
     return true;
 }
 
@@ -476,4 +471,26 @@ bool qoTextTable::get_float(float* out, const char* key) const {
     const locale_t loc = c_locale();
     *out = loc ? strtof_l(text, nullptr, loc) : std::strtof(text, nullptr);
     return true;
+}
+
+int qoTextTable_cell_int(const char* text) {
+    if (!text) return 0;
+    const locale_t loc = c_locale();
+    const long v = loc ? strtol_l(text, nullptr, 10, loc) : std::strtol(text, nullptr, 10);
+    return v > INT_MAX ? INT_MAX : (v < INT_MIN ? INT_MIN : static_cast<int>(v));
+}
+
+double qoTextTable_cell_double(const char* text) {
+    if (!text) return 0.0;
+    const locale_t loc = c_locale();
+    return loc ? strtod_l(text, nullptr, loc) : std::strtod(text, nullptr);
+}
+
+bool qoTextTable_format_double(char* out, int size, const char* format, double value) {
+    if (!out || size < 1 || !format) return false;
+    const locale_t loc = c_locale();
+    const locale_t old = loc ? uselocale(loc) : static_cast<locale_t>(nullptr);
+    const int n = std::snprintf(out, static_cast<size_t>(size), format, value);
+    if (loc) uselocale(old);
+    return n >= 0 && n < size;
 }

@@ -22,6 +22,15 @@ struct qoTextRow {
 // A separator or quote must be a byte other than 0-32 and 127.
 bool qoTextTable_is_mark_byte(int byte);
 
+// A cell's number by the "C" rules whatever the process locale is, read as far as it goes
+// (atoi and atof): a cell that starts with none reads 0; an integer beyond the int range
+// saturates.
+int qoTextTable_cell_int(const char* text);
+double qoTextTable_cell_double(const char* text);
+// One number printed by the "C" rules (format takes one double, as "%f"); false when it does
+// not fit.
+bool qoTextTable_format_double(char* out, int size, const char* format, double value);
+
 class qoTextTable {
   public:
     // No rows, Shift-JIS, marks comma, double quote, double quote, backslash.

@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "error_capture.h"
+#include "numeric_locale.h"
 #include "framework/base/desc.h"
 #include "framework/media/text_table.h"
 #include "temp_dir.h"
 #include "text_table_rows.h"
 
+using rztest::NumericLocale;
 using rztest::TempDir;
 using rztest::u16;
 
@@ -64,34 +66,6 @@ std::string saved(const qoTextTable& t, const char* line_end, bool* ok = nullptr
     d.close();
     return rztest::read_file(dir / "t.txt");
 }
-
-// Puts LC_NUMERIC back when a test changed it.
-struct NumericLocale {
-    std::string old = std::setlocale(LC_NUMERIC, nullptr);
-    TempDir dir;
-    ~NumericLocale() { std::setlocale(LC_NUMERIC, old.c_str()); }
-
-    // A locale whose decimal point is a comma: an installed one when there is one, else one
-    // compiled here from a definition of its numbers alone.
-    bool use_comma_locale() {
-        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "ru_RU.UTF-8"})
-            if (std::setlocale(LC_NUMERIC, name)) return true;
-        rztest::write_file(dir / "comma.def", "LC_NUMERIC\ndecimal_point \",\"\nthousands_sep \".\"\n"
-                                              "grouping 3;3\nEND LC_NUMERIC\n");
-        const std::string cmd = "localedef -c -i " + (dir / "comma.def").string() + " -f UTF-8 " +
-                                (dir / "xx_COMMA.UTF-8").string() + " >/dev/null 2>&1";
-        if (std::system(cmd.c_str()) == -1) return false;
-        const char* had = std::getenv("LOCPATH");
-        std::string old_path = had ? had : "";
-        setenv("LOCPATH", dir.str().c_str(), 1);
-        const bool ok = std::setlocale(LC_NUMERIC, "xx_COMMA.UTF-8") != nullptr;
-        if (had)
-            setenv("LOCPATH", old_path.c_str(), 1);
-        else
-            unsetenv("LOCPATH");
-        return ok;
-    }
-};
 
 TEST(TextTableLoad, CutsCellsAsTheMarksSay) {
     struct {

@@ -1,5 +1,5 @@
 // The main window's commands: Initialize, Load through the maker's selection dialog, Save and
-// Save As, the unit copies, drops, the menu ids without an action yet, and loads that fail.
+// Save As, the unit copies, drops, the menu ids without an action, and loads that fail.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -405,7 +405,7 @@ bool record_mixer(const char* program, const char*, void* user) {
     return true;
 }
 
-TEST(VoiceCommands, MenuIdsWithoutAnActionYetDoNothingAndVolumeRunsTheMixer) {
+TEST(VoiceCommands, MenuIdsWithoutAnActionDoNothingAndVolumeRunsTheMixer) {
     VoiceRun v;
     std::vector<std::string> mixers;
     open_volume_mixer_set_launcher(record_mixer, &mixers);
@@ -414,7 +414,7 @@ TEST(VoiceCommands, MenuIdsWithoutAnActionYetDoNothingAndVolumeRunsTheMixer) {
     std::u16string title_before, title_after;
     v.in_loop = [&] {
         title_before = VoiceRun::title();
-        for (int id : {40018, 40004, 40007, 40001, 40012})
+        for (int id : {40001, 40012})
             answers.push_back(Main_OnCommand(g_voice.window, id) ? 1 : 0);
         outside = Main_OnCommand(g_voice.window, 39999) || Main_OnCommand(g_voice.window, 40019);
         title_after = VoiceRun::title();
@@ -423,7 +423,7 @@ TEST(VoiceCommands, MenuIdsWithoutAnActionYetDoNothingAndVolumeRunsTheMixer) {
     };
     EXPECT_EQ(v.run(), 0);
     open_volume_mixer_set_launcher(nullptr, nullptr);
-    EXPECT_EQ(answers, std::vector<int>(5, 1));
+    EXPECT_EQ(answers, std::vector<int>(2, 1));
     EXPECT_FALSE(outside);
     EXPECT_EQ(title_after, title_before);
     EXPECT_TRUE(v.presenter.shown.empty());

@@ -18,6 +18,8 @@
 
 #include <cstdint>
 
+class qoDesc;
+class qoTextTable;
 class rezonawinPlayer;
 class rznaWoice;
 struct rznaVoiceUnit;
@@ -136,6 +138,17 @@ class WoiceEdit {
     bool load_woice(const rznaWoice& file);
     bool save_woice(rznaWoice* out) const;
 
+    // The text form: a UTF-8 table of each sounding unit's volume, pan, tuning, wave and
+    // envelope. Writing goes through a temporary file, so a failed write keeps the old file;
+    // any failure answers false. Reading changes only what the text names (never the basic
+    // key, the flags or the release point), parsed into a scratch copy of both units that is
+    // taken only when the whole text read: a refused text leaves the document as it was.
+    // Reading marks nothing; the caller rebuilds and redraws.
+    bool WoiceText_Write(const char16_t* path) const;
+    bool WoiceText_Write(qoDesc* desc) const;
+    bool WoiceText_Read(const char16_t* path);
+    bool WoiceText_Read(qoDesc* desc);
+
   private:
     // A woice of the two units with their buffers, at the defaults.
     static rznaWoice* make_voice();
@@ -155,6 +168,11 @@ class WoiceEdit {
     float zoom_ = 1.0f;
     bool mute_[k_unit_num] = {false, false};
 };
+
+// One unit's lines of the text form from row on (channel, volume, pan, tuning, its wave and the
+// used head points of its envelope); a null table only counts them. Answers the rows, or -1
+// when a row could not be set.
+int WoiceText_WriteUnit(qoTextTable* table, int row, int index, const rznaVoiceUnit* unit);
 
 // The destination unit takes every field of the source and its points (into its own buffers),
 // and a copy of its PCM source; the resolution and the noise and Ogg sources stay.

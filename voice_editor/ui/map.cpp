@@ -61,6 +61,20 @@ void rzuiMap::compose_column(int column, int row, int pattern_column) {
     }
 }
 
+void rzuiMap::compose_all(const int* rows, const int* pattern_columns) {
+    if (!buffers_ready_ || !rows || !pattern_columns) return;
+    for (int y = 0; y < height_; y++) {
+        const size_t at = static_cast<size_t>(y) * width_;
+        uint32_t* out = composite_ + at;
+        const uint32_t* back = back_ + at;
+        const uint32_t* fill = fill_ + at;
+        for (int j = 0; j < width_; j++) {
+            const int p = std::clamp(pattern_columns[j], 0, width_ - 1);
+            out[j] = y < rows[j] ? back[p] : fill[p];
+        }
+    }
+}
+
 bool rzuiMap::upload() {
     redraw_needed_ = 0;
     qowDxDraw* draw = rzui_drawer();

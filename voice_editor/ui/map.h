@@ -46,6 +46,10 @@ class rzuiMap : public rzui {
     // Column j of the composite: rows above row from the back picture, rows from row down
     // from the fill picture, both at the pattern's column. row is clamped to the picture.
     void compose_column(int column, int row, int pattern_column);
+    // Every column at once, row by row through memory (a column at a time strides a whole row
+    // per word): column j takes rows[j] and pattern_columns[j] as compose_column does. Both
+    // arrays hold one entry per column.
+    void compose_all(const int* rows, const int* pattern_columns);
     // The composite into the map's surface; the mark is cleared.
     bool upload();
 

@@ -1,11 +1,8 @@
-// The panels of the wave page (1) and the envelope page (2), laid out where those pages put
-// them. Until the pages are built they are placeholders that draw nothing and take no mouse; the
-// racks' page buttons do not open the pages yet, so no page is shown without its way back.
+// What the panels of the wave page (1) and the envelope page (2) share: their layouts, the frame
+// around their maps, the sheet puts, the header buttons, and the selected unit in a wave mode.
 #pragma once
 
 #include "voice_editor/ui/map.h"
-
-class WoiceEdit;
 
 // The layout records of the page panels (all anchored left and top with a fixed size, but the
 // overtone list, which reaches down to the client's bottom).
@@ -18,57 +15,22 @@ constexpr rzuiLayout rzuiEnvelope_layout{RZUI_LEFT | RZUI_WIDTH | RZUI_TOP | RZU
 constexpr rzuiLayout rzuiEnveHead_layout{RZUI_LEFT | RZUI_WIDTH | RZUI_TOP | RZUI_HEIGHT, 8, 544, 104, 24};
 constexpr rzuiLayout rzuiReleaseTime_layout{RZUI_LEFT | RZUI_WIDTH | RZUI_TOP | RZUI_HEIGHT, 8, 232, 400, 24};
 
-// A page panel to come: its layout and part count, nothing drawn.
-template <int Parts> class rzuiPagePlaceholder : public rzui {
-  public:
-    bool create(WoiceEdit* document, const rzuiLayout& layout) {
-        document_ = document;
-        return document && init(layout, Parts);
-    }
-    void draw(rzuiCursor*) override {}
+class WoiceEdit;
+struct rznaVoiceUnit;
 
-  protected:
-    WoiceEdit* document_ = nullptr;
-};
+// A cell of the sheet at a view position, as it is or clipped.
+void rzuiPage_put(float x, float y, const qoFRect& cell);
+void rzuiPage_put_clipped(float x, float y, const qoFRect& cell, const qoFRect& clip);
+// The frame around a page's map (the map's rectangle): the header strip with its own left cell,
+// the borders and the bottom strip.
+void rzuiPage_put_frame(const qoFRect& map, const qoFRect& header_cell);
 
-template <int Parts> class rzuiMapPlaceholder : public rzuiMap {
-  public:
-    bool create(WoiceEdit* document, const rzuiLayout& layout) {
-        document_ = document;
-        return document && init(layout, Parts);
-    }
-    void draw(rzuiCursor*) override {}
-    bool redraw_map() override { return true; }
+// A header's buttons offered the free mouse: the first under the cursor is pressed (a drag of
+// action 2 with it) or hovered; false when none is under it.
+bool rzuiPage_buttons_free(rzui* panel, const rzuiButton* buttons, int count, rzuiCursor* cursor);
+// A header's button drag: both buttons cancel it, a held left keeps it pressed; on release it
+// ends (wherever the mouse is) and the button is answered, else -1.
+int rzuiPage_buttons_released(rzui* panel, rzuiCursor* cursor);
 
-  protected:
-    WoiceEdit* document_ = nullptr;
-};
-
-class rzuiWave : public rzuiMapPlaceholder<31> {
-  public:
-    bool create(WoiceEdit* document) { return rzuiMapPlaceholder::create(document, rzuiWave_layout); }
-};
-class rzuiEnvelope : public rzuiMapPlaceholder<31> {
-  public:
-    bool create(WoiceEdit* document) { return rzuiMapPlaceholder::create(document, rzuiEnvelope_layout); }
-};
-class rzuiWaveHead : public rzuiPagePlaceholder<3> {
-  public:
-    bool create(WoiceEdit* document) { return rzuiPagePlaceholder::create(document, rzuiWaveHead_layout); }
-};
-class rzuiSines : public rzuiPagePlaceholder<31> {
-  public:
-    bool create(WoiceEdit* document) { return rzuiPagePlaceholder::create(document, rzuiSines_layout); }
-};
-class rzuiWavePreset : public rzuiPagePlaceholder<6> {
-  public:
-    bool create(WoiceEdit* document) { return rzuiPagePlaceholder::create(document, rzuiWavePreset_layout); }
-};
-class rzuiEnveHead : public rzuiPagePlaceholder<4> {
-  public:
-    bool create(WoiceEdit* document) { return rzuiPagePlaceholder::create(document, rzuiEnveHead_layout); }
-};
-class rzuiReleaseTime : public rzuiPagePlaceholder<1> {
-  public:
-    bool create(WoiceEdit* document) { return rzuiPagePlaceholder::create(document, rzuiReleaseTime_layout); }
-};
+// The document's selected unit when its wave has that type and its points, else null.
+rznaVoiceUnit* rzuiPage_unit_of_type(WoiceEdit* document, int wave_type);

@@ -17,7 +17,8 @@
 #include "voice_editor/ui/mini_maps.h"
 #include "voice_editor/ui/mouse_state.h"
 #include "voice_editor/ui/organ.h"
-#include "voice_editor/ui/page_panels.h"
+#include "voice_editor/ui/envelope_page.h"
+#include "voice_editor/ui/wave_page.h"
 #include "voice_editor/ui/racks.h"
 
 namespace {
@@ -68,8 +69,8 @@ bool rzuiPanelSet::create(const rzuiPanelEnv& env) {
                     add(&organ_, doc) && add(&velocity_) && add(&rack_a_, doc, 0) &&
                     add(&wave_mini_a_, doc, 0) && add(&enve_mini_a_, doc, 0) && add(&rack_b_, doc, 1) &&
                     add(&wave_mini_b_, doc, 1) && add(&enve_mini_b_, doc, 1) && add(&rack_half_, doc) &&
-                    add(&wave_, doc) && add(&wave_head_, doc) && add(&sines_, doc) &&
-                    add(&wave_preset_, doc) && add(&envelope_, doc) && add(&enve_head_, doc) &&
+                    add(&wave_, doc, env.focus) && add(&wave_head_, doc) && add(&sines_, doc) &&
+                    add(&wave_preset_, doc) && add(&envelope_, doc, env.focus) && add(&enve_head_, doc) &&
                     add(&release_time_, doc);
     initialised_ = true;
     if (!ok) {

@@ -227,8 +227,13 @@ bool rzuiRackFull::act2(rzuiCursor* cursor) {
             document_->set_dirty(WOICE_DIRTY_SAMPLE | WOICE_DIRTY_WAVE_MAP, 1);
         }
         break;
+    case k_part_wave_page:
+        document_->set_page(WoiceEdit::k_page_wave);
+        break;
+    case k_part_envelope_page:
+        document_->set_page(WoiceEdit::k_page_envelope);
+        break;
     default:
-        // The page buttons wait for the pages they open.
         break;
     }
     document_->select_unit(unit_);
