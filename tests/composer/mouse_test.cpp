@@ -10,12 +10,7 @@ namespace {
 
 using rztest::Ev;
 
-// Events of a unit, sorted (the fixed order inside one clock is the list's own business).
-std::vector<Ev> sorted_unit(const rznaEvelist* list, int unit) {
-    std::vector<Ev> out = rztest::unit_events(list, unit);
-    std::sort(out.begin(), out.end());
-    return out;
-}
+using rztest::sorted_unit;
 
 class Mouse : public rztest::MouseFixture {
   protected:
