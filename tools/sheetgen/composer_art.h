@@ -358,9 +358,10 @@ bool composer_cell(Canvas& cv, const std::string& name, int member) {
         (void)paste_items;
         highlight_rows(cv, cv.ch / 16, 16, 16);
     } else if (name == "unit_popup_tab" || name == "woice_popup_tab") {
-        for (int k = 0; k < 8; k++)
-            cv.box(8 + k, 8 - k, 24 - k, 9 - k, k_light);
-        cv.box(0, 8, cv.cw, 9, k_light);
+        // Drawn above the popup or below it, so it joins the popup and the name either way.
+        cv.box(10, 0, 14, cv.ch, k_light);
+        cv.box(8, 0, 16, 2, k_light);
+        cv.box(8, cv.ch - 2, 16, cv.ch, k_light);
     } else if (name == "keypad") {
         static const char* const keys[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "C", "OK"};
         panel(cv, "", -1);
