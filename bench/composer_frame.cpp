@@ -2,13 +2,16 @@
 // notes of 50 operated units from a song of about 500000 events (the dense generated song,
 // lengthened), the key column and the bars, with the sheets and colour table the program
 // ships. The target is a full redraw under 4 ms. BM_FrameAfterEdit adds the frame that follows
-// a one-note edit, whose gathers first rebuild the per-unit index (BM_FrameAfterEditLoaded the
-// same for the song saved and loaded again), and BM_FullRedrawLiteral the redraw with the
-// gathers walking the whole chain instead. Run on one core (taskset -c N).
+// a one-note edit, whose gathers first mend the edited unit's part of the per-unit index (also
+// under 4 ms; BM_FrameAfterEditLoaded the same for the song saved and loaded again; both check
+// afterwards that the frame draws what the whole walk draws), and BM_FullRedrawLiteral the
+// redraw with the gathers walking the whole chain instead. Run on one core (taskset -c N).
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "composer/app.h"
 #include "composer/current.h"
@@ -70,6 +73,32 @@ Screen& screen() {
     return s;
 }
 
+// A frame's drawing, call by call.
+struct Drawing final : qowDxDrawLog {
+    std::vector<std::array<float, 6>> calls;
+    void on_put(float x, float y, const qoFRect& r, int surface, const qoFRect&) override {
+        calls.push_back({x, y, r.left, r.top, r.right, static_cast<float>(surface)});
+    }
+    void on_fill(const qoFRect& r, uint32_t argb, const qoFRect&) override {
+        calls.push_back({r.left, r.top, r.right, r.bottom, static_cast<float>(argb >> 8), -1});
+    }
+};
+
+std::vector<std::array<float, 6>> drawing(Screen& s, bool literal) {
+    Drawing d;
+    if_Ruler_SetLiteral(literal);
+    s.draw->set_log(&d);
+    if_Interface_Proc(nullptr, true);
+    s.draw->set_log(nullptr);
+    if_Ruler_SetLiteral(false);
+    return d.calls;
+}
+
+// The frames after the edits draw what the whole walk of the chain draws.
+bool same_drawing(Screen& s) {
+    return drawing(s, false) == drawing(s, true);
+}
+
 void BM_FullRedraw(benchmark::State& state) {
     Screen& s = screen();
     if (!s.ok) {
@@ -102,6 +131,7 @@ void BM_FrameAfterEdit(benchmark::State& state) {
         state.ResumeTiming();
         if_Interface_Proc(nullptr, true);
     }
+    if (!same_drawing(s)) state.SkipWithError("the frame after an edit draws otherwise");
     state.counters["events"] = s.events;
 }
 
@@ -140,6 +170,7 @@ void BM_FrameAfterEditLoaded(benchmark::State& state) {
         state.ResumeTiming();
         if_Interface_Proc(nullptr, true);
     }
+    if (!same_drawing(s)) state.SkipWithError("the frame after an edit draws otherwise");
     state.counters["events"] = s.service->evelist->count_all();
 }
 

@@ -162,7 +162,6 @@ bool Main_OnCommand(rzpWindow* window, int id) {
         Build_Wav(window);
         return true;
     case 40034:
-        ComposerStub_Record("volume mixer");
         open_volume_mixer_or_say(window);
         return true;
     case 40036:

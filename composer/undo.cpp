@@ -9,7 +9,9 @@
 #include "composer/project.h"
 #include "engine/evelist.h"
 #include "engine/service.h"
+#include "framework/base/debug_log.h"
 #include "framework/base/message_presenter.h"
+#include "framework/ui/words.h"
 #include "framework/ui/window_helpers.h"
 
 namespace {
@@ -140,6 +142,20 @@ bool collect(const uint8_t* marked, Record** out, int32_t* out_count) {
     return true;
 }
 
+// The marked units' events over the entry's range give way to its records. false when the
+// pool refused one (the rest are still added).
+bool put_back(const Entry& e, const uint8_t* marked) {
+    rznaEvelist* list = g_composer.service->evelist;
+    for (int u = 0; u < g_unit_num; ++u)
+        if (marked[u]) list->delete_range(e.start, e.end, u);
+    bool ok = true;
+    for (int32_t i = 0; i < e.count; ++i) {
+        const Record& rec = e.records[i];
+        if (!list->add_event(rec.clock, rec.unit, rec.kind, rec.value)) ok = false;
+    }
+    return ok;
+}
+
 } // namespace
 
 bool Undo_Init(int unit_num) {
@@ -206,7 +222,6 @@ bool Undo_Push(bool into_undo) {
     Ring& r = g_rings[into_undo ? 0 : 1];
     const int slot = r.pos + 1 == k_undo_ring_size ? 0 : r.pos + 1;
     Entry& e = r.entries[slot];
-    if (e.used) free_entry(&e);
 
     const int units = song_units();
     uint8_t marked[256] = {};
@@ -214,7 +229,9 @@ bool Undo_Push(bool into_undo) {
         marked[u] = g_mask[u];
     Record* records = nullptr;
     int32_t count = 0;
+    // The oldest entry is overwritten only once the new one is whole.
     if (!collect(marked, &records, &count)) return false;
+    if (e.used) free_entry(&e);
 
     e.used = true;
     e.start = g_start;
@@ -242,31 +259,62 @@ int Undo_Keep(int count) {
     return count;
 }
 
-bool Undo_Do(bool undo) {
-    if (!g_mask || !g_composer.service) return false;
+UndoResult Undo_Step(bool undo) {
+    if (!g_mask || !g_composer.service || !g_composer.service->evelist) return UndoResult::broken;
     Ring& src = g_rings[undo ? 0 : 1];
-    if (src.empty) return true;
+    Ring& dst = g_rings[undo ? 1 : 0];
+    if (src.empty) return UndoResult::nothing;
     Entry& e = src.entries[src.pos];
-    if (!e.used) return false;
+    if (!e.used) return UndoResult::broken;
 
-    rznaService* service = g_composer.service;
+    rznaEvelist* list = g_composer.service->evelist;
     const int units = song_units();
-    Undo_SetRange(e.start, e.end);
+    uint8_t marked[256] = {};
     for (int u = 0; u < g_unit_num && u < units; ++u)
-        if (e.mask[u]) g_mask[u] = 1;
-    if (!Undo_Push(!undo)) return false;
+        marked[u] = e.mask[u];
+    // Everything that could stop the step half way is checked before anything changes.
+    for (int32_t i = 0; i < e.count; ++i)
+        if (e.records[i].unit >= units) return UndoResult::unit_gone;
+    // Each record takes at most one free record of the pool: what the range holds now frees
+    // its records first.
+    int64_t room = int64_t{list->get_capacity()} - list->count_all();
+    for (int u = 0; u < g_unit_num; ++u)
+        if (marked[u]) room += list->count_delete_range(e.start, e.end, u);
+    if (room < e.count) return UndoResult::no_room;
 
-    rznaEvelist* list = service->evelist;
-    for (int u = 0; u < g_unit_num && u < units; ++u)
-        if (g_mask[u]) list->delete_range(e.start, e.end, u);
-    for (int32_t i = 0; i < e.count; ++i) {
-        const Record& rec = e.records[i];
-        if (rec.unit >= units) return false;
-        list->add_event(rec.clock, rec.unit, rec.kind, rec.value);
+    // What the range holds now becomes the entry that reverses this step.
+    Undo_SetRange(e.start, e.end);
+    std::memcpy(g_mask, marked, static_cast<size_t>(g_unit_num));
+    if (!Undo_Push(!undo)) return UndoResult::no_memory;
+    if (!put_back(e, marked)) {
+        // Not expected after the checks; the song is put back from the entry just pushed.
+        put_back(dst.entries[dst.pos], marked);
+        drop_newest(&dst);
+        return UndoResult::no_room;
     }
     drop_newest(&src);
     mark_title();
-    return true;
+    return UndoResult::done;
+}
+
+bool Undo_Do(bool undo) {
+    const UndoResult r = Undo_Step(undo);
+    return r == UndoResult::done || r == UndoResult::nothing;
+}
+
+const char16_t* Undo_FailureText(UndoResult result) {
+    switch (result) {
+    case UndoResult::no_room:
+        return k_undo_no_room_text;
+    case UndoResult::no_memory:
+        return u"undo: not enough memory";
+    case UndoResult::unit_gone:
+        return u"undo: its units no longer exist";
+    case UndoResult::broken:
+        return u"undo: the history is broken";
+    default:
+        return nullptr;
+    }
 }
 
 void Undo_OnUnitMoved(int from, int to) {
@@ -332,16 +380,27 @@ void Undo_OnWoiceRemoved(int index) {
     }
 }
 
-bool Cmd_Undo() {
+const char16_t* const k_undo_no_room_text = u"undo: no room for the events";
+
+namespace {
+
+bool command(bool undo) {
     if (!Player_StopAndWait()) return false;
-    Undo_Do(true);
-    return true;
+    const UndoResult r = Undo_Step(undo);
+    if (r == UndoResult::done || r == UndoResult::nothing) return true;
+    qoDebugLog_printf("%s refused (%d)", undo ? "undo" : "redo", static_cast<int>(r));
+    local_message_box(g_composer.window, Undo_FailureText(r), u"error", qoMB_ICONWARNING);
+    return false;
+}
+
+} // namespace
+
+bool Cmd_Undo() {
+    return command(true);
 }
 
 bool Cmd_Redo() {
-    if (!Player_StopAndWait()) return false;
-    Undo_Do(false);
-    return true;
+    return command(false);
 }
 
 bool Undo_IsEmpty() {

@@ -1,5 +1,6 @@
 #include "evelist.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <new>
@@ -90,7 +91,7 @@ rznaEvelist::~rznaEvelist() {
 // Pool
 
 bool rznaEvelist::allocate(int count) {
-    ++revision;
+    changed_whole();
     release();
     // A pool of no records is a valid pool: a song file without events asks for one.
     if (count < 0) return false;
@@ -114,12 +115,37 @@ bool rznaEvelist::allocate(int count) {
 }
 
 void rznaEvelist::release() {
-    ++revision;
+    changed_whole();
     rzna_delete_array(pool);
     rzna_delete_array(used_bits);
     used_words = 0;
     capacity = 0;
     reset_state();
+}
+
+void rznaEvelist::changed_whole() {
+    whole_revision = ++revision;
+}
+
+void rznaEvelist::changed_unit(int unit, int64_t clock_from, int64_t clock_to) {
+    ++revision;
+    Journaled& j = journal[revision % k_journal_size];
+    j.revision = revision;
+    j.change = {unit, rzna_sat32(std::min(clock_from, clock_to)), rzna_sat32(std::max(clock_from, clock_to))};
+}
+
+bool rznaEvelist::get_changes_since(uint64_t since, Change* out, int max, int* count) const {
+    if (count) *count = 0;
+    if (since > revision || whole_revision > since) return false;
+    const uint64_t n = revision - since;
+    if (n > k_journal_size || n > static_cast<uint64_t>(max < 0 ? 0 : max) || (n && !out)) return false;
+    for (uint64_t r = since + 1; r <= revision; ++r) {
+        const Journaled& j = journal[r % k_journal_size];
+        if (j.revision != r) return false;
+        out[r - since - 1] = j.change;
+    }
+    if (count) *count = static_cast<int>(n);
+    return true;
 }
 
 void rznaEvelist::drop_clock_index() {
@@ -139,7 +165,7 @@ void rznaEvelist::reset_state() {
 }
 
 void rznaEvelist::clear_events() {
-    ++revision;
+    changed_whole();
     if (!pool) {
         reset_state();
         return;
@@ -152,14 +178,14 @@ void rznaEvelist::clear_events() {
 }
 
 bool rznaEvelist::clear_for_loading() {
-    ++revision;
+    changed_whole();
     if (!pool) return false;
     clear_events();
     return true;
 }
 
 bool rznaEvelist::clear_for_old_loading() {
-    ++revision;
+    changed_whole();
     if (!clear_for_loading()) return false;
     // Without the index loading is slower, not different.
     clock_index = new (std::nothrow) ClockIndex;
@@ -279,7 +305,7 @@ const rznaEvent* rznaEvelist::insert_start(int clock) {
 // Editing
 
 bool rznaEvelist::add_event(int clock, int unit, int kind, int32_t value) {
-    ++revision;
+    changed_unit(unit, clock, is_length_kind(kind) ? int64_t{clock} + value : int64_t{clock});
     if (!pool || !kind_storable(kind) || !unit_storable(unit)) return false;
     drop_clock_index();
     // The record is taken before anything is compared: a full pool refuses even a replacement.
@@ -322,15 +348,37 @@ bool rznaEvelist::add_event_float(int clock, int unit, int kind, float value) {
     return add_event(clock, unit, kind, static_cast<int32_t>(rzna_float_bits(value)));
 }
 
+namespace {
+
+// The events a range deletion takes out, and where its walk stops: an event at the start is
+// taken even when the range is empty or reversed, and the walk ends at the first event past the
+// end that is not at the start.
+bool in_delete_range(const rznaEvent& e, int clock_from, int clock_to) {
+    return e.clock == clock_from || (clock_from <= e.clock && e.clock < clock_to);
+}
+
+bool ends_delete_walk(const rznaEvent& e, int clock_from, int clock_to) {
+    return !in_delete_range(e, clock_from, clock_to) && e.clock >= clock_to;
+}
+
+} // namespace
+
+int rznaEvelist::count_delete_range(int clock_from, int clock_to, int unit) const {
+    int count = 0;
+    for (const rznaEvent* e = get_first(); e && !ends_delete_walk(*e, clock_from, clock_to); e = e->next)
+        if (e->unit == unit && in_delete_range(*e, clock_from, clock_to)) count++;
+    return count;
+}
+
 int rznaEvelist::delete_range_core(int clock_from, int clock_to, int unit, int kind) {
-    ++revision;
+    changed_unit(unit, clock_from, std::max(clock_from, clock_to));
     if (!pool) return 0;
     int count = 0;
     rznaEvent* e = head;
     while (e) {
         rznaEvent* next = e->next;
-        bool in_range = e->clock == clock_from || (clock_from <= e->clock && e->clock < clock_to);
-        if (!in_range && e->clock >= clock_to) break;
+        const bool in_range = in_delete_range(*e, clock_from, clock_to);
+        if (ends_delete_walk(*e, clock_from, clock_to)) break;
         if (in_range && e->unit == unit && (kind < 0 || e->kind == kind)) {
             unlink(e);
             free_record(e);
@@ -365,7 +413,7 @@ int rznaEvelist::delete_kind_range(int clock_from, int clock_to, int unit, int k
 // the others still in the chain would let the length rule of one overlapping note free the next
 // event the walk holds.
 int rznaEvelist::shift_clocks(int clock_from, int delta, int unit) {
-    ++revision;
+    changed_unit(unit, std::min<int64_t>(clock_from, int64_t{clock_from} + delta), INT32_MAX);
     if (!pool || !head || delta == 0) return 0;
     rznaEvent* held = nullptr;
     rznaEvent* held_tail = nullptr;
@@ -412,7 +460,7 @@ int rznaEvelist::shift_clocks(int clock_from, int delta, int unit) {
 }
 
 int rznaEvelist::set_values(int clock_from, int clock_to, int unit, int kind, int32_t value) {
-    ++revision;
+    changed_unit(unit, clock_from, std::max(clock_from, clock_to));
     if (!pool) return 0;
     int count = 0;
     for (rznaEvent* e = head; e; e = e->next) {
@@ -425,7 +473,7 @@ int rznaEvelist::set_values(int clock_from, int clock_to, int unit, int kind, in
 }
 
 int rznaEvelist::change_values(int clock_from, int clock_to, int unit, int kind, int delta) {
-    ++revision;
+    changed_unit(unit, clock_from, clock_to == -1 ? INT32_MAX : std::max(clock_from, clock_to));
     if (!pool) return 0;
     int32_t lo = 0, hi = 0;
     switch (kind) {
@@ -452,7 +500,7 @@ int rznaEvelist::change_values(int clock_from, int clock_to, int unit, int kind,
 }
 
 int rznaEvelist::set_unit_all(int unit) {
-    ++revision;
+    changed_whole();
     if (!pool || !unit_storable(unit)) return 0;
     int count = 0;
     for (rznaEvent* e = head; e; e = e->next) {
@@ -463,7 +511,7 @@ int rznaEvelist::set_unit_all(int unit) {
 }
 
 int rznaEvelist::unit_removed(int unit) {
-    ++revision;
+    changed_whole();
     if (!pool || !unit_storable(unit)) return 0;
     int count = 0;
     for (rznaEvent* e = head; e;) {
@@ -482,7 +530,7 @@ int rznaEvelist::unit_removed(int unit) {
 }
 
 int rznaEvelist::unit_moved(int from, int to) {
-    ++revision;
+    changed_whole();
     if (!pool || !unit_storable(from) || !unit_storable(to) || from == to) return 0;
     int count = 0;
     for (rznaEvent* e = head; e; e = e->next) {
@@ -501,7 +549,7 @@ int rznaEvelist::unit_moved(int from, int to) {
 }
 
 int rznaEvelist::value_removed(int kind, int32_t value) {
-    ++revision;
+    changed_whole();
     if (!pool) return 0;
     int count = 0;
     for (rznaEvent* e = head; e;) {
@@ -522,7 +570,7 @@ int rznaEvelist::value_removed(int kind, int32_t value) {
 }
 
 int rznaEvelist::value_moved(int kind, int32_t from, int32_t to) {
-    ++revision;
+    changed_whole();
     if (!pool || from == to) return 0;
     int count = 0;
     for (rznaEvent* e = head; e; e = e->next) {
@@ -542,7 +590,7 @@ int rznaEvelist::value_moved(int kind, int32_t from, int32_t to) {
 }
 
 int rznaEvelist::scale_clocks(int factor) {
-    ++revision;
+    changed_whole();
     if (!pool) return 0;
     int count = 0;
     for (rznaEvent* e = head; e; e = e->next) {
@@ -628,7 +676,7 @@ int32_t rznaEvelist::get_value_at(int clock, int unit, int kind) const {
 // Loading
 
 bool rznaEvelist::append_raw(int clock, int unit, int kind, int32_t value) {
-    ++revision;
+    changed_whole();
     if (!pool || !kind_storable(kind) || !unit_storable(unit) || append_index >= capacity) return false;
     rznaEvent* rec = &pool[append_index];
     if (rec->kind != rznaEVENTKIND_NONE) return false;
@@ -642,7 +690,7 @@ bool rznaEvelist::append_raw(int clock, int unit, int kind, int32_t value) {
 }
 
 void rznaEvelist::link_appended(bool link) {
-    ++revision;
+    changed_whole();
     drop_clock_index();
     if (!pool) return;
     finger = nullptr;
@@ -711,7 +759,7 @@ void rznaEvelist::index_linked(rznaEvent* rec) {
 }
 
 bool rznaEvelist::load_insert(int clock, int unit, int kind, int32_t value) {
-    ++revision;
+    changed_whole();
     if (!pool || !kind_storable(kind) || !unit_storable(unit) || append_index >= capacity) return false;
     rznaEvent* rec = &pool[append_index];
     if (rec->kind != rznaEVENTKIND_NONE) return false;
@@ -773,7 +821,7 @@ bool rznaEvelist::write_event_v5(void* stream, int divisor) const {
 }
 
 rznaErrorCode rznaEvelist::read_event_v5(void* stream) {
-    ++revision;
+    changed_whole();
     if (!stream || !cb_read) return rznaERR_DESC_R;
     uint8_t h[8];
     if (!cb_read(stream, h, 1, 8)) return rznaERR_DESC_R;
@@ -808,7 +856,7 @@ int rznaEvelist::count_event_v5(void* stream) const {
 }
 
 rznaErrorCode rznaEvelist::read_event_old(void* stream, bool length_sum, bool check_reserved) {
-    ++revision;
+    changed_whole();
     // The hint must not outlive the chunk, whatever way it ends.
     struct HintGuard {
         rznaEvelist* list;

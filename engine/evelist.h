@@ -68,6 +68,18 @@ class rznaEvelist : public rznaData {
     // loading, allocating), so that a reader's index of the list knows when it is stale. Kept
     // in memory only.
     uint64_t get_revision() const { return revision; }
+    // One change of one unit's events: between the two clocks (both included) events of the
+    // unit may have been added, removed or changed; outside them only the lengths of its note
+    // and portamento events may have changed (a length cut at the events that follow).
+    struct Change {
+        int unit;
+        int32_t clock_from, clock_to;
+    };
+    // The changes since a revision, oldest first, so that such an index mends only what
+    // changed. false when the list cannot tell: a change that touched every unit (loading,
+    // clearing, renumbering, scaling) or more changes than it keeps, or more than max.
+    bool get_changes_since(uint64_t since, Change* out, int max, int* count) const;
+    static constexpr int k_journal_size = 64;
 
     // Editing. Counts are events changed, moved or deleted.
     bool add_event(int clock, int unit, int kind, int32_t value);
@@ -91,6 +103,9 @@ class rznaEvelist : public rznaData {
     int count_unit_kind(int unit, int kind) const;
     int count_kind_value(int kind, int32_t value) const;
     int count_range(int clock_from, int clock_to, int unit) const;
+    // The events delete_range would take out of the unit (the length events before the range
+    // it only shortens are not among them).
+    int count_delete_range(int clock_from, int clock_to, int unit) const;
     // The two tests of count_range, shared with the composer's undo collector so both take
     // the same events: where a unit's range begins, and which of its events ends it.
     static bool range_begins_at(const rznaEvent& e, int clock_from);
@@ -166,4 +181,13 @@ class rznaEvelist : public rznaData {
     Order order = Order::sorted;
     bool literal_mode = false;
     uint64_t revision = 0;
+    // The revision of the last change of every unit, and the last per-unit changes.
+    uint64_t whole_revision = 0;
+    struct Journaled {
+        uint64_t revision;
+        Change change;
+    };
+    Journaled journal[k_journal_size] = {};
+    void changed_whole();
+    void changed_unit(int unit, int64_t clock_from, int64_t clock_to);
 };

@@ -37,6 +37,7 @@ class rznaService;
 const char* ComposerStub_LastCall();
 int ComposerStub_CallCount();
 void ComposerStub_Reset();
+// Only the stand-ins call it: the program's own modules record nothing for tests.
 void ComposerStub_Record(const char* name);
 // Tells the user that the command they chose is still to come (a box with OK), so that a menu
 // item never seems to do nothing.

@@ -32,6 +32,9 @@ std::atomic<bool> g_initialised{false};
 std::atomic<bool> g_lock_valid{false};
 std::atomic<int32_t> g_pending_offset{-1};
 int g_frames = 0;
+// Main thread: frames running (nested ones count too), and a redraw a handler asked for.
+int g_frame_depth = 0;
+bool g_redraw_asked = false;
 
 bool client_size(rzpWindow* window, int* w, int* h) {
     *w = *h = 0;
@@ -247,13 +250,25 @@ void if_Interface_Proc(rzpWindow* window, bool redraw) {
     if_Interface_SetRects(client.left, client.top, client.right, client.bottom);
     KeyHear_Update();
 
+    ++g_frame_depth;
     bool changed = redraw;
     if (if_Shortcut_Proc(window))
         changed = true;
     else if (if_Mouse_Action(x, y))
         changed = true;
     if (if_Ruler_Update(x, y)) changed = true;
+    if (g_redraw_asked) changed = true;
+    g_redraw_asked = false;
+    --g_frame_depth;
     if (changed) draw_frame(client);
+}
+
+void if_Interface_AskRedraw() {
+    if (g_frame_depth > 0) {
+        g_redraw_asked = true;
+        return;
+    }
+    if (g_composer.window) rzpAppWindow_invalidate(g_composer.window);
 }
 
 void if_Interface_Release() {
@@ -295,7 +310,6 @@ void if_GetCursorClient(rzpWindow*, float* x, float* y) {
 }
 
 void if_Interface_ResetScrolls() {
-    ComposerStub_Record("reset scrolls");
     scrl_time.set_offset(0);
     scrl_woice_h.set_offset(0);
     scrl_woice.set_offset(0);

@@ -48,6 +48,10 @@ void if_Interface_Deactivate(rzpWindow* window);
 bool if_Interface_IsInitialized();
 // The last mouse position the window saw, in client dots.
 void if_GetCursorClient(rzpWindow* window, float* x, float* y);
+// A handler asks for the window to be drawn: a frame that is running draws at its end, else the
+// window is invalidated and its next paint draws. Handlers never run a frame themselves: a
+// nested frame would read the input again and take the running frame's press edges.
+void if_Interface_AskRedraw();
 // Every view back to its start: scroll offsets 0, the roll centred on its default row.
 void if_Interface_ResetScrolls();
 // Frames drawn since initialisation.

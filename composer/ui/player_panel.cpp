@@ -343,8 +343,9 @@ bool if_Player_StartPlay() {
         const int32_t offset = measure_offset(prep.start_meas, beats, if_Ruler_GetBeatWidth());
         scrl_time.set_offset(offset);
         if_Interface_PostTimeOffset(offset);
-        // The view shows the start before the sound begins.
-        if_Interface_Proc(g_composer.window, true);
+        // The view shows the start before the sound begins: the frame that pressed the button
+        // draws at its end, within the stream's first buffer.
+        if_Interface_AskRedraw();
     }
     const bool started = p && p->play(&prep);
     if (!started) local_message_box(g_composer.window, u"ready play", u"error", qoMB_ICONWARNING);

@@ -33,22 +33,32 @@ int g_playing_override = -1;
 // Each unit's events in chain order: all of them, its notes (on and key) and each kind alone,
 // with the running maximum of their ends, so the first event ending after the view's start is
 // a binary search. A form is built for every unit by one walk of the chain when a gather first
-// asks for it after the list's revision, the list or the unit count changed: the roll's frame
-// after an edit walks once for the notes and leaves the other forms till they are asked for.
+// asks for it after the list or the unit count changed. After edits that the list can name
+// (a unit and a stretch of clocks each), only the edited units' stretches are walked again and
+// spliced in; the frame after a one-note edit then costs what a frame without one costs.
 struct Run {
     std::vector<const rznaEvent*> events;
+    // Each event's clock when it was indexed: a changed stretch is found by these, since its
+    // records may have been freed or reused since.
+    std::vector<int32_t> clocks;
     std::vector<int64_t> max_end;
     void clear() {
         events.clear();
+        clocks.clear();
         max_end.clear();
     }
     void add(const rznaEvent* e, int64_t end) {
         events.push_back(e);
+        clocks.push_back(e->clock);
         max_end.push_back(max_end.empty() ? end : std::max(max_end.back(), end));
     }
     // The first position whose event ends after start (size() when none).
     int first_after(int64_t start) const {
         return static_cast<int>(std::upper_bound(max_end.begin(), max_end.end(), start) - max_end.begin());
+    }
+    // The last position whose clock is below the clock, -1 when none.
+    int last_before(int32_t clock) const {
+        return static_cast<int>(std::lower_bound(clocks.begin(), clocks.end(), clock) - clocks.begin()) - 1;
     }
 };
 struct UnitIndex {
@@ -117,36 +127,132 @@ int form_number(Form form, int kind) {
     return form == Form::unit ? 0 : form == Form::notes ? 1 : 2 + kind;
 }
 
+bool in_form(const rznaEvent& e, int form) {
+    if (form == 0) return true;
+    if (form == 1) return e.kind == rznaEVENTKIND_ON || e.kind == rznaEVENTKIND_KEY;
+    return e.kind == form - 2;
+}
+
+Run& run_of(UnitIndex& u, int form) {
+    return form == 0 ? u.all : form == 1 ? u.notes : u.kinds[form - 2];
+}
+
+const Run& run_of(const UnitIndex& u, int form) {
+    return form == 0 ? u.all : form == 1 ? u.notes : u.kinds[form - 2];
+}
+
+// The notes' links to their last on and key event, from the notes as they are.
+void link_notes(UnitIndex& u) {
+    const size_t n = u.notes.events.size();
+    u.prev_on.resize(n + 1);
+    u.prev_key.resize(n + 1);
+    int32_t on = -1, key = -1;
+    for (size_t i = 0; i < n; ++i) {
+        u.prev_on[i] = on;
+        u.prev_key[i] = key;
+        (u.notes.events[i]->kind == rznaEVENTKIND_ON ? on : key) = static_cast<int32_t>(i);
+    }
+    u.prev_on[n] = on;
+    u.prev_key[n] = key;
+}
+
 void build_form(const rznaEvelist* list, int form) {
     std::vector<UnitIndex>& units = g_index->units;
     const int count = static_cast<int>(units.size());
-    std::vector<int32_t> last_on, last_key;
-    if (form == 1) {
-        last_on.assign(units.size(), -1);
-        last_key.assign(units.size(), -1);
-    }
     for (const rznaEvent* e = list->get_first(); e; e = e->next) {
-        if (e->unit >= count) continue;
-        UnitIndex& u = units[e->unit];
-        if (form == 0) {
-            u.all.add(e, end_of(*e));
-        } else if (form == 1) {
-            if (e->kind != rznaEVENTKIND_ON && e->kind != rznaEVENTKIND_KEY) continue;
-            u.prev_on.push_back(last_on[e->unit]);
-            u.prev_key.push_back(last_key[e->unit]);
-            const int32_t at = static_cast<int32_t>(u.notes.events.size());
-            (e->kind == rznaEVENTKIND_ON ? last_on : last_key)[e->unit] = at;
-            u.notes.add(e, end_of(*e));
-        } else if (e->kind == form - 2) {
-            u.kinds[form - 2].add(e, end_of(*e));
+        if (e->unit >= count || !in_form(*e, form)) continue;
+        run_of(units[e->unit], form).add(e, end_of(*e));
+    }
+    if (form == 1)
+        for (UnitIndex& u : units)
+            link_notes(u);
+}
+
+// A unit's stretch to walk again: clocks lo to hi, both included.
+struct Stretch {
+    bool dirty = false;
+    int32_t lo = 0, hi = 0;
+};
+
+// The record the walk over a stretch starts after: the latest indexed event before lo whose
+// record is known to be untouched (before its own unit's stretch, if that is still to mend).
+const rznaEvent* anchor_before(const Index& ix, const std::vector<Stretch>& stretches, int32_t lo) {
+    const rznaEvent* best = nullptr;
+    int32_t best_clock = INT32_MIN;
+    for (size_t v = 0; v < ix.units.size(); ++v) {
+        const int32_t limit = stretches[v].dirty ? std::min(lo, stretches[v].lo) : lo;
+        const UnitIndex& u = ix.units[v];
+        for (int f = 0; f < k_forms; ++f) {
+            if (!ix.built[f]) continue;
+            const Run& run = run_of(u, f);
+            const int at = run.last_before(limit);
+            if (at >= 0 && (!best || run.clocks[static_cast<size_t>(at)] > best_clock)) {
+                best = run.events[static_cast<size_t>(at)];
+                best_clock = run.clocks[static_cast<size_t>(at)];
+            }
         }
     }
-    if (form == 1) {
-        for (size_t i = 0; i < units.size(); ++i) {
-            units[i].prev_on.push_back(last_on[i]);
-            units[i].prev_key.push_back(last_key[i]);
-        }
+    return best;
+}
+
+// The unit's events of the stretch, walked again from the chain, replace those indexed there;
+// the running ends (and the notes' links) follow the lengths as they are now.
+void mend_unit(const rznaEvelist* list, int unit, const Stretch& st, const rznaEvent* anchor) {
+    UnitIndex& u = g_index->units[static_cast<size_t>(unit)];
+    std::vector<const rznaEvent*> walked[k_forms];
+    for (const rznaEvent* e = anchor ? anchor->next : list->get_first(); e && e->clock <= st.hi;
+         e = e->next) {
+        if (e->unit != unit || e->clock < st.lo) continue;
+        for (int f = 0; f < k_forms; ++f)
+            if (g_index->built[f] && in_form(*e, f)) walked[f].push_back(e);
     }
+    for (int f = 0; f < k_forms; ++f) {
+        if (!g_index->built[f]) continue;
+        Run& run = run_of(u, f);
+        const auto from = std::lower_bound(run.clocks.begin(), run.clocks.end(), st.lo) - run.clocks.begin();
+        const auto to = std::upper_bound(run.clocks.begin(), run.clocks.end(), st.hi) - run.clocks.begin();
+        run.events.erase(run.events.begin() + from, run.events.begin() + to);
+        run.events.insert(run.events.begin() + from, walked[f].begin(), walked[f].end());
+        run.clocks.erase(run.clocks.begin() + from, run.clocks.begin() + to);
+        std::vector<int32_t> clocks;
+        clocks.reserve(walked[f].size());
+        for (const rznaEvent* e : walked[f])
+            clocks.push_back(e->clock);
+        run.clocks.insert(run.clocks.begin() + from, clocks.begin(), clocks.end());
+        run.max_end.resize(run.events.size());
+        int64_t running = INT64_MIN;
+        for (size_t i = 0; i < run.events.size(); ++i) {
+            running = std::max(running, end_of(*run.events[i]));
+            run.max_end[i] = running;
+        }
+        if (f == 1) link_notes(u);
+    }
+}
+
+// Mends the index for the changes the list names since it was built; false when it cannot
+// name them (the index is then built again).
+bool mend_index(const rznaEvelist* list) {
+    Index& ix = *g_index;
+    rznaEvelist::Change changes[rznaEvelist::k_journal_size];
+    int count = 0;
+    if (!list->get_changes_since(ix.revision, changes, rznaEvelist::k_journal_size, &count)) return false;
+    std::vector<Stretch> stretches(ix.units.size());
+    for (int i = 0; i < count; ++i) {
+        const rznaEvelist::Change& c = changes[i];
+        if (c.unit < 0 || c.unit >= static_cast<int>(stretches.size())) continue;
+        Stretch& st = stretches[static_cast<size_t>(c.unit)];
+        st.lo = st.dirty ? std::min(st.lo, c.clock_from) : c.clock_from;
+        st.hi = st.dirty ? std::max(st.hi, c.clock_to) : c.clock_to;
+        st.dirty = true;
+    }
+    for (size_t u = 0; u < stretches.size(); ++u) {
+        if (!stretches[u].dirty) continue;
+        const Stretch st = stretches[u];
+        stretches[u].dirty = false; // its own records before lo are untouched
+        mend_unit(list, static_cast<int>(u), st, anchor_before(ix, stretches, st.lo));
+    }
+    ix.revision = list->get_revision();
+    return true;
 }
 
 // The index of the song as it is now with the form built, or null (the literal walk serves
@@ -157,7 +263,9 @@ const Index* current_index(const rznaEvelist* list, int form) {
     Index& ix = *g_index;
     const int units = unit_count();
     try {
-        if (ix.list != list || ix.revision != list->get_revision() || ix.unit_count != units) {
+        const bool same = ix.list == list && ix.unit_count == units;
+        if (!same || (ix.revision != list->get_revision() && !mend_index(list))) {
+            // Cleared rather than made anew: the vectors keep their memory for the next build.
             ix.units.resize(static_cast<size_t>(units));
             for (UnitIndex& u : ix.units) {
                 u.all.clear();

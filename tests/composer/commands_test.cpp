@@ -1,20 +1,26 @@
-// Every command of the main menu reaches its action; ids the table does not list do nothing; a
-// change of the device list reopens the MIDI input.
+// Every command of the main menu reaches its action (the program's own commands reach no
+// stand-in); ids the table does not list do nothing; a change of the device list reopens the
+// MIDI input; the panic item silences every preview voice at the output.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "composer/app.h"
 #include "composer/composer.h"
 #include "composer/history.h"
+#include "composer/preview.h"
+#include "composer/voices.h"
 #include "composer/stubs/stubs.h"
 #include "composer_run.h"
+#include "loudness.h"
 #include "framework/platform/midi/midi_fake.h"
 #include "framework/platform/qt/app_window.h"
 #include "framework/ui/device_config.h"
 #include "framework/ui/win_messages.h"
+#include "song_generator.h"
 
 namespace {
 
@@ -62,8 +68,9 @@ TEST(ComposerCommands, EachMenuCommandReachesItsAction) {
     composer_set_midi_backend(&g_midi);
     open_volume_mixer_set_launcher(record_mixer, nullptr);
     ComposerRun c;
-    c.presenter.driver = [](void*, const char*, qoDialogProc, intptr_t, const auto&) -> intptr_t {
-        return 0;
+    // Dialogs are cancelled, but the yes/no question is answered yes.
+    c.presenter.driver = [](void*, const char* name, qoDialogProc, intptr_t, const auto&) -> intptr_t {
+        return std::string(name) == "DLG_YESNO" ? 1 : 0;
     };
     c.in_loop = [&] {
         rzpMenu* menu = g_composer.menu;
@@ -80,8 +87,11 @@ TEST(ComposerCommands, EachMenuCommandReachesItsAction) {
             EXPECT_EQ(c.presenter.shown.back().owner, static_cast<void*>(g_composer.window));
         }
         // The volume mixer: the first program of the list that starts, and a word when none does.
+        // It is no stand-in: nothing is recorded.
+        ComposerStub_Reset();
         size_t boxes = c.presenter.shown.size();
         ASSERT_TRUE(rzp_menu_choose(menu, 40034));
+        EXPECT_EQ(ComposerStub_CallCount(), 0) << ComposerStub_LastCall();
         ASSERT_EQ(g_mixers.size(), 1u);
         EXPECT_EQ(g_mixers[0], "pavucontrol");
         EXPECT_EQ(c.presenter.shown.size(), boxes);
@@ -107,10 +117,13 @@ TEST(ComposerCommands, EachMenuCommandReachesItsAction) {
             EXPECT_EQ(c.presenter.files.back().extension, row.extension);
         }
 
+        // A new project puts the views back to their start; no stand-in is reached for it.
+        ComposerStub_Reset();
         c.presenter.dialog_acts.push_back({"DLG_YESNO", [](rzpWindow*) {}});
         ASSERT_TRUE(rzp_menu_choose(menu, 40021));
         ASSERT_FALSE(c.presenter.dialogs.empty());
         EXPECT_EQ(c.presenter.dialogs.back(), "DLG_YESNO");
+        EXPECT_EQ(ComposerStub_CallCount(), 0) << ComposerStub_LastCall();
 
         // A history entry loads its file; one that has gone is reported and removed.
         g_composer.history->add(u"/nowhere/gone.rzkop");
@@ -148,13 +161,40 @@ TEST(ComposerCommands, EachMenuCommandReachesItsAction) {
         rzpAppWindow_send_message(g_composer.window, WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
         EXPECT_EQ(g_midi.inject("Keyboard 28:0", note, 3), 1);
 
-        ASSERT_TRUE(rzp_menu_choose(menu, 40072));
         ASSERT_TRUE(rzp_menu_choose(menu, 40001));
     };
     EXPECT_EQ(c.run(), 0);
     EXPECT_TRUE(c.hook_ran);
     composer_set_midi_backend(nullptr);
     open_volume_mixer_set_launcher(nullptr, nullptr);
+}
+
+TEST(ComposerCommands, ThePanicItemSilencesEveryPreviewVoice) {
+    ComposerRun c;
+    rztest::Loudness heard;
+    heard.attach(c.device);
+    c.in_loop = [&] {
+        // Two voices of ten seconds, each previewed twice, with nothing else sounding.
+        for (int v = 0; v < 2; ++v) {
+            const std::string name = "long" + std::to_string(v) + ".wav";
+            std::ofstream out(c.base / name, std::ios::binary);
+            const std::vector<uint8_t> bytes = rztest::wav_file(
+                rztest::constant_frames(441000, static_cast<int16_t>(3000 + 2000 * v)), 1, 44100);
+            out.write(reinterpret_cast<const char*>(bytes.data()),
+                      static_cast<std::streamsize>(bytes.size()));
+            out.close();
+            ASSERT_TRUE(Woice_AddFile(g_composer.window, (c.base / name).u16string().c_str()));
+        }
+        for (int v : {0, 1, 0, 1})
+            ASSERT_GT(Preview_NewWoiceVoice(v), 0);
+        ASSERT_TRUE(rztest::pump_until([&] { return heard.sounding(); }, 3000)) << "they sound";
+        ASSERT_TRUE(rzp_menu_choose(g_composer.menu, 40072));
+        EXPECT_TRUE(heard.falls_silent()) << "the panic silences them all";
+        c.presenter.answer = qoID_NO;
+        ComposerRun::close();
+    };
+    EXPECT_EQ(c.run(), 0);
+    EXPECT_TRUE(c.hook_ran);
 }
 
 } // namespace

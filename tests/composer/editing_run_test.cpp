@@ -15,6 +15,7 @@
 #include "composer/project.h"
 #include "composer/voices.h"
 #include "composer_run.h"
+#include "loudness.h"
 #include "engine/evelist.h"
 #include "engine/render_preparation.h"
 #include "engine/service.h"
@@ -35,14 +36,7 @@ namespace fs = std::filesystem;
 using rztest::ComposerRun;
 using rztest::Ev;
 using rztest::events_of;
-
-void pump_until(const std::function<bool()>& done, int ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done() && std::chrono::steady_clock::now() < end) {
-        QCoreApplication::processEvents();
-        QThread::msleep(5);
-    }
-}
+using rztest::pump_until;
 
 void write_bytes(const fs::path& p, const std::vector<uint8_t>& bytes) {
     std::ofstream out(p, std::ios::binary);
@@ -94,21 +88,13 @@ TEST(EditingRun, AnEditIsUndoneAndRedoneFromTheMenu) {
     EXPECT_TRUE(c.hook_ran);
 }
 
-std::atomic<int64_t> g_loud{0};
-
-void count_loud(void*, int, const int16_t* samples, int frames, int channels) {
-    int64_t n = 0;
-    for (int i = 0; i < frames * channels; ++i)
-        n += samples[i] != 0 ? 1 : 0;
-    g_loud.fetch_add(n);
-}
-
 TEST(EditingRun, AMidiNoteIsHeardAtTheOutput) {
     rzpMidiFake midi;
     ASSERT_TRUE(midi.add_port("Keyboard 24:0"));
     composer_set_midi_backend(&midi);
     ComposerRun c;
-    c.device.set_tap(count_loud, nullptr);
+    rztest::Loudness out;
+    out.attach(c.device);
     in_loop(c, [&] {
         {
             rzDeviceConfig config(g_composer.temp, 44100, 2, 0.1f);
@@ -119,25 +105,27 @@ TEST(EditingRun, AMidiNoteIsHeardAtTheOutput) {
         }
         rzpAppWindow_send_message(g_composer.window, WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
         const fs::path voice = c.base / "tone.wav";
-        write_bytes(voice, wav(8000));
+        // Ten seconds: whatever ends it within the test is the key's release.
+        write_bytes(voice, rztest::wav_file(rztest::constant_frames(441000, 8000), 1, 44100));
         ASSERT_TRUE(g_composer.service->unit_add());
         ASSERT_TRUE(Woice_AddFile(g_composer.window, voice.u16string().c_str()));
         Unit_Select(0, true);
         pump_until([] { return false; }, 200);
-        const int64_t silent = g_loud.load();
+        const int64_t silent = out.loud.load();
         const uint8_t on[3] = {0x90, 69, 100};
         ASSERT_EQ(midi.inject("Keyboard 24:0", on, 3), 1);
         pump_until([] { return midi_in_key_velocity(69) == 100; }, 2000);
         ASSERT_EQ(midi_in_key_velocity(69), 100) << "the note reached the window";
-        // The interface frame's step; until the frame calls it, the test does.
-        KeyHear_Update();
-        pump_until([] { return g_loud.load() > 0; }, 3000);
+        // The frame the note's message ran starts the preview; nothing else is called here.
+        pump_until([&] { return out.sounding(); }, 3000);
         EXPECT_EQ(silent, 0) << "nothing sounded before the key";
-        EXPECT_GT(g_loud.load(), 0) << "the held key sounds";
+        EXPECT_TRUE(out.sounding()) << "the held key sounds";
+        // The frame of the release stops it (with its release time): the output falls silent
+        // and stays so.
         const uint8_t off[3] = {0x80, 69, 0};
         midi.inject("Keyboard 24:0", off, 3);
         pump_until([] { return midi_in_key_velocity(69) == 0; }, 2000);
-        KeyHear_Update();
+        EXPECT_TRUE(out.falls_silent()) << "the released key stops sounding";
     });
     EXPECT_EQ(c.run(), 0);
     EXPECT_TRUE(c.hook_ran);

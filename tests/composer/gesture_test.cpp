@@ -6,17 +6,12 @@
 #include <functional>
 
 #include "composer/app.h"
+#include "order_log.h"
 #include "panel_fixture.h"
 
 namespace {
 
 using rztest::Ev;
-
-struct Order {
-    int type;
-    int32_t answer;
-    int32_t id;
-};
 
 class Gesture : public rztest::Panel {
   protected:
@@ -25,36 +20,30 @@ class Gesture : public rztest::Panel {
         scrl_keyboard.set_offset(0);
         scrl_time.set_offset(0);
         add_wav_woices({"a"});
-        Preview_SetOrderLog(
-            [](void* user, const VoiceOrder* o, int32_t answer) {
-                static_cast<Gesture*>(user)->orders.push_back({o->type, answer, o->id});
-            },
-            this);
-    }
-    void TearDown() override {
-        Preview_SetOrderLog(nullptr, nullptr);
-        Panel::TearDown();
     }
     static float row_y(int row) { return 120.0f + 16.0f * static_cast<float>(row) + 5; }
 
     // Every preview voice a gesture started has been told to stop.
     bool previews_silent() const {
-        for (const Order& o : orders) {
+        for (const rztest::PreviewOrder& o : orders) {
             if (o.type != VoiceOrder::TYPE_NEW || o.answer <= 0) continue;
-            const bool stopped = std::any_of(orders.begin(), orders.end(), [&](const Order& s) {
-                return s.type == VoiceOrder::TYPE_STOP && s.id == o.answer;
-            });
+            const bool stopped =
+                std::any_of(orders.begin(), orders.end(), [&](const rztest::PreviewOrder& s) {
+                    return s.type == VoiceOrder::TYPE_STOP && s.id == o.answer;
+                });
             if (!stopped) return false;
         }
         return true;
     }
     int previews_started() const {
-        return static_cast<int>(std::count_if(orders.begin(), orders.end(), [](const Order& o) {
-            return o.type == VoiceOrder::TYPE_NEW && o.answer > 0;
-        }));
+        return static_cast<int>(
+            std::count_if(orders.begin(), orders.end(), [](const rztest::PreviewOrder& o) {
+                return o.type == VoiceOrder::TYPE_NEW && o.answer > 0;
+            }));
     }
 
-    std::vector<Order> orders;
+    rztest::PreviewOrderLog previews_;
+    std::vector<rztest::PreviewOrder>& orders = previews_.orders;
 };
 
 // Where the floating panels are put, clear of the areas the gestures use.

@@ -292,7 +292,6 @@ TEST_F(Panel, PlayRangeMarksClampAndToggle) {
 
 TEST_F(Panel, SpaceStartsOnItsReleaseAndStopsAndBothButtonsCancel) {
     start_stream();
-    if_Player_ClickOption(116, 134); // follow off: no frame inside the frame here
     key(VK_SPACE, true);
     at(0, 0);
     EXPECT_EQ(if_Player_GetState(), PLAYER_START_PRESSED);
@@ -326,7 +325,6 @@ TEST_F(Panel, SpaceStartsOnItsReleaseAndStopsAndBothButtonsCancel) {
 
 TEST_F(Panel, ThePlayButtonStartsOnItsReleaseWhereverThePointerIs) {
     start_stream();
-    if_Player_ClickOption(116, 134); // follow off
     left_down(230, 155);
     EXPECT_EQ(if_Player_GetState(), PLAYER_START_PRESSED);
     at(600, 500);

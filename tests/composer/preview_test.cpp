@@ -7,6 +7,7 @@
 #include "composer/preview.h"
 #include "framework/platform/midi/midi_fake.h"
 #include "framework/ui/midi_in.h"
+#include "order_log.h"
 #include "song_fixture.h"
 #include "tests/framework/fake_window.h"
 
@@ -14,14 +15,7 @@ namespace {
 
 using rztest::Ev;
 
-struct Order {
-    int type;
-    int32_t answer;
-    int32_t id;
-    float frequency;
-    int velocity0, velocity1;
-    const rznaWoice* woice;
-};
+using Order = rztest::PreviewOrder;
 
 class Preview : public rztest::SongFixture {
   protected:
@@ -36,20 +30,13 @@ class Preview : public rztest::SongFixture {
         ASSERT_TRUE(device_->open(u"Keys", &window_, nullptr));
         ASSERT_TRUE(device_->start());
         window_.run_pending();
-        Preview_SetOrderLog(
-            [](void* user, const VoiceOrder* o, int32_t answer) {
-                static_cast<Preview*>(user)->log.push_back(
-                    {o->type, answer, o->id, o->frequency, o->velocities[0], o->velocities[1], o->woice});
-            },
-            this);
         add_units(1);
         add_wav_woices({"a", "b"});
         KeyHear_Init();
         KeyHear_SetOption(true, 1.0f);
-        log.clear();
+        log_.orders.clear();
     }
     void TearDown() override {
-        Preview_SetOrderLog(nullptr, nullptr);
         delete device_;
         window_.run_pending();
         midi_in_module_reset();
@@ -70,11 +57,11 @@ class Preview : public rztest::SongFixture {
     }
     std::vector<Order> take() {
         std::vector<Order> out;
-        out.swap(log);
+        out.swap(log_.orders);
         return out;
     }
 
-    std::vector<Order> log;
+    rztest::PreviewOrderLog log_;
     rzpMidiFake midi_;
     rztest::FakeWindow window_;
     MidiInDevice* device_ = nullptr;

@@ -218,26 +218,43 @@ TEST_F(GatherTest, TheIndexGivesWhatTheLiteralWalkGivesOnGeneratedSongsAndAfterE
             layout();
             scrl_time.set_offset(rng.range(0, 3000));
             expect_same_as_literal("view");
-            // An edit the index must notice.
-            const int unit = rng.range(0, o.units - 1);
-            const int clock = rng.range(0, o.measures * 4) * 120;
+            // Edits the index must notice: a few (mended in place), now and then more than the
+            // list names (built again) or one that renumbers every unit.
+            const int edits = round % 5 == 4 ? rznaEvelist::k_journal_size + 3 : rng.range(1, 4);
             rznaEvelist& l = events();
-            switch (rng.range(0, 4)) {
-            case 0:
-                l.add_event(clock, unit, rznaEVENTKIND_ON, rng.range(1, 4000));
-                break;
-            case 1:
-                l.add_event(clock, unit, rznaEVENTKIND_KEY, rng.range(0x3000, 0x8700));
-                break;
-            case 2:
-                l.delete_range(clock, clock + 1920, unit);
-                break;
-            case 3:
-                l.shift_clocks(clock, rng.range(-960, 960), unit);
-                break;
-            default:
-                l.set_values(0, clock, unit, rznaEVENTKIND_VOLUME, rng.range(0, 128));
-                break;
+            for (int i = 0; i < edits; ++i) {
+                const int unit = rng.range(0, o.units - 1);
+                const int clock = rng.range(0, o.measures * 4) * 120;
+                switch (rng.range(0, 8)) {
+                case 0:
+                    l.add_event(clock, unit, rznaEVENTKIND_ON, rng.range(1, 4000));
+                    break;
+                case 1:
+                    l.add_event(clock, unit, rznaEVENTKIND_KEY, rng.range(0x3000, 0x8700));
+                    break;
+                case 2:
+                    l.delete_range(clock, clock + 1920, unit);
+                    break;
+                case 3:
+                    l.shift_clocks(clock, rng.range(-960, 960), unit);
+                    break;
+                case 4:
+                    l.delete_kind_range(clock, clock + rng.range(0, 2000), unit, rznaEVENTKIND_ON);
+                    break;
+                case 5:
+                    l.add_event(clock, unit, rznaEVENTKIND_PORTAMENT, rng.range(1, 2000));
+                    break;
+                case 6:
+                    l.change_values(clock, rng.range(0, 1) ? -1 : clock + 960, unit, rznaEVENTKIND_VELOCITY,
+                                    -7);
+                    break;
+                case 7:
+                    if (round % 4 == 1) l.unit_moved(unit, (unit + 1) % o.units);
+                    break;
+                default:
+                    l.set_values(0, clock, unit, rznaEVENTKIND_VOLUME, rng.range(0, 128));
+                    break;
+                }
             }
             expect_same_as_literal("after an edit");
         }

@@ -82,6 +82,88 @@ TEST_F(Undo, WithNothingRecordedUndoAndRedoAnswerTrueAndChangeNothing) {
     EXPECT_EQ(Redo_GetPos(), 0);
 }
 
+// Fills the pool with unit 1's velocity events, leaving room records free.
+void fill_pool(rznaEvelist* list, int room) {
+    for (int clock = 100000; list->count_all() < list->get_capacity() - room; clock += 10)
+        ASSERT_TRUE(list->add_event(clock, 1, VEL, 1));
+}
+
+TEST_F(Undo, AStepThatFindsNoRoomChangesNothingKeepsItsEntryAndSaysSo) {
+    struct Case {
+        const char* what;
+        bool undo;        // the step taken: undo, or redo after an undo
+        int room;         // records left free when the step is taken
+        bool done;        // the step can be taken
+        int records_kept; // records of the entry still waiting (undo or redo ring)
+    };
+    // The edit clears unit 0's three events: its undo puts three back (the redo takes them
+    // out again). A roll drawing adds three: its redo puts them back.
+    const Case cases[] = {
+        {"undo with the pool full", true, 0, false, 3},
+        {"undo with room for two of three", true, 2, false, 3},
+        {"undo with room for all three", true, 3, true, -1},
+        {"redo with the pool full", false, 0, false, 3},
+        {"redo with room for two of three", false, 2, false, 3},
+        {"redo with room for all three", false, 3, true, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        ASSERT_TRUE(list()->allocate(64));
+        add_units(2);
+        presenter.answer = qoID_OK;
+        if (c.undo) {
+            put({{0, 0, KEY, 0x6000}, {0, 0, ON, 240}, {0, 0, VEL, 90}});
+            ASSERT_EQ(Edit_Clear(0, 480), 3);
+        } else {
+            // A note drawn as the roll draws it: the entry of the empty range, then the events.
+            Undo_SetRange(0, 480);
+            Undo_MarkUnit(0);
+            ASSERT_TRUE(Undo_Push(true));
+            put({{0, 0, KEY, 0x6000}, {0, 0, ON, 240}, {0, 0, VEL, 90}});
+            Redo_Clear();
+            ASSERT_TRUE(Cmd_Undo());
+            ASSERT_EQ(Redo_IsEmpty(), false);
+        }
+        fill_pool(list(), c.room);
+        const std::string before = saved();
+        const size_t boxes = presenter.shown.size();
+        EXPECT_EQ(c.undo ? Cmd_Undo() : Cmd_Redo(), c.done);
+        if (c.done) {
+            EXPECT_EQ(unit_events(list(), 0),
+                      (std::vector<Ev>{{0, 0, KEY, 0x6000}, {0, 0, ON, 240}, {0, 0, VEL, 90}}));
+            EXPECT_EQ(presenter.shown.size(), boxes);
+            continue;
+        }
+        EXPECT_EQ(saved(), before) << "the song is as it was";
+        EXPECT_EQ(Undo_NewestCount(c.undo), c.records_kept) << "the step waits to be taken again";
+        EXPECT_EQ(c.undo ? Redo_IsEmpty() : Undo_IsEmpty(), true) << "nothing was pushed for it";
+        ASSERT_EQ(presenter.shown.size(), boxes + 1) << "the user is told";
+        EXPECT_EQ(presenter.shown.back().text, k_undo_no_room_text);
+        // With room made, the same step is taken.
+        ASSERT_EQ(list()->delete_kind_range(100000, 200000, 1, VEL) > 0, true);
+        EXPECT_TRUE(c.undo ? Cmd_Undo() : Cmd_Redo());
+        EXPECT_EQ(unit_events(list(), 0),
+                  (std::vector<Ev>{{0, 0, KEY, 0x6000}, {0, 0, ON, 240}, {0, 0, VEL, 90}}));
+    }
+}
+
+TEST_F(Undo, AFullPoolStillUndoesAnEditThatChangedValuesInPlace) {
+    ASSERT_TRUE(list()->allocate(32));
+    add_units(2);
+    put({{0, 0, VEL, 50}, {240, 0, VEL, 60}, {240, 0, ON, 480}});
+    ASSERT_EQ(Edit_ApplyVolume(0, 480, VEL, 10), 2);
+    fill_pool(list(), 0);
+    EXPECT_TRUE(Cmd_Undo());
+    EXPECT_EQ(unit_events(list(), 0),
+              (std::vector<Ev>{{0, 0, VEL, 50}, {240, 0, ON, 480}, {240, 0, VEL, 60}}));
+    EXPECT_TRUE(Cmd_Redo());
+    EXPECT_EQ(unit_events(list(), 0),
+              (std::vector<Ev>{{0, 0, VEL, 60}, {240, 0, ON, 480}, {240, 0, VEL, 70}}));
+    EXPECT_TRUE(presenter.shown.empty());
+}
+
 struct MoveCase {
     const char* what;
     bool others_have_events; // false: the move renumbers no event of the song at all

@@ -13,18 +13,21 @@ TEST_F(Panel, WithFollowTheStartIsShownBeforeTheSoundBeginsAndTheViewFollowsMeas
     song()->master->set_beat(4, 600.0f, 480); // a measure lasts 0.4 s
     at(0, 0);
     if_PlayRange_SetStart(1, false);
-    const int frames = if_Interface_FrameCount();
-    if_Player_SetState(PLAYER_START_PRESSED);
     if_Interface_PostTimeOffset(999); // left pending by an earlier playback
-    log_.calls.clear();
-    draw_->set_log(&log_);
-    ASSERT_TRUE(if_Player_StartPlay());
-    draw_->set_log(nullptr);
-    // One frame ran inside, drawn with the start measure at the left edge and the button not yet
-    // showing "playing".
+    left_down(230, 155);
+    const int frames = if_Interface_FrameCount();
+    // The frame of the release starts playback and draws once, with the start measure at the
+    // left edge; it keeps its own input (the release is still this frame's edge).
+    left_up(230, 155);
     EXPECT_EQ(if_Interface_FrameCount(), frames + 1);
-    EXPECT_EQ(button_row(), PLAYER_START_PRESSED);
+    EXPECT_TRUE(input_left_released());
+    EXPECT_EQ(button_row(), PLAYER_PLAYING);
     EXPECT_EQ(scrl_time.get_offset(), 192);
+    bool start_mark_at_left = false;
+    for (const rztest::DrawCall& c : log_.calls)
+        if (c.kind == 'p' && c.rect.left == 16 && c.rect.top == 496 && c.x == if_PlayRange_GetRect().left)
+            start_mark_at_left = true;
+    EXPECT_TRUE(start_mark_at_left) << "the play range's start mark drawn at the left edge";
     EXPECT_EQ(if_Player_GetState(), PLAYER_PLAYING);
     EXPECT_TRUE(player_->is_playing());
 

@@ -554,8 +554,8 @@ TEST(EventEdits, RenumberingMatrix) {
     }
 }
 
-TEST(EventEdits, CountRangeStartsAtANoteBegunBeforeTheRange) {
-    List l(16);
+// Two units around the ranges the counts are asked for.
+void put_range_song(rznaEvelist& l) {
     l.add_event(0, 0, ON, 600);   // reaches into [480, 960)
     l.add_event(100, 0, KEY, 1);  // before, not a length kind
     l.add_event(200, 1, ON, 900); // another unit
@@ -563,6 +563,11 @@ TEST(EventEdits, CountRangeStartsAtANoteBegunBeforeTheRange) {
     l.add_event(700, 1, KEY, 3);
     l.add_event(960, 0, KEY, 4);
     l.add_event(1200, 0, KEY, 5);
+}
+
+TEST(EventEdits, CountRangeStartsAtANoteBegunBeforeTheRange) {
+    List l(16);
+    put_range_song(l);
     struct Case {
         int from, to, unit, want;
     };
@@ -581,6 +586,30 @@ TEST(EventEdits, CountRangeStartsAtANoteBegunBeforeTheRange) {
     EXPECT_TRUE(rznaEvelist::range_begins_at(*first, 480));
     EXPECT_FALSE(rznaEvelist::range_begins_at(*first, 600));
     EXPECT_FALSE(rznaEvelist::range_ends_at(*first, 0, 0));
+}
+
+TEST(EventEdits, CountDeleteRangeCountsWhatDeleteRangeTakesOut) {
+    struct Case {
+        const char* what;
+        int from, to, unit, want;
+    };
+    // The note at 0 reaching into a range is shortened, not taken out.
+    const Case cases[] = {
+        {"the range's own events only", 480, 960, 0, 1},
+        {"another unit", 480, 960, 1, 1},
+        {"an event exactly at the start of an empty range", 960, 960, 0, 1},
+        {"a reversed range stops its walk at the first event past its end", 960, 500, 0, 0},
+        {"past the song", 2000, 3000, 0, 0},
+        {"everything", 0, 100000, 0, 5},
+    };
+    for (const auto& c : cases) {
+        List l(16);
+        put_range_song(l);
+        EXPECT_EQ(l.count_delete_range(c.from, c.to, c.unit), c.want) << c.what;
+        const int before = l.count_all();
+        l.delete_range(c.from, c.to, c.unit);
+        EXPECT_EQ(before - l.count_all(), c.want) << c.what;
+    }
 }
 
 TEST(EventEdits, ValueAtIsTheLastValueUpToTheClock) {
@@ -704,25 +733,134 @@ Bytes old_chunk(int unit, int kind, const std::vector<std::pair<uint32_t, uint32
     return b;
 }
 
+// More changes than the list keeps, or than the reader asks for, cannot be named.
+TEST(EventChanges, MoreChangesThanTheListKeepsCannotBeNamed) {
+    List l(256);
+    const uint64_t before = l.get_revision();
+    for (int i = 0; i < rznaEvelist::k_journal_size; ++i)
+        l.add_event(i * 10, 0, KEY, i);
+    rznaEvelist::Change got[rznaEvelist::k_journal_size];
+    int count = 0;
+    EXPECT_FALSE(l.get_changes_since(before, got, rznaEvelist::k_journal_size - 1, &count));
+    EXPECT_TRUE(l.get_changes_since(before, got, rznaEvelist::k_journal_size, &count));
+    EXPECT_EQ(count, rznaEvelist::k_journal_size);
+    EXPECT_EQ(got[5].clock_from, 50);
+    l.add_event(9999, 0, KEY, 1);
+    EXPECT_FALSE(l.get_changes_since(before, got, rznaEvelist::k_journal_size, &count));
+    EXPECT_FALSE(l.get_changes_since(l.get_revision() + 1, got, rznaEvelist::k_journal_size, &count));
+}
+
+// Whatever a named change did, every other record is the one it was, at its place in the chain:
+// the other units' and the unit's own outside the clocks named (a length may have been cut).
+TEST(EventChanges, OutsideTheNamedClocksNoRecordIsTouched) {
+    std::mt19937 rng(41);
+    auto pick = [&](int lo, int hi) {
+        return lo + static_cast<int>(rng() % static_cast<unsigned>(hi - lo + 1));
+    };
+    for (int round = 0; round < 400; ++round) {
+        List l(200);
+        for (int i = 0; i < 120; ++i) {
+            const int kind =
+                std::vector<int>{ON, KEY, VELO, rznaEVENTKIND_PORTAMENT}[static_cast<size_t>(pick(0, 3))];
+            l.add_event(pick(0, 40) * 60, pick(0, 3), kind, kind == KEY ? 0x6000 : pick(1, 700));
+        }
+        struct Seen {
+            const rznaEvent* record;
+            Ev ev;
+        };
+        std::vector<Seen> before;
+        for (const rznaEvent* e = l.get_first(); e; e = e->next)
+            before.push_back({e, {e->clock, e->unit, e->kind, e->value}});
+        const uint64_t revision = l.get_revision();
+        const int unit = pick(0, 3), a = pick(0, 45) * 60 - 60, b = pick(0, 45) * 60;
+        const int kind =
+            std::vector<int>{ON, KEY, VELO, rznaEVENTKIND_PORTAMENT}[static_cast<size_t>(pick(0, 3))];
+        switch (pick(0, 5)) {
+        case 0:
+            l.add_event(std::max(a, 0), unit, kind, kind == KEY ? 0x5000 : pick(1, 900));
+            break;
+        case 1:
+            l.delete_range(a, b, unit);
+            break;
+        case 2:
+            l.delete_kind_range(a, b, unit, kind);
+            break;
+        case 3:
+            l.shift_clocks(std::max(a, 0), pick(-300, 300), unit);
+            break;
+        case 4:
+            l.set_values(a, b, unit, kind, 5);
+            break;
+        default:
+            l.change_values(a, pick(0, 1) ? -1 : b, unit, VELO, -3);
+            break;
+        }
+        rznaEvelist::Change got[rznaEvelist::k_journal_size];
+        int count = 0;
+        if (!l.get_changes_since(revision, got, rznaEvelist::k_journal_size, &count)) continue;
+        auto named = [&](const Ev& e) {
+            for (int i = 0; i < count; ++i)
+                if (got[i].unit == e.unit && got[i].clock_from <= e.clock && e.clock <= got[i].clock_to)
+                    return true;
+            return false;
+        };
+        std::vector<const rznaEvent*> now;
+        for (const rznaEvent* e = l.get_first(); e; e = e->next)
+            now.push_back(e);
+        std::vector<const rznaEvent*> kept_before, kept_now;
+        for (const Seen& s : before) {
+            if (named(s.ev)) continue;
+            kept_before.push_back(s.record);
+            ASSERT_EQ(s.record->clock, s.ev.clock) << "round " << round;
+            ASSERT_EQ(s.record->unit, s.ev.unit) << "round " << round;
+            ASSERT_EQ(s.record->kind, s.ev.kind) << "round " << round;
+            if (!is_length_kind(s.ev.kind)) {
+                ASSERT_EQ(s.record->value, s.ev.value) << "round " << round;
+            }
+        }
+        for (const rznaEvent* e : now)
+            if (!named({e->clock, e->unit, e->kind, e->value})) kept_now.push_back(e);
+        ASSERT_EQ(kept_now, kept_before) << "round " << round;
+    }
+}
+
 // Readers of the list keep indexes of it; every call that may change it moves the revision on,
-// also when it finds nothing to change, and the queries leave it.
+// also when it finds nothing to change, and the queries leave it. A call that changes only one
+// unit's events also names the unit and the clocks, so that an index can mend just those.
 TEST(EventRevision, EveryChangingCallMovesItOnAndQueriesLeaveIt) {
     struct Case {
         const char* name;
         bool changes;
         std::function<void(List&)> call;
+        bool named = false; // else a change of every unit (or none, for a query)
+        rznaEvelist::Change want = {};
     };
     const Case cases[] = {
         {"allocate", true, [](List& l) { l.allocate(32); }},
         {"clear_events", true, [](List& l) { l.clear_events(); }},
-        {"add_event", true, [](List& l) { l.add_event(960, 0, ON, 480); }},
-        {"add_event refused", true, [](List& l) { l.add_event(0, 0, 0, 0); }},
-        {"add_event_float", true, [](List& l) { l.add_event_float(0, 1, TUNE, 1.5f); }},
-        {"delete_range of nothing", true, [](List& l) { l.delete_range(90000, 90480, 3); }},
-        {"delete_kind_range", true, [](List& l) { l.delete_kind_range(0, 480, 0, KEY); }},
-        {"shift_clocks", true, [](List& l) { l.shift_clocks(0, 480, 0); }},
-        {"set_values", true, [](List& l) { l.set_values(0, 960, 0, KEY, 0x5000); }},
-        {"change_values", true, [](List& l) { l.change_values(0, -1, 0, VELO, 4); }},
+        {"add_event of a note reaches its end",
+         true,
+         [](List& l) { l.add_event(960, 0, ON, 480); },
+         true,
+         {0, 960, 1440}},
+        {"add_event of a key", true, [](List& l) { l.add_event(960, 1, KEY, 0x5000); }, true, {1, 960, 960}},
+        {"add_event refused", true, [](List& l) { l.add_event(0, 0, 0, 0); }, true, {0, 0, 0}},
+        {"add_event_float", true, [](List& l) { l.add_event_float(0, 1, TUNE, 1.5f); }, true, {1, 0, 0}},
+        {"delete_range of nothing",
+         true,
+         [](List& l) { l.delete_range(90000, 90480, 3); },
+         true,
+         {3, 90000, 90480}},
+        {"a reversed delete_range", true, [](List& l) { l.delete_range(960, 480, 0); }, true, {0, 960, 960}},
+        {"delete_kind_range", true, [](List& l) { l.delete_kind_range(0, 480, 0, KEY); }, true, {0, 0, 480}},
+        {"shift_clocks", true, [](List& l) { l.shift_clocks(0, 480, 0); }, true, {0, 0, INT32_MAX}},
+        {"shift_clocks back", true, [](List& l) { l.shift_clocks(960, -480, 0); }, true, {0, 480, INT32_MAX}},
+        {"set_values", true, [](List& l) { l.set_values(0, 960, 0, KEY, 0x5000); }, true, {0, 0, 960}},
+        {"change_values",
+         true,
+         [](List& l) { l.change_values(480, -1, 0, VELO, 4); },
+         true,
+         {0, 480, INT32_MAX}},
         {"set_unit_all", true, [](List& l) { l.set_unit_all(1); }},
         {"unit_removed", true, [](List& l) { l.unit_removed(1); }},
         {"unit_moved", true, [](List& l) { l.unit_moved(0, 1); }},
@@ -766,6 +904,15 @@ TEST(EventRevision, EveryChangingCallMovesItOnAndQueriesLeaveIt) {
             EXPECT_GT(l.get_revision(), before);
         else
             EXPECT_EQ(l.get_revision(), before);
+        rznaEvelist::Change got[rznaEvelist::k_journal_size];
+        int count = -1;
+        EXPECT_EQ(l.get_changes_since(before, got, rznaEvelist::k_journal_size, &count),
+                  c.named || !c.changes);
+        if (!c.named) continue;
+        ASSERT_GE(count, 1);
+        EXPECT_EQ(got[0].unit, c.want.unit);
+        EXPECT_EQ(got[0].clock_from, c.want.clock_from);
+        EXPECT_EQ(got[0].clock_to, c.want.clock_to);
     }
 }
 
