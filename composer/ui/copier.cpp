@@ -6,7 +6,7 @@
 #include "composer/ui/floating.h"
 #include "composer/ui/interface.h"
 #include "composer/ui/mouse.h"
-#include "composer/ui/panel_status.h"
+#include "composer/ui/panel_place.h"
 #include "engine/evelist.h"
 #include "framework/ui/input_state.h"
 #include "framework/ui/sheet_cells.h"
@@ -33,94 +33,69 @@ constexpr int k_box_kinds[if_Copier_boxes][2] = {
 // Panel modes of a press.
 constexpr int k_mode_move = 0, k_mode_paint = 1, k_mode_close = 2;
 
-float g_x = k_default_x, g_y = k_default_y;
-uint32_t g_flags = 0;
-qoFRect g_client{0, 0, 0, 0};
-qoFRect g_rect{0, 0, 0, 0};
-qoFile2* g_folder = nullptr;
-FloatingPanel* g_slot = nullptr;
+PanelPlace g_place{u"copier", if_Copier_width, if_Copier_height, k_default_x, k_default_y};
 uint8_t g_mask[16] = {};
-
-void place() {
-    if_Panel_Place(&g_x, &g_y, if_Copier_width, if_Copier_height, g_client);
-    g_rect = {g_x, g_y, g_x + if_Copier_width, g_y + if_Copier_height};
-}
-
-qoFRect at_panel(const qoFRect& r) {
-    return {g_x + r.left, g_y + r.top, g_x + r.right, g_y + r.bottom};
-}
 
 // The box under the point of the visible panel, -1 for none.
 int box_at(float x, float y) {
     if (!if_Copier_IsVisible()) return -1;
     for (int i = 0; i < if_Copier_boxes; ++i)
-        if (if_Panel_Inside(at_panel(qoGeo_copier_box(i)), x, y)) return i;
+        if (if_Panel_Inside(g_place.at(qoGeo_copier_box(i)), x, y)) return i;
     return -1;
 }
 
 } // namespace
 
 bool if_Copier_Init(qoFile2* temp) {
-    g_folder = temp;
-    PanelStatus s{k_default_x, k_default_y, 0};
-    if_PanelStatus_Load(temp, u"copier", &s);
-    g_x = s.x;
-    g_y = s.y;
-    g_flags = s.flags;
+    g_place.init(temp, if_Copier_Put, if_Copier_Action);
     if_Copier_CheckAll();
-    g_slot = if_Floating_Register(if_Copier_Put, if_Copier_Action);
     return true;
 }
 
 bool if_Copier_Save() {
-    return if_PanelStatus_Save(g_folder, u"copier", {g_x, g_y, g_flags});
+    return g_place.save();
 }
 
 void if_Copier_SetRect(const qoFRect* client) {
-    if (client) g_client = *client;
-    place();
+    g_place.set_client(client);
 }
 
 void if_Copier_Move(float x, float y) {
-    g_x = x;
-    g_y = y;
-    place();
+    g_place.move(x, y);
 }
 
 qoFRect if_Copier_GetRect() {
-    return g_rect;
+    return g_place.rect();
 }
 
 void if_Copier_GetPosition(float* x, float* y) {
-    if (x) *x = g_x;
-    if (y) *y = g_y;
+    g_place.get(x, y);
 }
 
 uint32_t if_Copier_GetFlags() {
-    return g_flags;
+    return g_place.flags();
 }
 
 bool if_Copier_IsVisible() {
-    return (g_flags & if_Panel_visible) != 0;
+    return g_place.visible();
 }
 
 void if_Copier_Toggle() {
-    g_flags ^= if_Panel_visible;
-    if (if_Copier_IsVisible()) if_Copier_Raise();
+    g_place.toggle();
 }
 
 void if_Copier_Raise() {
-    if_Floating_Raise(g_slot);
+    g_place.raise();
 }
 
 void if_Copier_CheckAll() {
-    g_flags |= k_all_boxes;
+    g_place.set_flags(g_place.flags() | k_all_boxes);
 }
 
 const uint8_t* if_Copier_GetKindMask() {
     std::memset(g_mask, 0, sizeof g_mask);
     for (int i = 0; i < if_Copier_boxes; ++i) {
-        if (!(g_flags & (1u << i))) continue;
+        if (!(g_place.flags() & (1u << i))) continue;
         for (const int kind : k_box_kinds[i])
             if (kind) g_mask[kind] = 1;
     }
@@ -130,42 +105,38 @@ const uint8_t* if_Copier_GetKindMask() {
 bool if_Copier_HitBox(float x, float y, int* state) {
     const int box = box_at(x, y);
     if (box < 0) return false;
-    g_flags ^= 1u << box;
-    if (state) *state = (g_flags >> box) & 1u;
+    g_place.set_flags(g_place.flags() ^ (1u << box));
+    if (state) *state = (g_place.flags() >> box) & 1u;
     return true;
 }
 
 bool if_Copier_PaintBox(float x, float y, int state) {
     const int box = box_at(x, y);
     if (box < 0) return false;
-    if (state)
-        g_flags |= 1u << box;
-    else
-        g_flags &= ~(1u << box);
+    const uint32_t bit = 1u << box;
+    g_place.set_flags(state ? g_place.flags() | bit : g_place.flags() & ~bit);
     return true;
 }
 
 bool if_Copier_HitClose(float x, float y) {
-    if (!if_Copier_IsVisible() || !if_Panel_Inside(at_panel(qoGeo_copier_close), x, y)) return false;
-    g_flags &= ~if_Panel_visible;
-    return true;
+    return g_place.hide_at(qoGeo_copier_close, x, y);
 }
 
 void if_Copier_Put() {
     qowDxDraw* draw = g_composer.draw;
     if (!draw || !if_Copier_IsVisible()) return;
-    draw->put_in_view(g_x, g_y, &qoCell_rzk_copier_panel, if_surface_dialogs);
+    draw->put_in_view(g_place.x(), g_place.y(), &qoCell_rzk_copier_panel, if_surface_dialogs);
     for (int i = 0; i < if_Copier_boxes; ++i) {
-        if (!(g_flags & (1u << i))) continue;
-        const qoFRect box = qoGeo_copier_box(i);
-        draw->put_in_view(g_x + box.left, g_y + box.top, &qoCell_rzk_copier_check, if_surface_dialogs);
+        if (!(g_place.flags() & (1u << i))) continue;
+        const qoFRect box = g_place.at(qoGeo_copier_box(i));
+        draw->put_in_view(box.left, box.top, &qoCell_rzk_copier_check, if_surface_dialogs);
     }
 }
 
 bool if_Copier_Action(float x, float y) {
     MouseDispatch& m = if_Mouse_State();
     if (m.idle()) {
-        if (!if_Copier_IsVisible() || !if_Panel_Inside(g_rect, x, y)) return false;
+        if (!g_place.takes(x, y)) return false;
         m.area = MOUSE_COPIER;
         if (!input_left_pressed()) return true;
         if_Copier_Raise();
@@ -178,12 +149,11 @@ bool if_Copier_Action(float x, float y) {
             m.panel_mode = k_mode_close;
         } else {
             m.panel_mode = k_mode_move;
-            m.panel_at_press = {g_x, g_y};
+            g_place.start_move(m);
         }
         return true;
     }
-    if (m.panel_mode == k_mode_move)
-        if_Copier_Move(m.panel_at_press.x + x - m.press.x, m.panel_at_press.y + y - m.press.y);
+    if (m.panel_mode == k_mode_move) g_place.follow(m, x, y);
     if (m.panel_mode == k_mode_paint && input_left_down()) if_Copier_PaintBox(x, y, m.paint_value ? 1 : 0);
     if (!input_left_down()) if_Mouse_EndGesture();
     return true;
@@ -191,5 +161,5 @@ bool if_Copier_Action(float x, float y) {
 
 void if_Copier_CancelGesture() {
     const MouseDispatch& m = if_Mouse_State();
-    if (m.panel_mode == k_mode_move) if_Copier_Move(m.panel_at_press.x, m.panel_at_press.y);
+    if (m.panel_mode == k_mode_move) g_place.put_back(m);
 }

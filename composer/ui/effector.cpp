@@ -5,7 +5,7 @@
 #include "composer/ui/floating.h"
 #include "composer/ui/interface.h"
 #include "composer/ui/mouse.h"
-#include "composer/ui/panel_status.h"
+#include "composer/ui/panel_place.h"
 #include "engine/delay.h"
 #include "engine/overdrive.h"
 #include "engine/service.h"
@@ -22,18 +22,8 @@ constexpr int k_rows = if_Effector_delay_rows + if_Effector_overdrive_rows;
 // Sub-states of a press.
 constexpr int k_move = 1, k_close = 2, k_paint = 3, k_still = 4;
 
-float g_x = k_default_x, g_y = k_default_y;
-uint32_t g_flags = 0;
-qoFRect g_client{0, 0, 0, 0};
-qoFRect g_rect{0, 0, 0, 0};
-qoFile2* g_folder = nullptr;
-FloatingPanel* g_slot = nullptr;
+PanelPlace g_place{u"effector", if_Effector_width, if_Effector_height, k_default_x, k_default_y};
 int g_hovered = 0;
-
-void place() {
-    if_Panel_Place(&g_x, &g_y, if_Effector_width, if_Effector_height, g_client);
-    g_rect = {g_x, g_y, g_x + if_Effector_width, g_y + if_Effector_height};
-}
 
 rznaService* song() {
     return g_composer.service;
@@ -42,14 +32,14 @@ rznaService* song() {
 // The top of row r (1 to 6) in client dots.
 float row_top(int row) {
     if (row <= if_Effector_delay_rows)
-        return g_y + qoGeo_effector_delay_top + qoGeo_effector_row * static_cast<float>(row - 1);
-    return g_y + qoGeo_effector_overdrive_top +
+        return g_place.y() + qoGeo_effector_delay_top + qoGeo_effector_row * static_cast<float>(row - 1);
+    return g_place.y() + qoGeo_effector_overdrive_top +
            qoGeo_effector_row * static_cast<float>(row - if_Effector_delay_rows - 1);
 }
 
 // The row whose band from left to right holds the point, 0 none.
 int row_in(float x, float y, float left, float right) {
-    if (!if_Effector_IsVisible() || x < g_x + left || x >= g_x + right) return 0;
+    if (!if_Effector_IsVisible() || x < g_place.x() + left || x >= g_place.x() + right) return 0;
     for (int r = 1; r <= k_rows; ++r)
         if (y >= row_top(r) && y < row_top(r) + qoGeo_effector_row) return r;
     return 0;
@@ -85,80 +75,69 @@ void set_played(int row, bool on) {
 
 void put_delay(qowDxDraw* draw, const rznaDelay& d, int i) {
     const float t = row_top(i + 1), u = t + 4;
-    if (d.is_played()) draw->put_in_view(g_x + 56, t, &qoCell_rzk_effector_check, if_surface_dialogs);
-    digits_put_int(g_x + 84, u, d.get_group(), 2);
+    if (d.is_played()) draw->put_in_view(g_place.x() + 56, t, &qoCell_rzk_effector_check, if_surface_dialogs);
+    digits_put_int(g_place.x() + 84, u, d.get_group(), 2);
     const int unit = d.get_time_unit() >= 0 && d.get_time_unit() < rznaDELAYUNIT_NUM ? d.get_time_unit() : 0;
     const qoFRect unit_cell = qoCell_row(qoCell_rzk_time_unit, 8, 8, unit);
-    draw->put_in_view(g_x + 116, u, &unit_cell, if_surface_dialogs);
-    digits_put_float_width(g_x + 156, u, d.get_freq(), 3, 1);
-    draw->put_in_view(g_x + 196, u, &qoCell_rzk_hz_label, if_surface_dialogs);
-    digits_put_float_width(g_x + 212, u, d.get_rate(), 3, 0);
-    draw->put_in_view(g_x + 236, u, &qoCell_rzk_percent_label, if_surface_dialogs);
+    draw->put_in_view(g_place.x() + 116, u, &unit_cell, if_surface_dialogs);
+    digits_put_float_width(g_place.x() + 156, u, d.get_freq(), 3, 1);
+    draw->put_in_view(g_place.x() + 196, u, &qoCell_rzk_hz_label, if_surface_dialogs);
+    digits_put_float_width(g_place.x() + 212, u, d.get_rate(), 3, 0);
+    draw->put_in_view(g_place.x() + 236, u, &qoCell_rzk_percent_label, if_surface_dialogs);
 }
 
 void put_overdrive(qowDxDraw* draw, const rznaOverDrive& o, int j) {
     const float t = row_top(if_Effector_delay_rows + j + 1), u = t + 4;
-    if (o.is_played()) draw->put_in_view(g_x + 56, t, &qoCell_rzk_effector_check, if_surface_dialogs);
-    digits_put_int(g_x + 84, u, o.get_group(), 2);
-    digits_put_float_width(g_x + 116, u, o.get_cut(), 2, 1);
-    draw->put_in_view(g_x + 148, u, &qoCell_rzk_percent_label, if_surface_dialogs);
-    draw->put_in_view(g_x + 164, u, &qoCell_rzk_amp_label, if_surface_dialogs);
-    digits_put_float_width(g_x + 188, u, o.get_amp(), 1, 1);
+    if (o.is_played()) draw->put_in_view(g_place.x() + 56, t, &qoCell_rzk_effector_check, if_surface_dialogs);
+    digits_put_int(g_place.x() + 84, u, o.get_group(), 2);
+    digits_put_float_width(g_place.x() + 116, u, o.get_cut(), 2, 1);
+    draw->put_in_view(g_place.x() + 148, u, &qoCell_rzk_percent_label, if_surface_dialogs);
+    draw->put_in_view(g_place.x() + 164, u, &qoCell_rzk_amp_label, if_surface_dialogs);
+    digits_put_float_width(g_place.x() + 188, u, o.get_amp(), 1, 1);
 }
 
 } // namespace
 
 bool if_Effector_Init(qoFile2* temp) {
-    g_folder = temp;
-    PanelStatus s{k_default_x, k_default_y, 0};
-    if_PanelStatus_Load(temp, u"effector", &s);
-    g_x = s.x;
-    g_y = s.y;
-    g_flags = s.flags;
+    g_place.init(temp, if_Effector_Put, if_Effector_Action);
     g_hovered = 0;
-    g_slot = if_Floating_Register(if_Effector_Put, if_Effector_Action);
     return true;
 }
 
 bool if_Effector_Save() {
-    return if_PanelStatus_Save(g_folder, u"effector", {g_x, g_y, g_flags});
+    return g_place.save();
 }
 
 void if_Effector_SetRect(const qoFRect* client) {
-    if (client) g_client = *client;
-    place();
+    g_place.set_client(client);
 }
 
 void if_Effector_Move(float x, float y) {
-    g_x = x;
-    g_y = y;
-    place();
+    g_place.move(x, y);
 }
 
 qoFRect if_Effector_GetRect() {
-    return g_rect;
+    return g_place.rect();
 }
 
 void if_Effector_GetPosition(float* x, float* y) {
-    if (x) *x = g_x;
-    if (y) *y = g_y;
+    g_place.get(x, y);
 }
 
 uint32_t if_Effector_GetFlags() {
-    return g_flags;
+    return g_place.flags();
 }
 
 bool if_Effector_IsVisible() {
-    return (g_flags & if_Panel_visible) != 0;
+    return g_place.visible();
 }
 
 void if_Effector_Toggle() {
-    g_flags ^= if_Panel_visible;
-    if (if_Effector_IsVisible()) if_Effector_Raise();
+    g_place.toggle();
 }
 
 void if_Effector_Raise() {
-    if_Floating_Raise(g_slot);
+    g_place.raise();
 }
 
 void if_Effector_HitItem(float x, float y) {
@@ -205,20 +184,16 @@ void if_Effector_PaintSwitch(float x, float y, bool state) {
 }
 
 bool if_Effector_HitClose(float x, float y) {
-    const qoFRect r{g_x + qoGeo_effector_close.left, g_y + qoGeo_effector_close.top,
-                    g_x + qoGeo_effector_close.right, g_y + qoGeo_effector_close.bottom};
-    if (!if_Effector_IsVisible() || !if_Panel_Inside(r, x, y)) return false;
-    g_flags &= ~if_Panel_visible;
-    return true;
+    return g_place.hide_at(qoGeo_effector_close, x, y);
 }
 
 void if_Effector_Put() {
     qowDxDraw* draw = g_composer.draw;
     if (!draw || !if_Effector_IsVisible()) return;
-    draw->put_in_view(g_x, g_y, &qoCell_rzk_effector_panel, if_surface_dialogs);
+    draw->put_in_view(g_place.x(), g_place.y(), &qoCell_rzk_effector_panel, if_surface_dialogs);
     if (g_hovered)
-        draw->put_in_view(g_x + qoGeo_effector_text_left, row_top(g_hovered), &qoCell_rzk_effector_highlight,
-                          if_surface_dialogs);
+        draw->put_in_view(g_place.x() + qoGeo_effector_text_left, row_top(g_hovered),
+                          &qoCell_rzk_effector_highlight, if_surface_dialogs);
     const rznaService* s = song();
     if (!s) return;
     for (int i = 0; i < s->delay_num() && i < if_Effector_delay_rows; ++i)
@@ -230,7 +205,7 @@ void if_Effector_Put() {
 bool if_Effector_Action(float x, float y) {
     MouseDispatch& m = if_Mouse_State();
     if (m.idle()) {
-        if (!if_Effector_IsVisible() || !if_Panel_Inside(g_rect, x, y)) return false;
+        if (!g_place.takes(x, y)) return false;
         m.area = MOUSE_EFFECTOR;
         if_Effector_HitItem(x, y);
         if (!input_left_pressed()) return true;
@@ -248,13 +223,13 @@ bool if_Effector_Action(float x, float y) {
             m.panel_mode = k_still;
         } else {
             m.panel_mode = k_move;
-            m.panel_at_press = {g_x, g_y};
+            g_place.start_move(m);
         }
         return true;
     }
     switch (m.panel_mode) {
     case k_move:
-        if_Effector_Move(m.panel_at_press.x + x - m.press.x, m.panel_at_press.y + y - m.press.y);
+        g_place.follow(m, x, y);
         if (!input_left_down()) if_Mouse_EndGesture();
         break;
     case k_paint:
@@ -273,5 +248,5 @@ bool if_Effector_Action(float x, float y) {
 
 void if_Effector_CancelGesture() {
     const MouseDispatch& m = if_Mouse_State();
-    if (m.panel_mode == k_move) if_Effector_Move(m.panel_at_press.x, m.panel_at_press.y);
+    if (m.panel_mode == k_move) g_place.put_back(m);
 }

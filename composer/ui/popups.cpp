@@ -6,7 +6,7 @@
 #include "composer/ui/copier.h"
 #include "composer/ui/interface.h"
 #include "composer/ui/mouse.h"
-#include "composer/ui/panel_status.h"
+#include "composer/ui/panel_place.h"
 #include "composer/ui/player_panel.h"
 #include "composer/ui/ruler.h"
 #include "composer/ui/selection.h"

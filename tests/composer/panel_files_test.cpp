@@ -11,6 +11,7 @@
 #include "composer/ui/copier.h"
 #include "composer/ui/effector.h"
 #include "composer/ui/floating.h"
+#include "composer/ui/interface.h"
 #include "composer/ui/projector.h"
 #include "composer/ui/ruler.h"
 #include "composer/ui/scale.h"
@@ -18,7 +19,7 @@
 #include "engine/numeric.h"
 #include "framework/base/file2.h"
 #include "framework/platform/os/files.h"
-#include "song_fixture.h"
+#include "temp_folder_fixture.h"
 
 namespace {
 
@@ -63,34 +64,8 @@ const PanelFile k_panels[] = {
      if_Effector_SetRect, 252, 368, 0},
 };
 
-class PanelFiles : public rztest::SongFixture {
+class PanelFiles : public rztest::TempFolderFixture {
   protected:
-    void SetUp() override {
-        SongFixture::SetUp();
-        const char* old = std::getenv("RZ_BASE_DIR");
-        had_ = old != nullptr;
-        if (old) old_ = old;
-        setenv("RZ_BASE_DIR", dir.str().c_str(), 1);
-        ASSERT_TRUE(folder_.init(u"temp_rzk", true));
-    }
-    void TearDown() override {
-        rzp_fault_clear();
-        if_Floating_Release();
-        if (had_)
-            setenv("RZ_BASE_DIR", old_.c_str(), 1);
-        else
-            unsetenv("RZ_BASE_DIR");
-        SongFixture::TearDown();
-    }
-    fs::path file(const std::string& name) const { return dir / "temp_rzk" / name; }
-    void put_file(const std::string& name, const std::string& bytes) {
-        std::ofstream out(file(name), std::ios::binary);
-        out << bytes;
-    }
-    std::string get_file(const std::string& name) const {
-        std::ifstream in(file(name), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
     // The panel read from the folder and placed in a client large enough for any position.
     void load(const PanelFile& p) {
         if_Floating_Release();
@@ -98,10 +73,6 @@ class PanelFiles : public rztest::SongFixture {
         const qoFRect client{0, 0, 4000, 4000};
         p.set_rect(&client);
     }
-
-    qoFile2 folder_;
-    bool had_ = false;
-    std::string old_;
 };
 
 TEST_F(PanelFiles, MissingShortAndUnplaceableFilesGiveTheDefaultsHidden) {
@@ -248,6 +219,16 @@ TEST_F(PanelFiles, TheScalesRoundTripAndAFailedSaveKeepsTheOldFile) {
     EXPECT_EQ(if_Scale_GetZoomIndex(), 3);
     if_Scale_SetFolder(nullptr);
     if_Ruler_SetZoom(48, 4);
+}
+
+TEST_F(PanelFiles, AReleaseWithoutAnInitialisationWritesNoScalesAndForgetsTheFolder) {
+    // A start that failed before the interface was made still releases it; the folder given to
+    // an earlier interface may be gone by then.
+    if_Scale_SetFolder(&folder_);
+    if_Interface_Release();
+    EXPECT_FALSE(fs::exists(file("scales.bin")));
+    EXPECT_FALSE(if_Scale_Save());
+    EXPECT_FALSE(fs::exists(file("scales.bin")));
 }
 
 } // namespace

@@ -18,8 +18,7 @@
 #include "framework/ui/input_state.h"
 #include "framework/ui/sheet_geometry_composer.h"
 #include "framework/ui/win_messages.h"
-#include "shipped_look.h"
-#include "views_fixture.h"
+#include "shipped_views.h"
 
 namespace rztest {
 namespace {
@@ -40,18 +39,8 @@ struct Pixel {
     int entry;
 };
 
-class PanelsPng : public ViewsTest {
+class PanelsPng : public ShippedViews {
   protected:
-    void SetUp() override {
-        ViewsTest::SetUp();
-        look_.read_colours();
-    }
-    uint32_t colour(int index) const { return look_.colour(index); }
-    uint32_t rgba(int index) const {
-        uint32_t word = 0;
-        EXPECT_TRUE(look_.palette()->get_color(index, &word));
-        return word;
-    }
     // The shipped look at 640 x 480, a song of three voices, the four panels shown and placed.
     void start(int mode) {
         if_Tab_SetMode(mode);
@@ -101,19 +90,10 @@ class PanelsPng : public ViewsTest {
             EXPECT_TRUE(target_->write_png(file.c_str()));
         }
     }
-    uint32_t pixel(int x, int y) const { return rzpImage_pixel(target_->get_presented(), x, y); }
-    bool shows(int x0, int y0, int x1, int y1, uint32_t c) const {
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x)
-                if (pixel(x, y) == c) return true;
-        return false;
-    }
     void expect(std::initializer_list<Pixel> pixels) const {
         for (const Pixel& p : pixels)
             EXPECT_EQ(pixel(p.x, p.y), colour(p.entry)) << p.what << " at " << p.x << "," << p.y;
     }
-
-    ShippedLook look_;
 };
 
 TEST_F(PanelsPng, TheFourPanelsAtNamedPixels) {

@@ -36,31 +36,12 @@ QWidget* view() {
     return rztest::view_of(g_composer.window);
 }
 
-void move_to(int x, int y) {
-    rztest::mouse(view(), QEvent::MouseMove, Qt::NoButton, Qt::NoButton, QPoint(x, y));
-}
-
-void drag_move(int x, int y) {
-    rztest::mouse(view(), QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, QPoint(x, y));
-}
-
-void left(bool press, int x, int y) {
-    rztest::mouse(view(), press ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease, Qt::LeftButton,
-                  press ? Qt::LeftButton : Qt::NoButton, QPoint(x, y));
-}
-
-void click(int x, int y) {
-    move_to(x, y);
-    left(true, x, y);
-    left(false, x, y);
-}
-
 void drag(int x0, int y0, int x1, int y1) {
-    move_to(x0, y0);
-    left(true, x0, y0);
-    drag_move((x0 + x1) / 2, (y0 + y1) / 2);
-    drag_move(x1, y1);
-    left(false, x1, y1);
+    rztest::move_to(view(), x0, y0);
+    rztest::left(view(), true, x0, y0);
+    rztest::drag_move(view(), (x0 + x1) / 2, (y0 + y1) / 2);
+    rztest::drag_move(view(), x1, y1);
+    rztest::left(view(), false, x1, y1);
 }
 
 // A key typed with Ctrl held.
@@ -75,6 +56,14 @@ void type(int qt_key) {
     rztest::key(view(), true, qt_key);
     rztest::key(view(), false, qt_key);
 }
+
+// The composer is closed after the loop's body however it ended.
+struct ClosedAfter {
+    ~ClosedAfter() {
+        QCoreApplication::processEvents();
+        ComposerRun::close();
+    }
+};
 
 // The client is made 1024 x 768: the strip's base is 552, the scale panel's origin (688, 24).
 constexpr int k_width = 1024, k_height = 768, k_base = 1024 - 472;
@@ -120,22 +109,17 @@ std::vector<uint8_t> song_bytes() {
 TEST(PanelsRun, PanelsAndScalesComeBackAfterARestartAndAKeyedCopyIsSavedWherePasted) {
     ComposerRun c;
     c.in_loop = [&] {
-        struct Close {
-            ~Close() {
-                QCoreApplication::processEvents();
-                ComposerRun::close();
-            }
-        } close;
+        const ClosedAfter close;
         size_window();
         // The player shows at first, the others do not: the player is hidden, then each panel
         // shown (which brings it to the front) and dragged by its body.
         EXPECT_TRUE(if_Player_IsVisible());
-        click(k_base + 16 + 40, 12);
+        rztest::click(view(), k_base + 16 + 40, 12);
         EXPECT_FALSE(if_Player_IsVisible());
         for (const Placed& p : k_panels) {
             SCOPED_TRACE(p.name);
             EXPECT_FALSE(p.visible());
-            click(k_base + p.button + 40, 12);
+            rztest::click(view(), k_base + p.button + 40, 12);
             ASSERT_TRUE(p.visible());
             float x = 0, y = 0;
             p.get(&x, &y);
@@ -148,16 +132,10 @@ TEST(PanelsRun, PanelsAndScalesComeBackAfterARestartAndAKeyedCopyIsSavedWherePas
             EXPECT_EQ(y, p.y);
         }
         // 96 dots a beat: the zoom button held, row 2 of its list released on.
-        move_to(776, 36);
-        left(true, 776, 36);
-        drag_move(750, 84);
-        left(false, 750, 84);
+        drag(776, 36, 750, 84);
         EXPECT_EQ(if_Ruler_GetBeatWidth(), 96);
         // 8 divisions a beat: row 5 of the division list.
-        move_to(888, 36);
-        left(true, 888, 36);
-        drag_move(860, 132);
-        left(false, 860, 132);
+        drag(888, 36, 860, 132);
         EXPECT_EQ(if_Ruler_GetDivisions(), 8);
     };
     ASSERT_EQ(c.run(), 0);
@@ -174,12 +152,7 @@ TEST(PanelsRun, PanelsAndScalesComeBackAfterARestartAndAKeyedCopyIsSavedWherePas
     }
     c.hook_ran = false;
     c.in_loop = [&] {
-        struct Close {
-            ~Close() {
-                QCoreApplication::processEvents();
-                ComposerRun::close();
-            }
-        } close;
+        const ClosedAfter close;
         size_window();
         for (const Placed& p : k_panels) {
             SCOPED_TRACE(p.name);
@@ -196,7 +169,7 @@ TEST(PanelsRun, PanelsAndScalesComeBackAfterARestartAndAKeyedCopyIsSavedWherePas
         ASSERT_EQ(g_composer.service->master->get_meas_num(), 8);
 
         // The keyboard tab (its unit is the copy's target), everything selected and copied.
-        move_to(500, 400);
+        rztest::move_to(view(), 500, 400);
         type(Qt::Key_F3);
         ASSERT_EQ(if_Tab_GetMode(), 2);
         ctrl(Qt::Key_A);
@@ -209,7 +182,7 @@ TEST(PanelsRun, PanelsAndScalesComeBackAfterARestartAndAKeyedCopyIsSavedWherePas
         for (int i = 0; i < 16; ++i)
             type(Qt::Key_Right);
         ASSERT_EQ(scrl_time.get_offset(), 4 * 4 * 96);
-        click(144 + 5, 82);
+        rztest::click(view(), 144 + 5, 82);
         if_Selection_Get(&start, &end);
         EXPECT_EQ(start, 7680);
         EXPECT_EQ(end, 7680);

@@ -33,22 +33,19 @@ QWidget* view() {
 }
 
 void move_to(int x, int y) {
-    rztest::mouse(view(), QEvent::MouseMove, Qt::NoButton, Qt::NoButton, QPoint(x, y));
+    rztest::move_to(view(), x, y);
 }
 
 void drag_move(int x, int y) {
-    rztest::mouse(view(), QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, QPoint(x, y));
+    rztest::drag_move(view(), x, y);
 }
 
 void left(bool press, int x, int y) {
-    rztest::mouse(view(), press ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease, Qt::LeftButton,
-                  press ? Qt::LeftButton : Qt::NoButton, QPoint(x, y));
+    rztest::left(view(), press, x, y);
 }
 
 void click(int x, int y) {
-    move_to(x, y);
-    left(true, x, y);
-    left(false, x, y);
+    rztest::click(view(), x, y);
 }
 
 // 12 PCM voices v0..v11 and 12 units u0..u11, unit i playing voice i from clock 0.
