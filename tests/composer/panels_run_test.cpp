@@ -26,6 +26,7 @@
 #include "framework/platform/qt/app_window.h"
 #include "project_builder.h"
 #include "qt_events.h"
+#include "read_back.h"
 
 namespace {
 
@@ -193,11 +194,7 @@ TEST(PanelsRun, PanelsAndScalesComeBackAfterARestartAndAKeyedCopyIsSavedWherePas
     ASSERT_TRUE(c.hook_ran);
 
     rznaService fresh(io_read, io_write, io_seek, io_pos);
-    ASSERT_EQ(fresh.init_for_edit(500000), 0);
-    FILE* f = std::fopen(song.string().c_str(), "rb");
-    ASSERT_NE(f, nullptr);
-    ASSERT_EQ(fresh.read_project(f), 0);
-    std::fclose(f);
+    ASSERT_TRUE(rztest::read_back(song, &fresh));
     std::vector<int32_t> notes;
     for (const rznaEvent* e = fresh.evelist->get_first(); e; e = e->next)
         if (e->kind == rznaEVENTKIND_ON) notes.push_back(e->clock);

@@ -12,6 +12,7 @@
 #include "framework/base/path.h"
 #include "framework/ui/path_dialog.h"
 #include "panels_fixture.h"
+#include "read_back.h"
 
 namespace rztest {
 namespace {
@@ -143,11 +144,7 @@ TEST_F(Shortcut, CtrlSSavesClearsTheKeysAndNoLaterRuleFires) {
     EXPECT_EQ(scrl_time.get_offset(), 480);
     // Read back, the file holds the song.
     rznaService fresh(io_read, io_write, io_seek, io_pos);
-    ASSERT_EQ(fresh.init_for_edit(500000), 0);
-    FILE* f = std::fopen((dir / "song.rzkop").string().c_str(), "rb");
-    ASSERT_NE(f, nullptr);
-    EXPECT_EQ(fresh.read_project(f), 0);
-    std::fclose(f);
+    ASSERT_TRUE(rztest::read_back(dir / "song.rzkop", &fresh));
     EXPECT_EQ(sorted_unit(fresh.evelist, 0), sorted_unit(list(), 0));
 }
 

@@ -22,6 +22,7 @@
 #include "framework/base/tool_io.h"
 #include "project_builder.h"
 #include "qt_events.h"
+#include "read_back.h"
 
 namespace {
 
@@ -120,11 +121,7 @@ TEST(ViewsRun, UnitsAndVoicesReorderedWithTheMouseAreSavedWithTheirEvents) {
     ASSERT_TRUE(c.hook_ran);
 
     rznaService fresh(io_read, io_write, io_seek, io_pos);
-    ASSERT_EQ(fresh.init_for_edit(500000), 0);
-    FILE* f = std::fopen(song.string().c_str(), "rb");
-    ASSERT_NE(f, nullptr);
-    ASSERT_EQ(fresh.read_project(f), 0);
-    std::fclose(f);
+    ASSERT_TRUE(rztest::read_back(song, &fresh));
     // Voice 3 went to the top: the others below it move down one place.
     auto moved_woice = [](int v) { return v == 3 ? 0 : v < 3 ? v + 1 : v; };
     ASSERT_EQ(fresh.woice_num(), 12);
