@@ -43,35 +43,5 @@ void ComposerStub_Record(const char* name);
 // item never seems to do nothing.
 void ComposerStub_NotYet(rzpWindow* window);
 
-// dialogs_stub.cpp - the composer's dialogs: none opens; those the menu reaches say they are
-// still to come (a dialog with an answer answers "cancelled").
-void Dlg_About(rzpWindow* window);
-void Dlg_CopyMeas(rzpWindow* window);
-void Dlg_Property(rzpWindow* window);
-void Dlg_Config(rzpWindow* window);
-void Dlg_EventVolume(rzpWindow* window, int mode);
-void Dlg_Scope(rzpWindow* window);
-bool Dlg_Project(rzpWindow* window);
-
-// panel_dialogs_stub.cpp - the dialogs of the effector panel's rows and the comment button, run
-// by their template names through the presenter (the index, -1 for a new effect, is the
-// dialog's parameter); without a template the user is told they are still to come. The comment
-// answers whether it was confirmed.
-bool Dialog_Delay(int index);
-bool Dialog_Overdrive(int index);
-bool Dialog_Comment(rzpWindow* window);
-
-// unit_dialogs_stub.cpp - the add-unit, unit and voice dialogs, run by their template names
-// through the presenter: without a template they answer "cancelled"; a test's presenter may
-// fill the request and confirm (answer 1).
-struct AddUnitRequest {
-    int woice = 0;
-    // System code page, up to 32 bytes.
-    char name[33] = "unit";
-};
-bool Dlg_AddUnit(rzpWindow* window, AddUnitRequest* request);
-bool Dlg_Unit(rzpWindow* window, int unit);
-bool Dlg_Woice(rzpWindow* window, int woice);
-
 // build_stub.cpp - the WAV build: nothing is built; the user is told it is still to come.
 void Build_Wav(rzpWindow* window);

@@ -1,7 +1,7 @@
 #include "composer/ui/effector.h"
 
 #include "composer/app.h"
-#include "composer/stubs/stubs.h"
+#include "composer/dialogs/dialogs.h"
 #include "composer/ui/floating.h"
 #include "composer/ui/interface.h"
 #include "composer/ui/mouse.h"

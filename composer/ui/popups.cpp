@@ -1,8 +1,8 @@
 #include "composer/ui/popups.h"
 
 #include "composer/app.h"
+#include "composer/dialogs/dialogs.h"
 #include "composer/edit.h"
-#include "composer/stubs/stubs.h"
 #include "composer/ui/copier.h"
 #include "composer/ui/interface.h"
 #include "composer/ui/mouse.h"
@@ -218,11 +218,11 @@ void do_edit_item(int item, bool playing) {
         Edit_InsertPaste(start, 1);
         break;
     case EDITMENU_EVENT_VOLUME:
-        Dlg_EventVolume(g_composer.window, 0);
+        Dialog_EventVolume(g_composer.window, EVENTVOLUME_TRANSPOSE);
         input_reset();
         break;
     case EDITMENU_SCOPE:
-        Dlg_Scope(g_composer.window);
+        Dialog_Scope(g_composer.window);
         input_reset();
         break;
     default:

@@ -3,8 +3,7 @@
 #include <algorithm>
 
 #include "composer/app.h"
-#include "composer/project.h"
-#include "composer/stubs/stubs.h"
+#include "composer/dialogs/dialogs.h"
 #include "composer/ui/copier.h"
 #include "composer/ui/effector.h"
 #include "composer/ui/interface.h"
@@ -73,9 +72,9 @@ void if_Comment_Put() {
 
 bool if_Comment_Click(float x, float y) {
     if (!strictly_inside(qoGeo_comment_button, g_base + k_comment_offset, g_top + k_row, x, y)) return false;
-    // The dialog changes the song: it waits for playback to end (nothing more when it does not).
-    if (Player_StopAndWait() && Dialog_Comment(g_composer.window) && g_composer.title_mark)
-        g_composer.title_mark->set();
+    // The dialog changes the song: it waits for playback to end (nothing more when it does not)
+    // and marks the title when the comment was changed.
+    Dialog_Comment(g_composer.window);
     input_reset();
     // The mark beside the button may have changed while the dialog had the screen.
     if (g_composer.window) rzpAppWindow_invalidate(g_composer.window);

@@ -23,6 +23,8 @@ struct ComposerRun {
     StagedBase base;
     ScriptedPresenter presenter;
     rzpNullAudioDevice device;
+    // The device the composer plays on; null: the one RZ_AUDIO names, as a user's start has.
+    rzpAudioDevice* output = &device;
     std::function<void()> in_loop;
     bool hook_ran = false;
 
@@ -54,7 +56,7 @@ struct ComposerRun {
             argv.push_back(a.data());
         argv.push_back(nullptr);
         composer_set_loop_hook(hook, this);
-        return composer_main(static_cast<int>(all.size()), argv.data(), &device);
+        return composer_main(static_cast<int>(all.size()), argv.data(), output);
     }
 
     static std::u16string title() {

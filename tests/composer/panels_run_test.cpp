@@ -88,7 +88,7 @@ struct Placed {
     float x, y; // where it is dragged
 };
 
-const Placed k_panels[] = {
+const Placed k_run_panels[] = {
     {"projector", if_Projector_GetPosition, if_Projector_IsVisible, 112, 252, 240, 100, 60, 40, 520},
     {"effector", if_Effector_GetPosition, if_Effector_IsVisible, 216, 252, 368, 20, 20, 600, 500},
     {"copier", if_Copier_GetPosition, if_Copier_IsVisible, 328, 496, 240, 60, 10, 820, 200},
@@ -117,7 +117,7 @@ TEST(PanelsRun, PanelsAndScalesComeBackAfterARestartAndAKeyedCopyIsSavedWherePas
         EXPECT_TRUE(if_Player_IsVisible());
         rztest::click(view(), k_base + 16 + 40, 12);
         EXPECT_FALSE(if_Player_IsVisible());
-        for (const Placed& p : k_panels) {
+        for (const Placed& p : k_run_panels) {
             SCOPED_TRACE(p.name);
             EXPECT_FALSE(p.visible());
             rztest::click(view(), k_base + p.button + 40, 12);
@@ -155,7 +155,7 @@ TEST(PanelsRun, PanelsAndScalesComeBackAfterARestartAndAKeyedCopyIsSavedWherePas
     c.in_loop = [&] {
         const ClosedAfter close;
         size_window();
-        for (const Placed& p : k_panels) {
+        for (const Placed& p : k_run_panels) {
             SCOPED_TRACE(p.name);
             EXPECT_TRUE(p.visible());
             float x = 0, y = 0;

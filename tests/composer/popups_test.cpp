@@ -12,7 +12,7 @@
 namespace rztest {
 namespace {
 
-constexpr int ON = rznaEVENTKIND_ON, VEL = rznaEVENTKIND_VELOCITY, KEY = rznaEVENTKIND_KEY;
+constexpr int POPUP_ON = rznaEVENTKIND_ON, POPUP_VEL = rznaEVENTKIND_VELOCITY, POPUP_KEY = rznaEVENTKIND_KEY;
 
 // ---- placement ------------------------------------------------------------------------------------
 
@@ -310,11 +310,11 @@ class EditItems : public PanelsTest {
   protected:
     void SetUp() override {
         PanelsTest::SetUp();
-        put({{0, 0, ON, 240},
-             {480, 0, ON, 240},
-             {480, 0, KEY, 0x5000},
-             {960, 0, ON, 240},
-             {1440, 0, VEL, 90}});
+        put({{0, 0, POPUP_ON, 240},
+             {480, 0, POPUP_ON, 240},
+             {480, 0, POPUP_KEY, 0x5000},
+             {960, 0, POPUP_ON, 240},
+             {1440, 0, POPUP_VEL, 90}});
     }
     // The popup opened by a click on the selection bar (empty) or after selecting [480, 960).
     void open(bool empty) {
@@ -332,7 +332,7 @@ class EditItems : public PanelsTest {
 TEST_F(EditItems, EachItemRunsItsEditOverTheSelection) {
     using Events = std::vector<Ev>;
     const Events song = {
-        {0, 0, ON, 240}, {480, 0, ON, 240}, {480, 0, KEY, 0x5000}, {960, 0, ON, 240}, {1440, 0, VEL, 90}};
+        {0, 0, POPUP_ON, 240}, {480, 0, POPUP_ON, 240}, {480, 0, POPUP_KEY, 0x5000}, {960, 0, POPUP_ON, 240}, {1440, 0, POPUP_VEL, 90}};
     const struct {
         const char* what;
         bool empty;
@@ -340,23 +340,23 @@ TEST_F(EditItems, EachItemRunsItsEditOverTheSelection) {
         Events after;
     } cases[] = {
         {"copy", false, 0, song},
-        {"cut", false, 1, {{0, 0, ON, 240}, {480, 0, ON, 240}, {960, 0, VEL, 90}}},
-        {"clear", false, 2, {{0, 0, ON, 240}, {960, 0, ON, 240}, {1440, 0, VEL, 90}}},
-        {"delete", false, 3, {{0, 0, ON, 240}, {480, 0, ON, 240}, {960, 0, VEL, 90}}},
+        {"cut", false, 1, {{0, 0, POPUP_ON, 240}, {480, 0, POPUP_ON, 240}, {960, 0, POPUP_VEL, 90}}},
+        {"clear", false, 2, {{0, 0, POPUP_ON, 240}, {960, 0, POPUP_ON, 240}, {1440, 0, POPUP_VEL, 90}}},
+        {"delete", false, 3, {{0, 0, POPUP_ON, 240}, {480, 0, POPUP_ON, 240}, {960, 0, POPUP_VEL, 90}}},
         {"paste",
          true,
          0,
-         {{0, 0, ON, 240}, {480, 0, ON, 240}, {480, 0, KEY, 0x5000}, {960, 0, ON, 240}, {1440, 0, VEL, 90}}},
+         {{0, 0, POPUP_ON, 240}, {480, 0, POPUP_ON, 240}, {480, 0, POPUP_KEY, 0x5000}, {960, 0, POPUP_ON, 240}, {1440, 0, POPUP_VEL, 90}}},
         {"insert paste",
          true,
          1,
-         {{0, 0, ON, 240},
-          {480, 0, ON, 240},
-          {480, 0, KEY, 0x5000},
-          {960, 0, ON, 240},
-          {960, 0, KEY, 0x5000},
-          {1440, 0, ON, 240},
-          {1920, 0, VEL, 90}}},
+         {{0, 0, POPUP_ON, 240},
+          {480, 0, POPUP_ON, 240},
+          {480, 0, POPUP_KEY, 0x5000},
+          {960, 0, POPUP_ON, 240},
+          {960, 0, POPUP_KEY, 0x5000},
+          {1440, 0, POPUP_ON, 240},
+          {1920, 0, POPUP_VEL, 90}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -377,7 +377,7 @@ TEST_F(EditItems, EachItemRunsItsEditOverTheSelection) {
     open(false);
     choose(0);
     ASSERT_NE(Clipboard_Get(), nullptr);
-    EXPECT_EQ(events_of(Clipboard_Get()), (Events{{0, 0, ON, 240}}));
+    EXPECT_EQ(events_of(Clipboard_Get()), (Events{{0, 0, POPUP_ON, 240}}));
     // A cut ticks every box again.
     open(false);
     choose(1);
@@ -423,7 +423,7 @@ TEST_F(EditItems, WhileASongPlaysOnlyCopyingAndTheDialogsAreOffered) {
     // Copying only reads the song: it still copies.
     open(false);
     choose(0);
-    EXPECT_EQ(events_of(Clipboard_Get()), (std::vector<Ev>{{0, 0, KEY, 0x5000}}));
+    EXPECT_EQ(events_of(Clipboard_Get()), (std::vector<Ev>{{0, 0, POPUP_KEY, 0x5000}}));
 }
 
 } // namespace

@@ -7,15 +7,23 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFontDatabase>
+#include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
+#include <algorithm>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "framework/platform/qt/drops.h"
+#include "framework/platform/qt/kit_fonts.h"
+#include "framework/platform/qt/qt_widget.h"
 #include "framework/ui/presenter_qt.h"
 #include "framework/ui/win_messages.h"
 #include "scripted_dialogs.h"
@@ -254,6 +262,29 @@ TEST_F(Kit, ModelessLifeEndsWithDestroy) {
     EXPECT_EQ(g_log.back().message, WM_DESTROY);
 }
 
+// A dialog's timer ticks its procedure with its number until it is killed; a second timer
+// ticks apart from the first.
+TEST_F(Kit, TimersTickTheProcedureUntilKilled) {
+    auto ticks = [](uintptr_t id) {
+        int n = 0;
+        for (const Message& m : g_log)
+            n += m.message == WM_TIMER && m.wparam == id;
+        return n;
+    };
+    g_log.clear();
+    ASSERT_TRUE(rzp_dlg_set_timer(dlg_, 7, 5));
+    ASSERT_TRUE(rzp_dlg_set_timer(dlg_, 8, 5));
+    ASSERT_TRUE(rztest::pump_until([&] { return ticks(7) >= 3 && ticks(8) >= 3; }));
+    EXPECT_TRUE(rzp_dlg_kill_timer(dlg_, 7));
+    EXPECT_FALSE(rzp_dlg_kill_timer(dlg_, 7)) << "killed already";
+    const int seven = ticks(7), eight = ticks(8);
+    ASSERT_TRUE(rztest::pump_until([&] { return ticks(8) >= eight + 3; }));
+    EXPECT_EQ(ticks(7), seven) << "a killed timer ticks no more";
+    EXPECT_TRUE(rzp_dlg_kill_timer(dlg_, 8));
+    EXPECT_FALSE(rzp_dlg_set_timer(nullptr, 7, 5));
+    EXPECT_FALSE(rzp_dlg_set_timer(dlg_, 7, -1));
+}
+
 intptr_t destroy_on_click(rzpWindow* dialog, uint32_t message, uintptr_t wparam, intptr_t) {
     g_log.push_back({message, wparam, 0});
     if (message == WM_COMMAND && (wparam & 0xFFFF) == 1010) rzp_dialog_destroy(dialog);
@@ -346,6 +377,46 @@ TEST(KitTemplates, ControlNumbersAreUniqueInEveryTemplate) {
     EXPECT_GE(templates, 3);
 }
 
+intptr_t quiet_proc(rzpWindow*, uint32_t, uintptr_t, intptr_t) {
+    return 0;
+}
+
+// A window manager draws a resize strip at the bottom of every window a user may resize: a
+// dialog keeps the size its template and its texts give it, and only a template that says so
+// can be resized (the noise designer's history list).
+TEST(KitTemplates, OnlyATemplateMarkedResizableCanBeResized) {
+    const rzpDialogTable* tables[] = {&rzdialogs_kittest, &rzdialogs_test_rzkalidor, &rzdialogs_test_rzvoice,
+                                      &rzdialogs_framework, &rzdialogs_noise_designer};
+    const std::set<std::string> resizable = {"DLG_HISTORY"};
+    int shown = 0;
+    for (const rzpDialogTable* table : tables) {
+        ASSERT_TRUE(rzp_dialog_add_table(table));
+        for (int i = 0; i < table->count; ++i) {
+            const std::string name = table->templates[i].name;
+            SCOPED_TRACE(std::string(table->name) + " " + name);
+            rzpWindow* d = rzp_dialog_create(name.c_str(), nullptr, quiet_proc, 0);
+            ASSERT_NE(d, nullptr);
+            QCoreApplication::processEvents();
+            QWidget* w = rzpq_widget(d);
+            ASSERT_NE(w->windowHandle(), nullptr);
+            const QSize low = w->windowHandle()->minimumSize(), high = w->windowHandle()->maximumSize();
+            if (resizable.count(name)) {
+                EXPECT_GT(high.height(), w->height());
+                EXPECT_GT(high.width(), w->width());
+            } else {
+                EXPECT_EQ(low.width(), w->width());
+                EXPECT_EQ(low.height(), w->height());
+                EXPECT_EQ(high.width(), w->width());
+                EXPECT_EQ(high.height(), w->height());
+            }
+            rzp_dialog_destroy(d);
+            ++shown;
+        }
+        rzp_dialog_remove_table(table);
+    }
+    EXPECT_GE(shown, 10);
+}
+
 } // namespace
 
 namespace {
@@ -402,6 +473,48 @@ TEST(Drops, ADropDuringAModalLoopWaitsUntilTheLastCloses) {
     rztest::pump();
     ASSERT_EQ(rztest::received().size(), 1u);
     EXPECT_EQ(rztest::received()[0].message, WM_DROPFILES);
+}
+
+} // namespace
+
+namespace {
+
+bool collect_family(const char16_t* family, void* user) {
+    static_cast<std::vector<std::u16string>*>(user)->push_back(family);
+    return true;
+}
+
+// The scalable families the system offers (the build machines carry the IPA Gothic fonts), and
+// a caller that has seen enough stopping the list.
+TEST(KitFonts, ListsTheScalableFamiliesUntilTheCallerStops) {
+    std::vector<std::u16string> families;
+    const int count = rzp_font_families(collect_family, &families);
+    EXPECT_EQ(count, static_cast<int>(families.size()));
+    EXPECT_NE(std::find(families.begin(), families.end(), u"IPAGothic"), families.end());
+    for (const std::u16string& f : families)
+        EXPECT_TRUE(QFontDatabase::isScalable(QString::fromStdU16String(f))) << f.size();
+    int seen = 0;
+    auto stop_at_two = [](const char16_t*, void* user) { return ++*static_cast<int*>(user) < 2; };
+    EXPECT_EQ(rzp_font_families(stop_at_two, &seen), std::min(2, count));
+    EXPECT_EQ(rzp_font_families(nullptr, nullptr), 0);
+}
+
+TEST(KitFonts, AControlTakesAFamilyAPixelHeightAndAFixedPitchRequest) {
+    QWidget parent;
+    auto* label = new QLabel(QStringLiteral("Aa"), &parent);
+    rzpWindow* h = reinterpret_cast<rzpWindow*>(label);
+    ASSERT_TRUE(rzp_control_set_font(h, u"IPAGothic", 12, true));
+    EXPECT_EQ(label->font().family(), QStringLiteral("IPAGothic"));
+    EXPECT_EQ(label->font().pixelSize(), 12);
+    EXPECT_TRUE(label->font().fixedPitch());
+    EXPECT_EQ(label->font().weight(), QFont::Normal);
+    // No family: the parent's, at the size asked for.
+    ASSERT_TRUE(rzp_control_set_font(h, u"", 20, false));
+    EXPECT_EQ(label->font().family(), parent.font().family());
+    EXPECT_EQ(label->font().pixelSize(), 20);
+    EXPECT_FALSE(label->font().fixedPitch());
+    EXPECT_FALSE(rzp_control_set_font(nullptr, u"IPAGothic", 12, false));
+    EXPECT_FALSE(rzp_control_set_font(h, u"IPAGothic", 0, false));
 }
 
 } // namespace
