@@ -17,6 +17,7 @@
 #include "composer/ui/top_bar.h"
 #include "engine/delay.h"
 #include "engine/overdrive.h"
+#include "dialog_fixture.h"
 #include "mouse_fixture.h"
 
 namespace rztest {
@@ -69,30 +70,33 @@ class PanelsTest : public MouseFixture {
         MouseFixture::SetUp();
         g_stepped_device = &device;
         Player_SetSleep(step_while_waiting);
-        // What a scripted dialog was opened with, and whether it ran.
-        presenter.driver = [this](void*, const char* name, qoDialogProc, intptr_t param,
+        // The real dialogs, recorded with the parameter they were opened with.
+        rzp_dialog_add_table(&rzdialogs_rzkalidor);
+        presenter.driver = [this](void* owner, const char* name, qoDialogProc proc, intptr_t param,
                                   const ScriptedPresenter::DialogAct& act) -> intptr_t {
             opened.push_back({name, param});
-            if (act) act(nullptr);
-            return answer;
+            return run_dialog_script(owner, name, proc, param, act);
         };
     }
     void TearDown() override {
+        rzp_dialog_remove_table(&rzdialogs_rzkalidor);
         Player_SetSleep(nullptr);
         g_stepped_device = nullptr;
         MouseFixture::TearDown();
     }
-    // The next dialog of that template answers the end result given.
-    void script(const char* name, intptr_t result) {
-        answer = result;
-        presenter.dialog_acts.push_back({name, {}});
+    // The next dialog of that template: the user looks at it (the optional act, which may type
+    // into it) and then presses OK (result 1) or Cancel.
+    void script(const char* name, intptr_t result, ScriptedPresenter::DialogAct look = {}) {
+        presenter.dialog_acts.push_back({name, [result, look](rzpWindow* d) {
+                                             if (look) look(d);
+                                             rzp_dlg_user_click(d, result == 1 ? 1 : 2);
+                                         }});
     }
     struct Opened {
         std::string name;
         intptr_t param;
     };
     std::vector<Opened> opened;
-    intptr_t answer = 0;
 
     // A whole frame drawn, its drawing logged.
     void redraw() {

@@ -54,25 +54,44 @@ TEST_F(PanelsTest, ThePropertiesButtonTakesClicksStrictlyInside) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
-        ComposerStub_Reset();
+        opened.clear();
+        if (c.opens) script("DLG_PROJECT", 0);
         EXPECT_EQ(if_Projector_ClickOption(c.x, c.y), c.opens);
-        EXPECT_EQ(std::string(ComposerStub_LastCall()), c.opens ? "project" : "");
+        EXPECT_EQ(opened.size(), c.opens ? 1u : 0u);
     }
     show(k_projector, false);
     EXPECT_FALSE(if_Projector_ClickOption(284, 196));
+    EXPECT_TRUE(opened.empty());
 }
 
+// The user changes the tempo in the properties the button opened, or thinks better of it.
 TEST_F(PanelsTest, APressOnThePropertiesButtonOpensThemAndLeavesNothingHeld) {
-    place(k_projector, 100, 100);
-    ComposerStub_Reset();
-    left_down(284, 196);
-    EXPECT_EQ(std::string(ComposerStub_LastCall()), "project");
-    EXPECT_TRUE(mouse().idle());
-    EXPECT_TRUE(input_clear());
-    // The release the dialog took never comes; the next frames move nothing.
-    at(400, 300);
-    EXPECT_EQ(position(k_projector).x, 100);
-    EXPECT_EQ(position(k_projector).y, 100);
+    constexpr int k_tempo_field = 1011;
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok);
+        place(k_projector, 100, 100);
+        song()->master->set_beat(4, 120.0f, 480);
+        mark_.clear();
+        opened.clear();
+        std::u16string shown;
+        script("DLG_PROJECT", ok ? 1 : 0, [&](rzpWindow* d) {
+            shown = text_of(d, k_tempo_field);
+            ASSERT_TRUE(rzp_window_set_text(rzp_dlg_item(d, k_tempo_field), u"90"));
+        });
+        left_down(284, 196);
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_EQ(opened[0].name, "DLG_PROJECT");
+        EXPECT_EQ(shown, u"120");
+        EXPECT_EQ(song()->master->get_tempo(), ok ? 90.0f : 120.0f);
+        EXPECT_EQ(mark_.is_set(), ok);
+        EXPECT_TRUE(mouse().idle());
+        EXPECT_TRUE(input_clear());
+        // The release the dialog took never comes; the next frames move nothing.
+        at(400, 300);
+        EXPECT_EQ(position(k_projector).x, 100);
+        EXPECT_EQ(position(k_projector).y, 100);
+        left_up(400, 300);
+    }
 }
 
 TEST_F(PanelsTest, CloseBoxesIncludeTheirStartAndExcludeTheirEnd) {
@@ -292,40 +311,67 @@ TEST_F(PanelsTest, EffectorRowsAndSwitchesLieInTheirBands) {
     EXPECT_EQ(if_Effector_SwitchRowAt(160, row_at(1)), 0);
 }
 
+// Each row's dialog shows its effect's setting (delay frequency 4.0, overdrive cut 50.0) or a
+// new one's (3.3, 90.0); cancelled, it changes nothing.
 TEST_F(PanelsTest, ARowOpensItsEffectsDialogOrOneForANewEffect) {
+    constexpr int k_freq_field = 1025, k_cut_field = 1140;
     ASSERT_TRUE(song()->delay_add(0, 4.0f, 33.0f, 1));
     place(k_effector, 100, 100);
     const struct {
         int row;
         bool overdrive_exists;
         const char* dialog;
-        intptr_t index;
+        const char16_t* shown;
     } cases[] = {
-        {1, false, "DLG_DELAY", 0},    {2, false, "DLG_DELAY", -1},     {3, false, "DLG_DELAY", -1},
-        {4, false, "DLG_DELAY", -1},   {5, false, "DLG_OVERDRIVE", -1}, {6, false, "DLG_OVERDRIVE", -1},
-        {5, true, "DLG_OVERDRIVE", 0}, {6, true, "DLG_OVERDRIVE", -1},
+        {1, false, "DLG_DELAY", u"4.0"},     {2, false, "DLG_DELAY", u"3.3"},     {3, false, "DLG_DELAY", u"3.3"},
+        {4, false, "DLG_DELAY", u"3.3"},     {5, false, "DLG_OVERDRIVE", u"90.0"}, {6, false, "DLG_OVERDRIVE", u"90.0"},
+        {5, true, "DLG_OVERDRIVE", u"50.0"}, {6, true, "DLG_OVERDRIVE", u"90.0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.row);
         if (c.overdrive_exists && song()->overdrive_num() == 0) {
-            ASSERT_TRUE(song()->overdrive_add(90, 2, 0));
+            ASSERT_TRUE(song()->overdrive_add(50, 2, 0));
         }
         opened.clear();
-        script(c.dialog, 0);
+        std::u16string shown;
+        const int field = std::string(c.dialog) == "DLG_DELAY" ? k_freq_field : k_cut_field;
+        script(c.dialog, 0, [&](rzpWindow* d) { shown = text_of(d, field); });
         left_down(200, row_at(c.row));
         ASSERT_EQ(opened.size(), 1u);
         EXPECT_EQ(opened[0].name, c.dialog);
-        EXPECT_EQ(opened[0].param, c.index);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(song()->delay_num(), 1);
+        EXPECT_FALSE(mark_.is_set());
         // The dialog took the release: nothing is held and no drag runs.
         EXPECT_TRUE(input_clear());
         EXPECT_TRUE(mouse().idle());
         at(260, 300);
         EXPECT_EQ(position(k_effector).x, 100);
+        left_up(260, 300);
     }
     // Outside the rows nothing opens.
     opened.clear();
     EXPECT_FALSE(if_Effector_Click(200, row_at(4) + 12));
     EXPECT_TRUE(opened.empty());
+}
+
+// With one delay, row 3 is a new delay's: confirmed, the song has two, the first kept.
+TEST_F(PanelsTest, ANewEffectsRowConfirmedAddsThatEffect) {
+    ASSERT_TRUE(song()->delay_add(0, 4.0f, 33.0f, 1));
+    place(k_effector, 100, 100);
+    script("DLG_DELAY", 1);
+    left_down(200, row_at(3));
+    left_up(200, row_at(3));
+    ASSERT_EQ(song()->delay_num(), 2);
+    EXPECT_EQ(song()->delay_get(0)->get_freq(), 4.0f);
+    EXPECT_EQ(song()->delay_get(1)->get_freq(), 3.3f);
+    EXPECT_TRUE(mark_.is_set());
+    script("DLG_OVERDRIVE", 1);
+    left_down(200, row_at(6));
+    left_up(200, row_at(6));
+    EXPECT_EQ(song()->overdrive_num(), 1);
+    EXPECT_TRUE(input_clear());
+    EXPECT_TRUE(mouse().idle());
 }
 
 TEST_F(PanelsTest, APressOnASwitchFlipsItsEffectAndTheDragPaintsTheOthers) {

@@ -384,22 +384,37 @@ TEST_F(EditItems, EachItemRunsItsEditOverTheSelection) {
     EXPECT_EQ(if_Copier_GetFlags() & 0x1FF, 0x1FFu);
 }
 
+// Item 7 transposes (its dialog in mode 0: 12 keys up moves the key at 480 by 3072), item 8
+// opens the scope; the press the dialog took leaves nothing held.
 TEST_F(EditItems, TheTwoDialogItemsLeaveNothingHeld) {
+    constexpr int k_value_field = 1130;
     const struct {
         bool empty;
         int row;
-        const char* record;
-    } cases[] = {{false, 4, "event volume 0"}, {false, 5, "scope"}, {true, 2, "scope"}};
+        const char* dialog;
+        int32_t key_after;
+    } cases[] = {{false, 4, "DLG_EVENTVOLUME", 0x5000 + 12 * 256},
+                 {false, 5, "DLG_SCOPE", 0x5000 + 12 * 256},
+                 {true, 2, "DLG_SCOPE", 0x5000 + 12 * 256}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.record);
-        ComposerStub_Reset();
-        presenter.answers.push_back(qoID_OK); // the stand-in's word that it is still to come
+        SCOPED_TRACE(c.dialog);
+        opened.clear();
+        script(c.dialog, 1, [&](rzpWindow* d) {
+            if (std::string(c.dialog) == "DLG_EVENTVOLUME") rzp_control_set_int(rzp_dlg_item(d, k_value_field), 12);
+        });
         open(c.empty);
         const qoFRect r = if_EditMenu_GetRect();
         left_down(r.left + 30, r.top + 8 + 16.0f * static_cast<float>(c.row) + 4);
-        EXPECT_EQ(std::string(ComposerStub_LastCall()), c.record);
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_EQ(opened[0].name, c.dialog);
+        EXPECT_EQ(opened[0].param, 0) << "the event volume's mode 0: transpose";
+        int32_t key = -1;
+        for (const Ev& e : events_of(list()))
+            if (std::get<2>(e) == POPUP_KEY) key = std::get<3>(e);
+        EXPECT_EQ(key, c.key_after);
         EXPECT_TRUE(input_clear());
         EXPECT_TRUE(mouse().idle());
+        left_up(r.left + 30, r.top + 8 + 16.0f * static_cast<float>(c.row) + 4);
     }
 }
 

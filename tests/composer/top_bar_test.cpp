@@ -257,19 +257,32 @@ TEST_F(PanelsTest, TheCommentButtonTakesClicksStrictlyInside) {
     }
 }
 
+// The user types a comment into the dialog the button opened and confirms or cancels it.
 TEST_F(PanelsTest, AConfirmedCommentMarksTheTitleACancelledOneDoesNotAndNothingIsLeftHeld) {
+    constexpr int k_comment_field = 1127;
+    ASSERT_TRUE(song()->text->set_comment("old", 3));
     for (const bool ok : {false, true}) {
         SCOPED_TRACE(ok);
         mark_.clear();
         opened.clear();
-        script("DLG_COMMENT", ok ? 1 : 0);
+        std::u16string shown;
+        script("DLG_COMMENT", ok ? 1 : 0, [&](rzpWindow* d) {
+            shown = text_of(d, k_comment_field);
+            type_into(d, k_comment_field, u"night walk");
+        });
         left_down(k_comment_x, k_comment_y);
         ASSERT_EQ(opened.size(), 1u);
+        EXPECT_EQ(shown, u"old");
+        int len = 0;
+        const char* comment = song()->text->get_comment(&len);
+        EXPECT_EQ(std::string(comment, static_cast<size_t>(len)), ok ? "night walk" : "old");
         EXPECT_EQ(mark_.is_set(), ok);
         EXPECT_TRUE(input_clear());
         EXPECT_TRUE(mouse().idle());
         at(k_comment_x, k_comment_y);
         EXPECT_EQ(opened.size(), 1u) << "the press opened it once";
+        left_up(k_comment_x, k_comment_y);
+        ASSERT_TRUE(song()->text->set_comment("old", 3));
     }
 }
 
@@ -277,8 +290,7 @@ TEST_F(PanelsTest, TheCommentButtonStopsPlaybackBeforeItsDialog) {
     start_playing();
     ASSERT_TRUE(player_->is_playing());
     bool playing_in_dialog = true;
-    script("DLG_COMMENT", 1);
-    presenter.dialog_acts.back().second = [&](rzpWindow*) { playing_in_dialog = player_->is_playing(); };
+    script("DLG_COMMENT", 1, [&](rzpWindow*) { playing_in_dialog = player_->is_playing(); });
     left_down(k_comment_x, k_comment_y);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_FALSE(playing_in_dialog);
