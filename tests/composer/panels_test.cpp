@@ -323,9 +323,10 @@ TEST_F(PanelsTest, ARowOpensItsEffectsDialogOrOneForANewEffect) {
         const char* dialog;
         const char16_t* shown;
     } cases[] = {
-        {1, false, "DLG_DELAY", u"4.0"},     {2, false, "DLG_DELAY", u"3.3"},     {3, false, "DLG_DELAY", u"3.3"},
-        {4, false, "DLG_DELAY", u"3.3"},     {5, false, "DLG_OVERDRIVE", u"90.0"}, {6, false, "DLG_OVERDRIVE", u"90.0"},
-        {5, true, "DLG_OVERDRIVE", u"50.0"}, {6, true, "DLG_OVERDRIVE", u"90.0"},
+        {1, false, "DLG_DELAY", u"4.0"},      {2, false, "DLG_DELAY", u"3.3"},
+        {3, false, "DLG_DELAY", u"3.3"},      {4, false, "DLG_DELAY", u"3.3"},
+        {5, false, "DLG_OVERDRIVE", u"90.0"}, {6, false, "DLG_OVERDRIVE", u"90.0"},
+        {5, true, "DLG_OVERDRIVE", u"50.0"},  {6, true, "DLG_OVERDRIVE", u"90.0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.row);

@@ -331,8 +331,11 @@ class EditItems : public PanelsTest {
 
 TEST_F(EditItems, EachItemRunsItsEditOverTheSelection) {
     using Events = std::vector<Ev>;
-    const Events song = {
-        {0, 0, POPUP_ON, 240}, {480, 0, POPUP_ON, 240}, {480, 0, POPUP_KEY, 0x5000}, {960, 0, POPUP_ON, 240}, {1440, 0, POPUP_VEL, 90}};
+    const Events song = {{0, 0, POPUP_ON, 240},
+                         {480, 0, POPUP_ON, 240},
+                         {480, 0, POPUP_KEY, 0x5000},
+                         {960, 0, POPUP_ON, 240},
+                         {1440, 0, POPUP_VEL, 90}};
     const struct {
         const char* what;
         bool empty;
@@ -346,7 +349,11 @@ TEST_F(EditItems, EachItemRunsItsEditOverTheSelection) {
         {"paste",
          true,
          0,
-         {{0, 0, POPUP_ON, 240}, {480, 0, POPUP_ON, 240}, {480, 0, POPUP_KEY, 0x5000}, {960, 0, POPUP_ON, 240}, {1440, 0, POPUP_VEL, 90}}},
+         {{0, 0, POPUP_ON, 240},
+          {480, 0, POPUP_ON, 240},
+          {480, 0, POPUP_KEY, 0x5000},
+          {960, 0, POPUP_ON, 240},
+          {1440, 0, POPUP_VEL, 90}}},
         {"insert paste",
          true,
          1,
@@ -400,7 +407,8 @@ TEST_F(EditItems, TheTwoDialogItemsLeaveNothingHeld) {
         SCOPED_TRACE(c.dialog);
         opened.clear();
         script(c.dialog, 1, [&](rzpWindow* d) {
-            if (std::string(c.dialog) == "DLG_EVENTVOLUME") rzp_control_set_int(rzp_dlg_item(d, k_value_field), 12);
+            if (std::string(c.dialog) == "DLG_EVENTVOLUME")
+                rzp_control_set_int(rzp_dlg_item(d, k_value_field), 12);
         });
         open(c.empty);
         const qoFRect r = if_EditMenu_GetRect();
