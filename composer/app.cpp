@@ -138,12 +138,6 @@ uint32_t palette_colour(int index) {
     return colour;
 }
 
-bool glyph_surface(int index, int width, int height, const qowGlyphFontDesc& desc, bool* image_failed) {
-    qowDxDraw* draw = g_composer.draw;
-    if (!draw->create_blank_surface(width, height, 0, index)) *image_failed = true;
-    return draw->create_glyph_surface(index, &desc, 1024, false);
-}
-
 // A sheet of the program's data folder on its surface. Sheets the cell table does not list
 // yet are left to the views that will bring them.
 void load_sheet(const char* file, const char16_t* name, int surface, bool* image_failed) {
@@ -156,13 +150,6 @@ void load_sheet(const char* file, const char16_t* name, int surface, bool* image
     }
     if (!listed) return;
     if (!g_composer.draw->load_surface(u"img", name, surface)) *image_failed = true;
-}
-
-void set_face(qowGlyphFontDesc* desc, const char16_t* face) {
-    int i = 0;
-    for (; face[i] && i < qowGlyphFont_face_units - 1; ++i)
-        desc->face[i] = face[i];
-    desc->face[i] = 0;
 }
 
 void localize_menu_words() {
@@ -314,14 +301,11 @@ bool start(rzpAudioDevice* device, const char16_t* command_path, qoSingleInstanc
         error_box_a(nullptr, "glyph:ms gothic");
         return false;
     }
-    qowGlyphFontDesc font;
-    font.cell_width = 32;
-    font.cell_height = 32;
-    font.mode = 1;
-    set_face(&font, u"MS Gothic");
-    font.height = 12;
-    font.colour = palette_colour(11);
-    if (!glyph_surface(2, 152, 152, font, &image_failed)) {
+    bool label_image_failed = false;
+    const bool label =
+        if_NameLabel_CreateSurface(a.draw, u"MS Gothic", palette_colour(11), &label_image_failed);
+    if (label_image_failed) image_failed = true;
+    if (!label && !label_image_failed) {
         error_box_a(nullptr, "glyph:ms gothic");
         return false;
     }

@@ -106,10 +106,11 @@ bool Preview_SetFreq(int id, float ratio) {
     return ok;
 }
 
-bool Preview_Stop(int id) {
-    const bool ok = g_composer.player && g_composer.player->order_stop(id, false);
+bool Preview_Stop(int id, bool at_once) {
+    const bool ok = g_composer.player && g_composer.player->order_stop(id, at_once);
     VoiceOrder o = blank_order(VoiceOrder::TYPE_STOP);
     o.id = id;
+    o.immediately = at_once ? 1 : 0;
     log_order(o, ok ? 1 : 0);
     return ok;
 }

@@ -13,7 +13,8 @@ struct VoiceOrder;
 int Preview_NewUnitVoice(int unit, float x, float frequency, int pan, const int levels[2], int pan_time);
 int Preview_NewWoiceVoice(int index);
 bool Preview_SetFreq(int id, float ratio);
-bool Preview_Stop(int id);
+// at_once: silenced at once instead of released.
+bool Preview_Stop(int id, bool at_once = false);
 void Preview_StopAll();
 
 // Every order handed to the player and its answer (the id of a new voice, 1 or 0 for the

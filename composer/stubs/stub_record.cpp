@@ -31,23 +31,3 @@ void ComposerStub_NotYet(rzpWindow* window) {
     local_message_box(window, u"This command is not available yet.", u"information",
                       qoMB_OK | qoMB_ICONINFORMATION);
 }
-
-namespace {
-bool g_tracing = false;
-std::string g_trace;
-} // namespace
-
-void ComposerStub_Trace(const char* name) {
-    if (!g_tracing) return;
-    if (!g_trace.empty()) g_trace += ' ';
-    g_trace += name;
-}
-
-void ComposerStub_SetTracing(bool on) {
-    g_tracing = on;
-    g_trace.clear();
-}
-
-const std::string& ComposerStub_TraceText() {
-    return g_trace;
-}

@@ -281,7 +281,11 @@ void if_Interface_Release() {
             // Only a broken lock throws; the release goes on without it.
         }
     }
-    if_Scale_Save();
+    // Scales read by an initialisation are written back; without one there is nothing to keep,
+    // and the folder an earlier one was given may be gone. The folder goes with the program's
+    // other objects after this.
+    if (g_initialised.load()) if_Scale_Save();
+    if_Scale_SetFolder(nullptr);
     if_Ruler_Release();
     if_Floating_Release();
     if_Player_Release();

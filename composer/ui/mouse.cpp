@@ -151,8 +151,15 @@ void drag_branch(float x, float y) {
     case MOUSE_PANEL_SWITCH:
         if_Mouse_PanelSwitch(x, y);
         break;
-    // The copier, projector and effector reach their panels through the floating manager once
-    // they register; until then nothing leaves a drag in their states.
+    case MOUSE_COPIER:
+        if_Copier_Action(x, y);
+        break;
+    case MOUSE_PROJECTOR:
+        if_Projector_Action(x, y);
+        break;
+    case MOUSE_EFFECTOR:
+        if_Effector_Action(x, y);
+        break;
     default:
         if_Mouse_EndGesture();
         break;
@@ -219,6 +226,10 @@ void if_Mouse_EndGesture() {
 }
 
 void if_Mouse_CancelGesture() {
+    // A list popup opened under a held scale button would choose on a release that is not
+    // coming.
+    if_ListMenu_Close();
+    if_ZoomPopup_Close();
     if (g_m.idle()) {
         // Hover holds nothing, but a preview may still sound (a key step between frames).
         if_Mouse_PreviewStop();
@@ -228,6 +239,18 @@ void if_Mouse_CancelGesture() {
     switch (g_m.area) {
     case MOUSE_PLAYER:
         if_Player_CancelGesture();
+        break;
+    case MOUSE_COPIER:
+        if_Copier_CancelGesture();
+        break;
+    case MOUSE_PROJECTOR:
+        if_Projector_CancelGesture();
+        break;
+    case MOUSE_EFFECTOR:
+        if_Effector_CancelGesture();
+        break;
+    case MOUSE_TUNE_KEYPAD:
+        if_TuneKeypad_ClearPress();
         break;
     case MOUSE_VALUE_TRACK:
         if_WoiceChooser_Close();

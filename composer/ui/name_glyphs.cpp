@@ -11,12 +11,10 @@ constexpr int k_surface_width = 112;
 constexpr int k_surface_height = 160;
 // Characters a surface records: ten names of at most 16 bytes with room to spare.
 constexpr int k_cells = 1024;
+// The name label's side.
+constexpr int k_label_side = 152;
 
-} // namespace
-
-bool if_Names_CreateSurfaces(qowDxDraw* draw, const char16_t* face, uint32_t rgba, bool* image_failed) {
-    if (image_failed) *image_failed = false;
-    if (!draw || !face) return false;
+qowGlyphFontDesc font_of(const char16_t* face, uint32_t rgba) {
     qowGlyphFontDesc font;
     font.cell_width = 32;
     font.cell_height = 32;
@@ -27,6 +25,15 @@ bool if_Names_CreateSurfaces(qowDxDraw* draw, const char16_t* face, uint32_t rgb
     font.face[n] = 0;
     font.height = 12;
     font.colour = rgba;
+    return font;
+}
+
+} // namespace
+
+bool if_Names_CreateSurfaces(qowDxDraw* draw, const char16_t* face, uint32_t rgba, bool* image_failed) {
+    if (image_failed) *image_failed = false;
+    if (!draw || !face) return false;
+    const qowGlyphFontDesc font = font_of(face, rgba);
     bool ok = true;
     for (const int first : {if_UnitName_first_surface, if_WoiceName_first_surface}) {
         for (int i = first; i < first + k_surfaces_per_list; ++i) {
@@ -38,4 +45,16 @@ bool if_Names_CreateSurfaces(qowDxDraw* draw, const char16_t* face, uint32_t rgb
         }
     }
     return ok;
+}
+
+bool if_NameLabel_CreateSurface(qowDxDraw* draw, const char16_t* face, uint32_t rgba, bool* image_failed) {
+    if (image_failed) *image_failed = false;
+    if (!draw || !face) return false;
+    const qowGlyphFontDesc font = font_of(face, rgba);
+    bool ok = true;
+    if (!draw->create_blank_surface(k_label_side, k_label_side, 0, if_NameLabel_surface)) {
+        if (image_failed) *image_failed = true;
+        ok = false;
+    }
+    return draw->create_glyph_surface(if_NameLabel_surface, &font, k_cells, false) && ok;
 }

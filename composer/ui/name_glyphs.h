@@ -33,3 +33,10 @@ inline qoFRect if_NameTextRect(int index, float x) {
 // palette word, bytes red, green, blue, alpha). *image_failed tells a blank surface that could
 // not be made from a font that could not; false for either.
 bool if_Names_CreateSurfaces(qowDxDraw* draw, const char16_t* face, uint32_t rgba, bool* image_failed);
+
+// The glyph surface the project's name is rendered into.
+constexpr int if_NameLabel_surface = 2;
+
+// Makes the name label's glyph surface: a blank 152 × 152 surface with the face at height
+// 12 in the colour given, as the names'.
+bool if_NameLabel_CreateSurface(qowDxDraw* draw, const char16_t* face, uint32_t rgba, bool* image_failed);

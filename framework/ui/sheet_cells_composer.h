@@ -151,8 +151,8 @@ inline constexpr qoFRect qoCell_rzk_effector_panel{240, 0, 512, 152};
 inline constexpr qoFRect qoCell_rzk_effector_check{296, 152, 312, 168};
 // the hovered row
 inline constexpr qoFRect qoCell_rzk_effector_highlight{312, 152, 496, 168};
-// beat, measure, second
-inline constexpr qoFRect qoCell_rzk_time_unit{240, 168, 272, 176};
+// beat, measure, second (8 dots apart)
+inline constexpr qoFRect qoCell_rzk_time_unit{240, 168, 272, 192};
 // after a frequency
 inline constexpr qoFRect qoCell_rzk_hz_label{240, 192, 256, 200};
 // after a rate or cut
@@ -286,7 +286,7 @@ enum : int32_t {
         {qoSheetId_rzk_dialogs, "effector_panel", 240, 0, 512, 152, 1, qoCell_background, 162},               \
         {qoSheetId_rzk_dialogs, "effector_check", 296, 152, 312, 168, 1, qoCell_sprite, 163},                 \
         {qoSheetId_rzk_dialogs, "effector_highlight", 312, 152, 496, 168, 1, qoCell_sprite, 164},             \
-        {qoSheetId_rzk_dialogs, "time_unit", 240, 168, 272, 176, 3, qoCell_background, 165},                  \
+        {qoSheetId_rzk_dialogs, "time_unit", 240, 168, 272, 192, 1, qoCell_background, 165},                  \
         {qoSheetId_rzk_dialogs, "hz_label", 240, 192, 256, 200, 1, qoCell_background, 166},                   \
         {qoSheetId_rzk_dialogs, "percent_label", 240, 200, 248, 208, 1, qoCell_background, 167},              \
         {qoSheetId_rzk_dialogs, "amp_label", 248, 200, 272, 208, 1, qoCell_background, 168},                  \

@@ -29,7 +29,10 @@ inline constexpr float qoGeo_effector_switch_left = 56, qoGeo_effector_text_left
                        qoGeo_effector_text_right = 256;
 inline constexpr qoFRect qoGeo_effector_close{256, 0, 272, 16};
 
-// The projector panel (208 × 116): the name label and the three numbers.
+// The projector panel (208 × 116): the close box, the properties button (taken strictly inside),
+// the name label (which spills past the panel's right edge) and the three numbers.
+inline constexpr qoFRect qoGeo_projector_close{192, 0, 208, 16};
+inline constexpr qoFRect qoGeo_projector_option{176, 88, 192, 104};
 inline constexpr qoFRect qoGeo_projector_name{74, 24, 226, 40};
 inline constexpr qoFPoint qoGeo_projector_beats{68, 52};
 inline constexpr qoFPoint qoGeo_projector_tempo{68, 72};
@@ -44,6 +47,12 @@ inline constexpr qoFRect qoGeo_keypad_pressed(int k) {
            : k < 10 ? qoFRect{112, 80.0f - 16 * (k - 6), 136, 96.0f - 16 * (k - 6)}
                     : qoFRect{112, 16.0f - 16 * (k - 10), 136, 32.0f - 16 * (k - 10)};
 }
+// Where key k takes presses: its picture less a 2-dot rim.
+inline constexpr qoFRect qoGeo_keypad_hit(int k) {
+    return {qoGeo_keypad_key[k].x + 2, qoGeo_keypad_key[k].y + 2, qoGeo_keypad_key[k].x + 22,
+            qoGeo_keypad_key[k].y + 14};
+}
+constexpr int qoGeo_keypad_keys = 12;
 inline constexpr qoFPoint qoGeo_keypad_entry{11, 10};
 
 // The view tabs (144 × 48): the tab row and the button row.
@@ -65,11 +74,18 @@ constexpr int qoGeo_kind_rows = 8;
 // The toggle of the kind list's button (144 × 16), taken strictly inside.
 inline constexpr qoFRect qoGeo_kind_toggle{16, 2, 32, 14};
 
-// The scale panel (224 × 24): the zoom and division buttons and marks.
-inline constexpr qoFRect qoGeo_scale_zoom_button{40, 4, 96, 20};
-inline constexpr qoFRect qoGeo_scale_division_button{152, 4, 208, 20};
+// The scale panel (224 × 24): the zoom and division buttons, the boxes that show the values
+// and the marks put in them.
+inline constexpr qoFRect qoGeo_scale_zoom_button{80, 4, 96, 20};
+inline constexpr qoFRect qoGeo_scale_division_button{192, 4, 208, 20};
+inline constexpr qoFRect qoGeo_scale_zoom_value{44, 4, 76, 20};
+inline constexpr qoFRect qoGeo_scale_division_value{156, 4, 188, 20};
 inline constexpr qoFPoint qoGeo_scale_zoom_mark{48, 8};
 inline constexpr qoFPoint qoGeo_scale_division_mark{160, 8};
+
+// The comment button (136 × 24), taken strictly inside, and where the comment mark goes.
+inline constexpr qoFRect qoGeo_comment_button{16, 4, 112, 20};
+inline constexpr float qoGeo_comment_mark_left = 24;
 
 // The panel switch bar (472 × 24): the four panels' buttons, y 4 to 20.
 inline constexpr qoFRect qoGeo_switch_player{16, 4, 104, 20};

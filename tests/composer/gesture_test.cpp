@@ -46,6 +46,27 @@ class Gesture : public rztest::Panel {
     std::vector<rztest::PreviewOrder>& orders = previews_.orders;
 };
 
+// Where the floating panels are put, clear of the areas the gestures use.
+struct PanelAt {
+    void (*get)(float*, float*);
+    void (*move)(float, float);
+    bool (*visible)();
+    void (*toggle)();
+    float x, y;
+};
+const PanelAt k_panels[] = {
+    {if_Copier_GetPosition, if_Copier_Move, if_Copier_IsVisible, if_Copier_Toggle, 400, 100},
+    {if_Projector_GetPosition, if_Projector_Move, if_Projector_IsVisible, if_Projector_Toggle, 400, 300},
+    {if_Effector_GetPosition, if_Effector_Move, if_Effector_IsVisible, if_Effector_Toggle, 500, 430},
+};
+
+void show_panels() {
+    for (const PanelAt& p : k_panels) {
+        if (!p.visible()) p.toggle();
+        p.move(p.x, p.y);
+    }
+}
+
 // How a gesture is called off.
 enum class WayOut { both_buttons, focus_lost };
 
@@ -90,6 +111,26 @@ TEST_F(Gesture, AHalfDoneGestureIsCalledOffAlikeByBothButtonsAndByTheLostFocus) 
              layout();
              if_KindSelect_SetKind(5);
              left_down(cell_x(2), 500);
+             at(cell_x(2), 470);
+         },
+         cell_x(2), 470, true},
+        {"a group being chosen on the value track",
+         [this] {
+             if_KindSelect_ShowTrack(true);
+             layout();
+             if_KindSelect_SetKind(6);
+             left_down(cell_x(2), 500);
+             at(cell_x(2), 470);
+         },
+         cell_x(2), 470, false},
+        {"a key of the tuning keypad held",
+         [this] {
+             if_KindSelect_ShowTrack(true);
+             layout();
+             if_KindSelect_SetKind(7);
+             left_click(cell_x(2), 500);
+             // Key 5 lies under the point the keypad opened at.
+             left_down(cell_x(2), 500);
          },
          cell_x(2), 500, false},
         {"a velocity drawn on the value track",
@@ -119,6 +160,30 @@ TEST_F(Gesture, AHalfDoneGestureIsCalledOffAlikeByBothButtonsAndByTheLostFocus) 
              at(260, 170);
          },
          260, 170, false},
+        {"the copier panel dragged by its body",
+         [this] {
+             left_down(460, 120);
+             at(300, 300);
+         },
+         300, 300, false},
+        {"the projector panel dragged by its body",
+         [this] {
+             left_down(450, 350);
+             at(200, 200);
+         },
+         200, 200, false},
+        {"the effector panel dragged by its body",
+         [this] {
+             left_down(520, 450);
+             at(600, 300);
+         },
+         600, 300, false},
+        {"a zoom being chosen from its popup",
+         [this] {
+             left_down(550, 36);
+             at(530, 24 + 20 + 32 + 5);
+         },
+         530, 24 + 20 + 32 + 5, false},
         {"the play button held", [this] { left_down(230, 155); }, 230, 155, false},
         {"Space held",
          [this] {
@@ -127,7 +192,6 @@ TEST_F(Gesture, AHalfDoneGestureIsCalledOffAlikeByBothButtonsAndByTheLostFocus) 
          },
          300, 300, false},
     };
-    ComposerStub_SetChoices(0, 0); // a choice the chooser would give if it were taken
     for (const WayOut way : {WayOut::both_buttons, WayOut::focus_lost}) {
         for (const HalfDone& g : gestures) {
             SCOPED_TRACE(g.what);
@@ -138,14 +202,17 @@ TEST_F(Gesture, AHalfDoneGestureIsCalledOffAlikeByBothButtonsAndByTheLostFocus) 
             if_KindSelect_ShowTrack(false);
             layout();
             if_Player_Move(100, 100);
+            show_panels();
             if_PlayRange_Reset();
             if_Selection_Set(0, 0);
-            ComposerStub_ResetOpens();
+            if_TuneKeypad_Reset();
+            if_Scale_SetZoomIndex(1);
             orders.clear();
             const auto before = rztest::events_of(list());
 
             g.start();
-            ASSERT_FALSE(mouse().idle()) << "the gesture runs";
+            // A scale button's popup runs while the dispatcher idles: it waits for the release.
+            ASSERT_TRUE(!mouse().idle() || if_ZoomPopup_IsOpen()) << "the gesture runs";
             EXPECT_EQ(previews_started() > 0, g.previews);
             if (way == WayOut::both_buttons) {
                 message(WM_LBUTTONDOWN);
@@ -181,12 +248,20 @@ TEST_F(Gesture, AHalfDoneGestureIsCalledOffAlikeByBothButtonsAndByTheLostFocus) 
             EXPECT_EQ(end, 0);
             // A chooser or popup the press opened was closed without taking its choice, and
             // nothing else opened.
-            for (int i = 0; i < ComposerStub_OpenCount(); ++i) {
-                const StubOpen* o = ComposerStub_Open(i);
-                const std::string name = o->name;
-                EXPECT_TRUE(name == "woice chooser open" || name == "woice chooser close" ||
-                            name == "group popup close")
-                    << name;
+            EXPECT_FALSE(if_WoiceChooser_IsOpen());
+            EXPECT_FALSE(if_GroupPopup_IsOpen());
+            EXPECT_FALSE(if_ZoomPopup_IsOpen());
+            EXPECT_FALSE(if_MeasMenu_IsOpen());
+            EXPECT_FALSE(if_EditMenu_IsOpen());
+            EXPECT_EQ(if_Scale_GetZoomIndex(), 1);
+            EXPECT_EQ(if_TuneKeypad_GetPressed(), if_TuneKeypad_none);
+            EXPECT_FALSE(if_TuneKeypad_GetValue(nullptr, nullptr, nullptr));
+            // The panels stay where they were.
+            for (const PanelAt& p : k_panels) {
+                float x = 0, y = 0;
+                p.get(&x, &y);
+                EXPECT_EQ(x, p.x);
+                EXPECT_EQ(y, p.y);
             }
         }
     }

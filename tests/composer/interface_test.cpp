@@ -5,6 +5,8 @@
 #include <string>
 #include <thread>
 
+#include "composer/ui/name_glyphs.h"
+#include "engine/text.h"
 #include "framework/ui/sheet_cells.h"
 #include "screen_fixture.h"
 
@@ -157,48 +159,20 @@ TEST_F(ScreenTest, AFullFrameDrawsInTheFixedOrder) {
     EXPECT_EQ(log_.calls[static_cast<size_t>(track_corner)].y, 336);
 }
 
-// The stand-ins of the modules still to come, in the order the frame calls them (the core's own
-// modules and those that landed draw between them and are checked by the drawing logs).
-constexpr const char* k_layout =
-    "if_Comment_SetRect if_Emblem_SetRect if_PanelSwitch_SetRect if_Scale_SetRect "
-    "if_Copier_SetRect if_Projector_SetRect "
-    "if_Effector_SetRect if_MeasMenu_SetRect if_EditMenu_SetRect if_UnitMenu_SetRect if_WoiceMenu_SetRect "
-    "if_TuneKeypad_SetRect";
-constexpr const char* k_on_top =
-    "if_Comment_Put "
-    "if_Emblem_Put if_PanelSwitch_Put if_Scale_Put if_MeasMenu_Draw "
-    "if_EditMenu_Draw if_UnitMenu_Draw if_WoiceMenu_Draw if_ZoomPopup_Put if_ListMenu_Draw "
-    "if_WoiceChooser_Put "
-    "if_GroupPopup_Put if_TuneKeypad_Put";
-
-TEST_F(ScreenTest, AFrameCallsTheModulesInTheFixedOrder) {
+TEST_F(ScreenTest, ALostDeviceRendersTheNameLabelAgainBeforeTheFrameDraws) {
     empty_song(1, 4);
     open(640, 480);
-    const std::string layout = k_layout;
-    const std::string on_top = k_on_top;
-    for (const int mode : {0, 1, 2}) {
-        SCOPED_TRACE(mode);
-        if_Tab_SetMode(mode);
-        ComposerStub_SetTracing(true);
-        frame();
-        const std::string got = ComposerStub_TraceText();
-        ComposerStub_SetTracing(false);
-        // Forget the hovered row, lay out, then (drawing) lay out again and draw.
-        EXPECT_EQ(got, "if_Effector_HitItem " + layout + " " + layout + " " + on_top);
-    }
-    // A frame that changed nothing lays out and draws nothing.
-    ComposerStub_SetTracing(true);
-    input_cursor_record(10, 10);
-    frame(false);
-    EXPECT_EQ(ComposerStub_TraceText(), "if_Effector_HitItem " + layout);
-    ComposerStub_SetTracing(false);
-    // After a lost device the text surfaces are rendered again before the second layout.
-    draw_->mark_device_lost();
-    ComposerStub_SetTracing(true);
+    ASSERT_TRUE(if_NameLabel_CreateSurface(draw_.get(), u"MS Gothic", 0xFFFFFFFFu, nullptr));
+    if_NameLabel_Redraw(nullptr);
+    const qowDxDrawSurface* label = draw_->get_surface(if_NameLabel_surface);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->cell_count, 16) << "-REZONA KALIDOR-";
+    ASSERT_TRUE(service_->text->set_name("AB", 2));
     frame();
-    const std::string reset = ComposerStub_TraceText();
-    ComposerStub_SetTracing(false);
-    EXPECT_EQ(reset.find("if_Effector_HitItem " + layout + " if_NameLabel_Redraw " + layout), 0u) << reset;
+    EXPECT_EQ(label->cell_count, 16) << "a frame alone renders nothing again";
+    draw_->mark_device_lost();
+    frame();
+    EXPECT_EQ(label->cell_count, 2);
 }
 
 TEST_F(ScreenTest, EachModeDrawsOnlyItsAreas) {

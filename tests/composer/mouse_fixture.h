@@ -28,8 +28,6 @@ class MouseFixture : public SongFixture {
         input_reset();
         // MIDI keys an earlier test left held would sound in the frames here.
         KeyHear_Init();
-        ComposerStub_ResetOpens();
-        ComposerStub_SetChoices(-1, -1);
         if_Mouse_SetPlayingOverride(-1);
         if_KindSelect_ShowTrack(false);
         if_KindSelect_SetKind(0);
@@ -57,7 +55,6 @@ class MouseFixture : public SongFixture {
         if_KindSelect_SetKind(0);
         if_Tab_SetKeyboardOption(false);
         if_Keys_Clear();
-        ComposerStub_ResetOpens();
         SongFixture::TearDown();
     }
     virtual void open_interface() {

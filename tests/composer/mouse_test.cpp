@@ -10,12 +10,7 @@ namespace {
 
 using rztest::Ev;
 
-// Events of a unit, sorted (the fixed order inside one clock is the list's own business).
-std::vector<Ev> sorted_unit(const rznaEvelist* list, int unit) {
-    std::vector<Ev> out = rztest::unit_events(list, unit);
-    std::sort(out.begin(), out.end());
-    return out;
-}
+using rztest::sorted_unit;
 
 class Mouse : public rztest::MouseFixture {
   protected:
@@ -357,18 +352,25 @@ TEST_F(Mouse, ValueTrackEditsPerKindAndButton) {
         {3, true, {{300, 0, 5, 10}}, {}, true},
         {4, false, {}, {{240, 0, 6, 0}}, true},
         {4, true, {{240, 0, 6, 10}, {300, 0, 6, 10}, {600, 0, 6, 10}}, {{600, 0, 6, 10}}, true},
-        {5, false, {}, {{240, 0, 12, 1}}, true},
+        {5, false, {}, {{240, 0, 12, 0}}, true},
         {5, true, {{240, 0, 12, 1}}, {}, true},
-        {6, false, {}, {{240, 0, 13, 2}}, true},
+        {6, false, {}, {{240, 0, 13, 0}}, true},
         {6, true, {{240, 0, 13, 2}}, {}, true},
         {7, false, {{240, 0, 14, 5}}, {{240, 0, 14, 5}}, false},
         {7, true, {{240, 0, 14, 5}}, {}, true},
     };
-    ComposerStub_SetChoices(1, 2);
+    // Without voices the chooser does not open and nothing is written.
+    if_KindSelect_SetKind(5);
+    left_click(cell_x(2), y);
+    EXPECT_FALSE(if_WoiceChooser_IsOpen());
+    EXPECT_TRUE(rztest::events_of(list()).empty());
+    EXPECT_TRUE(Undo_IsEmpty());
+    // A click without moving chooses what lies under the press: voice 0 and group 0.
+    add_wav_woices({"a", "b", "c"});
     for (const Case& c : cases) {
         list()->clear_events();
         Undo_Clear();
-        ComposerStub_ResetOpens();
+        if_TuneKeypad_Reset();
         put(c.before);
         if_KindSelect_SetKind(c.index);
         if (c.right) {
@@ -380,23 +382,30 @@ TEST_F(Mouse, ValueTrackEditsPerKindAndButton) {
         }
         EXPECT_EQ(sorted_unit(list(), 0), c.after) << "index " << c.index << (c.right ? " right" : " left");
         EXPECT_EQ(!Undo_IsEmpty(), c.undo_step) << "index " << c.index << (c.right ? " right" : " left");
+        EXPECT_FALSE(if_WoiceChooser_IsOpen());
+        EXPECT_FALSE(if_GroupPopup_IsOpen());
     }
-    // The popups and the keypad the left presses opened.
+    // The left press of the tuning kind opens the keypad above the release, for the unit and
+    // the cell's start.
     list()->clear_events();
-    ComposerStub_ResetOpens();
+    if_TuneKeypad_Reset();
     if_KindSelect_SetKind(7);
     left_click(cell_x(2), y);
-    ASSERT_EQ(ComposerStub_OpenCount(), 1);
-    EXPECT_STREQ(ComposerStub_Open(0)->name, "tune keypad open");
-    EXPECT_EQ(ComposerStub_Open(0)->a, 0);
-    EXPECT_EQ(ComposerStub_Open(0)->b, 240);
-    ComposerStub_ResetOpens();
-    if_KindSelect_SetKind(5);
-    left_click(cell_x(2), y);
-    ASSERT_EQ(ComposerStub_OpenCount(), 2);
-    EXPECT_STREQ(ComposerStub_Open(0)->name, "woice chooser open");
-    EXPECT_EQ(ComposerStub_Open(0)->x, client_x(24));
-    EXPECT_STREQ(ComposerStub_Open(1)->name, "woice chooser close");
+    ASSERT_TRUE(if_TuneKeypad_IsOpen());
+    EXPECT_TRUE(rztest::same(if_TuneKeypad_GetRect(), {cell_x(2) - 44, y - 48, cell_x(2) + 44, y + 48}));
+    // The voice chooser and the group popup open at the cell's start and give the row the
+    // pointer is released on: two rows (of 16 dots) up.
+    if_TuneKeypad_Reset();
+    for (const int index : {5, 6}) {
+        SCOPED_TRACE(index);
+        list()->clear_events();
+        if_KindSelect_SetKind(index);
+        left_down(cell_x(2), y);
+        ASSERT_EQ(index == 5 ? if_WoiceChooser_IsOpen() : if_GroupPopup_IsOpen(), true);
+        at(cell_x(2), y - 40);
+        left_up(cell_x(2), y - 40);
+        EXPECT_EQ(sorted_unit(list(), 0), (std::vector<Ev>{{240, 0, index == 5 ? 12 : 13, 2}}));
+    }
 }
 
 TEST_F(Mouse, ValueTrackSnapsAndKeepsToItsLimits) {
@@ -497,15 +506,14 @@ TEST_F(Mouse, PlayRangeBarSetsAndTogglesMarksAndOpensTheMeasurePopup) {
     EXPECT_EQ(mouse().area, MOUSE_NONE);
     at(client_x(2 * 192 - 5), 66);
     EXPECT_EQ(mouse().area, MOUSE_PLAY_RANGE);
-    // The right button opens the measure popup on its release, where the pointer is.
+    // The right button opens the measure popup on its release, centred where the pointer is,
+    // remembering the measure there.
     right_down(client_x(300), 66);
-    EXPECT_EQ(ComposerStub_OpenCount(), 0);
+    EXPECT_FALSE(if_MeasMenu_IsOpen());
     right_up(client_x(310), 67);
-    ASSERT_EQ(ComposerStub_OpenCount(), 1);
-    EXPECT_STREQ(ComposerStub_Open(0)->name, "meas menu open");
-    EXPECT_EQ(ComposerStub_Open(0)->x, client_x(310));
-    EXPECT_EQ(ComposerStub_Open(0)->y, 67);
-    EXPECT_EQ(ComposerStub_Open(0)->a, 1);
+    ASSERT_TRUE(if_MeasMenu_IsOpen());
+    EXPECT_TRUE(rztest::same(if_MeasMenu_GetRect(), {client_x(310) - 44, 67, client_x(310) + 44, 67 + 80}));
+    EXPECT_FLOAT_EQ(if_MeasMenu_GetPosition(), 310.0f / 192.0f);
 }
 
 TEST_F(Mouse, SelectionBarDragsARangeAndAClickEmptiesItAndOpensTheEditPopup) {
@@ -516,21 +524,22 @@ TEST_F(Mouse, SelectionBarDragsARangeAndAClickEmptiesItAndOpensTheEditPopup) {
     if_Selection_Get(&start, &end);
     EXPECT_EQ(start, 240);
     EXPECT_EQ(end, 720);
-    EXPECT_EQ(ComposerStub_OpenCount(), 0);
+    EXPECT_FALSE(if_EditMenu_IsOpen());
 
     left_click(cell_x(4), 80);
     if_Selection_Get(&start, &end);
     EXPECT_EQ(start, 480);
     EXPECT_EQ(end, 480);
-    ASSERT_EQ(ComposerStub_OpenCount(), 1);
-    EXPECT_STREQ(ComposerStub_Open(0)->name, "edit menu open");
-    EXPECT_EQ(ComposerStub_Open(0)->y, if_Selection_GetRect().bottom);
+    ASSERT_TRUE(if_EditMenu_IsOpen());
+    EXPECT_TRUE(if_EditMenu_IsEmpty());
+    EXPECT_EQ(if_EditMenu_GetRect().top, if_Selection_GetRect().bottom);
+    if_EditMenu_Close();
 
     right_down(cell_x(1), 80);
     at(cell_x(6), 80);
     right_up(cell_x(6), 80);
-    ASSERT_EQ(ComposerStub_OpenCount(), 2);
-    EXPECT_STREQ(ComposerStub_Open(1)->name, "edit menu open");
+    ASSERT_TRUE(if_EditMenu_IsOpen());
+    EXPECT_EQ(if_EditMenu_GetRect().left, cell_x(6) - 44);
     if_Selection_Get(&start, &end);
     EXPECT_EQ(start, 480); // a right drag leaves the selection
 }

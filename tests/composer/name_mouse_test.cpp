@@ -311,38 +311,33 @@ TEST_F(NameMouse, WhileASongPlaysAClickChoosesWithoutPlayingOrMoving) {
 
 TEST_F(NameMouse, TheRightReleaseOpensThePopupAtTheName) {
     units(5);
-    ComposerStub_ResetOpens();
     right_down(k_name_x, row_y(2));
     EXPECT_EQ(Unit_GetCurrent(), 2);
-    EXPECT_EQ(ComposerStub_OpenCount(), 0);
+    EXPECT_FALSE(if_UnitMenu_IsOpen());
     at(300, 300); // the release counts wherever it comes
     right_up(300, 300);
-    ASSERT_EQ(ComposerStub_OpenCount(), 1);
-    const StubOpen* o = ComposerStub_Open(0);
-    EXPECT_STREQ(o->name, "unit menu open");
-    EXPECT_EQ(o->x, 16);
-    EXPECT_EQ(o->y, 96 + 32);
-    EXPECT_EQ(o->a, 2);
-    // Both buttons: no popup.
+    ASSERT_TRUE(if_UnitMenu_IsOpen());
+    EXPECT_EQ(if_UnitMenu_GetUnit(), 2);
+    EXPECT_FALSE(if_UnitMenu_IsUpward());
+    // Below the name's row (96 + 32), the tab pointing up at it.
+    EXPECT_TRUE(same(if_UnitMenu_GetRect(), {16, 96 + 32 + 16, 16 + 128, 96 + 32 + 16 + 48}));
+    // A press on another name is outside the popup and its margin: it closes, and with both
+    // buttons no popup opens again.
     right_down(k_name_x, row_y(1));
+    EXPECT_FALSE(if_UnitMenu_IsOpen());
     left_down(k_name_x, row_y(1));
     left_up(k_name_x, row_y(1));
     right_up(k_name_x, row_y(1));
-    EXPECT_EQ(ComposerStub_OpenCount(), 1);
+    EXPECT_FALSE(if_UnitMenu_IsOpen());
 
     if_Tab_SetMode(0);
     add_wav_woices({"a", "b"});
     layout();
-    ComposerStub_ResetOpens();
     right_down(k_name_x, row_y(1));
     right_up(k_name_x, row_y(1));
-    ASSERT_EQ(ComposerStub_OpenCount(), 2);
-    EXPECT_STREQ(ComposerStub_Open(0)->name, "woice menu visible");
-    EXPECT_EQ(ComposerStub_Open(0)->a, 1);
-    EXPECT_STREQ(ComposerStub_Open(1)->name, "woice menu open");
-    EXPECT_EQ(ComposerStub_Open(1)->x, 16);
-    EXPECT_EQ(ComposerStub_Open(1)->y, 96 + 16);
-    EXPECT_EQ(ComposerStub_Open(1)->a, 1);
+    ASSERT_TRUE(if_WoiceMenu_IsOpen());
+    EXPECT_EQ(if_WoiceMenu_GetWoice(), 1);
+    EXPECT_TRUE(same(if_WoiceMenu_GetRect(), {16, 96 + 16 + 16, 16 + 128, 96 + 16 + 16 + 80}));
     EXPECT_EQ(Woice_GetCurrent(), 1);
 }
 

@@ -11,6 +11,7 @@
 #include "framework/base/file2.h"
 #include "framework/platform/os/files.h"
 #include "panel_fixture.h"
+#include "temp_folder_fixture.h"
 
 namespace {
 
@@ -27,44 +28,17 @@ std::string status_bytes(float x, float y, uint32_t flags, float volume) {
 
 // ---- the status file --------------------------------------------------------------------------
 
-class PanelFile : public rztest::SongFixture {
+class PanelFile : public rztest::TempFolderFixture {
   protected:
-    void SetUp() override {
-        SongFixture::SetUp();
-        const char* old = std::getenv("RZ_BASE_DIR");
-        had_ = old != nullptr;
-        if (old) old_ = old;
-        setenv("RZ_BASE_DIR", dir.str().c_str(), 1);
-        ASSERT_TRUE(folder_.init(u"temp_rzk", true));
-    }
-    void TearDown() override {
-        rzp_fault_clear();
-        if_Floating_Release();
-        if (had_)
-            setenv("RZ_BASE_DIR", old_.c_str(), 1);
-        else
-            unsetenv("RZ_BASE_DIR");
-        SongFixture::TearDown();
-    }
-    std::filesystem::path file() const { return dir / "temp_rzk" / "player.status"; }
-    void put_file(const std::string& bytes) {
-        std::ofstream out(file(), std::ios::binary);
-        out << bytes;
-    }
-    std::string get_file() const {
-        std::ifstream in(file(), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::filesystem::path file() const { return TempFolderFixture::file("player.status"); }
+    void put_file(const std::string& bytes) { TempFolderFixture::put_file("player.status", bytes); }
+    std::string get_file() const { return TempFolderFixture::get_file("player.status"); }
     void load() {
         if_Floating_Release();
         ASSERT_TRUE(if_Player_Initialize(&folder_));
         const qoFRect client{0, 0, 2000, 2000};
         if_Player_SetRect(&client);
     }
-
-    qoFile2 folder_;
-    bool had_ = false;
-    std::string old_;
 };
 
 TEST_F(PanelFile, MissingShortAndUnreadableFilesGiveTheDefaultsAndUnitMuteOn) {

@@ -29,4 +29,24 @@ inline void mouse(QWidget* view, QEvent::Type type, Qt::MouseButton button, Qt::
     QApplication::sendEvent(view, &e);
 }
 
+// The pointer over the view (the left button held or not), the left button, a click there.
+inline void move_to(QWidget* view, int x, int y) {
+    mouse(view, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, QPoint(x, y));
+}
+
+inline void drag_move(QWidget* view, int x, int y) {
+    mouse(view, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, QPoint(x, y));
+}
+
+inline void left(QWidget* view, bool press, int x, int y) {
+    mouse(view, press ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease, Qt::LeftButton,
+          press ? Qt::LeftButton : Qt::NoButton, QPoint(x, y));
+}
+
+inline void click(QWidget* view, int x, int y) {
+    move_to(view, x, y);
+    left(view, true, x, y);
+    left(view, false, x, y);
+}
+
 } // namespace rztest

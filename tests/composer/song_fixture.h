@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -50,6 +51,13 @@ inline std::vector<Ev> unit_events(const rznaEvelist* list, int unit) {
     std::vector<Ev> out;
     for (const Ev& e : events_of(list))
         if (std::get<1>(e) == unit) out.push_back(e);
+    return out;
+}
+
+// Events of a unit, sorted (the fixed order inside one clock is the list's own business).
+inline std::vector<Ev> sorted_unit(const rznaEvelist* list, int unit) {
+    std::vector<Ev> out = unit_events(list, unit);
+    std::sort(out.begin(), out.end());
     return out;
 }
 

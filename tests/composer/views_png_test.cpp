@@ -7,24 +7,13 @@
 #include <string>
 
 #include "engine/unit.h"
-#include "shipped_look.h"
-#include "views_fixture.h"
+#include "shipped_views.h"
 
 namespace rztest {
 namespace {
 
-class ViewsPngTest : public ViewsTest {
+class ViewsPngTest : public ShippedViews {
   protected:
-    void SetUp() override {
-        ViewsTest::SetUp();
-        look_.read_colours();
-    }
-    uint32_t colour(int index) const { return look_.colour(index); }
-    uint32_t rgba(int index) const {
-        uint32_t word = 0;
-        EXPECT_TRUE(look_.palette()->get_color(index, &word));
-        return word;
-    }
     // Three units (0 current and the only target), two PCM voices; unit 0 has a note from beat 1
     // to beat 3 and pans of 100 at 0 and 30 at measure 1, unit 1 a note on beat 0.
     void song() {
@@ -62,16 +51,6 @@ class ViewsPngTest : public ViewsTest {
             EXPECT_TRUE(target_->write_png((std::filesystem::path(dir) / name).string().c_str()));
         }
     }
-    uint32_t pixel(int x, int y) const { return rzpImage_pixel(target_->get_presented(), x, y); }
-    // Whether any pixel of the rectangle has the colour.
-    bool shows(int x0, int y0, int x1, int y1, uint32_t c) const {
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x)
-                if (pixel(x, y) == c) return true;
-        return false;
-    }
-
-    ShippedLook look_;
 };
 
 // Each channel of c lies between those of a and b.

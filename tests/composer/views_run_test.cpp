@@ -22,6 +22,7 @@
 #include "framework/base/tool_io.h"
 #include "project_builder.h"
 #include "qt_events.h"
+#include "read_back.h"
 
 namespace {
 
@@ -33,22 +34,19 @@ QWidget* view() {
 }
 
 void move_to(int x, int y) {
-    rztest::mouse(view(), QEvent::MouseMove, Qt::NoButton, Qt::NoButton, QPoint(x, y));
+    rztest::move_to(view(), x, y);
 }
 
 void drag_move(int x, int y) {
-    rztest::mouse(view(), QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, QPoint(x, y));
+    rztest::drag_move(view(), x, y);
 }
 
 void left(bool press, int x, int y) {
-    rztest::mouse(view(), press ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease, Qt::LeftButton,
-                  press ? Qt::LeftButton : Qt::NoButton, QPoint(x, y));
+    rztest::left(view(), press, x, y);
 }
 
 void click(int x, int y) {
-    move_to(x, y);
-    left(true, x, y);
-    left(false, x, y);
+    rztest::click(view(), x, y);
 }
 
 // 12 PCM voices v0..v11 and 12 units u0..u11, unit i playing voice i from clock 0.
@@ -123,11 +121,7 @@ TEST(ViewsRun, UnitsAndVoicesReorderedWithTheMouseAreSavedWithTheirEvents) {
     ASSERT_TRUE(c.hook_ran);
 
     rznaService fresh(io_read, io_write, io_seek, io_pos);
-    ASSERT_EQ(fresh.init_for_edit(500000), 0);
-    FILE* f = std::fopen(song.string().c_str(), "rb");
-    ASSERT_NE(f, nullptr);
-    ASSERT_EQ(fresh.read_project(f), 0);
-    std::fclose(f);
+    ASSERT_TRUE(rztest::read_back(song, &fresh));
     // Voice 3 went to the top: the others below it move down one place.
     auto moved_woice = [](int v) { return v == 3 ? 0 : v < 3 ? v + 1 : v; };
     ASSERT_EQ(fresh.woice_num(), 12);

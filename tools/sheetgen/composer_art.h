@@ -358,9 +358,10 @@ bool composer_cell(Canvas& cv, const std::string& name, int member) {
         (void)paste_items;
         highlight_rows(cv, cv.ch / 16, 16, 16);
     } else if (name == "unit_popup_tab" || name == "woice_popup_tab") {
-        for (int k = 0; k < 8; k++)
-            cv.box(8 + k, 8 - k, 24 - k, 9 - k, k_light);
-        cv.box(0, 8, cv.cw, 9, k_light);
+        // Drawn above the popup or below it, so it joins the popup and the name either way.
+        cv.box(10, 0, 14, cv.ch, k_light);
+        cv.box(8, 0, 16, 2, k_light);
+        cv.box(8, cv.ch - 2, 16, cv.ch, k_light);
     } else if (name == "keypad") {
         static const char* const keys[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "C", "OK"};
         panel(cv, "", -1);
@@ -430,12 +431,14 @@ bool composer_cell(Canvas& cv, const std::string& name, int member) {
     } else if (name == "time_unit") {
         static const char* const units[] = {"BT", "MS", "SEC"};
         cv.box(0, 0, cv.cw, cv.ch, k_back);
-        label(cv, 1, 0, units[member], k_name);
+        for (int i = 0; i < 3; i++)
+            label(cv, 1, 8 * i, units[i], k_name);
     } else if (name == "hz_label" || name == "percent_label" || name == "amp_label") {
         cv.box(0, 0, cv.cw, cv.ch, k_back);
         label(cv, 1, 0, name == "hz_label" ? "HZ" : name == "percent_label" ? "%" : "AMP", k_name);
     } else if (name == "projector_panel") {
-        panel(cv, "PROJECT", -1);
+        panel(cv, "PROJECT", static_cast<int>(qoGeo_projector_close.left));
+        button_at(cv, qoGeo_projector_option, "P", button_plain, k_name);
         cv.box(static_cast<int>(qoGeo_projector_name.left), static_cast<int>(qoGeo_projector_name.top),
                static_cast<int>(qoGeo_projector_name.right) - 18,
                static_cast<int>(qoGeo_projector_name.bottom), k_back);
@@ -467,20 +470,34 @@ bool composer_cell(Canvas& cv, const std::string& name, int member) {
         label(cv, 10, 8, "RZKALIDOR", logo_accent);
     } else if (name == "comment_button") {
         cv.box(0, 0, cv.cw, cv.ch, k_line);
-        button_at(cv, {0, 2, static_cast<float>(cv.cw), 22}, "COMMENT", button_plain, k_name);
+        button_at(cv, qoGeo_comment_button, "COMMENT", button_plain, k_name);
     } else if (name == "comment_mark") {
         cv.box(2, 8, 6, 16, k_note);
     } else if (name == "scale_left" || name == "scale_right") {
         // The panel's halves: the left one (zoom) is drawn first at the origin.
         cv.box(0, 0, cv.cw, cv.ch, k_line);
         const bool left = name == "scale_left";
-        const qoFRect b =
-            left ? qoGeo_scale_zoom_button
-                 : qoFRect{qoGeo_scale_division_button.left - 112, qoGeo_scale_division_button.top,
-                           qoGeo_scale_division_button.right - 112, qoGeo_scale_division_button.bottom};
+        // The right half is put 112 dots right of the panel's origin.
+        auto in_half = [left](qoFRect r) {
+            if (!left) {
+                r.left -= 112;
+                r.right -= 112;
+            }
+            return r;
+        };
+        const qoFRect value = in_half(left ? qoGeo_scale_zoom_value : qoGeo_scale_division_value);
+        const qoFRect button = in_half(left ? qoGeo_scale_zoom_button : qoGeo_scale_division_button);
         label(cv, 4, 8, left ? "ZOOM" : "DIV", k_light);
-        frame_box(cv, static_cast<int>(b.left), static_cast<int>(b.top), static_cast<int>(b.right),
-                  static_cast<int>(b.bottom), k_beat);
+        cv.box(static_cast<int>(value.left), static_cast<int>(value.top), static_cast<int>(value.right),
+               static_cast<int>(value.bottom), k_back);
+        frame_box(cv, static_cast<int>(value.left), static_cast<int>(value.top),
+                  static_cast<int>(value.right), static_cast<int>(value.bottom), k_beat);
+        button_at(cv, button, nullptr, button_plain, k_name);
+        // A small triangle pointing down: the button opens a list.
+        const int cx = static_cast<int>(button.left + button.right) / 2,
+                  cy = static_cast<int>(button.top) + 6;
+        for (int k = 0; k < 4; k++)
+            cv.box(cx - 4 + k, cy + k, cx + 4 - k, cy + k + 1, k_name);
     } else if (name == "division_popup") {
         value_list(cv, "DIV", divisions, 10);
     } else if (name == "zoom_popup") {
