@@ -15,9 +15,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTextEdit>
+#include <algorithm>
 #include <vector>
 
 #include "framework/platform/qt/qt_text.h"
@@ -456,6 +458,7 @@ const char* rzp_window_class_name(rzpWindow* window) {
     if (qobject_cast<QLabel*>(w)) return "Static";
     if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QGroupBox*>(w)) return "Button";
     if (qobject_cast<QComboBox*>(w)) return "ComboBox";
+    if (qobject_cast<QProgressBar*>(w)) return "msctls_progress32";
     if (is_edit(w)) return "Edit";
     if (kit(window)) return "#32770";
     return "";
@@ -468,6 +471,11 @@ bool rzp_control_set_int(rzpWindow* control, int value) {
         sb->setValue(value);
         return true;
     }
+    if (auto* pb = qobject_cast<QProgressBar*>(w)) {
+        // A position outside the range is held to it, as a progress bar takes it.
+        pb->setValue(std::clamp(value, pb->minimum(), pb->maximum()));
+        return true;
+    }
     const std::u16string t = QString::number(value).toStdU16String();
     return rzp_window_set_text(control, t.c_str());
 }
@@ -477,6 +485,10 @@ bool rzp_control_get_int(rzpWindow* control, int* out) {
     if (!w || !out) return false;
     if (auto* sb = qobject_cast<QSpinBox*>(w)) {
         *out = sb->value();
+        return true;
+    }
+    if (auto* pb = qobject_cast<QProgressBar*>(w)) {
+        *out = pb->value();
         return true;
     }
     char16_t buf[64];
