@@ -1,6 +1,5 @@
 #include "rzrender.h"
 
-#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -9,7 +8,6 @@
 #include <memory>
 #include <new>
 
-#include "engine/bytes_le.h"
 #include "engine/master.h"
 #include "engine/numeric.h"
 #include "engine/render_build.h"
@@ -231,28 +229,16 @@ int rzrender_run(int argc, const char* const* argv, std::string* out, std::strin
     qoWavWriter writer;
     int write_error = 0;
     std::string error;
-    std::vector<uint8_t> bytes;
     bool written = writer.begin(&wav, o.channels, o.sps, 16, static_cast<int>(frames), true);
     if (!written) write_error = errno;
-    const bool rendered =
-        written && rzrender_song(
-                       *service, o,
-                       [&](const int16_t* samples, int n) {
-                           const void* data = samples;
-                           // A little-endian machine holds the samples as the
-                           // file does: no copy to make and no page to touch.
-                           if constexpr (std::endian::native != std::endian::little) {
-                               const size_t count = static_cast<size_t>(n) * static_cast<size_t>(o.channels);
-                               bytes.resize(count * 2);
-                               for (size_t k = 0; k < count; k++)
-                                   put_le16(&bytes[2 * k], static_cast<uint16_t>(samples[k]));
-                               data = bytes.data();
-                           }
-                           if (writer.write(&wav, data, n)) return true;
-                           write_error = errno;
-                           return false;
-                       },
-                       &error);
+    const bool rendered = written && rzrender_song(
+                                         *service, o,
+                                         [&](const int16_t* samples, int n) {
+                                             if (writer.write_samples(&wav, samples, n)) return true;
+                                             write_error = errno;
+                                             return false;
+                                         },
+                                         &error);
     if (rendered && !writer.finish(&wav)) write_error = errno;
     if (!rendered || write_error) {
         wav.abandon();
