@@ -166,6 +166,3 @@ struct AddUnitRequest {
 bool Dlg_AddUnit(rzpWindow* window, AddUnitRequest* request);
 bool Dlg_Unit(rzpWindow* window, int unit);
 bool Dlg_Woice(rzpWindow* window, int woice);
-
-// build_stub.cpp - the WAV build: nothing is built; the user is told it is still to come.
-void Build_Wav(rzpWindow* window);

@@ -33,8 +33,8 @@ struct ToStandIn {
 
 const ToStandIn k_stand_ins[] = {
     {40003, "about"},          {40024, "copy meas"},      {40025, "property"},
-    {40033, "build wav"},      {40036, "config"},         {40043, "event volume 1"},
-    {40044, "event volume 4"}, {40057, "event volume 3"}, {40058, "event volume 2"},
+    {40036, "config"},         {40043, "event volume 1"}, {40044, "event volume 4"},
+    {40057, "event volume 3"}, {40058, "event volume 2"},
 };
 
 struct ToFileDialog {

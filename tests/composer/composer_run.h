@@ -26,7 +26,8 @@ struct ComposerRun {
     std::function<void()> in_loop;
     bool hook_ran = false;
 
-    ComposerRun() { qoMessage_set_presenter(&presenter); }
+    // manual: the audio device moves only when the test steps it.
+    explicit ComposerRun(bool manual = false) : device(manual) { qoMessage_set_presenter(&presenter); }
     ~ComposerRun() {
         qoMessage_set_presenter(nullptr);
         composer_set_loop_hook(nullptr, nullptr);
