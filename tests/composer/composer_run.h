@@ -25,6 +25,8 @@ struct ComposerRun {
     rzpNullAudioDevice device;
     std::function<void()> in_loop;
     bool hook_ran = false;
+    // Another output than the null device (it stays the caller's), when set.
+    rzpAudioDevice* use_device = nullptr;
 
     // manual: the audio device moves only when the test steps it.
     explicit ComposerRun(bool manual = false) : device(manual) { qoMessage_set_presenter(&presenter); }
@@ -55,7 +57,7 @@ struct ComposerRun {
             argv.push_back(a.data());
         argv.push_back(nullptr);
         composer_set_loop_hook(hook, this);
-        return composer_main(static_cast<int>(all.size()), argv.data(), &device);
+        return composer_main(static_cast<int>(all.size()), argv.data(), use_device ? use_device : &device);
     }
 
     static std::u16string title() {
