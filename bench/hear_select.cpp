@@ -25,6 +25,7 @@ constexpr int kFiles = 1002;
 struct Silent final : rezonaHearing {
     bool play_file(const char16_t*, bool, int, bool*) override { return true; }
     bool stop(bool) override { return true; }
+    bool is_sounding() override { return false; }
     bool get_info_text(char16_t* buffer) override {
         buffer[0] = 0;
         return true;

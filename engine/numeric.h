@@ -13,7 +13,7 @@
 #include <limits>
 #include <new>
 
-// The base rate: voices are prepared at it, and the design's sample counts, pan delays and
+// The base rate: voices are prepared at it, and the files' sample counts, pan delays and
 // noise lengths are counted in its frames whatever the output rate.
 constexpr int rznaBASE_SPS = 44100;
 

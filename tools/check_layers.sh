@@ -11,7 +11,8 @@
 #   engine/                  the C and C++ standard libraries, intrinsics, Ogg Vorbis decoding
 #   framework/platform/os|audio|qt|midi/
 #                            itself and platform/os, system and POSIX headers; Qt only in qt,
-#                            RtAudio and libpulse only in audio, RtMidi only in midi
+#                            RtAudio and libpulse only in audio, RtMidi only in midi, alsa-lib
+#                            only in audio and midi
 #   framework/base < media < sound < ui
 #                            the engine, the platform, the rooms below; no POSIX, Qt, RtAudio,
 #                            RtMidi or libpulse
@@ -132,6 +133,8 @@ def header_kind(name):
         return 'rtmidi'
     if name.startswith('pulse/'):
         return 'pulse'
+    if name.startswith('alsa/'):
+        return 'alsa'
     if name in POSIX_HEADERS or name.startswith(POSIX_PREFIXES):
         return 'posix'
     return 'library'
@@ -142,6 +145,7 @@ ONLY_RULES = {
     'rtaudio': (('platform', 'audio'), 'only platform/audio includes RtAudio'),
     'pulse': (('platform', 'audio'), 'only platform/audio includes libpulse'),
     'rtmidi': (('platform', 'midi'), 'only platform/midi includes RtMidi'),
+    'alsa': ((('platform', 'audio'), ('platform', 'midi')), 'only platform/audio and platform/midi include alsa-lib'),
 }
 
 POSIX_RULES = {
@@ -155,8 +159,10 @@ POSIX_RULES = {
 def check_header(room, kind):
     """The rule a library or system header breaks in `room`, or None."""
     if kind in ONLY_RULES:
-        owner, rule = ONLY_RULES[kind]
-        return None if room == owner else rule
+        owners, rule = ONLY_RULES[kind]
+        if isinstance(owners[0], str):
+            owners = (owners,)
+        return None if room in owners else rule
     if kind == 'posix':
         return POSIX_RULES.get(room[0])
     if kind == 'library' and room[0] == 'engine':

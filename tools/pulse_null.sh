@@ -1,9 +1,10 @@
 #!/bin/sh
-# Sourced by the test script: a private PulseAudio server with a null sink in the stream's
-# format (16-bit stereo at 44100 Hz, full volume) for the real-sound test, in a fresh folder
-# of its own, so that test runs side by side never play into one another's sink. The server is
-# asked to leave when the script exits (and leaves by itself after a minute without clients).
-# PULSE_SERVER names it; without PulseAudio the test skips.
+# Sourced by a shell that tries the programs on a real sound device (then RZ_AUDIO=pulse): a
+# private PulseAudio server with a null sink in the stream's format (16-bit stereo at 44100 Hz,
+# full volume), in a fresh folder of its own, recorded from with parec. The server is asked to
+# leave when the shell exits (and leaves by itself after a minute without clients).
+# PULSE_SERVER names it; without PulseAudio nothing is started. The tests start servers of
+# their own (tests/support/pulse_sink.h).
 if command -v pulseaudio >/dev/null 2>&1 && command -v pactl >/dev/null 2>&1; then
     RZ_PULSE_DIR=$(mktemp -d "${TMPDIR:-/tmp}/rz-pulse-XXXXXX")
     export PULSE_SERVER="unix:$RZ_PULSE_DIR/native"

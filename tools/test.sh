@@ -2,14 +2,14 @@
 # Installs what is missing, then builds and runs every test: the format and layer checks, the
 # whole suite in the release preset and again under AddressSanitizer + UndefinedBehaviorSanitizer
 # (fuzz corpora replayed as tests in both), then the suites that run threads under
-# ThreadSanitizer. Warnings are errors. Exits non-zero on any failure.
+# ThreadSanitizer, and last every other command README.md shows. Warnings are errors. Exits
+# non-zero on any failure.
 set -eu
 cd "$(dirname "$0")/.."
 tools/setup.sh
 tools/check_format.sh
 tools/check_layers.sh && echo "check_layers: every include points down"
-# A PulseAudio server with a null sink for the real-sound test (skipped without one).
-. tools/pulse_null.sh
+# The real-sound tests start PulseAudio servers of their own (and skip without PulseAudio).
 JOBS=$(nproc)
 # A CI run (CI set, as CI services do) builds each tree once from nothing: each test binary's
 # sources compile in batches of a few per translation unit, which parses the shared headers
@@ -27,4 +27,6 @@ for preset in release asan tsan; do
     cmake --build --preset "$preset" -j "$JOBS"
     ctest --preset "$preset" -j "$JOBS"
 done
+echo "=== the README's commands ==="
+CMAKE_BUILD_PARALLEL_LEVEL="$JOBS" tools/readme_commands.sh
 echo "=== all tests passed ==="

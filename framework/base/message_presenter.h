@@ -7,7 +7,8 @@
 
 struct rzpWindow;
 
-// Styles and answers keep the numbers of the original design's message boxes.
+// Styles and answers are small fixed numbers (buttons in the low four bits, the icon in the next
+// four) that every caller, the window layer's presenter and the tests' scripted one share.
 enum : unsigned {
     qoMB_OK = 0x00,
     qoMB_OKCANCEL = 0x01,
@@ -27,7 +28,8 @@ enum : int {
     qoID_NO = 7,
 };
 
-// A dialog's procedure: WM_INITDIALOG, WM_COMMAND and WM_DESTROY with the design's parameters.
+// A dialog's procedure: WM_INITDIALOG (lparam: the caller's parameter), WM_COMMAND (wparam: the
+// control's number and its notification) and WM_DESTROY, numbered as in win_messages.h.
 typedef intptr_t (*qoDialogProc)(rzpWindow* dialog, uint32_t message, uintptr_t wparam, intptr_t lparam);
 
 // An open or save dialog. filter: pairs of zero-terminated texts (description, patterns) ended

@@ -75,13 +75,13 @@ bool rezonawinWoice::play_file(const char16_t* path, bool loop, int key, bool* s
     if (!ready_ || !path) return false;
     const char16_t* ext = qoPath_find_extension(path);
     if (qoWide_same_ascii_nocase(ext, u"wav"))
-        play_wav(path, loop, key, short_sound);
+        last_played_ = play_wav(path, loop, key, short_sound);
     else if (qoWide_same_ascii_nocase(ext, u"rzvoice"))
-        play_rzvoice(path, key, short_sound);
+        last_played_ = play_rzvoice(path, key, short_sound);
     else if (qoWide_same_ascii_nocase(ext, u"rznoise"))
-        play_rznoise(path, loop, key, short_sound);
+        last_played_ = play_rznoise(path, loop, key, short_sound);
     else if (qoWide_same_ascii_nocase(ext, u"ogg"))
-        play_ogg(path, loop, key, short_sound);
+        last_played_ = play_ogg(path, loop, key, short_sound);
     else
         return false;
     return true;
@@ -214,6 +214,11 @@ bool rezonawinWoice::get_info_text(char16_t* buffer) const {
         buffer[i] = info_[i];
     buffer[i] = 0;
     return true;
+}
+
+bool rezonawinWoice::is_sounding() const {
+    // Every play reuses the one woice, so the player's voices on it are the preview's.
+    return ready_ && player_->is_woice_sounding(woice_);
 }
 
 bool rezonawinWoice::stop(bool immediately) {

@@ -40,10 +40,15 @@ class rezonawinWoice {
     bool play_rzvoice(const char16_t* path, int key, bool* short_sound);
     bool play_rznoise(const char16_t* path, bool loop, int key, bool* short_sound);
     bool play_ogg(const char16_t* path, bool loop, int key, bool* short_sound);
+    // Whether the file of the last play_file was read, prepared and ordered to sound; the info
+    // text describes an earlier file when it was not.
+    bool last_file_played() const { return last_played_; }
 
     // Copies the description of the file last played (k_info_size units with the terminator).
     bool get_info_text(char16_t* buffer) const;
     bool stop(bool immediately);
+    // Whether the sound last played still sounds: one that was not looped ends by itself.
+    bool is_sounding() const;
 
     int32_t get_voice_id() const { return voice_id_; }
     const rznaWoice* get_woice() const { return woice_; }
@@ -56,6 +61,7 @@ class rezonawinWoice {
     void set_info(const char16_t* path, const char* details);
 
     bool ready_ = false;
+    bool last_played_ = false;
     int32_t voice_id_ = -1;
     char16_t info_[k_info_size] = {};
     int output_sps_ = 0;

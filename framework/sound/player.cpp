@@ -23,9 +23,6 @@ constexpr int k_ring_mask = PreviewVoice::k_ring_size - 1;
 constexpr int32_t k_preview_clip = 0x7FFF;
 constexpr int32_t k_out_clip = 32766;
 constexpr int k_stream_priority = 1;
-// How long a device may take to start its voice and take the first buffer: a sound server may
-// be slow to answer, but a start that takes longer than this is reported as failed.
-constexpr int k_stream_start_ms = 5000;
 constexpr int32_t k_full_level = 128;
 constexpr int32_t k_pan_unity = 64;
 constexpr int32_t k_default_velocity = 104;
@@ -198,7 +195,7 @@ bool rezonawinPlayer::start_stream(int channels, int sps, float buffer_seconds) 
     if (!xa_->stream_open(channels, sps, buffer_seconds)) return false;
     if (!xa_->stream_start(player_stream_callback, this, k_stream_priority, "rzna-xa2")) return false;
     bool result;
-    switch (xa_->stream_wait_started(k_stream_start_ms)) {
+    switch (xa_->stream_wait_started(qowXA2strm::k_start_bound_ms)) {
     case qowXA2strm::START_RUNNING:
         return true;
     case qowXA2strm::START_ENDED:
@@ -441,6 +438,14 @@ bool rezonawinPlayer::forget_woice(const rznaWoice* woice) {
         if (std::chrono::steady_clock::now() >= until) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+}
+
+bool rezonawinPlayer::is_woice_sounding(const rznaWoice* woice) {
+    if (!is_streaming()) return false;
+    orders_lock_->lock();
+    const bool used = woice_in_use(woice);
+    orders_lock_->unlock();
+    return used;
 }
 
 bool rezonawinPlayer::woice_in_use(const rznaWoice* woice) const {

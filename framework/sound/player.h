@@ -171,6 +171,10 @@ class rezonawinPlayer {
     // request or ended (at once when none runs); false when it took neither within three
     // buffer lengths and half a second: the woice must then be left alone.
     bool forget_woice(const rznaWoice* woice);
+    // Whether a preview voice still reads the woice (null: any woice) or a queued new order
+    // names it: a sound that was not looped lets go of its woice once it has ended. False while
+    // no stream runs, since nothing sounds then and a queued order waits for ever.
+    bool is_woice_sounding(const rznaWoice* woice);
 
     // Held while the main thread writes what a note start reads from a woice that may be
     // ordered (its voices' tuning, basic key and flags): the stream thread starts queued notes

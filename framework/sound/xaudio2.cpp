@@ -7,7 +7,7 @@
 #include <new>
 
 #include "engine/numeric.h"
-#include "framework/base/debug_output.h"
+#include "framework/base/debug_log.h"
 #include "framework/platform/audio/audio_device.h"
 #include "framework/media/play_pcm.h"
 
@@ -179,17 +179,23 @@ void qowXA2strm::set_error(const char* text) {
     error_lock_->unlock();
 }
 
+bool qowXA2strm::may_still_start() const {
+    if (voice_->is_manual()) return true;
+    return std::chrono::steady_clock::now() - voice_started_ < std::chrono::milliseconds(k_start_bound_ms);
+}
+
 bool qowXA2strm::wait_device() {
     const uint64_t consumed = voice_->frames_consumed();
     const uint64_t asked = voice_->frames_asked();
     const rzpAudioVoice::WaitResult r = voice_->wait_buffer_end(get_wait_bound_ms());
     if (r == rzpAudioVoice::WAIT_SIGNALLED) return true;
     if (r == rzpAudioVoice::WAIT_TIMEOUT) {
-        // A slow device that still moves is waited for again; one that used nothing while it
-        // had buffers has stopped. A device stepped by hand only stalls when it was asked for
-        // frames and gave none.
+        // A slow device that still moves is waited for again; one that asks for frames and
+        // takes none has stopped. One that asks for nothing has stopped too, unless it is
+        // stepped by hand or still within the start's bound: a server's prebuffer may hold
+        // more than a short buffer, so buffers may end before its sink starts.
         if (voice_->frames_consumed() != consumed) return true;
-        if (voice_->is_manual() && voice_->frames_asked() == asked) return true;
+        if (voice_->frames_asked() == asked && may_still_start()) return true;
         voice_->fail("the audio device stopped using buffers");
     }
     char text[sizeof error_];
@@ -206,6 +212,7 @@ bool qowXA2strm::thread_body() {
 
 bool qowXA2strm::run_body() {
     if (!ready_) return false;
+    voice_started_ = std::chrono::steady_clock::now();
     if (!voice_->start()) {
         char text[sizeof error_];
         voice_->get_error(text, sizeof text);
@@ -316,23 +323,38 @@ void qowXAudio2Voice::release() {
 
 // ---- engine ----------------------------------------------------------------------------------
 
+namespace {
+
+// The program's log says once which device sounds, or that none does and why.
+void log_device(const rzpAudioDevice* device, const char* why) {
+    if (std::strcmp(device->get_name(), "null") != 0)
+        qoDebugLog_printf("audio device: %s", device->get_name());
+    else if (why && why[0])
+        qoDebugLog_printf("audio device: none, nothing is heard (%s)", why);
+    else
+        qoDebugLog_printf("audio device: none, nothing is heard");
+}
+
+} // namespace
+
 bool qowXAudio2::init(int voice_num) {
     if (ready_) return false;
-    rzpAudioDevice* device = rzp_audio_open_device();
+    char why[512];
+    rzpAudioDevice* device = rzp_audio_open_device(why, sizeof why);
     if (!device) return false;
-    char line[64];
-    std::snprintf(line, sizeof line, "audio device: %s\n", device->get_name());
-    qoDebug_output(line);
     if (!init_core(voice_num, device, true)) {
         delete device;
         return false;
     }
+    log_device(device, why);
     return true;
 }
 
 bool qowXAudio2::init(int voice_num, rzpAudioDevice* device) {
     if (ready_ || !device) return false;
-    return init_core(voice_num, device, false);
+    if (!init_core(voice_num, device, false)) return false;
+    log_device(device, nullptr);
+    return true;
 }
 
 bool qowXAudio2::init_core(int voice_num, rzpAudioDevice* device, bool owned) {

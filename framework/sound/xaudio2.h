@@ -9,6 +9,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -45,6 +46,11 @@ class qowXAudio2Keep_loadlib {
 class qowXA2strm {
   public:
     static constexpr int k_buffer_num = 3;
+    // How long a device may take to start: to let the thread queue its first buffer, and to
+    // play on after it took its first frames. A sound server may be slow to answer, and may
+    // take a prebuffer and then ask for nothing until its sink's next period (the PulseAudio
+    // null sink: up to two seconds).
+    static constexpr int k_start_bound_ms = 5000;
 
     qowXA2strm() = default;
     ~qowXA2strm() { release(); }
@@ -95,6 +101,8 @@ class qowXA2strm {
     // Waits for a buffer end within the bound; false when the device has failed (the error
     // is kept).
     bool wait_device();
+    // A device that asked for nothing during a wait: still starting, or waiting to be stepped.
+    bool may_still_start() const;
     void set_error(const char* text);
     // Raises first_queued_ or body_ended_ and wakes the waiter.
     void set_start_state(bool* flag);
@@ -120,6 +128,8 @@ class qowXA2strm {
     std::condition_variable start_cv_;
     bool first_queued_ = false;
     bool body_ended_ = false;
+    // The stream thread's own: when it started the voice.
+    std::chrono::steady_clock::time_point voice_started_;
 };
 
 // A one-shot voice of the engine's table: PCM held in memory, played whole or looped.

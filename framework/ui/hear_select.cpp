@@ -29,6 +29,10 @@ enum : int {
     kPlay = 1008,
 };
 
+// The dialog's look at whether the sound it played still sounds, while the button reads Stop.
+constexpr int kWatchTimer = 1;
+constexpr int kWatchMs = 100;
+
 struct Words {
     const char16_t* title;
     const char16_t* loop;
@@ -38,11 +42,12 @@ struct Words {
     const char16_t* stop;
     const char16_t* ok;
     const char16_t* cancel;
+    const char16_t* unreadable;
 };
-constexpr Words kEnglish = {u"Select a sound", u"Loop", u"Add unit", u"History",
-                            u"Play",           u"Stop", u"OK",       u"Cancel"};
-constexpr Words kJapanese = {u"音源の選択", u"ループ", u"ユニットを追加", u"履歴", u"再生",
-                             u"停止",       u"OK",     u"キャンセル"};
+constexpr Words kEnglish = {u"Select a sound", u"Loop", u"Add unit", u"History",       u"Play",
+                            u"Stop",           u"OK",   u"Cancel",   u"cannot be read"};
+constexpr Words kJapanese = {u"音源の選択", u"ループ", u"ユニットを追加", u"履歴",          u"再生",
+                             u"停止",       u"OK",     u"キャンセル",     u"読み込めません"};
 
 struct Extension {
     int bit;
@@ -77,9 +82,10 @@ class rezonaHearSelect::PreviewHearing final : public rezonaHearing {
   public:
     explicit PreviewHearing(rezonawinWoice* preview) : preview_(preview) {}
     bool play_file(const char16_t* path, bool loop, int key, bool* short_sound) override {
-        return preview_->play_file(path, loop, key, short_sound);
+        return preview_->play_file(path, loop, key, short_sound) && preview_->last_file_played();
     }
     bool stop(bool immediately) override { return preview_->stop(immediately); }
+    bool is_sounding() override { return preview_->is_sounding(); }
     bool get_info_text(char16_t* buffer) override { return preview_->get_info_text(buffer); }
 
   private:
@@ -170,11 +176,35 @@ struct rezonaHearSelectDialog {
     static void show_playing(rzpWindow* dialog, rezonaHearSelect* s, bool playing) {
         s->playing_ = playing;
         set_text(dialog, kPlay, playing ? words(s).stop : words(s).play);
+        if (playing)
+            rzp_dlg_set_timer(dialog, kWatchTimer, kWatchMs);
+        else
+            rzp_dlg_kill_timer(dialog, kWatchTimer);
+    }
+
+    // A sound that was not looped ends by itself: the button offers to play it again.
+    static void watch(rzpWindow* dialog, rezonaHearSelect* s) {
+        if (s->playing_ && !s->hearing()->is_sounding()) show_playing(dialog, s, false);
     }
 
     static void stop(rzpWindow* dialog, rezonaHearSelect* s) {
         s->hearing()->stop(true);
         if (dialog) show_playing(dialog, s, false);
+    }
+
+    // The file's name, a line break and "cannot be read", in the info box's own length.
+    static void say_unreadable(rzpWindow* dialog, const rezonaHearSelect* s) {
+        constexpr int limit = rezonawinWoice::k_info_size - 1;
+        char16_t says[limit + 1] = {};
+        const char16_t* name = qoPath_find_file_name(s->current_);
+        if (!name) name = s->current_;
+        const char16_t* const parts[] = {name, u"\r\n ", words(s).unreadable};
+        int n = 0;
+        for (const char16_t* part : parts)
+            for (int i = 0; part[i] && n < limit; ++i)
+                says[n++] = part[i];
+        says[n] = 0;
+        set_text(dialog, kInfo, says);
     }
 
     // Stops what sounds and plays the file; the description follows what was read.
@@ -185,11 +215,16 @@ struct rezonaHearSelectDialog {
         const bool loop = rzp_control_get_check(rzp_dlg_item(dialog, kLoop));
         bool short_sound = false;
         rzp_wait_cursor(true);
-        h->play_file(s->current_, loop, 0, &short_sound);
+        const bool heard = h->play_file(s->current_, loop, 0, &short_sound);
         rzp_wait_cursor(false);
         char16_t info[rezonawinWoice::k_info_size] = {};
-        if (h->get_info_text(info)) set_text(dialog, kInfo, info);
-        show_playing(dialog, s, true);
+        if (heard) {
+            if (h->get_info_text(info)) set_text(dialog, kInfo, info);
+        } else {
+            // The preview still describes the file before; this one is named with what befell it.
+            say_unreadable(dialog, s);
+        }
+        show_playing(dialog, s, heard);
     }
 
     static void show_folder(rzpWindow* dialog, rezonaHearSelect* s, const char16_t* folder) {
@@ -326,6 +361,9 @@ struct rezonaHearSelectDialog {
                 command(dialog, s, static_cast<int>(wparam & 0xFFFF),
                         static_cast<uint32_t>((wparam >> 16) & 0xFFFF));
             return 1;
+        case WM_TIMER:
+            if (rezonaHearSelect* s = of(dialog); s && wparam == kWatchTimer) watch(dialog, s);
+            return 0;
         case WM_DESTROY:
             // However the dialog goes, nothing it started goes on sounding.
             if (rezonaHearSelect* s = of(dialog)) s->hearing()->stop(true);

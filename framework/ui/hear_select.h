@@ -30,8 +30,11 @@ enum : int {
 // What the dialog asks of the listen preview; tests put a recorder in its place.
 class rezonaHearing {
   public:
+    // True when the file was read and sounds; false when it could not be read or played.
     virtual bool play_file(const char16_t* path, bool loop, int key, bool* short_sound) = 0;
     virtual bool stop(bool immediately) = 0;
+    // Whether the sound last played still sounds (a sound that was not looped ends by itself).
+    virtual bool is_sounding() = 0;
     // k_info_size units.
     virtual bool get_info_text(char16_t* buffer) = 0;
 

@@ -1,7 +1,7 @@
 // The program's main window as the framework's tool layer knows it: the window shows the title
 // the tool layer formats, and its activation keeps the tool layer's active flag that the
 // message pump reads. The program's own procedure sees every message after that. The view's
-// input reaches it as the design's key and mouse messages (WM_KEYDOWN, WM_SYSKEYDOWN,
+// input reaches it as key and mouse messages (WM_KEYDOWN, WM_SYSKEYDOWN,
 // WM_LBUTTONDOWN, WM_MOUSEWHEEL ...), each mouse message's client position recorded first as
 // the cursor the views read (input_message.h).
 #pragma once

@@ -1,6 +1,6 @@
-// The message, key and device numbers the window layer speaks. They keep the values of the
-// system the design was made for, so the design's window procedures, key tables and
-// settings files read as written; the platform layer translates Qt's events into them.
+// The message, key and device numbers the window layer speaks. They are fixed numbers, stored
+// in settings files (the MIDI keys, the keyboard tables) and compared by every window
+// procedure; the platform layer translates Qt's events into them.
 #pragma once
 
 #include <cstdint>

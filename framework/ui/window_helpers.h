@@ -25,8 +25,8 @@ class qoTitleMark {
 };
 
 // Centres the window on its parent when the parent is shown and not minimised, else on the work
-// area, kept inside the work area (its left and top edges win for a window larger than it); shows
-// it and posts WM_SIZE (0, 0) to it.
+// area, kept inside the work area (its right and bottom edges win for a window larger than it);
+// shows it and posts WM_SIZE (0, 0) to it.
 void qoWindow_center(rzpWindow* window);
 
 // The folder of the window-rectangle files (not owned).

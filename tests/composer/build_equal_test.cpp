@@ -353,6 +353,6 @@ TEST(ComposerBuildThreads, TheSameBuildOnTheRealDeviceIsTheSameFile) {
     std::unique_ptr<rzpAudioDevice> pulse(rzp_audio_open_rtaudio("pulse", error, sizeof error));
     if (!pulse) GTEST_SKIP() << "no PulseAudio server: " << error;
     ComposerRun c;
-    c.use_device = pulse.get();
+    c.output = pulse.get();
     build_while_the_stream_runs(c, "pulse");
 }

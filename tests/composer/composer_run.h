@@ -23,10 +23,10 @@ struct ComposerRun {
     StagedBase base;
     ScriptedPresenter presenter;
     rzpNullAudioDevice device;
+    // The device the composer plays on; null: the one RZ_AUDIO names, as a user's start has.
+    rzpAudioDevice* output = &device;
     std::function<void()> in_loop;
     bool hook_ran = false;
-    // Another output than the null device (it stays the caller's), when set.
-    rzpAudioDevice* use_device = nullptr;
 
     // manual: the audio device moves only when the test steps it.
     explicit ComposerRun(bool manual = false) : device(manual) { qoMessage_set_presenter(&presenter); }
@@ -57,7 +57,7 @@ struct ComposerRun {
             argv.push_back(a.data());
         argv.push_back(nullptr);
         composer_set_loop_hook(hook, this);
-        return composer_main(static_cast<int>(all.size()), argv.data(), use_device ? use_device : &device);
+        return composer_main(static_cast<int>(all.size()), argv.data(), output);
     }
 
     static std::u16string title() {

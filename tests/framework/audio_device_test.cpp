@@ -1,13 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "audio_tap.h"
 #include "framework/platform/audio/audio_device.h"
 #include "framework/platform/audio/audio_null.h"
+#include "pulse_sink.h"
+#include "scoped_env.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -262,6 +273,95 @@ TEST(NullAudioDevice, InRealTimeUsesBuffersAtTheVoiceRate) {
     EXPECT_TRUE(device.wait_buffers_ended(4, 5000));
     EXPECT_EQ(v->queued(), 0);
     device.destroy_voice(v);
+}
+
+// A sound server's start: what fills its prebuffer is taken at once, then nothing is even asked
+// for until its sink starts; after that the voice plays at its rate.
+TEST(NullAudioDevice, ASlowStartTakesItsFirstFramesThenAsksForNothingUntilThePauseEnds) {
+    rzpNullAudioDevice device(false);
+    device.inject_slow_start(300, 1000);
+    rzpAudioVoice* v = device.create_voice(2, 44100);
+    std::vector<int16_t> a = ramp(4410, 2, 0);
+    v->submit(a.data(), 4410 * 4, 0);
+    const auto t0 = std::chrono::steady_clock::now();
+    v->start();
+    ASSERT_TRUE(rztest::eventually([&] { return v->frames_asked() >= 300; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (std::chrono::steady_clock::now() - t0 < std::chrono::milliseconds(900)) {
+        EXPECT_EQ(v->frames_asked(), 300u);
+        EXPECT_EQ(v->frames_consumed(), 300u);
+    }
+    EXPECT_TRUE(device.wait_buffers_ended(1, 5000));
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1000));
+    device.destroy_voice(v);
+
+    // Once: the next voice starts at its rate at once.
+    v = device.create_voice(2, 44100);
+    v->submit(a.data(), 4410 * 4, 0);
+    v->start();
+    EXPECT_TRUE(device.wait_buffers_ended(2, 900));
+    device.destroy_voice(v);
+}
+
+// What the process writes to its standard error meanwhile.
+class StderrCapture {
+  public:
+    explicit StderrCapture(const std::string& file) : file_(file) {
+        std::fflush(stderr);
+        saved_ = dup(2);
+        const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(fd, 2);
+        close(fd);
+    }
+    ~StderrCapture() { stop(); }
+    std::string stop() {
+        if (saved_ >= 0) {
+            std::fflush(stderr);
+            dup2(saved_, 2);
+            close(saved_);
+            saved_ = -1;
+        }
+        std::ifstream in(file_);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+  private:
+    std::string file_;
+    int saved_ = -1;
+};
+
+// A machine without a sound card, as alsa-lib's standard configuration meets it: the default
+// device names a card that is not there. alsa-lib prints each step of that failure (sixteen
+// lines a start); the probe keeps them to itself and says why it uses no device.
+TEST(AudioDeviceChoice, AProbeThatFindsNoDevicePrintsNothingAndSaysWhy) {
+    rztest::TempDir dir;
+    rztest::write_alsa_config_without_card((dir / "alsa.conf").string());
+    const rztest::ScopedEnv config("ALSA_CONFIG_PATH", (dir / "alsa.conf").c_str());
+    struct Case {
+        const char* wanted;
+        const char* why_starts;
+        const char* why_holds;
+    } cases[] = {
+        {"alsa", "alsa: ", "rz_no_card"},
+        {"null", "", ""},
+        {"speakers", "RZ_AUDIO names no audio device: speakers", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wanted);
+        const rztest::ScopedEnv audio("RZ_AUDIO", c.wanted);
+        StderrCapture printed((dir / "stderr").string());
+        char why[512] = "unset";
+        rzpAudioDevice* d = rzp_audio_open_device(why, sizeof why);
+        EXPECT_EQ(printed.stop(), "");
+        ASSERT_NE(d, nullptr);
+        EXPECT_STREQ(d->get_name(), "null");
+        delete d;
+        EXPECT_EQ(std::string(why).rfind(c.why_starts, 0), 0u) << why;
+        EXPECT_NE(std::string(why).find(c.why_holds), std::string::npos) << why;
+        if (!c.why_starts[0]) {
+            EXPECT_STREQ(why, "");
+        }
+    }
 }
 
 TEST(AudioDeviceChoice, TheEnvironmentCanAskForTheNullDevice) {

@@ -305,6 +305,43 @@ TEST(XAudio2Stream, EndsOnADeviceFaultAtAnyMomentAndAFreshStreamPlaysAgain) {
     }
 }
 
+// A sound server may take the first frames, then ask for nothing while its sink starts (the
+// private PulseAudio null sink: up to two seconds). That is a device starting, not one that
+// stopped: the stream waits for it, up to the start's bound, and plays on. A device that asks
+// for nothing past that bound has failed.
+TEST(XAudio2Stream, WaitsForADeviceThatStartsSlowlyAndFailsOneThatNeverPlays) {
+    struct Case {
+        int64_t first_frames;
+        int pause_ms;
+        bool plays;
+    } cases[] = {
+        {768, 1600, true},
+        {0, 1200, true},
+        {768, 60000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.first_frames << " frames, then " << c.pause_ms << " ms");
+        rzpNullAudioDevice device(false);
+        device.inject_slow_start(c.first_frames, c.pause_ms);
+        qowXAudio2 xa;
+        ASSERT_TRUE(xa.init(1, &device));
+        Filler filler;
+        ASSERT_TRUE(xa.stream_open(2, 44100, 0.01f));
+        ASSERT_TRUE(xa.stream_start(Filler::fill, &filler, 1, "rzna-xa2"));
+        if (c.plays) {
+            EXPECT_TRUE(device.wait_buffers_ended(10, 10000));
+            EXPECT_TRUE(xa.stream_is_running());
+            EXPECT_EQ(stream_error(xa), "");
+            xa.stream_stop();
+        }
+        ASSERT_TRUE(eventually([&] { return !xa.stream_is_running(); }, 10000));
+        bool result = !c.plays;
+        EXPECT_TRUE(xa.stream_join(1.0f, &result));
+        EXPECT_EQ(result, c.plays);
+        EXPECT_EQ(stream_error(xa), c.plays ? "" : "the audio device stopped using buffers");
+    }
+}
+
 // A callback that holds the buffer it fills until the test lets it go.
 struct GatedFiller {
     std::atomic<bool> open{false};

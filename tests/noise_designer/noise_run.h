@@ -28,6 +28,8 @@ struct NoiseRun {
     StagedBase base{{"data_common", "data_rzn"}, "temp_rzn"};
     ScriptedPresenter presenter;
     rzpNullAudioDevice device;
+    // The device the noise designer plays on; null: the one RZ_AUDIO names, as a user's start has.
+    rzpAudioDevice* output = &device;
     std::function<void()> in_loop;
     bool hook_ran = false;
 
@@ -58,7 +60,7 @@ struct NoiseRun {
             argv.push_back(a.data());
         argv.push_back(nullptr);
         noise_designer_set_loop_hook(hook, this);
-        return noise_designer_main(static_cast<int>(all.size()), argv.data(), &device);
+        return noise_designer_main(static_cast<int>(all.size()), argv.data(), output);
     }
 
     static std::u16string title();

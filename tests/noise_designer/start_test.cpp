@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -208,7 +210,15 @@ TEST(NoiseStart, TheEnglishMenuHoldsTheCommandsInTableOrder) {
 TEST(NoiseStart, TheWindowGrowsOnlyInWidthAndKeepsItsPlace) {
     NoiseRun n;
     int w1 = 0, h1 = 0, w2 = 0, h2 = 0;
+    QSize outer, hint_min, hint_max;
     n.in_loop = [&] {
+        // What a window manager reads: the hints of the real window, with its menu bar.
+        auto* window = reinterpret_cast<QWidget*>(g_noise.window);
+        outer = window->size();
+        if (window->windowHandle()) {
+            hint_min = window->windowHandle()->minimumSize();
+            hint_max = window->windowHandle()->maximumSize();
+        }
         rzpAppWindow_set_client_size(g_noise.window, 700, 500);
         QCoreApplication::processEvents();
         rzpAppWindow_get_client_size(g_noise.window, &w1, &h1);
@@ -225,6 +235,9 @@ TEST(NoiseStart, TheWindowGrowsOnlyInWidthAndKeepsItsPlace) {
     EXPECT_EQ(h1, 296);
     EXPECT_EQ(w2, 441);
     EXPECT_EQ(h2, 296);
+    EXPECT_EQ(hint_min, outer) << "no narrower and no lower than at start";
+    EXPECT_EQ(hint_max.height(), outer.height()) << "no taller";
+    EXPECT_GT(hint_max.width(), outer.width()) << "wider";
     EXPECT_EQ(fs::file_size(n.base.temp() / "window-rect" / "main.rect"), 20u);
 }
 

@@ -1,5 +1,6 @@
 // The file dialog as the user sees it: the programs' filter descriptions stand as written, and
-// the files it lists are typed by their names, never by reading them.
+// the files it lists are typed by their names, never by reading them. A message box shows its
+// whole caption.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -7,6 +8,9 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QFont>
+#include <QFontMetrics>
+#include <QMessageBox>
 #include <QMimeDatabase>
 #include <QTimer>
 #include <fstream>
@@ -75,6 +79,39 @@ TEST(FileDialog, ListsFilesWithoutReadingThem) {
         << "read to type it";
     EXPECT_EQ(take_type.toStdString(),
               types.mimeTypeForFile(take, QMimeDatabase::MatchExtension).comment().toStdString());
+}
+
+// A window manager cuts a caption that does not fit between the title bar's icon and its
+// buttons ("error" read "e… r"): the box is as wide as its caption needs, in the title's bold
+// text, with room for an icon and three buttons beside it.
+TEST(MessageBox, IsWideEnoughForItsCaption) {
+    struct Row {
+        const char16_t* caption;
+        const char16_t* text;
+    } rows[] = {
+        {u"error", u"load *.wav"},
+        {u"エラー", u"read file"},
+        {u"rezona Noise: a caption far longer than the text below it", u"load *.wav"},
+    };
+    constexpr int k_title_furniture = 120; // an icon and three buttons, with their gaps
+    for (const Row& r : rows) {
+        const QString caption = QString::fromUtf16(r.caption);
+        SCOPED_TRACE(caption.toStdString());
+        int width = 0, needed = 0;
+        auto look = [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            QFont title = box->font();
+            title.setBold(true);
+            needed = QFontMetrics(title).horizontalAdvance(caption) + k_title_furniture;
+            width = box->width();
+            box->accept();
+        };
+        QTimer::singleShot(0, look);
+        EXPECT_EQ(rzp_message_box(nullptr, r.text, r.caption, 0x30), 1);
+        ASSERT_GT(needed, k_title_furniture) << "the box was seen";
+        EXPECT_GE(width, needed);
+    }
 }
 
 } // namespace

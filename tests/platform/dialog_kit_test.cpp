@@ -13,9 +13,11 @@
 #include <QSet>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <set>
 
 #include "framework/platform/qt/drops.h"
+#include "framework/platform/qt/qt_widget.h"
 #include "framework/ui/presenter_qt.h"
 #include "framework/ui/win_messages.h"
 #include "scripted_dialogs.h"
@@ -269,6 +271,29 @@ TEST_F(Kit, ModelessLifeEndsWithDestroy) {
     EXPECT_EQ(g_log.back().message, WM_DESTROY);
 }
 
+// A dialog's timer ticks its procedure with its number until it is killed; a second timer
+// ticks apart from the first.
+TEST_F(Kit, TimersTickTheProcedureUntilKilled) {
+    auto ticks = [](uintptr_t id) {
+        int n = 0;
+        for (const Message& m : g_log)
+            n += m.message == WM_TIMER && m.wparam == id;
+        return n;
+    };
+    g_log.clear();
+    ASSERT_TRUE(rzp_dlg_set_timer(dlg_, 7, 5));
+    ASSERT_TRUE(rzp_dlg_set_timer(dlg_, 8, 5));
+    ASSERT_TRUE(rztest::pump_until([&] { return ticks(7) >= 3 && ticks(8) >= 3; }));
+    EXPECT_TRUE(rzp_dlg_kill_timer(dlg_, 7));
+    EXPECT_FALSE(rzp_dlg_kill_timer(dlg_, 7)) << "killed already";
+    const int seven = ticks(7), eight = ticks(8);
+    ASSERT_TRUE(rztest::pump_until([&] { return ticks(8) >= eight + 3; }));
+    EXPECT_EQ(ticks(7), seven) << "a killed timer ticks no more";
+    EXPECT_TRUE(rzp_dlg_kill_timer(dlg_, 8));
+    EXPECT_FALSE(rzp_dlg_set_timer(nullptr, 7, 5));
+    EXPECT_FALSE(rzp_dlg_set_timer(dlg_, 7, -1));
+}
+
 intptr_t destroy_on_click(rzpWindow* dialog, uint32_t message, uintptr_t wparam, intptr_t) {
     g_log.push_back({message, wparam, 0});
     if (message == WM_COMMAND && (wparam & 0xFFFF) == 1010) rzp_dialog_destroy(dialog);
@@ -359,6 +384,46 @@ TEST(KitTemplates, ControlNumbersAreUniqueInEveryTemplate) {
         }
     }
     EXPECT_GE(templates, 3);
+}
+
+intptr_t quiet_proc(rzpWindow*, uint32_t, uintptr_t, intptr_t) {
+    return 0;
+}
+
+// A window manager draws a resize strip at the bottom of every window a user may resize: a
+// dialog keeps the size its template and its texts give it, and only a template that says so
+// can be resized (the noise designer's history list).
+TEST(KitTemplates, OnlyATemplateMarkedResizableCanBeResized) {
+    const rzpDialogTable* tables[] = {&rzdialogs_kittest, &rzdialogs_test_rzkalidor, &rzdialogs_test_rzvoice,
+                                      &rzdialogs_framework, &rzdialogs_noise_designer};
+    const std::set<std::string> resizable = {"DLG_HISTORY"};
+    int shown = 0;
+    for (const rzpDialogTable* table : tables) {
+        ASSERT_TRUE(rzp_dialog_add_table(table));
+        for (int i = 0; i < table->count; ++i) {
+            const std::string name = table->templates[i].name;
+            SCOPED_TRACE(std::string(table->name) + " " + name);
+            rzpWindow* d = rzp_dialog_create(name.c_str(), nullptr, quiet_proc, 0);
+            ASSERT_NE(d, nullptr);
+            QCoreApplication::processEvents();
+            QWidget* w = rzpq_widget(d);
+            ASSERT_NE(w->windowHandle(), nullptr);
+            const QSize low = w->windowHandle()->minimumSize(), high = w->windowHandle()->maximumSize();
+            if (resizable.count(name)) {
+                EXPECT_GT(high.height(), w->height());
+                EXPECT_GT(high.width(), w->width());
+            } else {
+                EXPECT_EQ(low.width(), w->width());
+                EXPECT_EQ(low.height(), w->height());
+                EXPECT_EQ(high.width(), w->width());
+                EXPECT_EQ(high.height(), w->height());
+            }
+            rzp_dialog_destroy(d);
+            ++shown;
+        }
+        rzp_dialog_remove_table(table);
+    }
+    EXPECT_GE(shown, 10);
 }
 
 } // namespace

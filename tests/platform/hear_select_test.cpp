@@ -5,6 +5,7 @@
 
 #include <QAbstractItemView>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileSystemModel>
 #include <QMouseEvent>
 #include <QSortFilterProxyModel>
@@ -38,6 +39,7 @@
 #include "ogg_encoder.h"
 #include "project_builder.h"
 #include "scripted_dialogs.h"
+#include "shell_support.h"
 #include "song_generator.h"
 #include "tests/framework/audio_tap.h"
 #include "tests/framework/temp_dir.h"
@@ -103,6 +105,8 @@ struct Recorder final : rezonaHearing {
     std::vector<std::string> calls;
     std::vector<bool> cursor_while_loading;
     std::u16string info = u"none";
+    // Whether the sound last played still sounds: a test ends it as a sound ends by itself.
+    bool sounding = false;
 
     bool play_file(const char16_t* path, bool loop, int key, bool*) override {
         const std::string p = narrow(path);
@@ -110,12 +114,15 @@ struct Recorder final : rezonaHearing {
                         std::to_string(key));
         cursor_while_loading.push_back(rzp_wait_cursor_is_on());
         info = u"heard " + std::u16string(path) + u"\r\n 44100 Hz";
+        sounding = true;
         return true;
     }
     bool stop(bool immediately) override {
         calls.push_back(immediately ? "stop" : "release");
+        sounding = false;
         return true;
     }
+    bool is_sounding() override { return sounding; }
     bool get_info_text(char16_t* buffer) override {
         std::copy(info.begin(), info.end(), buffer);
         buffer[info.size()] = 0;
@@ -348,6 +355,34 @@ TEST_F(Hear, EachSelectionStopsThenPlaysWithTheLoopBoxAndKeyZero) {
     ASSERT_TRUE(select_->get_selected(&path));
     EXPECT_EQ(std::u16string(path), in_media("a.wav"));
     EXPECT_TRUE(select_->is_loop());
+}
+
+// A sound that ends by itself turns the Stop button back into Play; one that sounds on keeps
+// it, and Play then plays the file again.
+TEST_F(Hear, ThePlayButtonFollowsThePreviewsEnd) {
+    make(media16(), 0x0F, false);
+    std::vector<std::u16string> buttons;
+    std::vector<std::string> played_again;
+    bool turned = false;
+    EXPECT_FALSE(run([&](rzpWindow* d) {
+        ASSERT_TRUE(rzp_dlg_user_pick(d, kFiles, in_media("a.wav").c_str()));
+        // Several of the dialog's looks at the preview pass while it sounds.
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 300)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        buttons.push_back(text_of(rzp_dlg_item(d, kPlay)));
+        recorder_.sounding = false; // the sound came to its end
+        turned = rztest::pump_until([&] { return text_of(rzp_dlg_item(d, kPlay)) == u"Play"; });
+        recorder_.take();
+        ASSERT_TRUE(rzp_dlg_user_click(d, kPlay));
+        played_again = recorder_.take();
+        buttons.push_back(text_of(rzp_dlg_item(d, kPlay)));
+        rzp_dlg_user_click(d, IDCANCEL);
+    }));
+    EXPECT_TRUE(turned) << "the button still read Stop after the sound ended";
+    EXPECT_EQ(buttons, (std::vector<std::u16string>{u"Stop", u"Stop"}));
+    EXPECT_EQ(played_again, (std::vector<std::string>{"stop", "play a.wav once key 0"}));
 }
 
 TEST_F(Hear, EveryWayOfEndingLeavesThePreviewStoppedAndOnlyAChoiceGivesAPath) {
@@ -687,6 +722,40 @@ int peak(const std::vector<int16_t>& v, size_t from) {
     return p;
 }
 
+// The real listen preview on its player, on a null device stepped a period every millisecond,
+// with its output tapped.
+struct RealPreview {
+    rzpNullAudioDevice device{true};
+    rztest::AudioTap tap;
+    rznaService service{RZ_MEM_CALLBACKS};
+    rezonawinPlayer player;
+    rezonawinWoice preview;
+    std::unique_ptr<rztest::Stepper> stepper;
+
+    void start() {
+        tap.attach(device);
+        service.init();
+        ASSERT_TRUE(player.init(&service, 16, 16, &device));
+        ASSERT_TRUE(player.start_stream(2, 44100, 0.01f));
+        ASSERT_TRUE(preview.init(&player));
+        preview.set_output_sps(44100);
+        stepper = std::make_unique<rztest::Stepper>(device, 441);
+    }
+    ~RealPreview() {
+        preview.release();
+        player.stop_and_wait(0.01f, 10, 3.0f);
+        stepper.reset();
+    }
+    // Waits until n more buffers of output came through; answers their peak after the first
+    // skip buffers.
+    int next_peak(int n, int skip) {
+        const size_t from = tap.samples(1).size();
+        if (!rztest::eventually([&] { return tap.samples(1).size() > from + static_cast<size_t>(n) * 882; }))
+            return -1;
+        return peak(tap.samples(1), from + static_cast<size_t>(skip) * 882);
+    }
+};
+
 TEST_F(Hear, TheRealPreviewSoundsEachKindOneAtATimeAndFallsSilentAfterTheDialog) {
     const fs::path sounds = dir_ / "sounds";
     fs::create_directories(sounds);
@@ -701,31 +770,12 @@ TEST_F(Hear, TheRealPreviewSoundsEachKindOneAtATimeAndFallsSilentAfterTheDialog)
     const std::u16string ogg =
         save("5.ogg", rztest::ogg_encode(rztest::ogg_tones(44100, 2, 44100), 2, 44100));
 
-    rzpNullAudioDevice device(true);
-    rztest::AudioTap tap;
-    tap.attach(device);
-    rznaService service(RZ_MEM_CALLBACKS);
-    service.init();
-    rezonawinPlayer player;
-    ASSERT_TRUE(player.init(&service, 16, 16, &device));
-    ASSERT_TRUE(player.start_stream(2, 44100, 0.01f));
-    rezonawinWoice preview;
-    ASSERT_TRUE(preview.init(&player));
-    preview.set_output_sps(44100);
-    rztest::Stepper stepper(device, 441);
-
+    RealPreview real;
+    ASSERT_NO_FATAL_FAILURE(real.start());
     rezonaHearSelect* s = nullptr;
-    ASSERT_TRUE(rezonaHearSelect_create(&s, &preview, &temp_, "his-rzk-woice"));
+    ASSERT_TRUE(rezonaHearSelect_create(&s, &real.preview, &temp_, "his-rzk-woice"));
     std::unique_ptr<rezonaHearSelect> own(s);
     ASSERT_TRUE(s->set(u16(sounds.string()).c_str(), 0x0F, true, false));
-    // Waits until n more buffers of output came through; answers their peak after the first
-    // skip buffers.
-    auto next_peak = [&](int n, int skip) {
-        const size_t from = tap.samples(1).size();
-        if (!rztest::eventually([&] { return tap.samples(1).size() > from + static_cast<size_t>(n) * 882; }))
-            return -1;
-        return peak(tap.samples(1), from + static_cast<size_t>(skip) * 882);
-    };
     int single = 0, both = 0;
     std::vector<std::string> silent_kinds;
     std::u16string info;
@@ -733,14 +783,14 @@ TEST_F(Hear, TheRealPreviewSoundsEachKindOneAtATimeAndFallsSilentAfterTheDialog)
         {"DLG_HEARSELECT", [&](rzpWindow* d) {
              ASSERT_TRUE(rzp_files_wait(d, kFiles, kWait));
              ASSERT_TRUE(rzp_dlg_user_pick(d, kFiles, w1.c_str()));
-             single = next_peak(12, 6); // the steady level of one looping voice
+             single = real.next_peak(12, 6); // the steady level of one looping voice
              ASSERT_TRUE(rzp_dlg_user_pick(d, kFiles, w2.c_str()));
-             both = next_peak(12, 0);
+             both = real.next_peak(12, 0);
              for (const std::u16string* p : {&voice, &noise, &ogg}) {
                  ASSERT_TRUE(rzp_dlg_user_click(d, kPlay)); // stop, so that only the next can sound
-                 ASSERT_EQ(next_peak(12, 6), 0);
+                 ASSERT_EQ(real.next_peak(12, 6), 0);
                  ASSERT_TRUE(rzp_dlg_user_pick(d, kFiles, p->c_str()));
-                 if (next_peak(12, 2) <= 0) silent_kinds.push_back(narrow(*p));
+                 if (real.next_peak(12, 2) <= 0) silent_kinds.push_back(narrow(*p));
              }
              info = text_of(rzp_dlg_item(d, kInfo));
              rzp_dlg_user_click(d, IDOK);
@@ -754,10 +804,96 @@ TEST_F(Hear, TheRealPreviewSoundsEachKindOneAtATimeAndFallsSilentAfterTheDialog)
     ASSERT_TRUE(s->get_selected(&path));
     EXPECT_EQ(std::u16string(path), ogg);
     // The stop was ordered before the dialog returned; what was queued before it drains.
-    EXPECT_EQ(next_peak(20, 8), 0) << "silent after the dialog";
+    EXPECT_EQ(real.next_peak(20, 8), 0) << "silent after the dialog";
+}
 
-    preview.release();
-    player.stop_and_wait(0.01f, 10, 3.0f);
+// Through the real preview: a short sound not looped turns the button back to Play once it has
+// played; a looped one keeps Stop.
+TEST_F(Hear, TheRealPreviewsButtonTurnsBackOnceASoundHasPlayed) {
+    const fs::path sounds = dir_ / "sounds";
+    fs::create_directories(sounds);
+    const std::vector<uint8_t> wav = constant_wav(44100 / 4, 6000);
+    rztest::write_file(sounds / "short.wav", std::string(wav.begin(), wav.end()));
+    const std::u16string file = u16((sounds / "short.wav").string());
+    RealPreview real;
+    ASSERT_NO_FATAL_FAILURE(real.start());
+    for (const bool loop : {false, true}) {
+        SCOPED_TRACE(loop ? "looped" : "once");
+        rezonaHearSelect* s = nullptr;
+        ASSERT_TRUE(rezonaHearSelect_create(&s, &real.preview, &temp_, "his-pcm"));
+        std::unique_ptr<rezonaHearSelect> own(s);
+        ASSERT_TRUE(s->set(u16(sounds.string()).c_str(), 0x01, loop, false));
+        std::u16string first;
+        int heard = -1;
+        bool turned = false;
+        presenter_.dialog_acts.push_back({"DLG_HEARSELECT", [&](rzpWindow* d) {
+                                              ASSERT_TRUE(rzp_files_wait(d, kFiles, kWait));
+                                              ASSERT_TRUE(rzp_dlg_user_pick(d, kFiles, file.c_str()));
+                                              first = text_of(rzp_dlg_item(d, kPlay));
+                                              heard = real.next_peak(4, 0);
+                                              // The quarter second plays in tens of milliseconds
+                                              // of the stepped device.
+                                              turned = rztest::pump_until(
+                                                  [&] { return text_of(rzp_dlg_item(d, kPlay)) == u"Play"; },
+                                                  loop ? 1000 : kWait);
+                                              rzp_dlg_user_click(d, IDCANCEL);
+                                          }});
+        EXPECT_FALSE(rezonaHearSelect_dialog(nullptr, s));
+        EXPECT_EQ(first, u"Stop");
+        EXPECT_GT(heard, 1000) << "it sounded";
+        EXPECT_EQ(turned, !loop);
+    }
+}
+
+// A file of a listed type that cannot be read says so, in place of the description of the file
+// heard before it, and nothing sounds.
+TEST_F(Hear, AFileThatCannotBeReadSaysSoAndShowsNothingOfThePreviousFile) {
+    const fs::path sounds = dir_ / "sounds";
+    fs::create_directories(sounds);
+    auto save = [&](const std::string& name, const std::string& bytes) {
+        rztest::write_file(sounds / name, bytes);
+        return u16((sounds / name).string());
+    };
+    const std::vector<uint8_t> wav = constant_wav(44100, 6000);
+    const std::u16string good = save("good.wav", std::string(wav.begin(), wav.end()));
+    struct Row {
+        const char* name;
+        std::string bytes;
+        bool japanese;
+        const char16_t* says;
+    } rows[] = {
+        {"cut.wav", std::string(wav.begin(), wav.begin() + 60), false, u"cut.wav\r\n cannot be read"},
+        {"text.ogg", "not a sound", false, u"text.ogg\r\n cannot be read"},
+        {"empty.rznoise", "", false, u"empty.rznoise\r\n cannot be read"},
+        {"junk.rzvoice", "RZVOICE-junk", true, u"junk.rzvoice\r\n 読み込めません"},
+    };
+    RealPreview real;
+    ASSERT_NO_FATAL_FAILURE(real.start());
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::u16string bad = save(r.name, r.bytes);
+        rezonaHearSelect* s = nullptr;
+        ASSERT_TRUE(rezonaHearSelect_create(&s, &real.preview, &temp_, "his-pcm"));
+        std::unique_ptr<rezonaHearSelect> own(s);
+        ASSERT_TRUE(s->set(u16(sounds.string()).c_str(), 0x0F, true, r.japanese));
+        std::u16string before, after, button;
+        int peak_after = -1;
+        presenter_.dialog_acts.push_back({"DLG_HEARSELECT", [&](rzpWindow* d) {
+                                              ASSERT_TRUE(rzp_files_wait(d, kFiles, kWait));
+                                              ASSERT_TRUE(rzp_dlg_user_pick(d, kFiles, good.c_str()));
+                                              before = text_of(rzp_dlg_item(d, kInfo));
+                                              ASSERT_TRUE(rzp_dlg_user_pick(d, kFiles, bad.c_str()));
+                                              after = text_of(rzp_dlg_item(d, kInfo));
+                                              button = text_of(rzp_dlg_item(d, kPlay));
+                                              peak_after = real.next_peak(12, 6);
+                                              rzp_dlg_user_click(d, IDCANCEL);
+                                          }});
+        EXPECT_FALSE(rezonaHearSelect_dialog(nullptr, s));
+        EXPECT_EQ(before.substr(0, 8), u"good.wav") << "the good file is described";
+        EXPECT_EQ(after, r.says);
+        EXPECT_EQ(button, r.japanese ? u"再生" : u"Play");
+        EXPECT_EQ(peak_after, 0) << "nothing sounds";
+    }
 }
 
 } // namespace

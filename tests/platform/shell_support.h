@@ -3,8 +3,10 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,9 @@
 extern const rzpDialogTable rzdialogs_kittest;
 extern const rzpDialogTable rzdialogs_test_rzkalidor;
 extern const rzpDialogTable rzdialogs_test_rzvoice;
+// The programs' own: the listen-and-select dialog and the noise designer's.
+extern const rzpDialogTable rzdialogs_framework;
+extern const rzpDialogTable rzdialogs_noise_designer;
 
 namespace rztest {
 
@@ -37,6 +42,15 @@ inline intptr_t recording_sink(void*, rzpWindow*, uint32_t message, uintptr_t wp
 inline void pump() {
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+// Runs the event loop until the condition holds, for at most ms milliseconds; answers it.
+inline bool pump_until(const std::function<bool()>& done, int ms = 10000) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done() && waited.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
 }
 
 inline uintptr_t command(int id, uint32_t code) {

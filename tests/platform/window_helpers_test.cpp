@@ -107,7 +107,7 @@ TEST_F(Centre, OnAShownParentButTheWorkAreaForAMinimisedOneAndInsideTheWorkArea)
     rzp_window_get_rect(h(&d2), &r);
     EXPECT_EQ(r.left, work_.left + ((work_.right - work_.left) - 60) / 2);
 
-    // Larger than the work area: its left and top edges win.
+    // Larger than the work area: its right and bottom edges win, its left lies off the area.
     QWidget huge;
     huge.resize(work_.right - work_.left + 100, 50);
     qoWindow_center(h(&huge));

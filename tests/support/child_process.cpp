@@ -1,5 +1,6 @@
 #include "child_process.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -25,6 +26,10 @@ bool same_name(const char* entry, const std::string& setting) {
 } // namespace
 
 ChildProcess::~ChildProcess() {
+    end();
+}
+
+void ChildProcess::end() {
     if (!running()) return;
     terminate();
     if (!wait_for_finished(10000)) {
@@ -34,7 +39,7 @@ ChildProcess::~ChildProcess() {
 }
 
 bool ChildProcess::start(const std::string& program, const std::vector<std::string>& args,
-                         const std::vector<std::string>& env) {
+                         const std::vector<std::string>& env, const std::string& out_file) {
     if (pid_ > 0) return false;
     std::vector<std::string> arg_texts{program};
     arg_texts.insert(arg_texts.end(), args.begin(), args.end());
@@ -65,8 +70,15 @@ bool ChildProcess::start(const std::string& program, const std::vector<std::stri
     posix_spawnattr_setsigmask(&attr, &none);
     posix_spawnattr_setsigdefault(&attr, &all);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    if (!out_file.empty()) {
+        posix_spawn_file_actions_addopen(&files, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+    }
     pid_t pid = -1;
-    const int rc = posix_spawn(&pid, program.c_str(), nullptr, &attr, argv.data(), envp.data());
+    const int rc = posix_spawn(&pid, program.c_str(), &files, &attr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&files);
     posix_spawnattr_destroy(&attr);
     if (rc != 0) return false;
     pid_ = pid;

@@ -24,10 +24,11 @@ class ChildProcess {
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     // Starts the program with the arguments and our environment, with each "NAME=value" of env
-    // set over it. Output goes where ours goes. False when it could not start, or when a child
-    // was started already.
+    // set over it. Output goes where ours goes, or its standard output into out_file (made
+    // anew) and its errors nowhere. False when it could not start, or when a child was started
+    // already.
     bool start(const std::string& program, const std::vector<std::string>& args,
-               const std::vector<std::string>& env = {});
+               const std::vector<std::string>& env = {}, const std::string& out_file = "");
     // True while the child runs; reaps it once it has ended.
     bool running();
     // Waits up to ms for the child to end; true when it has.
@@ -38,6 +39,8 @@ class ChildProcess {
     int exit_code() const { return ended_ && exited_ ? code_ : -1; }
     // SIGTERM, then SIGKILL: the child's own handlers decide what the first does.
     void terminate();
+    // Asks the child to end and waits for it; after 10 s it is killed.
+    void end();
     void kill();
 
   private:

@@ -7,14 +7,7 @@ set -u
 
 checker=${1:?usage: check_layers_test.sh path/to/check_layers.sh}
 fixture=$(cd "$(dirname "$0")/check_layers" && pwd)
-tmp=$(mktemp -d) || exit 1
-trap 'rm -rf "$tmp"' EXIT
-failures=0
-
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+. "$(dirname "$0")/shell_test.sh"
 
 # One planted file per row: path|line|rule|text ("\n" separates lines of the text). Each row
 # breaks one arrow; the comment and "#if 0" rows check that the line counted is the right one.
@@ -54,6 +47,8 @@ framework/platform/audio/p1.cpp|1|only platform/qt includes Qt|#include <QWidget
 framework/platform/qt/p2.cpp|1|only platform/audio includes RtAudio|#include <rtaudio/RtAudio.h>
 framework/platform/qt/p3.cpp|1|only platform/audio includes libpulse|#include <pulse/pulseaudio.h>
 framework/platform/os/p3.cpp|1|only platform/midi includes RtMidi|#include <rtmidi/RtMidi.h>
+framework/ui/p4.cpp|1|only platform/audio and platform/midi include alsa-lib|#include <alsa/asoundlib.h>
+framework/platform/qt/p4.cpp|1|only platform/audio and platform/midi include alsa-lib|#include <alsa/error.h>
 composer/p1.cpp|1|program includes another program|#include "voice_editor/editor.h"
 noise_designer/p1.cpp|1|program includes a POSIX header|#include <dirent.h>
 voice_editor/p1.cpp|1|program includes tools/|#include "tools/common/args.h"
@@ -129,8 +124,4 @@ while IFS='|' read -r path line rule text; do
     has_line "$out" "$path:$line: $rule" || fail "planted: missing $path:$line: $rule"
 done <"$tmp/cases"
 
-if [ $failures -ne 0 ]; then
-    echo "$failures failure(s)"
-    exit 1
-fi
-echo "check_layers: clean fixture and $n planted violations as expected"
+finish "check_layers: clean fixture and $n planted violations as expected"

@@ -127,6 +127,7 @@ TEST(Rzrender, BuildsAsManyFramesAsTheWavBuild) {
         int64_t frames;
     } rows[] = {
         {{"--fade-out", "1.0"}, 44100, 2, 9 * 44100},               // 8 s of song and 1 s of fade
+        {{"--loop", "--fade-out", "1.0"}, 44100, 2, 9 * 44100},     // the same, the song going on
         {{}, 44100, 2, 8 * 44100},                                  //
         {{"--seconds", "2.5", "--rate", "22050"}, 22050, 2, 55125}, // the play time, no fade
         {{"--seconds", "1", "--loop", "--fade-out", "0.5", "--channels", "1", "--rate", "11025"},
@@ -147,6 +148,46 @@ TEST(Rzrender, BuildsAsManyFramesAsTheWavBuild) {
         EXPECT_EQ(le32(wav, 40), static_cast<uint32_t>(r.frames) * 2u * static_cast<uint32_t>(r.channels));
         EXPECT_NE(result.out.find(std::to_string(r.frames) + " frames"), std::string::npos) << result.out;
     }
+}
+
+// A fade-out after the whole song is silence unless the song goes on under it: with --loop it
+// comes back from its repeat measure and fades out there, as the composer's build does with
+// the player's loop switch on.
+TEST(Rzrender, AWholeSongWithLoopFadesOutInsteadOfFallingSilent) {
+    Folder dir;
+    const std::string song = dir.file("four.rzkop", four_measure_song());
+    // Peaks of the song's last second and of the fade-out's four quarters.
+    auto peaks = [&](const std::vector<std::string>& extra) {
+        std::vector<std::string> args = {song, "-o", dir.at("out.wav"), "--fade-out", "1.0"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const RenderRun r = render_run(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        const std::vector<int16_t> pcm = wav_samples(read_file(dir.at("out.wav")));
+        std::vector<int> out;
+        if (pcm.size() != 9u * 44100 * 2) return out;
+        auto peak_of = [&](size_t from, size_t to) {
+            int p = 0;
+            for (size_t i = from; i < to; i++)
+                p = std::max(p, std::abs(static_cast<int>(pcm[i])));
+            return p;
+        };
+        out.push_back(peak_of(7u * 44100 * 2, 8u * 44100 * 2));
+        for (size_t q = 0; q < 4; q++)
+            out.push_back(peak_of((8u * 44100 + q * 11025) * 2, (8u * 44100 + (q + 1) * 11025) * 2));
+        return out;
+    };
+    const std::vector<int> plain = peaks({});
+    ASSERT_EQ(plain.size(), 5u);
+    EXPECT_GT(plain[0], 1000);
+    EXPECT_EQ(plain[1] + plain[2] + plain[3] + plain[4], 0) << "without --loop the song has ended";
+    const std::vector<int> looped = peaks({"--loop"});
+    ASSERT_EQ(looped.size(), 5u);
+    EXPECT_EQ(looped[0], plain[0]) << "the song itself is the same";
+    EXPECT_GT(looped[1], plain[0] / 2) << "the fade starts near full level";
+    EXPECT_GT(looped[1], looped[2]);
+    EXPECT_GT(looped[2], looped[3]);
+    EXPECT_GT(looped[3], looped[4]);
+    EXPECT_GT(looped[4], 0) << "it fades to its very end";
 }
 
 TEST(Rzrender, FileHoldsTheInProcessRenderAndItsGolden) {
@@ -194,7 +235,7 @@ TEST(Rzrender, RefusesBadArgumentsAndLeavesTheTargetOnFailure) {
         {{}, 2},
         {{song}, 2},
         {{song, "-o"}, 2},
-        {{song, "-o", target, "--loop"}, 2},
+        {{song, "-o", target, "--loop"}, 2}, // nothing to loop into: no play time, no fade-out
         {{song, "-o", target, "--rate", "12345"}, 2},
         {{song, "-o", target, "--channels", "3"}, 2},
         {{song, "-o", target, "--volume", "1.5"}, 2},

@@ -16,6 +16,7 @@
 #include "framework/base/tool_io.h"
 #include "framework/platform/midi/midi_fake.h"
 #include "framework/platform/qt/app_window.h"
+#include "framework/platform/qt/menu.h"
 #include "framework/ui/dxdraw.h"
 #include "framework/ui/main_window.h"
 #include "framework/ui/message_target.h"
@@ -108,6 +109,8 @@ void pump(int ms = 50) {
 class AppWindow : public ::testing::Test {
   protected:
     static void SetUpTestSuite() { start_qt(); }
+    // The application goes with its font caches, which a menu bar fills.
+    static void TearDownTestSuite() { rzp_qt_stop(); }
     void TearDown() override {
         if (window_) rzpAppWindow_destroy(window_);
         pump(10);
@@ -271,6 +274,37 @@ TEST_F(AppWindow, ClientSizeLimits) {
     int sw = 0, sh = 0;
     EXPECT_TRUE(rzp_screen_size(&sw, &sh));
     EXPECT_GT(sw, 0);
+}
+
+// A window manager knows the limits only from the window's own size hints: the client's limits
+// plus what lies around the client (a menu bar) must reach them, or a user can make the window
+// taller than its client may be.
+TEST_F(AppWindow, ClientSizeLimitsReachTheWindowsSizeHints) {
+    const rzpMenuItem bar[] = {{0, rzpMENU_POPUP, 0, u"File"}, {1, rzpMENU_ITEM, 40000, u"Quit"}};
+    for (const bool with_menu : {false, true}) {
+        SCOPED_TRACE(with_menu ? "with a menu bar" : "without a menu bar");
+        window_ = rzpAppWindow_create(Program::proc, &program_, 441, 296);
+        ASSERT_NE(window_, nullptr);
+        if (with_menu) {
+            ASSERT_NE(rzp_menu_attach(window_, bar, 2), nullptr);
+        }
+        rzpAppWindow_set_min_client_size(window_, 441, 296);
+        rzpAppWindow_set_max_client_size(window_, 1200, 296);
+        rzpAppWindow_show(window_);
+        pump();
+        QWindow* native = widget(window_)->windowHandle();
+        ASSERT_NE(native, nullptr);
+        int w = 0, h = 0;
+        rzpAppWindow_get_client_size(window_, &w, &h);
+        const int around = widget(window_)->height() - h;
+        EXPECT_EQ(with_menu, around > 0) << "the bar lies above the client";
+        EXPECT_EQ(native->minimumSize().width(), 441);
+        EXPECT_EQ(native->minimumSize().height(), 296 + around);
+        EXPECT_EQ(native->maximumSize().width(), 1200);
+        EXPECT_EQ(native->maximumSize().height(), 296 + around);
+        rzpAppWindow_destroy(window_);
+        window_ = nullptr;
+    }
 }
 
 // Tasks from other threads run on the main thread in order with the posted messages; the ones

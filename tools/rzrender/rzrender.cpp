@@ -26,7 +26,7 @@ using rztool::put;
 
 void usage(std::string* err) {
     *err += "usage: rzrender IN -o OUT.wav [--rate 11025|22050|44100|48000] [--channels 1|2]\n"
-            "                [--seconds S [--loop]] [--fade-out S] [--volume 0.01-1] [--buffer FRAMES]\n";
+            "                [--seconds S] [--loop] [--fade-out S] [--volume 0.01-1] [--buffer FRAMES]\n";
 }
 
 // A whole number or a decimal, nothing after it.
@@ -86,7 +86,7 @@ bool rzrender_song(rznaService& s, const RzRenderOptions& o,
     }
     s.set_unit_mute(o.units_mute);
     s.set_master_volume(o.volume);
-    s.set_loop(o.loop && o.seconds > 0.0f);
+    s.set_loop(o.loop);
     // The build starts from the song's beginning without a preparation record.
     if (!s.prepare_render(nullptr)) {
         *error = "the song cannot be rendered";
@@ -157,8 +157,10 @@ int rzrender_run(int argc, const char* const* argv, std::string* out, std::strin
         usage(err);
         return 2;
     }
-    if (o.loop && !(o.seconds > 0.0f)) {
-        *err += "rzrender: --loop needs --seconds: a looping song has no end of its own\n";
+    // The whole song ends at its last measure, looped or not: only a play time or a fade-out
+    // reaches past it.
+    if (o.loop && !(o.seconds > 0.0f) && !(o.fade_out > 0.0f)) {
+        *err += "rzrender: --loop needs --seconds or --fade-out: the whole song ends at its last measure\n";
         return 2;
     }
 

@@ -1,17 +1,19 @@
 // rzrender: a project or tune file rendered to a 16-bit WAV file the way the composer's WAV
 // build renders it.
 //
-//   rzrender IN -o OUT.wav [--rate HZ] [--channels 1|2] [--seconds S [--loop]] [--fade-out S]
+//   rzrender IN -o OUT.wav [--rate HZ] [--channels 1|2] [--seconds S] [--loop] [--fade-out S]
 //            [--volume V] [--buffer FRAMES]
 //
 // The build's arithmetic: the song's play measures (or --seconds of it) plus the fade-out's
-// frames, the fade-out begun when the remaining frames equal its length. The song loops only
-// when a length is given. --buffer sets the frames per render call (the build renders one at
-// a time; the sound does not depend on it). The file is written to a temporary file beside
-// OUT and renamed over it (through a link, over the file it names), removed again when the
-// render fails or SIGINT or SIGTERM ends it; an existing FIFO or device is written as it is.
-// OUT may not be the song itself, and a song without a finite length is refused before
-// anything is written. Exit status: 0 written, 1 the song or the file failed, 2 usage (or
+// frames, the fade-out begun when the remaining frames equal its length. With --loop the song
+// goes on from its repeat measure after its end, as the composer's build does with the player's
+// loop switch on: a fade-out after the whole song then fades the song out, where without it it
+// is silence. --loop needs a play time or a fade-out. --buffer sets the frames per render call
+// (the build renders one at a time; the sound does not depend on it). The file is written to a
+// temporary file beside OUT and renamed over it (through a link, over the file it names),
+// removed again when the render fails or SIGINT or SIGTERM ends it; an existing FIFO or device
+// is written as it is. OUT may not be the song itself, and a song without a finite length is
+// refused before anything is written. Exit status: 0 written, 1 the song or the file failed, 2 usage (or
 // RZ_KERNELS naming kernels this processor cannot run).
 #pragma once
 
@@ -26,7 +28,7 @@ struct RzRenderOptions {
     int sps = 44100;
     int channels = 2;
     float seconds = 0.0f; // > 0: the play time instead of the play measures
-    bool loop = false;    // only with seconds
+    bool loop = false;    // the song goes on from its repeat measure after its end
     float fade_out = 0.0f;
     float volume = 1.0f;
     bool units_mute = false;

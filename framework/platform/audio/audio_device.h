@@ -141,7 +141,9 @@ class rzpAudioDevice {
 
 // The device named by RZ_AUDIO (null, pulse, alsa, jack). Unset, PulseAudio, ALSA and JACK
 // are tried in turn; the null device (real-time clock) stands in when none opens, also when
-// the one named does not. Never null unless memory runs out. The caller deletes it.
-rzpAudioDevice* rzp_audio_open_device();
+// the one named does not, and then why says what each refused ("alsa: ..."; empty when the
+// null device was asked for or another opened). Never null unless memory runs out. The caller
+// deletes it.
+rzpAudioDevice* rzp_audio_open_device(char* why = nullptr, int size = 0);
 // Copies size-1 bytes at most, always terminated.
 void rzp_audio_copy_text(char* out, int size, const char* text);

@@ -40,6 +40,7 @@ class rzpNullAudioVoice : public rzpAudioVoice {
         set_started(true);
         if (!device_->is_manual()) {
             stop_clock_ = false;
+            if (!device_->take_slow_start(&slow_first_, &slow_pause_ms_)) slow_pause_ms_ = 0;
             try {
                 clock_ = std::thread([this] { run_clock(); });
             } catch (...) {
@@ -81,9 +82,16 @@ class rzpNullAudioVoice : public rzpAudioVoice {
     // Plays the frames due by the steady clock since the start, a chunk at a time, so the
     // voice uses its buffers at its own rate however late the thread wakes.
     void run_clock() {
+        std::unique_lock<std::mutex> l(clock_lock_);
+        if (slow_pause_ms_ > 0) {
+            l.unlock();
+            play_now(slow_first_);
+            l.lock();
+            if (clock_cv_.wait_for(l, std::chrono::milliseconds(slow_pause_ms_), [&] { return stop_clock_; }))
+                return;
+        }
         const auto t0 = std::chrono::steady_clock::now();
         int64_t played = 0;
-        std::unique_lock<std::mutex> l(clock_lock_);
         while (!stop_clock_) {
             clock_cv_.wait_for(l, std::chrono::microseconds(k_tick_us), [&] { return stop_clock_; });
             if (stop_clock_) break;
@@ -91,20 +99,27 @@ class rzpNullAudioVoice : public rzpAudioVoice {
             const int64_t us =
                 std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0)
                     .count();
-            int64_t due = us * get_rate() / 1000000 - played;
-            while (due > 0) {
-                const int n = static_cast<int>(due < k_chunk_frames ? due : k_chunk_frames);
-                device_->play_through(this, clock_scratch_, n);
-                played += n;
-                due -= n;
-            }
+            const int64_t due = us * get_rate() / 1000000 - played;
+            play_now(due);
+            if (due > 0) played += due;
             l.lock();
+        }
+    }
+
+    void play_now(int64_t frames) {
+        while (frames > 0) {
+            const int n = static_cast<int>(frames < k_chunk_frames ? frames : k_chunk_frames);
+            device_->play_through(this, clock_scratch_, n);
+            frames -= n;
         }
     }
 
     rzpNullAudioDevice* device_;
     const int serial_;
     std::atomic<bool> stalled_{false};
+    // Set before the clock thread starts, read by it alone.
+    int64_t slow_first_ = 0;
+    int slow_pause_ms_ = 0;
     std::thread clock_;
     std::mutex clock_lock_;
     std::condition_variable clock_cv_;
@@ -238,6 +253,21 @@ bool rzpNullAudioDevice::take_fault(Fault fault) {
     if (fault_ != fault) return false;
     fault_ = FAULT_NONE;
     return true;
+}
+
+bool rzpNullAudioDevice::take_slow_start(int64_t* first_frames, int* pause_ms) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (slow_pause_ms_ <= 0) return false;
+    *first_frames = slow_first_;
+    *pause_ms = slow_pause_ms_;
+    slow_pause_ms_ = 0;
+    return true;
+}
+
+void rzpNullAudioDevice::inject_slow_start(int64_t first_frames, int pause_ms) {
+    std::lock_guard<std::mutex> hold(lock_);
+    slow_first_ = first_frames < 0 ? 0 : first_frames;
+    slow_pause_ms_ = pause_ms;
 }
 
 void rzpNullAudioDevice::set_tap(rzpAudioTap tap, void* user) {

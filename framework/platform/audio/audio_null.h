@@ -49,6 +49,10 @@ class rzpNullAudioDevice : public rzpAudioDevice {
     // FAULT_ERROR and FAULT_STALL strike after this many more frames have been played by the
     // device's voices (0: the next frame); each fault strikes once.
     void inject_fault(Fault fault, int64_t after_frames = 0);
+    // The next voice started in real-time mode plays first_frames at once, then asks for
+    // nothing for pause_ms before it plays on at its rate: a sound server that takes what
+    // fills its prebuffer and waits for its sink's next period before it starts. Once.
+    void inject_slow_start(int64_t first_frames, int pause_ms);
 
     // The sums over every voice made on this device, gone ones included; most_queued is the
     // largest seen.
@@ -66,6 +70,8 @@ class rzpNullAudioDevice : public rzpAudioDevice {
     void play_through(rzpNullAudioVoice* voice, int16_t* scratch, int frames);
     void notify_watchers();
     bool take_fault(Fault fault);
+    // The slow start asked for, if any, cleared as it is taken.
+    bool take_slow_start(int64_t* first_frames, int* pause_ms);
     // Waits until the retired voices' and the live voices' sum of one counter reaches count.
     bool wait_count(uint64_t rzpAudioCounters::*field, uint64_t count, int timeout_ms) const;
 
@@ -79,6 +85,8 @@ class rzpNullAudioDevice : public rzpAudioDevice {
     Fault fault_ = FAULT_NONE;
     int64_t fault_at_ = 0;
     int64_t played_ = 0;
+    int64_t slow_first_ = 0;
+    int slow_pause_ms_ = 0;
     rzpAudioCounters retired_;
     std::mutex step_lock_; // one manual step at a time
 };

@@ -1,8 +1,11 @@
 #include "framework/platform/audio/audio_rtaudio.h"
 
 #include <RtAudio.h>
+#include <alsa/asoundlib.h>
 
 #include <atomic>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -28,6 +31,29 @@ thread_local char* t_error = nullptr;
 thread_local int t_error_size = 0;
 
 void on_rtaudio_error(RtAudioError::Type type, const std::string& text);
+
+// alsa-lib reports through one handler for the process, which prints to standard error: a
+// probe of a machine without a sound card printed each step of the failure, sixteen lines a
+// start. Inside our calls the first message becomes the call's error text; elsewhere (a
+// running device's own thread) it is printed as alsa-lib prints it.
+void on_alsa_error(const char* file, int line, const char* function, int err, const char* format, ...) {
+    char text[rzpAudioVoice::k_error_size];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    if (t_error) {
+        if (!t_error[0]) rzp_audio_copy_text(t_error, t_error_size, text);
+        return;
+    }
+    std::fprintf(stderr, "ALSA lib %s:%d:(%s) %s%s%s\n", file ? file : "", line, function ? function : "",
+                 text, err ? ": " : "", err ? snd_strerror(err) : "");
+}
+
+void take_alsa_errors() {
+    static const int installed = snd_lib_error_set_handler(on_alsa_error);
+    (void)installed;
+}
 
 struct ErrorScope {
     ErrorScope(char* out, int size) {
@@ -57,6 +83,7 @@ class rzpRtAudioVoice : public rzpAudioVoice {
     // Opens the device stream at the voice's rate, or at a multiple of it with every frame
     // repeated: the PulseAudio API refuses rates such as 11025 Hz, or resamples them.
     bool open(RtAudio::Api api, char* error, int size) {
+        take_alsa_errors();
         ErrorScope scope(error, size);
         // The PulseAudio server otherwise takes and asks for frames in chunks of about 100 ms,
         // more than two short stream buffers hold; a user's own setting is kept.
@@ -95,7 +122,8 @@ class rzpRtAudioVoice : public rzpAudioVoice {
                     rt_->openStream(&out, nullptr, RTAUDIO_SINT16, static_cast<unsigned>(device_rate),
                                     &frames, &rzpRtAudioVoice::callback, this, &options, &on_rtaudio_error);
                 } catch (const std::exception& e) {
-                    rzp_audio_copy_text(error, size, e.what());
+                    // The first report names the cause (alsa-lib's comes before RtAudio's).
+                    if (error && size > 0 && !error[0]) rzp_audio_copy_text(error, size, e.what());
                     continue;
                 }
                 if (!rt_->isStreamOpen()) continue;

@@ -89,6 +89,9 @@ class rzpAppWindow final : public QWidget, public rzpDrawTarget {
         setProperty("rzp_view_reads_f10", true);
         view_ = new rzpAppView(this);
         auto* layout = new QVBoxLayout(this);
+        // The window's own limits are the client's plus the menu bar: a window manager reads
+        // only the window's, so a limit set on the client alone would not hold the frame.
+        layout->setSizeConstraint(QLayout::SetMinAndMaxSize);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
         layout->addWidget(view_);

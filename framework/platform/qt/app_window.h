@@ -1,5 +1,5 @@
 // The program's main window: one client view that the program's window procedure drives with
-// the design's messages (framework/ui/win_messages.h numbers), and that shows the frames the
+// window messages (framework/ui/win_messages.h numbers), and that shows the frames the
 // drawer presents. Main thread only, but for rzpAppWindow_invalidate, rzpAppWindow_post_message
 // and rzpAppWindow_post_task, which any thread may call while the window lives.
 #pragma once
@@ -33,7 +33,7 @@ enum : uint32_t {
     rzpWM_PAINT = 0x000F,
     rzpWM_CLOSE = 0x0010,
     // A key, button, wheel or move on the view: lParam points to the translated rzpInputEvent,
-    // valid during the call. The layer above turns it into the design's key and mouse messages.
+    // valid during the call. The layer above turns it into key and mouse messages.
     rzpWM_INPUT = 0x00FF,
 };
 typedef intptr_t (*rzpWindowProc)(rzpWindow* window, uint32_t message, uintptr_t wparam, intptr_t lparam,

@@ -1,8 +1,14 @@
 #include "framework/platform/qt/boxes.h"
 
 #include <QFileDialog>
+#include <QFont>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QSpacerItem>
+#include <algorithm>
 
 #include "framework/platform/qt/plain_icons.h"
 #include "framework/platform/qt/qt_text.h"
@@ -28,6 +34,23 @@ QString filter_text(const char16_t* filter) {
         out << QStringLiteral("%1 (%2)").arg(desc, patterns);
     }
     return out.join(QStringLiteral(";;"));
+}
+
+// A window manager shortens a caption that does not fit between the title bar's icon and its
+// buttons, and a box of a short text is narrow ("error" showed as "e… r"). The box is made wide
+// enough for the caption in the title's bold text with room for that furniture: eight lines'
+// height, a little more than an icon and three buttons take.
+void fit_caption(QMessageBox& box, const QString& caption) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid || caption.isEmpty()) return;
+    QFont title = box.font();
+    title.setBold(true);
+    const QFontMetrics metrics(title);
+    int width = metrics.horizontalAdvance(caption) + 8 * metrics.height();
+    if (const QScreen* screen = box.screen()) width = std::min(width, screen->availableGeometry().width());
+    // A row of its own below the others, as wide as the caption needs and no taller than 0.
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
 }
 
 } // namespace
@@ -77,6 +100,7 @@ int rzp_message_box(rzpWindow* owner, const char16_t* text, const char16_t* capt
         else
             box.setEscapeButton(QMessageBox::Ok);
         box.setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
+        fit_caption(box, box.windowTitle());
         rzp_modal_enter();
         box.exec();
         rzp_modal_leave();

@@ -5,7 +5,7 @@
 
 #include "framework/platform/qt/window_handle.h"
 
-// style keeps the design's numbers: buttons in the low 4 bits (0 Ok, 1 Ok and Cancel, 3 Yes, No
+// style: buttons in the low 4 bits (0 Ok, 1 Ok and Cancel, 3 Yes, No
 // and Cancel, 4 Yes and No), the icon in the next 4 (1 error, 2 question, 3 warning,
 // 4 information). Answers 1 Ok, 2 Cancel, 6 Yes, 7 No; Esc answers Cancel, or No without a
 // Cancel button, or Ok for a lone Ok.

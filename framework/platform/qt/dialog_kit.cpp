@@ -12,14 +12,18 @@
 #include <QKeyEvent>
 #include <QMoveEvent>
 #include <QResizeEvent>
+#include <QShowEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTextEdit>
+#include <QTimerEvent>
 #include <algorithm>
+#include <map>
 #include <vector>
 
 #include "framework/platform/qt/qt_text.h"
@@ -28,13 +32,15 @@
 
 namespace {
 
-// The design's message numbers, kept here so that this room needs nothing above it.
+// The window messages' numbers (win_messages.h), kept here so that this room needs nothing
+// above it.
 constexpr uint32_t kInitDialog = 0x0110;
 constexpr uint32_t kCommand = 0x0111;
 constexpr uint32_t kDestroy = 0x0002;
 constexpr uint32_t kMove = 0x0003;
 constexpr uint32_t kSize = 0x0005;
 constexpr uint32_t kClose = 0x0010;
+constexpr uint32_t kTimer = 0x0113;
 constexpr uintptr_t kSizeRestored = 0;
 constexpr uintptr_t kSizeMinimized = 1;
 constexpr uintptr_t kSizeMaximized = 2;
@@ -185,6 +191,26 @@ class KitDialog : public QDialog {
         delete this;
     }
 
+    bool set_timer(int id, int interval_ms) {
+        kill_timer(id);
+        const int qt_id = startTimer(interval_ms);
+        if (qt_id <= 0) return false;
+        try {
+            timers_[id] = qt_id;
+        } catch (...) {
+            killTimer(qt_id);
+            return false;
+        }
+        return true;
+    }
+    bool kill_timer(int id) {
+        auto it = timers_.find(id);
+        if (it == timers_.end()) return false;
+        killTimer(it->second);
+        timers_.erase(it);
+        return true;
+    }
+
     bool ended_ = false;
     intptr_t result_ = 0;
     void* user_ = nullptr;
@@ -213,6 +239,26 @@ class KitDialog : public QDialog {
             send(kClose, 0, 0);
         else
             command(2, kClicked);
+    }
+    // A dialog keeps the size its template and its texts gave it when it first showed, as a
+    // dialog without a sizing frame does: a window manager would otherwise offer to resize it
+    // and draw a strip for that. Only a template flagged "resizable" can be resized.
+    void showEvent(QShowEvent* e) override {
+        if (!sized_ && !property("resizable").toBool()) {
+            if (layout()) layout()->activate();
+            setFixedSize(size().expandedTo(minimumSizeHint()));
+            sized_ = true;
+        }
+        QDialog::showEvent(e);
+    }
+    void timerEvent(QTimerEvent* e) override {
+        for (const auto& [id, qt_id] : timers_) {
+            if (qt_id == e->timerId()) {
+                send(kTimer, static_cast<uintptr_t>(id), 0);
+                return;
+            }
+        }
+        QDialog::timerEvent(e);
     }
     void moveEvent(QMoveEvent* e) override {
         QDialog::moveEvent(e);
@@ -256,6 +302,8 @@ class KitDialog : public QDialog {
     bool ending_ = false;
     bool destroyed_ = false;
     bool delete_pending_ = false;
+    bool sized_ = false;
+    std::map<int, int> timers_; // the procedure's number -> Qt's
 };
 
 KitDialog* kit(rzpWindow* w) {
@@ -362,6 +410,16 @@ bool rzp_dlg_set_window_messages(rzpWindow* dialog, bool on) {
     if (!d) return false;
     d->window_messages_ = on;
     return true;
+}
+
+bool rzp_dlg_set_timer(rzpWindow* dialog, int id, int interval_ms) {
+    KitDialog* d = kit(dialog);
+    return d && interval_ms >= 0 && d->set_timer(id, interval_ms);
+}
+
+bool rzp_dlg_kill_timer(rzpWindow* dialog, int id) {
+    KitDialog* d = kit(dialog);
+    return d && d->kill_timer(id);
 }
 
 bool rzp_dlg_set_user(rzpWindow* dialog, void* user) {
@@ -555,7 +613,7 @@ int rzp_combo_add(rzpWindow* combo, const char16_t* text) {
     if (!cb || !text) return -1;
     const bool first = cb->count() == 0;
     cb->addItem(QString::fromUtf16(text));
-    // A list starts without a selection, as the design's combo boxes do.
+    // A list starts without a selection: the procedure chooses the first one itself.
     if (first) cb->setCurrentIndex(-1);
     return cb->count() - 1;
 }

@@ -1,8 +1,9 @@
 // The dialog kit: dialogs built from templates compiled in (resources/<program>/dialogs/*.ui)
-// and driven by a procedure with the design's messages. Each control carries its number in the
-// template's dynamic property "ctl"; a spin box may carry two, "edit,updown", and answers to
-// both. A number field flagged "number" in its template turns the input method off when it
-// gets the focus.
+// and driven by a procedure with window messages (win_messages.h). Each control carries its
+// number in the template's dynamic property "ctl"; a spin box may carry two, "edit,updown", and
+// answers to both. A number field flagged "number" in its template turns the input method off
+// when it gets the focus. A template whose dialog carries the property "resizable" can be
+// resized; every other keeps the size it first shows with.
 //
 // The procedure gets WM_INITDIALOG (lparam: the parameter) before the dialog shows, WM_COMMAND
 // (wparam: number in the low word, notification in the high word) and WM_DESTROY when the
@@ -62,6 +63,11 @@ bool rzp_dlg_notify(rzpWindow* dialog, int id, uint32_t code);
 // sends WM_CLOSE instead of command 2, and moves and size changes send WM_MOVE and WM_SIZE
 // (wparam SIZE_RESTORED, SIZE_MINIMIZED or SIZE_MAXIMIZED; lparam the client width and height).
 bool rzp_dlg_set_window_messages(rzpWindow* dialog, bool on);
+// A timer of the dialog: WM_TIMER (wparam: the number) reaches the procedure every interval
+// until the timer is killed or the dialog goes; setting a number again restarts it. kill
+// answers false for a number that runs no timer.
+bool rzp_dlg_set_timer(rzpWindow* dialog, int id, int interval_ms);
+bool rzp_dlg_kill_timer(rzpWindow* dialog, int id);
 // Per-dialog user pointer for the procedure.
 bool rzp_dlg_set_user(rzpWindow* dialog, void* user);
 void* rzp_dlg_get_user(rzpWindow* dialog);

@@ -1,4 +1,4 @@
-// Glyph outlines rasterised the way the design's glyph surfaces read them from the system:
+// Glyph outlines rasterised the way the glyph surfaces (framework/ui/glyph.h) read them:
 // the font's ascent, each glyph's black box and origin, and its bitmap in rows aligned to 32
 // bits, either one bit a dot or 65 grey levels (0..64) a byte.
 #pragma once

@@ -1,4 +1,4 @@
-// Text between the design's UTF-16 buffers and QString. Room-private.
+// Text between the layers' UTF-16 buffers and QString. Room-private.
 #pragma once
 
 #include <QString>
@@ -14,7 +14,8 @@ inline int rzpq_copy_out(const QString& text, char16_t* out, int size) {
     return n;
 }
 
-// The design's line breaks are CR LF; Qt's edits hold LF.
+// The layers above break lines with CR LF (the info texts, the dialogs' edits); Qt's edits hold
+// LF.
 inline QString rzpq_to_crlf(const QString& text) {
     QString t = text;
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

@@ -3,4 +3,5 @@
 #include "device_rt.h"
 #include <RtAudio.h>
 #include <pulse/simple.h>
+#include <alsa/asoundlib.h>
 #include <pthread.h>

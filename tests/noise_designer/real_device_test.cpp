@@ -1,0 +1,89 @@
+// The noise designer as a user starts it on a sound server (RZ_AUDIO=pulse), playing into a
+// null sink of a server of the test's own: every start opens the design named on the command
+// line, builds it and plays it where it is heard (recorded from the sink's monitor), then builds
+// it again while the first sound plays, whose woice the player lets go through its stream
+// thread. Nothing records while the program starts: a recording keeps the sink awake, and an
+// idle sink is what a user's start meets. Skipped where PulseAudio is missing.
+#include "design_fixture.h"
+#include "framework/sound/player.h"
+#include "pulse_sink.h"
+#include "qt_pump.h"
+#include "scoped_env.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace rztest;
+
+constexpr int k_starts = 20;
+constexpr int k_rate = 44100;
+
+// One layer that sounds at full level for two seconds.
+void write_two_seconds(const fs::path& path) {
+    rznaPulse_Noise d(io_read, io_write, io_seek, io_pos);
+    ASSERT_TRUE(d.allocate(1, 3));
+    d.set_sample_num(2 * k_rate);
+    rznaNoiseUnit* u = d.get_unit(0);
+    u->enabled = 1;
+    u->envelope_points[0] = {10, 100};
+    u->envelope_points[1] = {1980, 100};
+    u->envelope_points[2] = {10, 0};
+    u->main = {rznaNOISE_SAW, 330.0f, 80.0f, 0.0f, 0};
+    qoDesc desc;
+    ASSERT_TRUE(desc.open_file_w(u16(path).c_str()));
+    ASSERT_TRUE(d.write_rznoise(desc.get_file(), nullptr));
+    ASSERT_TRUE(desc.close());
+}
+
+TEST(NoiseRealDevice, EveryStartOpensTheDesignBuildsItPlaysItAudiblyAndBuildsItAgainWhileItPlays) {
+    PulseServer server;
+    if (!server.skip_reason().empty()) GTEST_SKIP() << server.skip_reason();
+    TempDir dir;
+    const rztest::ScopedEnv audio("RZ_AUDIO", "pulse");
+
+    int built = 0, heard = 0;
+    for (int start = 0; start < k_starts; start++) {
+        SCOPED_TRACE(testing::Message() << "start " << start + 1);
+        NoiseRun n;
+        n.output = nullptr;
+        const fs::path design = n.base / "two.rznoise";
+        write_two_seconds(design);
+        PulseRecorder rec;
+        int64_t from = 0, to = 0;
+        n.in_loop = [&] {
+            rzpWindow* w = design_window();
+            ASSERT_EQ(text_of(w, 0), u"Design Noise [two.rznoise]");
+            ASSERT_STREQ(g_noise.player->get_device_name(), "pulse");
+            int said = 0;
+            for (const std::string& l : n.base.log_texts())
+                said += l.rfind("audio device: ", 0) == 0 ? 1 : 0;
+            EXPECT_EQ(said, 1);
+
+            ASSERT_TRUE(rec.start((dir / "sink.raw").string()));
+            ASSERT_TRUE(rec.wait_flowing()) << "the sink's monitor delivers nothing";
+            from = rec.frames();
+            ASSERT_TRUE(rzp_dlg_user_click(w, IDC_NOISE_BUILD));
+            const int32_t first = playing();
+            ASSERT_NE(first, 0);
+            rztest::pump_for(1000);
+            ASSERT_TRUE(rzp_dlg_user_click(w, IDC_NOISE_BUILD));
+            EXPECT_EQ(playing(), first + 1) << "built and played again";
+            rztest::pump_for(1000);
+            to = rec.frames();
+            built++;
+            NoiseRun::quit();
+        };
+        ASSERT_EQ(n.run({design.string()}), 0);
+        ASSERT_TRUE(n.hook_ran);
+        for (const auto& box : n.presenter.shown)
+            ADD_FAILURE() << "a box: " << std::string(box.text.begin(), box.text.end());
+        ASSERT_TRUE(rec.wait_frames(to, 5000));
+        const int64_t sounding = sounding_frames(rec.samples(from, to));
+        EXPECT_GE(sounding, k_rate) << "of " << to - from << " frames recorded while it played";
+        heard += sounding >= k_rate ? 1 : 0;
+    }
+    EXPECT_EQ(built, k_starts);
+    EXPECT_EQ(heard, k_starts);
+}
+
+} // namespace

@@ -1,0 +1,75 @@
+// Real sound for the tests: a PulseAudio server of the test's own with one null sink in the
+// stream's format (16-bit stereo, 44100 Hz, full volume), so that tests running side by side
+// never hear one another, and parec recording a sink's monitor into a file. And a sound system
+// with no card at all.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../framework/temp_dir.h"
+#include "child_process.h"
+#include "scoped_env.h"
+
+namespace rztest {
+
+// Why real sound cannot be tested here, empty when it can: a program missing, or a build for
+// ThreadSanitizer (libpulse is not built for it and shows races inside itself).
+std::string pulse_missing(const std::vector<std::string>& programs);
+
+// parec writing the default sink's monitor (or the sink of the server named by PULSE_SERVER),
+// raw 16-bit stereo at 44100 Hz, into a file.
+class PulseRecorder {
+  public:
+    PulseRecorder() = default;
+    ~PulseRecorder() { stop(); }
+    PulseRecorder(const PulseRecorder&) = delete;
+    PulseRecorder& operator=(const PulseRecorder&) = delete;
+
+    bool start(const std::string& file);
+    // A null sink left idle sleeps for up to seconds before it serves a new client: waits until
+    // the monitor delivers steadily.
+    bool wait_flowing() const;
+    // Frames recorded so far.
+    int64_t frames() const;
+    // Waits until at least this many frames have been recorded.
+    bool wait_frames(int64_t count, int timeout_ms) const;
+    // The recorded samples of frames [from, to) (to -1: all there are), the recording going on.
+    std::vector<int16_t> samples(int64_t from = 0, int64_t to = -1) const;
+    // Ends the recording; answers everything recorded.
+    std::vector<int16_t> stop();
+
+  private:
+    ChildProcess parec_;
+    std::string path_;
+};
+
+// A private PulseAudio server; while it runs, PULSE_SERVER of this process (and of the
+// programs it starts) names it.
+class PulseServer {
+  public:
+    PulseServer();
+    ~PulseServer();
+    PulseServer(const PulseServer&) = delete;
+    PulseServer& operator=(const PulseServer&) = delete;
+
+    // Empty when the server runs; else why a real-sound test must be skipped.
+    const std::string& skip_reason() const { return skip_; }
+
+  private:
+    TempDir dir_;
+    ChildProcess server_;
+    std::string skip_;
+    std::unique_ptr<ScopedEnv> server_name_;
+};
+
+// Writes an alsa-lib configuration (for ALSA_CONFIG_PATH) whose default device names a card
+// that is not there, as the standard configuration meets a machine without a sound card.
+void write_alsa_config_without_card(const std::string& file);
+
+// Frames in which some channel is not zero.
+int64_t sounding_frames(const std::vector<int16_t>& stereo);
+
+} // namespace rztest

@@ -1,0 +1,20 @@
+// Lets a program under test run its Qt events for a while, as a user waiting does (for tests
+// that link Qt).
+#pragma once
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <chrono>
+
+namespace rztest {
+
+inline void pump_for(int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        QCoreApplication::processEvents();
+        QThread::msleep(5);
+    }
+}
+
+} // namespace rztest
