@@ -143,7 +143,7 @@ bool pump_until(const std::function<bool()>& done) {
 // sounds, more keys played through the build, and song requests left waiting meanwhile: the
 // file is the built rzrender's. A unit is muted, and the build takes no unit mute: a unit-mute
 // request reaching the song during the build would silence it.
-void build_while_the_stream_runs(ComposerRun& c, const char* name) {
+void build_while_the_stream_runs(ComposerRun& c, const char* name, rztest::AudioTap* tap) {
     rzpMidiFake fake;
     ASSERT_TRUE(fake.add_port("Keyboard 24:0"));
     composer_set_midi_backend(&fake);
@@ -165,14 +165,24 @@ void build_while_the_stream_runs(ComposerRun& c, const char* name) {
         ASSERT_TRUE(pump_until([] { return g_composer.player->get_position() > 0; }));
         keys.hold(60, 100);
         ASSERT_TRUE(pump_until([] { return midi_in_key_velocity(60) == 100; }));
+        size_t heard_before = 0;
         rztest::script_build(c.presenter, {1, 22050, 1, u"40", u"1", u"0.7"}, out.u16string(),
                              [&](rzpWindow*) {
+                                 if (tap) heard_before = tap->samples(1).size();
                                  keys.play_on();
                                  g_composer.player->set_loop(false);
                                  g_composer.player->set_unit_mute(true);
                                  g_composer.player->set_volume(0.2f);
                              });
         build_menu();
+        if (tap) {
+            // The song is held: what the device played meanwhile is the keys' previews.
+            ASSERT_TRUE(pump_until([&] { return tap->samples(1).size() > heard_before + 44100; }));
+            keys.finish();
+            const std::vector<int16_t> heard = tap->samples(1);
+            EXPECT_TRUE(std::any_of(heard.begin() + static_cast<std::ptrdiff_t>(heard_before), heard.end(),
+                                    [](int16_t v) { return v != 0; }));
+        }
         keys.finish();
         EXPECT_TRUE(rztest::narrow(c.presenter.shown.back().text).rfind("Build Completed -> ", 0) == 0)
             << rztest::last_box(c.presenter);
@@ -341,7 +351,9 @@ TEST(ComposerBuildEqual, TheDemoSongBuiltFromTheMenuIsRzrendersAndThenPlaysAsIts
 
 TEST(ComposerBuildThreads, TheSongIsTheWorkersAloneUntilItIsJoinedWhileTheStreamRunsAndKeysSound) {
     ComposerRun c;
-    build_while_the_stream_runs(c, "null");
+    rztest::AudioTap tap;
+    tap.attach(c.device);
+    build_while_the_stream_runs(c, "null", &tap);
 }
 
 // The same on a real device: the private PulseAudio server's null sink (tools/pulse_null.sh).
@@ -354,5 +366,5 @@ TEST(ComposerBuildThreads, TheSameBuildOnTheRealDeviceIsTheSameFile) {
     if (!pulse) GTEST_SKIP() << "no PulseAudio server: " << error;
     ComposerRun c;
     c.output = pulse.get();
-    build_while_the_stream_runs(c, "pulse");
+    build_while_the_stream_runs(c, "pulse", nullptr);
 }

@@ -15,6 +15,7 @@
 #include "framework/platform/os/files.h"
 #include "framework/platform/qt/qt_widget.h"
 #include "framework/sound/player.h"
+#include "tests/framework/audio_tap.h"
 
 namespace {
 
@@ -403,4 +404,55 @@ TEST(ComposerBuild, ProgressRisesPercentByPercentTo100OnASongOfSixteenMinutes) {
     for (int i = 0; i < 100; i++)
         want[static_cast<size_t>(i)] = i + 1;
     EXPECT_EQ(seen, want);
+}
+
+// A preview voice reads the prepared voices: while one sounds and the stream will not let go of
+// it (the device has stopped taking buffers), the build leaves the voices as they are and says
+// so instead of preparing them again under the voice.
+TEST(ComposerBuild, AVoiceTheStreamWillNotLetGoOfKeepsTheVoicesAsTheyAreAndNothingIsBuilt) {
+    ComposerRun c(true);
+    c.presenter.answer = qoID_OK;
+    const fs::path demo = fs::path(RZ_SOURCE_DIR) / "resources" / "demo" / "demo.rzkop";
+    std::unique_ptr<rztest::Stepper> stepper;
+    c.in_loop = [&] {
+        load(demo);
+        const rznaWoice* w = g_composer.service->woice_get(0);
+        ASSERT_NE(w, nullptr);
+        const rznaVoiceInstance before = *w->get_instance(0);
+        ASSERT_GT(before.envelope_len, 0);
+        VoiceOrder n = VoiceOrder();
+        n.woice = w;
+        n.loop = 1;
+        n.frequency = 1.0f;
+        n.pan = n.pan_time = n.velocities[0] = n.velocities[1] = -1;
+        ASSERT_NE(g_composer.player->order_new(&n), 0);
+        // The stream thread takes the order with the next buffer it fills, then waits for a
+        // device that takes no more.
+        const uint64_t submitted = c.device.get_counters().submits;
+        c.device.step(4410);
+        ASSERT_TRUE(c.device.wait_submits(submitted + 1, 5000));
+
+        c.presenter.shown.clear();
+        c.presenter.driver = rztest::build_driver;
+        c.presenter.dialog_acts.push_back({"DLG_BUILDOPTION", rztest::choose({1, 11025})});
+        c.presenter.file_answers.push_back((c.base / "never.wav").u16string());
+        build_menu();
+        ASSERT_EQ(c.presenter.shown.size(), 1u);
+        EXPECT_EQ(c.presenter.shown[0].text, u"ready tones.");
+        EXPECT_TRUE(c.presenter.dialog_acts.empty());
+        EXPECT_FALSE(fs::exists(c.base / "never.wav"));
+        const rznaVoiceInstance& after = *w->get_instance(0);
+        EXPECT_EQ(after.samples, before.samples);
+        EXPECT_EQ(after.envelope, before.envelope);
+        EXPECT_EQ(after.envelope_len, before.envelope_len);
+        int channels = 0, sps = 0;
+        g_composer.service->get_quality(&channels, &sps);
+        EXPECT_EQ(channels, 2);
+        EXPECT_EQ(sps, 44100);
+        stepper = std::make_unique<rztest::Stepper>(c.device, 4410);
+        ComposerRun::close();
+    };
+    ASSERT_EQ(c.run(), 0);
+    stepper.reset();
+    ASSERT_TRUE(c.hook_ran);
 }
