@@ -282,11 +282,18 @@ TEST(ComposerBuild, ASongPastTheFileSizeLimitFailsBeforeAnythingIsWritten) {
             load(c.base / r.song);
             const fs::path out = c.base / "huge.wav";
             c.presenter.shown.clear();
-            rztest::script_build(c.presenter, r.choice, out.u16string());
+            // Nothing rendered and written: the progress never moves.
+            int moved = 0;
+            rztest::script_build(c.presenter, r.choice, out.u16string(), [&](rzpWindow* d) {
+                auto* bar = qobject_cast<QProgressBar*>(rzpq_widget(rzp_dlg_item(d, 1100)));
+                ASSERT_NE(bar, nullptr);
+                QObject::connect(bar, &QProgressBar::valueChanged, [&](int) { moved++; });
+            });
             build_menu();
             ASSERT_EQ(c.presenter.shown.size(), 1u);
             EXPECT_EQ(c.presenter.shown[0].text, u"build");
             EXPECT_FALSE(fs::exists(out));
+            EXPECT_EQ(moved, 0);
         }
         ComposerRun::close();
     };
@@ -390,7 +397,8 @@ TEST(ComposerBuild, ProgressRisesPercentByPercentTo100OnASongOfSixteenMinutes) {
     c.in_loop = [&] {
         // 480 measures of 4 beats at 120: 16 minutes.
         load(put_song(c, "long.rzkop", rztest::beat_song({480})));
-        rztest::script_build(c.presenter, {1, 11025}, (c.base / "long.wav").u16string(), [&](rzpWindow* d) {
+        // At 48000 Hz its frames times 100 pass the int range.
+        rztest::script_build(c.presenter, {1, 48000}, (c.base / "long.wav").u16string(), [&](rzpWindow* d) {
             auto* bar = qobject_cast<QProgressBar*>(rzpq_widget(rzp_dlg_item(d, 1100)));
             ASSERT_NE(bar, nullptr);
             QObject::connect(bar, &QProgressBar::valueChanged, [&](int v) { seen.push_back(v); });
