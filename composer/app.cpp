@@ -64,7 +64,6 @@ constexpr int k_client_width = 640;
 constexpr int k_client_height = 480;
 constexpr int k_min_client_width = 472;
 constexpr int k_min_client_height = 296;
-constexpr int k_fixed_events = 500000;
 constexpr int k_preview_voices = 32;
 constexpr int k_preview_orders = 32;
 constexpr int k_history_entries = 20;
@@ -213,6 +212,7 @@ void shutdown() {
         drop(a.service);
     }
     drop(a.noise_builder);
+    drop(a.config);
     drop(g_midi_watch);
     drop(a.midi);
     Undo_Release();
@@ -351,7 +351,7 @@ bool start(rzpAudioDevice* device, const char16_t* command_path, qoSingleInstanc
     digits_bind(a.draw, 22);
 
     a.service = new (std::nothrow) rznaService(io_read, io_write, io_seek, io_pos);
-    if (!a.service || a.service->init_for_edit(k_fixed_events) != 0) return false;
+    if (!a.service || a.service->init_for_edit(k_composer_event_pool) != 0) return false;
     a.frequency = new (std::nothrow) rznaPulse_Frequency(io_read, io_write, io_seek, io_pos);
     if (!a.frequency || !a.frequency->init()) return false;
     a.noise_builder = new (std::nothrow) rznaPulse_NoiseBuilder(io_read, io_write, io_seek, io_pos);
@@ -401,13 +401,13 @@ bool start(rzpAudioDevice* device, const char16_t* command_path, qoSingleInstanc
     KeyHear_SetOption(config.midi.use_velocity != 0, config.midi.key_tuning);
     if (a.midi->open(config.midi.device_name, qoMainWindow_message_target(a.window), nullptr))
         a.midi->start();
-    g_midi_watch = new (std::nothrow) MidiPortWatch(
-        g_midi_backend ? g_midi_backend : rzp_midi_system_backend(), qoMainWindow_message_target(a.window));
+    g_midi_watch =
+        new (std::nothrow) MidiPortWatch(composer_midi_backend(), qoMainWindow_message_target(a.window));
     if (g_midi_watch) g_midi_watch->start();
 
     if (!Undo_Init(rznaService::k_unit_max)) return false;
     if (!if_Interface_Initialize(a.window, a.colors->get_palette(), a.temp)) return false;
-    if (!Clipboard_Init(k_fixed_events)) return false;
+    if (!Clipboard_Init(k_composer_event_pool)) return false;
 
     LoadProject(a.window, command_path, nullptr, nullptr);
 
@@ -417,6 +417,10 @@ bool start(rzpAudioDevice* device, const char16_t* command_path, qoSingleInstanc
 }
 
 } // namespace
+
+rzpMidiInBackend* composer_midi_backend() {
+    return g_midi_backend ? g_midi_backend : rzp_midi_system_backend();
+}
 
 void composer_set_midi_backend(rzpMidiInBackend* backend) {
     g_midi_backend = backend;
@@ -452,8 +456,11 @@ int composer_main(int argc, char** argv, rzpAudioDevice* device) {
     }
     a.common->init(u"data_common", false);
     a.data->init(u"data_rzk", false);
-    a.temp->init(u"temp_rzk", true);
     a.base->init(nullptr, false);
+    if (!qoTempFolder_init(a.temp, u"temp_rzk")) {
+        shutdown();
+        return 1;
+    }
 
     qoText_set_mode(4);
     qoDebugLog_init(u"temp_rzk", u"debuglog");
@@ -478,21 +485,15 @@ int composer_main(int argc, char** argv, rzpAudioDevice* device) {
 
     char16_t path[qoPath_buffer] = {};
     if (argc > 1 && argv[1] && !qoPath_from_os_argument(argv[1], path)) path[0] = 0;
-    instance.set_temp_folder(a.temp);
-    instance.hold_relate();
-    if (path[0]) {
-        relate_path_write(a.temp, path);
-        char16_t quoted[qoPath_buffer + 2];
-        if (qoWide_format_path(quoted, u"\"%s\"", path)) qoSingleInstance_set_command_line(quoted);
-    } else {
-        qoSingleInstance_set_command_line(nullptr);
-    }
-    if (!instance.check("rzkalidor", "map_rzkalidor", path[0] ? WM_USER : 0)) {
-        qoDebugLog_printf("handed over %d", instance.last_answer());
+    const qoInstanceStart started =
+        qoSingleInstance_start(&instance, a.temp, path, "rzkalidor", "map_rzkalidor", WM_USER);
+    if (started != qoINSTANCE_RUN) {
         shutdown();
         instance.release();
-        return 0;
+        return started == qoINSTANCE_HANDED_OVER ? 0 : 1;
     }
+    if (instance.alone_reason())
+        qoDebugLog_printf("single instance: runs alone: %s", instance.alone_reason());
 
     int code = 1;
     if (start(device, path, &instance)) {

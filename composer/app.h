@@ -22,6 +22,8 @@ class rezonawinPlayer;
 class rezonawinWoice;
 class qoPathDialog;
 class rzpAudioDevice;
+class rzpMidiInBackend;
+class rzDeviceConfig;
 
 // The eight file dialogs, in the order they are made.
 enum ComposerDialog : int {
@@ -35,6 +37,11 @@ enum ComposerDialog : int {
     DLG_RZN_EXPORT,
     DLG_COUNT
 };
+
+// The song's fixed event pool, and the clipboard's.
+constexpr int k_composer_event_pool = 500000;
+// Clocks per beat: the composer's songs always have 480.
+constexpr int k_composer_beat_clock = 480;
 
 struct ComposerApp {
     qowXAudio2Keep_loadlib* keep = nullptr;
@@ -56,6 +63,8 @@ struct ComposerApp {
     rezonawinWoice* listen = nullptr;
     qoPathDialog* dialogs[DLG_COUNT] = {};
     rzpAudioDevice* device = nullptr;
+    // The configuration dialog's settings, from its first use to the end.
+    rzDeviceConfig* config = nullptr;
 
     rzpWindow* window = nullptr;
     rzpMenu* menu = nullptr;
@@ -77,12 +86,20 @@ bool Main_DropFiles(rzpWindow* window, void* drop);
 // Runs one command of the menu's table; false for an id it does not know.
 bool Main_OnCommand(rzpWindow* window, int id);
 
+// Opens the MIDI input device the settings file names, with the window as its receiver.
+void reopen_midi(rzpWindow* window);
+// The MIDI back end the input device is opened on.
+rzpMidiInBackend* composer_midi_backend();
+
 // Installs the composer's three word tables and the Japanese flag.
 void Localize_SetLanguage(bool japanese);
 // The tables' sizes, for the words files' checks.
 int Localize_MenuRowCount();
 const char16_t* Localize_MenuEnglish(int row);
 int Localize_DialogRowCount();
+int Localize_DialogRowId(int row);
+// The Japanese text of a dialog control's number, null for a number without a row.
+const char16_t* Localize_DialogText(int id);
 int Localize_MessageRowCount();
 
 // True for the lead bytes of a double-byte Shift-JIS character.

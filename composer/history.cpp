@@ -7,6 +7,7 @@
 #include "framework/base/debug_log.h"
 #include "framework/base/desc.h"
 #include "framework/base/file2.h"
+#include "framework/base/path.h"
 #include "framework/base/text.h"
 #include "framework/media/text_table.h"
 
@@ -159,8 +160,11 @@ bool qohis::load() {
     char16_t* wide_name = nullptr;
     qoDesc* desc = nullptr;
     qoTextTable* table = new (std::nothrow) qoTextTable();
+    // Nothing larger than the longest history the list writes is read: the first line and n
+    // paths of the longest UTF-8 form, each with its line end.
+    const int most = static_cast<int>(std::strlen(k_magic)) + 2 + n_ * (qoPath_utf8_max + 2);
     if (table && folder_ && qoText_acp_to_wide(file_name_, &wide_name, nullptr) &&
-        folder_->open_r(&desc, nullptr, wide_name, nullptr) && table->load_lines(desc, utf8_)) {
+        folder_->open_r(&desc, nullptr, wide_name, nullptr) && table->load_lines(desc, utf8_, most)) {
         const char* magic = nullptr;
         ok = table->get_cell(&magic, 0, 0) && std::strcmp(magic, k_magic) == 0;
         for (int i = 0; ok && i < n_; ++i) {

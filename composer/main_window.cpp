@@ -4,6 +4,7 @@
 
 #include "composer/app.h"
 #include "composer/build/build.h"
+#include "composer/dialogs/dialogs.h"
 #include "composer/history.h"
 #include "composer/project.h"
 #include "composer/stubs/stubs.h"
@@ -53,6 +54,17 @@ bool is_history_id(int id) {
     return (id >= 40047 && id <= 40056) || (id >= 40060 && id <= 40069);
 }
 
+void hand_over(rzpWindow* window, intptr_t sent) {
+    char16_t path[qoPath_buffer] = {};
+    if (qoSingleInstance_take_hand_over(g_composer.temp, sent, path)) {
+        qoDebugLog_put_wide("hand-over: ", path);
+        LoadProject(window, path, nullptr, nullptr);
+    }
+    frame(window, true);
+}
+
+} // namespace
+
 void reopen_midi(rzpWindow* window) {
     if (!g_composer.midi) return;
     rzDeviceConfig config(g_composer.temp, 44100, 2, 0.1f);
@@ -61,17 +73,6 @@ void reopen_midi(rzpWindow* window) {
     if (g_composer.midi->open(config.midi.device_name, qoMainWindow_message_target(window), nullptr))
         g_composer.midi->start();
 }
-
-void hand_over(rzpWindow* window) {
-    char16_t path[qoPath_buffer] = {};
-    if (relate_path_read(g_composer.temp, path, static_cast<int>(sizeof path) - 2)) {
-        qoDebugLog_put_wide("hand-over: ", path);
-        LoadProject(window, path, nullptr, nullptr);
-    }
-    frame(window, true);
-}
-
-} // namespace
 
 void Main_OnCreate(rzpWindow* window) {
     g_composer.window = window;
@@ -85,11 +86,17 @@ void Main_OnClose(rzpWindow* window) {
     if (g_composer.closing) return;
     if (!Project_AskSave(window, nullptr)) return;
     g_composer.closing = true;
-    if_Player_SaveStatus();
-    if_Copier_SaveStatus();
-    if_Projector_SaveStatus();
-    if_Effector_SaveStatus();
-    if (g_composer.history) g_composer.history->save();
+    // The window closes whatever is not kept; the log says what.
+    const struct {
+        bool saved;
+        const char* file;
+    } saves[] = {{if_Player_SaveStatus(), "player.status"},
+                 {if_Copier_SaveStatus(), "copier.status"},
+                 {if_Projector_SaveStatus(), "projector.status"},
+                 {if_Effector_SaveStatus(), "effector.status"},
+                 {!g_composer.history || g_composer.history->save(), "his-rzk"}};
+    for (const auto& s : saves)
+        if (!s.saved) qoDebugLog_printf("save failed at quit: %s", s.file);
     // The window goes at shutdown, once the stream that invalidates it has stopped.
     rzpAppWindow_hide(window);
     rzp_post_quit(0);
@@ -131,7 +138,7 @@ bool Main_OnCommand(rzpWindow* window, int id) {
         Main_OnClose(window);
         return true;
     case 40003:
-        Dlg_About(window);
+        Dialog_About(window);
         return true;
     case 40016:
         Project_LoadByDialog(window);
@@ -145,10 +152,10 @@ bool Main_OnCommand(rzpWindow* window, int id) {
         frame(window, true);
         return true;
     case 40024:
-        Dlg_CopyMeas(window);
+        Dialog_CopyMeas(window);
         return true;
     case 40025:
-        Dlg_Property(window);
+        Dialog_Property(window);
         return true;
     case 40027:
         Project_Save(window, true);
@@ -166,25 +173,25 @@ bool Main_OnCommand(rzpWindow* window, int id) {
         open_volume_mixer_or_say(window);
         return true;
     case 40036:
-        Dlg_Config(window);
+        Dialog_Config(window);
         return true;
     case 40038:
         Project_OutputTune(window);
         return true;
     case 40043:
-        Dlg_EventVolume(window, 1);
+        Dialog_EventVolume(window, 1);
         return true;
     case 40044:
-        Dlg_EventVolume(window, 4);
+        Dialog_EventVolume(window, 4);
         return true;
     case 40045:
-        Dlg_Scope(window);
+        Dialog_Scope(window);
         return true;
     case 40057:
-        Dlg_EventVolume(window, 3);
+        Dialog_EventVolume(window, 3);
         return true;
     case 40058:
-        Dlg_EventVolume(window, 2);
+        Dialog_EventVolume(window, 2);
         return true;
     case 40072:
         if (g_composer.player) g_composer.player->order_stop_all();
@@ -262,7 +269,7 @@ intptr_t MainWndProc(rzpWindow* window, uint32_t message, uintptr_t wparam, intp
         if (wparam == DBT_DEVNODES_CHANGED) reopen_midi(window);
         return 0;
     case WM_USER:
-        hand_over(window);
+        hand_over(window, lparam);
         return 0;
     case WM_BUILD_PROGRESS:
     case WM_BUILD_DONE:

@@ -8,6 +8,7 @@
 
 #include "composer/app.h"
 #include "composer/current.h"
+#include "composer/dialogs/dialogs.h"
 #include "composer/history.h"
 #include "composer/stubs/stubs.h"
 #include "composer/ui/interface.h"
@@ -274,7 +275,7 @@ bool Project_LoadHistory(rzpWindow* window, int id) {
 
 void Project_EditProperties() {
     if (!Player_StopAndWait()) return;
-    if (!Dlg_Project(g_composer.window)) return;
+    if (!Dialog_Project(g_composer.window)) return;
     rznaService* service = g_composer.service;
     service->adjust_meas_num();
     if_Projector_RedrawName();

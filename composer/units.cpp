@@ -6,6 +6,7 @@
 
 #include "composer/app.h"
 #include "composer/current.h"
+#include "composer/dialogs/dialogs.h"
 #include "composer/project.h"
 #include "composer/stubs/stubs.h"
 #include "composer/undo.h"
@@ -47,7 +48,7 @@ bool Unit_Add() {
         return false;
     }
     AddUnitRequest request;
-    if (!Dlg_AddUnit(g_composer.window, &request)) return false;
+    if (!Dialog_AddUnit(g_composer.window, &request)) return false;
     const int index = service->unit_num();
     if (!service->unit_add()) {
         warn(u"add unit");
@@ -69,7 +70,7 @@ bool Unit_Add() {
 
 bool Unit_Config(int index) {
     if (!Player_StopAndWait()) return false;
-    if (!Dlg_Unit(g_composer.window, index)) return true;
+    if (!Dialog_Unit(g_composer.window, index)) return true;
     if_UnitName_RenderAll(nullptr);
     mark_title();
     return true;

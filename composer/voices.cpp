@@ -7,6 +7,7 @@
 
 #include "composer/app.h"
 #include "composer/current.h"
+#include "composer/dialogs/dialogs.h"
 #include "composer/preview.h"
 #include "composer/project.h"
 #include "composer/stubs/stubs.h"
@@ -101,13 +102,6 @@ bool has_flag(const rznaWoice* woice, uint32_t flag) {
     return v && (v->voice_flags & flag);
 }
 
-// "u-" and the whole characters of the voice name that fit in 16 bytes.
-void unit_name_for(const rznaWoice* woice, char* out) {
-    out[0] = 'u';
-    out[1] = '-';
-    qoSjis_copy_bounded(out + 2, woice->get_name(nullptr), k_name_bytes - 2 + 1);
-}
-
 // The engine's writer of one voice's file, by type.
 bool write_voice_file(const rznaWoice* woice, FILE* file) {
     const rznaVoiceUnit* v = woice->get_voice(0);
@@ -139,6 +133,12 @@ int Woice_TypeFromPath(const char16_t* path) {
     if (qoWide_same_ascii_nocase(ext, u"rznoise")) return rznaWOICE_NOISE;
     if (qoWide_same_ascii_nocase(ext, u"ogg")) return rznaWOICE_OGGV;
     return 0;
+}
+
+void Woice_UnitName(const char* woice_name, char* out) {
+    out[0] = 'u';
+    out[1] = '-';
+    qoSjis_copy_bounded(out + 2, woice_name ? woice_name : "", k_name_bytes - 2 + 1);
 }
 
 bool Woice_NameFromPath(rznaWoice* woice, const char16_t* path) {
@@ -220,7 +220,7 @@ int Woice_AddBySelect() {
             warn(window, u"can't add unit");
         } else {
             char name[k_name_bytes + 1] = {};
-            unit_name_for(woice, name);
+            Woice_UnitName(woice->get_name(nullptr), name);
             service->unit_get_writable(unit)->set_name(name, static_cast<int>(std::strlen(name)));
             if_UnitName_RenderOne(unit);
             service->evelist->add_event(0, unit, rznaEVENTKIND_VOICE_NO, index);
@@ -287,7 +287,7 @@ void Woice_Reload(int index) {
 
 void Woice_Config(int index) {
     if (!Player_StopAndWait()) return;
-    if (!Dlg_Woice(g_composer.window, index)) return;
+    if (!Dialog_Woice(g_composer.window, index)) return;
     if_WoiceName_RenderAll(nullptr);
     mark_title();
 }

@@ -13,6 +13,9 @@ int Woice_TypeFromPath(const char16_t* path);
 // The file name without its extension, in the system code page, cut to 16 bytes on a
 // character boundary.
 bool Woice_NameFromPath(rznaWoice* woice, const char16_t* path);
+// The name of a unit made for a voice: "u-" and the whole characters of the voice's name (system
+// code page) that fit in 16 bytes; out holds 17 bytes.
+void Woice_UnitName(const char* woice_name, char* out);
 bool Woice_AddFile(rzpWindow* window, const char16_t* path);
 int Woice_AddBySelect();
 void Woice_Reload(int index);

@@ -252,7 +252,7 @@ bool rznaPulse_PCM::convert_rate(int new_sps) {
     return true;
 }
 
-rznaErrorCode rznaPulse_PCM::read_wav(void* stream) {
+rznaErrorCode rznaPulse_PCM::read_wav(void* stream, int64_t max_bytes) {
     release();
     if (!cb_read || !cb_seek) return rznaERR_DESC_R;
     auto fail = [&](rznaErrorCode code) {
@@ -293,6 +293,7 @@ rznaErrorCode rznaPulse_PCM::read_wav(void* stream) {
         if (!cb_pos || !cb_pos(stream, &here) || !get_file_size(stream, &file_size))
             return fail(rznaERR_DESC_R);
         if (static_cast<int64_t>(size) > static_cast<int64_t>(file_size) - here) return fail(rznaERR_DESC_R);
+        if (static_cast<int64_t>(size) > max_bytes) return fail(rznaERR_MEMORY);
         const int frame = ch * bps / 8;
         const int64_t frames = size / frame;
         rznaErrorCode code = create(ch, static_cast<int>(rate), bps, static_cast<int>(frames));

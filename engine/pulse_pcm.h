@@ -55,7 +55,9 @@ class rznaPulse_PCM : public rznaData {
     // Nearest-lower frame, no interpolation.
     bool convert_rate(int new_sps);
 
-    rznaErrorCode read_wav(void* stream);
+    // max_bytes: sample data larger than that is refused with the memory code before it is
+    // read (a file's data size says what it holds, not what memory allows).
+    rznaErrorCode read_wav(void* stream, int64_t max_bytes = INT64_MAX);
     // The text, when not null nor empty, goes into a LIST/INFO/ISFT chunk.
     bool write_wav(void* stream, const char* text) const;
 

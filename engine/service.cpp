@@ -287,6 +287,8 @@ rznaErrorCode rznaService::woice_read(int index, void* stream, int type) {
         if (!w) return rznaERR_MEMORY;
         woices[woice_count++] = w;
     }
+    // What the woice may read is bounded by what it may prepare.
+    budget_woice(index);
     const rznaErrorCode code = woices[index]->read_file_by_type(stream, type);
     if (code == rznaOK) return rznaOK;
     // Also an existing woice: what it held is gone, and units must not play what is left.

@@ -153,6 +153,7 @@ class rznaService : public rznaData {
     rznaErrorCode tones_ready();
     // Bytes the prepared data of all woices may take together.
     void set_prepare_budget(int64_t bytes) { prepare_budget = bytes; }
+    int64_t get_prepare_budget() const { return prepare_budget; }
     bool tones_clear();
 
     // Project and tune files.

@@ -454,6 +454,8 @@ rznaErrorCode rznaService::read_woice_chunk(void* stream, int woice_type) {
     if (woice_count >= k_woice_max) return rznaERR_WOICE_FULL;
     return keep_read(rzna_new<rznaWoice>(cb_read, cb_write, cb_seek, cb_pos), woices, &woice_count,
                      [&](rznaWoice& w) -> rznaErrorCode {
+                         // What the woice may read is bounded by what the song may prepare.
+                         w.set_prepare_budget(prepare_budget);
                          switch (woice_type) {
                          case rznaWOICE_PCM:
                              return w.read_mate_pcm(stream);

@@ -132,7 +132,7 @@ rznaErrorCode rznaWoice::read_file_by_type(void* stream, int file_type) {
         if (!allocate(1)) return rznaERR_VOID;
         rznaVoiceUnit& v = voices[0];
         v.wave_type = rznaWAVE_PCM;
-        const rznaErrorCode code = v.pcm->read_wav(stream);
+        const rznaErrorCode code = v.pcm->read_wav(stream, get_read_limit());
         if (code != rznaOK) return code;
         // Very short sounds (a single cycle, say) are meant to repeat.
         if (v.pcm->get_seconds() < 0.005f)

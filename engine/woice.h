@@ -97,6 +97,16 @@ struct rznaVoiceInstance {
     uint8_t clipped;         // drawing the wave had to clip
 };
 
+// What the last preparation of a woice that ran out of room asked for: which voice, whether for
+// its samples or its envelope table, the bytes it needed (0 when that was not known beforehand,
+// as for an Ogg Vorbis sound that decodes past its room) and the bytes it was allowed.
+struct rznaPrepareRefusal {
+    int voice = -1; // -1: no preparation was refused for room
+    bool envelope = false;
+    int64_t needed = 0;
+    int64_t allowed = 0;
+};
+
 class rznaWoice : public rznaData {
   public:
     static constexpr int k_name_size = 16;
@@ -173,6 +183,14 @@ class rznaWoice : public rznaData {
     int64_t get_prepare_budget() const { return prepare_budget; }
     // Bytes the prepared samples and envelope tables hold now.
     int64_t get_prepared_bytes() const;
+    // Set when a preparation returns the memory code because the voice's cap or the budget
+    // left no room (not when an allocation failed); cleared by the next preparation.
+    const rznaPrepareRefusal& get_refusal() const { return refusal; }
+    // Bytes a PCM voice's sample data may take as it is read: the cap of one voice's prepared
+    // samples, within what is left of the budget. A sound is held whole once read, so a file
+    // that declares more (a sparse file of a few kilobytes on disk may declare gigabytes) is
+    // refused before it is read, as its preparation would be.
+    int64_t get_read_limit() const { return budget_left(k_max_prepared_sample_bytes); }
     // Draws a coordinate or overtone voice into the instance's buffer of body_samples frames
     // of the given channels and bits.
     void render_wave_sample(const rznaVoiceUnit* voice, rznaVoiceInstance* instance, int channels, int sps,
@@ -187,11 +205,12 @@ class rznaWoice : public rznaData {
 
   private:
     rznaErrorCode read_rzvoice_body(void* stream);
-    // limit: the bytes the voice's prepared data may take.
+    // limit: the bytes the voice's prepared data may take; *needed: what it would take, set
+    // when the limit refuses it (0 when not known).
     rznaErrorCode prepare_voice_sample(rznaPulse_NoiseBuilder* builder, const rznaVoiceUnit& voice,
-                                       rznaVoiceInstance* instance, int64_t limit);
+                                       rznaVoiceInstance* instance, int64_t limit, int64_t* needed);
     rznaErrorCode prepare_voice_envelope(const rznaVoiceUnit& voice, rznaVoiceInstance* instance, int sps,
-                                         int64_t limit);
+                                         int64_t limit, int64_t* needed);
     // What is left of the budget, at most cap.
     int64_t budget_left(int64_t cap) const;
     void free_instance_samples();
@@ -210,4 +229,5 @@ class rznaWoice : public rznaData {
     float x3x_tuning = 0.0f;
     int32_t x3x_basic_key = 0;
     int64_t prepare_budget = k_default_prepare_budget;
+    rznaPrepareRefusal refusal;
 };

@@ -317,6 +317,7 @@ rznaErrorCode rznaWoice::read_mate_pcm(void* stream) {
     if (data > INT32_MAX) return fail(rznaERR_FMT_UNKNOWN);
     int64_t left = 0;
     if (!bytes_left(stream, &left) || static_cast<int64_t>(data) > left) return fail(rznaERR_DESC_R);
+    if (static_cast<int64_t>(data) > get_read_limit()) return fail(rznaERR_MEMORY);
     if (!allocate(1)) return fail(rznaERR_MEMORY);
     rznaVoiceUnit& v = voices[0];
     v.wave_type = rznaWAVE_PCM;

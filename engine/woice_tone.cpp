@@ -96,7 +96,9 @@ void prepare_frames(const uint8_t* in, uint8_t* out, int64_t n, int64_t src_fram
 // converted to stereo, then to 16 bits, then to 44100 Hz by the PCM's own rules (duplicate the
 // mono sample, widen as (u8 - 128) x 256, take the nearest-lower source frame, scale each
 // part's byte length with rounding up), without the three intermediate buffers.
-rznaErrorCode convert_to_prepared(const rznaPulse_PCM& src, rznaVoiceInstance* inst, int64_t limit) {
+// *needed: the prepared bytes, when the limit refuses them.
+rznaErrorCode convert_to_prepared(const rznaPulse_PCM& src, rznaVoiceInstance* inst, int64_t limit,
+                                  int64_t* needed) {
     const uint8_t* in = src.get_buffer();
     const int ch = src.get_channels();
     const int bits = src.get_bps();
@@ -113,14 +115,20 @@ rznaErrorCode convert_to_prepared(const rznaPulse_PCM& src, rznaVoiceInstance* i
             return rzna_f2i64((static_cast<double>(b) * rznaWoice::k_prepared_sps + rate - 1) / rate);
         };
         const int64_t bh = scaled(head), bb = scaled(body), bt = scaled(tail);
-        if (bh + bb + bt > limit) return rznaERR_MEMORY;
+        if (bh + bb + bt > limit) {
+            *needed = bh + bb + bt;
+            return rznaERR_MEMORY;
+        }
         if (bh + bb + bt > INT32_MAX) return rznaERR_PCM_CONVERT;
         nh = bh / k_frame_bytes;
         nb = bb / k_frame_bytes;
         nt = bt / k_frame_bytes;
         n = (bh + bb + bt) / k_frame_bytes;
     }
-    if (n * k_frame_bytes > limit) return rznaERR_MEMORY;
+    if (n * k_frame_bytes > limit) {
+        *needed = n * k_frame_bytes;
+        return rznaERR_MEMORY;
+    }
     if (n * k_frame_bytes > INT32_MAX) return rznaERR_PCM_CONVERT;
     if (n == 0) {
         clear_samples(inst);
@@ -242,10 +250,13 @@ rznaErrorCode rznaWoice::tone_ready(rznaPulse_NoiseBuilder* builder, int sps) {
 
 rznaErrorCode rznaWoice::tone_ready_sample(rznaPulse_NoiseBuilder* builder) {
     free_instance_samples();
+    refusal = rznaPrepareRefusal{};
     for (int i = 0; i < voice_num; i++) {
-        const rznaErrorCode code =
-            prepare_voice_sample(builder, voices[i], &instances[i], budget_left(k_max_prepared_sample_bytes));
+        const int64_t limit = budget_left(k_max_prepared_sample_bytes);
+        int64_t needed = -1;
+        const rznaErrorCode code = prepare_voice_sample(builder, voices[i], &instances[i], limit, &needed);
         if (code != rznaOK) {
+            if (code == rznaERR_MEMORY && needed >= 0) refusal = {i, false, needed, limit};
             free_instance_samples();
             return code;
         }
@@ -254,11 +265,14 @@ rznaErrorCode rznaWoice::tone_ready_sample(rznaPulse_NoiseBuilder* builder) {
 }
 
 rznaErrorCode rznaWoice::prepare_voice_sample(rznaPulse_NoiseBuilder* builder, const rznaVoiceUnit& voice,
-                                              rznaVoiceInstance* inst, int64_t limit) {
+                                              rznaVoiceInstance* inst, int64_t limit, int64_t* needed) {
     switch (voice.wave_type) {
     case rznaWAVE_COORDINATE:
     case rznaWAVE_OVERTONE: {
-        if (int64_t{k_wave_cycle} * k_frame_bytes > limit) return rznaERR_MEMORY;
+        if (int64_t{k_wave_cycle} * k_frame_bytes > limit) {
+            *needed = int64_t{k_wave_cycle} * k_frame_bytes;
+            return rznaERR_MEMORY;
+        }
         uint8_t* p = static_cast<uint8_t*>(std::calloc(k_wave_cycle, k_frame_bytes));
         if (!p) return rznaERR_MEMORY;
         take_samples(inst, p, 0, k_wave_cycle, 0);
@@ -276,6 +290,7 @@ rznaErrorCode rznaWoice::prepare_voice_sample(rznaPulse_NoiseBuilder* builder, c
                   tail = built->get_tail_samples();
         // A design is clamped to 10.9 seconds, so only a nearly spent budget refuses it here.
         if ((int64_t{head} + body + tail) * k_frame_bytes > limit) {
+            *needed = (int64_t{head} + body + tail) * k_frame_bytes;
             delete built;
             return rznaERR_MEMORY;
         }
@@ -285,12 +300,14 @@ rznaErrorCode rznaWoice::prepare_voice_sample(rznaPulse_NoiseBuilder* builder, c
     }
     case rznaWAVE_PCM:
         if (!voice.pcm) return rznaERR_PCM_UNKNOWN;
-        return convert_to_prepared(*voice.pcm, inst, limit);
+        return convert_to_prepared(*voice.pcm, inst, limit, needed);
     case rznaWAVE_OGGV: {
         if (!voice.oggv) return rznaERR_VOID;
         rznaPulse_PCM work(cb_read, cb_write, cb_seek, cb_pos);
         // The decoded sound is held beside the prepared one while it converts: each must fit.
         const rznaErrorCode code = voice.oggv->decode(&work, limit);
+        // Decoding stops where the room ends: how much more it needed is not known.
+        if (code == rznaERR_MEMORY) *needed = 0;
         if (code != rznaOK) return code;
         if (work.get_channels() == 2 && work.get_bps() == 16 && work.get_sps() == k_prepared_sps &&
             work.get_buffer()) {
@@ -300,7 +317,7 @@ rznaErrorCode rznaWoice::prepare_voice_sample(rznaPulse_NoiseBuilder* builder, c
             take_samples(inst, work.take_buffer(), head, body, tail);
             return rznaOK;
         }
-        return convert_to_prepared(work, inst, limit);
+        return convert_to_prepared(work, inst, limit, needed);
     }
     default:
         return rznaOK;
@@ -349,10 +366,13 @@ void rznaWoice::render_wave_sample(const rznaVoiceUnit* voice, rznaVoiceInstance
 
 rznaErrorCode rznaWoice::tone_ready_envelope(int sps) {
     free_instance_envelopes();
+    refusal = rznaPrepareRefusal{};
     for (int i = 0; i < voice_num; i++) {
-        const rznaErrorCode code =
-            prepare_voice_envelope(voices[i], &instances[i], sps, budget_left(k_max_envelope_bytes));
+        const int64_t limit = budget_left(k_max_envelope_bytes);
+        int64_t needed = -1;
+        const rznaErrorCode code = prepare_voice_envelope(voices[i], &instances[i], sps, limit, &needed);
         if (code != rznaOK) {
+            if (code == rznaERR_MEMORY && needed >= 0) refusal = {i, true, needed, limit};
             free_instance_envelopes();
             return code;
         }
@@ -361,7 +381,7 @@ rznaErrorCode rznaWoice::tone_ready_envelope(int sps) {
 }
 
 rznaErrorCode rznaWoice::prepare_voice_envelope(const rznaVoiceUnit& voice, rznaVoiceInstance* inst, int sps,
-                                                int64_t limit) {
+                                                int64_t limit, int64_t* needed) {
     inst->release_samples = 0;
     // Without a time base there is no table and no release (nothing to divide by).
     if (voice.envelope_fps <= 0) return rznaOK;
@@ -375,7 +395,10 @@ rznaErrorCode rznaWoice::prepare_voice_envelope(const rznaVoiceUnit& voice, rzna
             sum += pts[k].x;
         int64_t len = rzna_f2i64(static_cast<double>(sum) * sps / fps);
         if (len <= 0) len = 1;
-        if (len > limit || len > INT32_MAX) return rznaERR_MEMORY;
+        if (len > limit || len > INT32_MAX) {
+            *needed = len;
+            return rznaERR_MEMORY;
+        }
 
         EnvelopeKey* keys = rzna_new_array<EnvelopeKey>(head);
         uint8_t* table = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(len), 1));

@@ -2,6 +2,7 @@
 // history is empty) or gives at most 20 paths; what loaded saves and loads back to the same
 // paths in the same order.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +22,7 @@ constexpr int k_placeholder = 40046;
 const int k_ids[20] = {40047, 40048, 40049, 40050, 40051, 40052, 40053, 40054, 40055, 40056,
                        40060, 40061, 40062, 40063, 40064, 40065, 40066, 40067, 40068, 40069};
 
+std::string g_folder;
 std::string g_file;
 qoFile2* g_temp = nullptr;
 qohis* g_his = nullptr;
@@ -43,8 +45,17 @@ std::vector<std::u16string> entries() {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    char folder[] = "/tmp/rzfuzz-history-XXXXXX";
-    if (!mkdtemp(folder)) std::abort();
+    // The program's folders lie in a folder of the system's temporary folder, gone at exit.
+    const char* tmp = std::getenv("TMPDIR");
+    std::string made = std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/rzfuzz-history-XXXXXX";
+    if (!mkdtemp(made.data())) std::abort();
+    g_folder = made;
+    std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(g_folder, ec);
+    });
+    std::fprintf(stderr, "fuzz_history: files in %s\n", g_folder.c_str());
+    const char* folder = g_folder.c_str();
     setenv("RZ_BASE_DIR", folder, 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     if (!rzp_qt_start(argc, *argv)) std::abort();

@@ -303,28 +303,19 @@ int noise_designer_main(int argc, char** argv, rzpAudioDevice* device) {
     a.common->init(u"data_common", false);
     a.data->init(u"data_rzn", false);
     a.base->init(nullptr, false);
-    // The temp folder holds the log, the settings and the hand-over: without it the program
-    // does not run, and says nothing, as when its log cannot start.
-    if (!a.temp->init(u"temp_rzn", true)) {
+    if (!qoTempFolder_init(a.temp, u"temp_rzn")) {
         shutdown();
         return 1;
     }
     qoText_set_mode(4);
 
     if (argc > 1 && argv[1] && !qoPath_from_os_argument(argv[1], a.command_path)) a.command_path[0] = 0;
-    instance.set_temp_folder(a.temp);
-    instance.hold_relate();
-    if (a.command_path[0]) {
-        relate_path_write(a.temp, a.command_path);
-        char16_t quoted[qoPath_buffer + 2];
-        if (qoWide_format_path(quoted, u"\"%s\"", a.command_path)) qoSingleInstance_set_command_line(quoted);
-    } else {
-        qoSingleInstance_set_command_line(nullptr);
-    }
-    if (!instance.check("rozuvozezuz", "map_rozuvozezuz", a.command_path[0] ? WM_USER : 0)) {
+    const qoInstanceStart started =
+        qoSingleInstance_start(&instance, a.temp, a.command_path, "rozuvozezuz", "map_rozuvozezuz", WM_USER);
+    if (started != qoINSTANCE_RUN) {
         shutdown();
         instance.release();
-        return 0;
+        return started == qoINSTANCE_HANDED_OVER ? 0 : 1;
     }
 
     qoWindowRect_set_file2(a.temp);
@@ -338,6 +329,8 @@ int noise_designer_main(int argc, char** argv, rzpAudioDevice* device) {
         return 1;
     }
     qoDebugLog_printf("version %d.", Version_Get(nullptr, nullptr, nullptr, nullptr));
+    if (instance.alone_reason())
+        qoDebugLog_printf("single instance: runs alone: %s", instance.alone_reason());
 
     {
         qoDesc* marker = nullptr;

@@ -49,16 +49,6 @@ bool Dialog_ReadNumber(rzpWindow* dialog, int id, double* out) {
     return true;
 }
 
-void About_VersionText(char16_t* out, int size) {
-    int major = 0, minor = 0, build = 0, revision = 0, year = 0, month = 0, day = 0;
-    Version_Get(&major, &minor, &build, &revision);
-    BuildDate_Get(&year, &month, &day);
-    char text[96];
-    std::snprintf(text, sizeof text, "version.%d.%d.%d.%d - %04d/%02d/%02d", major, minor, build, revision,
-                  year, month, day);
-    qoWide_from_ascii(out, size, text);
-}
-
 intptr_t dlg_About(rzpWindow* dialog, uint32_t message, uintptr_t wparam, intptr_t) {
     switch (message) {
     case WM_INITDIALOG: {

@@ -27,9 +27,6 @@ void ConfigDialog_Read(rzpWindow* dialog, rzDeviceConfig* config);
 // False, after telling the user, when the buffer is outside 0.01 .. 1.00 seconds.
 bool dlg_Config_Check(rzpWindow* dialog, const rzDeviceConfig* config);
 
-// "version.%d.%d.%d.%d - %04d/%02d/%02d" of this build, as the about box shows it.
-void About_VersionText(char16_t* out, int size);
-
 // A number typed into an edit, read by qoWide_read_double; false, with out untouched, when the
 // text does not start with one ("nan" and "inf" are not numbers).
 bool Dialog_ReadNumber(rzpWindow* dialog, int id, double* out);

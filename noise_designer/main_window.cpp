@@ -52,9 +52,9 @@ bool has_extension(const char16_t* path, const char16_t* ext) {
     return e && qoWide_same_ascii_nocase(e, ext);
 }
 
-void hand_over() {
+void hand_over(intptr_t sent) {
     char16_t path[qoPath_buffer] = {};
-    if (!g_noise.temp || !relate_path_read(g_noise.temp, path, static_cast<int>(sizeof path) - 2)) return;
+    if (!g_noise.temp || !qoSingleInstance_take_hand_over(g_noise.temp, sent, path)) return;
     qoDebugLog_put_wide("hand-over: ", path);
     NoiseDesign_LoadHandOver(path);
 }
@@ -280,7 +280,7 @@ intptr_t MainWndProc(rzpWindow* window, uint32_t message, uintptr_t wparam, intp
         Main_OnCommand(window, static_cast<int>(wparam & 0xFFFF));
         return 0;
     case WM_USER:
-        hand_over();
+        hand_over(lparam);
         return 0;
     default:
         return 0;

@@ -134,7 +134,7 @@ bool Sound_LoadWav(const char16_t* path) {
     // Read beside the current sound: a file that fails to read leaves what is shown and heard.
     rznaWoice* fresh = new_pcm_woice();
     if (!fresh) return false;
-    if (pcm_of(fresh)->read_wav(desc.get_file()) != 0) {
+    if (pcm_of(fresh)->read_wav(desc.get_file(), fresh->get_read_limit()) != 0) {
         delete fresh;
         return false;
     }

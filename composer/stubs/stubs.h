@@ -144,25 +144,3 @@ void if_GroupPopup_Put();
 
 // floating_stub.cpp - the keyboard shortcuts.
 bool if_Shortcut_Proc(rzpWindow* window);
-
-// dialogs_stub.cpp - the composer's dialogs: none opens; those the menu reaches say they are
-// still to come (a dialog with an answer answers "cancelled").
-void Dlg_About(rzpWindow* window);
-void Dlg_CopyMeas(rzpWindow* window);
-void Dlg_Property(rzpWindow* window);
-void Dlg_Config(rzpWindow* window);
-void Dlg_EventVolume(rzpWindow* window, int mode);
-void Dlg_Scope(rzpWindow* window);
-bool Dlg_Project(rzpWindow* window);
-
-// unit_dialogs_stub.cpp - the add-unit, unit and voice dialogs, run by their template names
-// through the presenter: without a template they answer "cancelled"; a test's presenter may
-// fill the request and confirm (answer 1).
-struct AddUnitRequest {
-    int woice = 0;
-    // System code page, up to 32 bytes.
-    char name[33] = "unit";
-};
-bool Dlg_AddUnit(rzpWindow* window, AddUnitRequest* request);
-bool Dlg_Unit(rzpWindow* window, int unit);
-bool Dlg_Woice(rzpWindow* window, int woice);

@@ -173,6 +173,9 @@ bool qoFile2::load_redirect(const char* name) {
     // From here the file was found: unless its text becomes the override, the override goes.
     int size = 0;
     d.get_size(&size);
+    // The text is one path: a file longer than the longest path in CP932 (two bytes a
+    // character at most) is refused unread.
+    if (size > qoPath_max * 2) size = 0;
     char* bytes = nullptr;
     char16_t* text = nullptr;
     int units = 0;

@@ -8,6 +8,8 @@
 
 constexpr int qoPath_max = 259;    // units, without the terminator
 constexpr int qoPath_buffer = 260; // units, with it
+// The UTF-8 bytes of the longest path: a unit takes at most three (a pair takes four for two).
+constexpr int qoPath_utf8_max = qoPath_max * 3;
 
 // The operating system's form of a path (UTF-8), malloc'ed. Refuses null, empty and over-long
 // paths.

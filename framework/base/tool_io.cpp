@@ -70,6 +70,23 @@ void BuildDate_Get(int* year, int* month, int* day) {
     }
 }
 
+bool About_FormatVersion(char16_t* out, int size, const qoVersionParts& v, const qoBuildDate& d) {
+    if (!out || size <= 0) return false;
+    char text[128];
+    const int n = std::snprintf(text, sizeof text, "version.%d.%d.%d.%d - %04d/%02d/%02d", v.major, v.minor,
+                                v.build, v.revision, d.year, d.month, d.day);
+    const int written = qoWide_from_ascii(out, size, text);
+    return n >= 0 && written == n;
+}
+
+bool About_VersionText(char16_t* out, int size) {
+    qoVersionParts v{};
+    qoBuildDate d{};
+    Version_Get(&v.major, &v.minor, &v.build, &v.revision);
+    BuildDate_Get(&d.year, &d.month, &d.day);
+    return About_FormatVersion(out, size, v, d);
+}
+
 int Version_Get(int* major, int* minor, int* build, int* revision) {
     int a = 0, b = 0, c = 0, d = 0;
     qoApp_version_parts(&a, &b, &c, &d);

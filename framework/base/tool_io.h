@@ -21,6 +21,18 @@ bool BuildDate_Parse(const char* text, int* year, int* month, int* day);
 // Each given output is set; answers major*1000 + minor*100 + build*10 + revision.
 int Version_Get(int* major, int* minor, int* build, int* revision);
 
+// The about boxes' line "version.%d.%d.%d.%d - %04d/%02d/%02d" of the four version parts and a
+// date, into out (size units). False, with the text cut to fit, when it does not fit.
+struct qoVersionParts {
+    int major, minor, build, revision;
+};
+struct qoBuildDate {
+    int year, month, day;
+};
+bool About_FormatVersion(char16_t* out, int size, const qoVersionParts& version, const qoBuildDate& date);
+// The same line of the running program: Version_Get and BuildDate_Get.
+bool About_VersionText(char16_t* out, int size);
+
 // Called once per drawn frame; answers the frames of the last whole second (0 during the
 // first). The window advances by exactly one second at a time, so after a pause each call
 // catches up one second.

@@ -193,20 +193,20 @@ void qoTextTable::clear() {
     row_count_ = 0;
 }
 
-bool qoTextTable::load(qoDesc* desc, bool utf8) {
-    return load_text(desc, utf8, false);
+bool qoTextTable::load(qoDesc* desc, bool utf8, int max_bytes) {
+    return load_text(desc, utf8, false, max_bytes);
 }
 
-bool qoTextTable::load_lines(qoDesc* desc, bool utf8) {
-    return load_text(desc, utf8, true);
+bool qoTextTable::load_lines(qoDesc* desc, bool utf8, int max_bytes) {
+    return load_text(desc, utf8, true, max_bytes);
 }
 
-bool qoTextTable::load_text(qoDesc* desc, bool utf8, bool whole_lines) {
+bool qoTextTable::load_text(qoDesc* desc, bool utf8, bool whole_lines, int max_bytes) {
     clear();
     utf8_ = utf8 ? 1 : 0;
     if (!desc) return false;
     int size = 0;
-    if (!desc->get_size(&size) || size < 1) return false;
+    if (!desc->get_size(&size) || size < 1 || (max_bytes > 0 && size > max_bytes)) return false;
     if (!desc->seek(0, 0)) return false;
     uint8_t* text = nullptr;
     if (!qoMem_zero_alloc(&text, size + 1)) return false;

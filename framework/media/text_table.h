@@ -40,11 +40,12 @@ class qoTextTable {
     // Reads the handle's whole content as rows of cells: a cell ends at the separator outside
     // quotes or at the line end (quotes never span lines); its edge spaces and tabs go, then
     // one pair of enclosing quotes. Escapes keep quotes from toggling and stay in the cell. A
-    // failed load leaves the table empty.
-    bool load(qoDesc* desc, bool utf8);
+    // failed load leaves the table empty. max_bytes (when above 0): a larger content is refused
+    // before anything is read, as a settings file larger than its reader can hold is.
+    bool load(qoDesc* desc, bool utf8, int max_bytes = 0);
     // Reads every line whole as one cell, untrimmed, with no marks: for lists of paths, which
     // may hold commas, quotes and edge spaces. CR LF, CR and LF end a line.
-    bool load_lines(qoDesc* desc, bool utf8);
+    bool load_lines(qoDesc* desc, bool utf8, int max_bytes = 0);
     // Writes every row: the cells as they are (no quotes, no escapes), the separator between
     // two, then the line end. Fails at the first failed write.
     bool save(qoDesc* desc, const char* line_end) const;
@@ -76,7 +77,7 @@ class qoTextTable {
     bool get_float(float* out, const char* key) const;
 
   private:
-    bool load_text(qoDesc* desc, bool utf8, bool whole_lines);
+    bool load_text(qoDesc* desc, bool utf8, bool whole_lines, int max_bytes);
 
     uint8_t utf8_ = 0;
     qoTextRow* rows_ = nullptr;

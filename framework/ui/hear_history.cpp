@@ -65,7 +65,10 @@ const char16_t* rezonaHearHistory::get_file(int index) const {
 bool rezonaHearHistory::read(qoDesc* desc) {
     clear();
     qoTextTable table;
-    if (!desc || !table.load_lines(desc, true)) return false;
+    // Nothing larger than the longest history written is read: the folder and k_max files,
+    // each of the longest UTF-8 form and a line end (CR LF allowed).
+    constexpr int most = (k_max + 1) * (qoPath_utf8_max + 2);
+    if (!desc || !table.load_lines(desc, true, most)) return false;
     int rows = 0;
     if (!table.get_row_count(&rows)) return false;
     char16_t path[qoPath_buffer];

@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "engine/bytes_le.h"
+#include "framework/base/debug_log.h"
 #include "framework/base/desc.h"
 #include "framework/base/file2.h"
 #include "framework/base/message_presenter.h"
@@ -18,6 +20,12 @@
 namespace {
 
 constexpr int kConnectMs = 5000;
+// The running program takes a request in its main loop, which a load of a long song can keep
+// busy for seconds: a request it has not taken by then is not known to have arrived.
+constexpr int kReceiptMs = 15000;
+// A running program that holds the hand-over in a box keeps it for when the box closes; the
+// second start waits this long for its answer and then ends all the same.
+constexpr int kAnswerMs = 5000;
 constexpr int kBoxUnits = 512;
 const char16_t kErrorCaption[] = u"\u30a8\u30e9\u30fc";
 char16_t g_command_line[qoPath_buffer] = {};
@@ -46,15 +54,24 @@ uint64_t hash_of(const std::string& text) {
     return h;
 }
 
-bool private_folder(std::string* out) {
+// The user's runtime folder keeps the locks and sockets; without one, a folder of the user's
+// own in the system's temporary folder, where any local user could have made the name first:
+// rzp_private_folder takes it only when it is a folder of this user that nobody else may enter.
+bool private_folder(std::string* out, std::string* why) {
     const char* runtime = rzp_env("XDG_RUNTIME_DIR");
     char buf[512];
-    if (runtime && runtime[0] == '/')
-        std::snprintf(buf, sizeof buf, "%s/rezona", runtime);
-    else
-        std::snprintf(buf, sizeof buf, "%s/rezona-%u", rzp_temp_root(), rzp_user_id());
-    if (!rzp_private_folder(buf)) return false;
+    const int n = runtime && runtime[0] == '/'
+                      ? std::snprintf(buf, sizeof buf, "%s/rezona", runtime)
+                      : std::snprintf(buf, sizeof buf, "%s/rezona-%u", rzp_temp_root(), rzp_user_id());
     try {
+        if (n < 0 || n >= static_cast<int>(sizeof buf)) {
+            *why = "the folder for the instance lock has too long a path";
+            return false;
+        }
+        if (!rzp_private_folder(buf)) {
+            *why = std::string("the folder for the instance lock is not this user's alone: ") + buf;
+            return false;
+        }
         *out = buf;
     } catch (...) {
         return false;
@@ -157,8 +174,40 @@ void qoSingleInstance_set_command_line(const char16_t* command_line) {
     if (!command_line || !qoCmdLine_get_first_arg(command_line, g_command_line)) g_command_line[0] = 0;
 }
 
+void qoSingleInstance_set_path(const char16_t* path) {
+    if (!path || qoWide_get_length(path) > qoPath_max || !qoWide_copy(g_command_line, path))
+        g_command_line[0] = 0;
+}
+
 int activate_other_instance(const char* socket_path, uint32_t message, const char16_t* path) {
-    return rzp_instance_hand_over(socket_path, message, path, kConnectMs);
+    return rzp_instance_hand_over(socket_path, message, path, kConnectMs, kReceiptMs, kAnswerMs);
+}
+
+qoInstanceStart qoSingleInstance_start(qoSingleInstance* instance, const qoFile2* temp, const char16_t* path,
+                                       const char* mutex_name, const char* mapping_name, uint32_t message) {
+    const bool has_path = path && path[0];
+    instance->set_temp_folder(temp);
+    instance->hold_relate();
+    // Only a path that "relate.path" holds is handed over: the running program reads it there.
+    const bool written = has_path && relate_path_write(temp, path);
+    qoSingleInstance_set_path(written ? path : nullptr);
+    if (instance->check(mutex_name, mapping_name, written ? message : 0)) return qoINSTANCE_RUN;
+    qoDebugLog_printf("handed over %d", instance->last_answer());
+    if (!has_path) return qoINSTANCE_HANDED_OVER;
+    if (written && instance->last_answer() >= 0) return qoINSTANCE_HANDED_OVER;
+    qoDebugLog_put_wide(
+        written ? "hand-over failed, not taken: " : "hand-over failed, relate.path not written: ", path);
+    error_box_w(nullptr, u"Can't hand over %s.", path);
+    return qoINSTANCE_NOT_HANDED;
+}
+
+bool qoSingleInstance_take_hand_over(const qoFile2* temp, intptr_t sent, char16_t* path) {
+    if (!relate_path_read(temp, path, static_cast<int>(sizeof(char16_t)) * (qoPath_buffer - 1))) return false;
+    const auto* carried = reinterpret_cast<const char16_t*>(sent);
+    if (!carried || std::u16string_view(path) == std::u16string_view(carried)) return true;
+    qoDebugLog_put_wide("hand-over refused, relate.path holds: ", path);
+    path[0] = 0;
+    return false;
 }
 
 bool qoSingleInstance::set_temp_folder(const qoFile2* temp) {
@@ -182,11 +231,14 @@ void qoSingleInstance::release_relate() {
     relate_fd_ = -1;
 }
 
-bool qoSingleInstance::names(const char* mutex_name, const char* mapping_name) {
+bool qoSingleInstance::names(const char* mutex_name, const char* mapping_name, std::string* why) {
     if (temp_path_.empty() || !mutex_name || !mapping_name || !mutex_name[0] || !mapping_name[0])
         return false;
-    std::string folder;
-    if (!private_folder(&folder)) return false;
+    std::string folder, reason;
+    if (!private_folder(&folder, &reason)) {
+        if (why) *why = reason;
+        return false;
+    }
     char hash[24];
     std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(hash_of(temp_path_)));
     try {
@@ -198,28 +250,57 @@ bool qoSingleInstance::names(const char* mutex_name, const char* mapping_name) {
     return true;
 }
 
+void qoSingleInstance::run_alone(const std::string& why) {
+    alone_ = true;
+    try {
+        alone_reason_ = why;
+    } catch (...) {
+    }
+}
+
+const char* qoSingleInstance::alone_reason() const {
+    if (!alone_) return nullptr;
+    return alone_reason_.empty() ? "the instance lock cannot be used" : alone_reason_.c_str();
+}
+
 bool qoSingleInstance::check(const char* mutex_name, const char* mapping_name, uint32_t message) {
     last_answer_ = -1;
-    if (lock_fd_ >= 0 || !names(mutex_name, mapping_name)) {
+    alone_ = false;
+    alone_reason_.clear();
+    if (lock_fd_ >= 0 || !mutex_name || !mapping_name || !mutex_name[0] || !mapping_name[0]) {
         release_relate();
         return false;
     }
-    bool busy = false;
-    lock_fd_ = rzp_lock_try(lock_path_.c_str(), &busy);
-    if (lock_fd_ >= 0) {
+    // A lock that cannot be used is no sign of another start: this one runs on its own.
+    if (temp_path_.empty()) {
+        run_alone("no temp folder to name the instance lock by");
         release_relate();
         return true;
     }
-    if (busy) last_answer_ = activate_other_instance(socket_path_.c_str(), message, g_command_line);
+    std::string why;
+    if (!names(mutex_name, mapping_name, &why)) {
+        run_alone(why);
+        release_relate();
+        return true;
+    }
+    bool busy = false;
+    lock_fd_ = rzp_lock_try(lock_path_.c_str(), &busy);
+    if (lock_fd_ >= 0 || !busy) {
+        if (lock_fd_ < 0) run_alone("the instance lock cannot be taken: " + lock_path_);
+        release_relate();
+        return true;
+    }
+    last_answer_ = activate_other_instance(socket_path_.c_str(), message, g_command_line);
     release_relate();
     return false;
 }
 
 bool qoSingleInstance::create(const char* mutex_name, const char* mapping_name, rzpWindow* main_window) {
     if (!main_window || server_) return false;
+    if (alone_) return true;
     if (lock_fd_ < 0) {
         // Not checked yet: take the lock now, or fail.
-        if (!names(mutex_name, mapping_name)) return false;
+        if (!names(mutex_name, mapping_name, nullptr)) return false;
         lock_fd_ = rzp_lock_try(lock_path_.c_str(), nullptr);
         if (lock_fd_ < 0) return false;
     }
@@ -237,6 +318,18 @@ void qoSingleInstance::release() {
     rzp_lock_release(lock_fd_);
     lock_fd_ = -1;
     release_relate();
+    alone_ = false;
+    alone_reason_.clear();
+}
+
+bool qoTempFolder_init(qoFile2* temp, const char16_t* name) {
+    if (temp && temp->init(name, true)) return true;
+    char16_t dir[qoPath_buffer] = {};
+    char16_t* path = nullptr;
+    const bool named = qoPath_get_module_dir(dir) && qoPath_join(&path, dir[0] ? dir : u"/", name);
+    error_box_w(nullptr, u"Can't use the folder %s.", named ? path : name);
+    std::free(path);
+    return false;
 }
 
 int error_box_a(rzpWindow* window, const char* format, ...) {

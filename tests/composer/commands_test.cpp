@@ -26,15 +26,21 @@ namespace {
 
 using rztest::ComposerRun;
 
-struct ToStandIn {
+// Each dialog command opens its template through the presenter, with its parameter (the
+// event-volume dialog's mode; the settings object, not compared, for the configuration and the
+// build options).
+struct ToDialog {
     int id;
-    const char* action;
+    const char* name;
+    intptr_t param;
 };
 
-const ToStandIn k_stand_ins[] = {
-    {40003, "about"},          {40024, "copy meas"},      {40025, "property"},
-    {40036, "config"},         {40043, "event volume 1"}, {40044, "event volume 4"},
-    {40057, "event volume 3"}, {40058, "event volume 2"},
+constexpr intptr_t k_any = -1;
+const ToDialog k_to_dialogs[] = {
+    {40003, "DLG_ABOUT", 0},       {40024, "DLG_COPYMEAS", 0},    {40025, "DLG_PROPERTY", 0},
+    {40036, "DLG_CONFIG", k_any},  {40043, "DLG_EVENTVOLUME", 1}, {40044, "DLG_EVENTVOLUME", 4},
+    {40057, "DLG_EVENTVOLUME", 3}, {40058, "DLG_EVENTVOLUME", 2}, {40045, "DLG_SCOPE", 0},
+    {40033, "DLG_BUILDOPTION", k_any},
 };
 
 struct ToFileDialog {
@@ -69,22 +75,28 @@ TEST(ComposerCommands, EachMenuCommandReachesItsAction) {
     open_volume_mixer_set_launcher(record_mixer, nullptr);
     ComposerRun c;
     // Dialogs are cancelled, but the yes/no question is answered yes.
-    c.presenter.driver = [](void*, const char* name, qoDialogProc, intptr_t, const auto&) -> intptr_t {
+    intptr_t param = 0;
+    c.presenter.driver = [&param](void*, const char* name, qoDialogProc, intptr_t p,
+                                  const auto&) -> intptr_t {
+        param = p;
         return std::string(name) == "DLG_YESNO" ? 1 : 0;
     };
     c.in_loop = [&] {
         rzpMenu* menu = g_composer.menu;
-        // A stand-in says that it is still to come: no menu item seems to do nothing.
-        for (const ToStandIn& row : k_stand_ins) {
+        for (const ToDialog& row : k_to_dialogs) {
             SCOPED_TRACE(row.id);
-            ComposerStub_Reset();
-            c.presenter.answers.push_back(qoID_OK);
-            const size_t boxes = c.presenter.shown.size();
-            ASSERT_TRUE(rzp_menu_choose(menu, row.id));
-            EXPECT_EQ(std::string(ComposerStub_LastCall()), row.action);
-            ASSERT_EQ(c.presenter.shown.size(), boxes + 1);
-            EXPECT_EQ(c.presenter.shown.back().text, u"This command is not available yet.");
-            EXPECT_EQ(c.presenter.shown.back().owner, static_cast<void*>(g_composer.window));
+            c.presenter.dialog_acts.push_back({row.name, {}});
+            const size_t opened = c.presenter.dialogs.size();
+            // The scope dialog has no menu item; its command still runs it.
+            if (row.id == 40045)
+                ASSERT_TRUE(Main_OnCommand(g_composer.window, row.id));
+            else
+                ASSERT_TRUE(rzp_menu_choose(menu, row.id));
+            ASSERT_EQ(c.presenter.dialogs.size(), opened + 1);
+            EXPECT_EQ(c.presenter.dialogs.back(), row.name);
+            if (row.param != k_any) {
+                EXPECT_EQ(param, row.param);
+            }
         }
         // The volume mixer: the first program of the list that starts, and a word when none does.
         // It is no stand-in: nothing is recorded.
@@ -101,12 +113,6 @@ TEST(ComposerCommands, EachMenuCommandReachesItsAction) {
         ASSERT_EQ(c.presenter.shown.size(), boxes + 1);
         EXPECT_EQ(c.presenter.shown.back().text, k_no_volume_mixer_text);
         open_volume_mixer_set_launcher(record_mixer, nullptr);
-        // The scope dialog has no menu item; its command still runs it.
-        ComposerStub_Reset();
-        c.presenter.answers.push_back(qoID_OK);
-        EXPECT_TRUE(Main_OnCommand(g_composer.window, 40045));
-        EXPECT_EQ(std::string(ComposerStub_LastCall()), "scope");
-
         for (const ToFileDialog& row : k_file_dialogs) {
             SCOPED_TRACE(row.id);
             const size_t before = c.presenter.files.size();

@@ -1,11 +1,14 @@
 // The recent-file history: the list as the menu shows it, and its file.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "composer/history.h"
 #include "framework/base/file2.h"
+#include "framework/base/path.h"
 #include "framework/platform/qt/app_window.h"
 #include "framework/platform/qt/menu.h"
 #include "framework/ui/main_window.h"
@@ -170,6 +173,40 @@ TEST_F(History, AnEmptyLineEndsTheListAndExtraLinesAreIgnored) {
     ASSERT_TRUE(his_.load());
     EXPECT_EQ(his_.count(), 20);
     EXPECT_EQ(path_of(40069), u"/f19");
+}
+
+// Twenty paths of 259 units that take three UTF-8 bytes each make the largest file the history
+// writes; a larger one is refused before it is read (a sparse file of 2,000,000,000 bytes took
+// seconds and gigabytes to read at start-up).
+TEST_F(History, AFileLargerThanTheLargestItWritesIsRefusedUnread) {
+    std::u16string longest(qoPath_max, u'\u3042');
+    for (int i = 0; i < 20; ++i) {
+        longest[0] = static_cast<char16_t>(u'\u3042' + i);
+        his_.add(longest.c_str());
+    }
+    ASSERT_TRUE(his_.save());
+    const std::string largest = rztest::read_file(file());
+    ASSERT_EQ(largest.size(), std::string("path-his170121a\r\n").size() + 20 * (qoPath_max * 3 + 2));
+    struct Row {
+        const char* name;
+        std::function<void()> write;
+        int count;
+    } rows[] = {
+        {"the largest it writes", [&] { rztest::write_file(file(), largest); }, 20},
+        {"a byte more", [&] { rztest::write_file(file(), largest + "/"); }, 0},
+        {"a sparse 2,000,000,000 bytes",
+         [&] {
+             rztest::write_file(file(), "path-his170121a\r\n/a.rzkop\r\n");
+             std::filesystem::resize_file(file(), 2000000000);
+         },
+         0},
+    };
+    for (const Row& r : rows) {
+        his_.clear();
+        r.write();
+        EXPECT_EQ(his_.load(), r.count > 0) << r.name;
+        EXPECT_EQ(his_.count(), r.count) << r.name;
+    }
 }
 
 TEST(HistoryUnbound, DoesNothing) {

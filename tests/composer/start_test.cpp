@@ -7,6 +7,7 @@
 
 #include "composer/history.h"
 #include "composer_run.h"
+#include "lock_folder.h"
 #include "engine/service.h"
 #include "framework/base/file2.h"
 #include "framework/platform/qt/app_window.h"
@@ -132,6 +133,54 @@ INSTANTIATE_TEST_SUITE_P(
                                    },
                                    u"color:default"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The temp folder holds the log, the settings and the hand-over: a file in its place ends the
+// start with a box that names it, not silently.
+TEST(ComposerStart, ATempFolderThatIsAFileEndsWithABoxNamingIt) {
+    ComposerRun c;
+    rztest::write_file(c.base.temp(), "a file where the temp folder goes");
+    c.presenter.answer = qoID_OK;
+    EXPECT_EQ(c.run(), 1);
+    EXPECT_FALSE(c.hook_ran);
+    ASSERT_EQ(c.presenter.shown.size(), 1u);
+    EXPECT_EQ(c.presenter.shown[0].text, u"Can't use the folder " + c.base.temp().u16string() + u".");
+    EXPECT_EQ(c.presenter.shown[0].caption, u"エラー");
+    EXPECT_TRUE(fs::is_regular_file(c.base.temp()));
+}
+
+// A lock folder that cannot be trusted is no sign of another start: the composer runs on its
+// own, says why in its log and leaves the folder as it found it.
+class ComposerLockFolder : public ::testing::TestWithParam<rztest::LockFolderRow> {};
+
+TEST_P(ComposerLockFolder, RunsAloneAndLogsWhy) {
+    ComposerRun c;
+    rztest::LockFolderScope scope;
+    if (!GetParam().spoil(scope))
+        GTEST_SKIP() << "this machine cannot make the place (another user's needs root)";
+    const int mode = rztest::lock_folder_mode(scope);
+    c.in_loop = [] { ComposerRun::close(); };
+    EXPECT_EQ(c.run(), 0);
+    EXPECT_TRUE(c.hook_ran) << "the composer took the place for another start's";
+    EXPECT_TRUE(has_prefix(c.base.log_texts(), "single instance: runs alone: "));
+    EXPECT_EQ(rztest::lock_folder_mode(scope), mode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, ComposerLockFolder, ::testing::ValuesIn(rztest::k_lock_folder_rows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A close whose saves fail (a full or read-only temp folder; here folders stand where the files
+// go) still closes, and the log says what was not kept.
+TEST(ComposerStart, AQuitWhoseSavesFailLogsWhatWasNotKept) {
+    ComposerRun c;
+    fs::create_directories(c.base.temp() / "his-rzk" / "in the way");
+    fs::create_directories(c.base.temp() / "player.status" / "in the way");
+    c.in_loop = [] { ComposerRun::close(); };
+    EXPECT_EQ(c.run(), 0);
+    const auto texts = c.base.log_texts();
+    for (const char* line : {"save failed at quit: his-rzk", "save failed at quit: player.status"})
+        EXPECT_TRUE(std::find(texts.begin(), texts.end(), line) != texts.end()) << line;
+    EXPECT_TRUE(ends_ok(texts));
+}
 
 TEST(ComposerStart, TheLanguageMarkerGivesTheJapaneseCaptionAndMenu) {
     ComposerRun c;

@@ -8,11 +8,16 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "child_process.h"
+#include "driven_user.h"
 #include "composer_run.h"
 #include "engine/service.h"
+#include "framework/platform/os/files.h"
 #include "framework/platform/qt/window_sink.h"
 #include "framework/ui/win_messages.h"
 #include "staged_base.h"
@@ -71,6 +76,69 @@ TEST_F(TwoStarts, ASecondStartWithoutAPathOnlyRaisesTheFirst) {
     EXPECT_EQ(count("LoadProject InitializeTool( ready work ok )"), 1);
     EXPECT_TRUE(first_.running());
 }
+
+// The first start is a process with a user at it (driver/program_driver.cpp), the second the
+// real program. A hand-over that opens a box in the first: the second ends by itself while the
+// box is open (it waits for the first a bounded time), the user answers the box, and the first
+// runs on, takes a further hand-over and quits with 0. One that loads opens no box.
+struct HandOverRow {
+    const char* name;
+    bool song; // a readable project, else bytes that are none
+};
+
+class HandOverToADrivenFirst : public ::testing::TestWithParam<HandOverRow> {
+  protected:
+    rztest::StagedBase base_;
+    rztest::DrivenUser user_{base_};
+    rztest::ChildProcess first_;
+};
+
+TEST_P(HandOverToADrivenFirst, TheFirstRunsOnAndQuitsWithZero) {
+    const fs::path demo = fs::path(RZ_SOURCE_DIR) / "resources/demo/demo.rzkop";
+    const fs::path handed = base_ / "handed.rzkop";
+    if (GetParam().song)
+        fs::copy_file(demo, handed);
+    else
+        std::ofstream(handed) << "these bytes are no project";
+    const fs::path later = base_ / "later.rzkop";
+    fs::copy_file(demo, later);
+
+    ASSERT_TRUE(first_.start(RZ_KALIDOR_DRIVEN, {}, user_.env()));
+    ASSERT_TRUE(rztest::wait_until(
+        [&] { return rztest::log_has(base_, "LoadProject InitializeTool( ready work ok )"); }));
+    rztest::ChildProcess second;
+    ASSERT_TRUE(second.start(RZ_KALIDOR, {handed.string()}, user_.env()));
+    if (!GetParam().song) {
+        ASSERT_TRUE(rztest::wait_until([&] { return !user_.boxes().empty(); }));
+        EXPECT_EQ(user_.boxes().front().rfind("shown error: Can't open " + handed.string(), 0), 0u)
+            << user_.boxes().front();
+        // Nobody answers yet: the second does not wait for the user.
+        EXPECT_TRUE(second.wait_for_finished(60000)) << "the second waits for the box";
+        if (second.running()) second.kill();
+        EXPECT_TRUE(user_.answer());
+    } else {
+        EXPECT_TRUE(rztest::wait_until(
+            [&] { return rztest::log_has(base_, "LoadProject InitializeTool( read project ok )"); }));
+        EXPECT_TRUE(second.wait_for_finished(60000));
+        EXPECT_TRUE(user_.boxes().empty());
+    }
+    EXPECT_TRUE(second.exited_normally());
+    EXPECT_EQ(second.exit_code(), 0);
+
+    // The first runs on: a further start hands it a song, which it loads.
+    rztest::ChildProcess third;
+    ASSERT_TRUE(third.start(RZ_KALIDOR, {later.string()}, user_.env()));
+    EXPECT_TRUE(third.wait_for_finished(60000));
+    EXPECT_EQ(third.exit_code(), 0);
+    EXPECT_TRUE(rztest::wait_until([&] { return rztest::log_has(base_, "hand-over: " + later.string()); }));
+    EXPECT_TRUE(first_.running());
+
+    EXPECT_EQ(user_.quit(first_), 0) << "-1: a signal ended the first, or it did not end";
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, HandOverToADrivenFirst,
+                         ::testing::Values(HandOverRow{"NotAProject", false}, HandOverRow{"AProject", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The first start runs here, the second is a real process. The second comes while the first
 // asks its File > Init project question in a real modal dialog, and is answered Yes only once
@@ -140,6 +208,35 @@ TEST(HandOverDuringABox, RunsAfterTheBoxHasClosed) {
     EXPECT_EQ(title_after, u"rezona Kalidor [song.rzkop]");
     EXPECT_GT(units_after, 0);
     EXPECT_EQ(c.presenter.dialogs, std::vector<std::string>{"DLG_YESNO"});
+}
+
+// A second start that cannot write "relate.path" (a full temp folder: its save is refused)
+// hands nothing over: the first, started on a song of its own, opens nothing more (not its own
+// stale path again), and the second says so in a box and ends with 1.
+TEST(HandOverWithoutRelatePath, NothingArrivesAndTheSecondSaysSo) {
+    rztest::ComposerRun second; // in-process, its box answered by the script
+    const fs::path own = second.base / "second.rzkop", asked = second.base / "third.rzkop";
+    const fs::path demo = fs::path(RZ_SOURCE_DIR) / "resources/demo/demo.rzkop";
+    fs::copy_file(demo, own);
+    fs::copy_file(demo, asked);
+    rztest::ChildProcess first;
+    ASSERT_TRUE(first.start(RZ_KALIDOR, {own.string()}, rztest::start_env(second.base)));
+    auto has_prefix = [&](const std::string& prefix) { return rztest::log_has_prefix(second.base, prefix); };
+    ASSERT_TRUE(
+        rztest::wait_until([&] { return has_prefix("LoadProject InitializeTool( ready work ok )"); }));
+
+    second.presenter.answer = qoID_OK;
+    rzp_fault_arm(rzpFault::rename);
+    const int code = second.run({asked.string()});
+    rzp_fault_clear();
+    // The second waited for the first's answer: anything the first opened is logged by now.
+    EXPECT_FALSE(has_prefix("hand-over: "));
+    EXPECT_TRUE(first.running());
+    EXPECT_EQ(code, 1);
+    EXPECT_FALSE(second.hook_ran);
+    ASSERT_EQ(second.presenter.shown.size(), 1u);
+    EXPECT_EQ(second.presenter.shown[0].text, u"Can't hand over " + asked.u16string() + u".");
+    EXPECT_EQ(second.presenter.shown[0].caption, u"エラー");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // both ends, removal asked first, and which units an edit targets on each tab.
 #include <cstring>
 
+#include "composer/dialogs/dialogs.h"
 #include "composer/units.h"
 #include "song_fixture.h"
 

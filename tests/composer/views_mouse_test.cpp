@@ -4,6 +4,7 @@
 // scroll, and the kind list picks a kind and shows or hides the track (not in the voice tab).
 #include <cstring>
 
+#include "composer/dialogs/dialogs.h"
 #include "composer/ui/tab.h"
 #include "composer/ui/unit_list.h"
 #include "composer/ui/value_track.h"

@@ -347,6 +347,17 @@ TEST(ProjectRead, OldUnitChunksKeepTheirNamesAndGroupsLimitedToSix) {
     EXPECT_EQ(s->woice_get(1)->get_x3x_basic_key(), 0x4400);
 }
 
+// The song's budget bounds what a PCM woice may read, as it bounds what it may prepare.
+TEST(ProjectRead, APcmWoiceBeyondTheSongsBudgetIsRefusedUnread) {
+    for (const size_t bytes : {size_t{1000}, size_t{1001}}) {
+        auto s = make_service(0);
+        s->set_prepare_budget(1000);
+        ProjectBuilder p = ProjectBuilder::project(5).master_v5(480, 4, 120.0f);
+        p.mate_pcm(0x4500, 0, 1, 8, 44100, 1.0f, std::vector<uint8_t>(bytes, 128));
+        EXPECT_EQ(read(*s, p.end().bytes()), bytes > 1000 ? rznaERR_MEMORY : rznaOK) << bytes;
+    }
+}
+
 TEST(ProjectRead, RefusedFilesLeaveTheEmptySong) {
     auto gen5 = [] { return ProjectBuilder::project(5).master_v5(480, 4, 120.0f); };
     auto hundred_and_one_woices = [&] {

@@ -396,6 +396,35 @@ TEST(ServiceWoices, ReadingAppendsAtTheCountOrReplacesAndRefusesOtherIndexes) {
     EXPECT_EQ(woice_names(*s), "first,");
 }
 
+// A WAV sound is held whole once read: its data is bounded by what the voice may prepare
+// within the song's budget (less what the other woices hold) before any of it is read.
+TEST(ServiceWoices, WavDataBeyondWhatTheWoiceMayPrepareIsRefusedUnread) {
+    struct Row {
+        const char* what;
+        int frames_held; // by another woice, prepared
+        int frames;
+        rznaErrorCode code;
+    } rows[] = {
+        {"at the budget", 0, 3000, rznaOK},
+        {"a byte over", 0, 3001, rznaERR_MEMORY},
+        {"over what the other woice left", 400, 1401, rznaERR_MEMORY},
+    };
+    for (const Row& r : rows) {
+        auto s = ready_service();
+        ASSERT_TRUE(s->set_quality(2, 44100));
+        s->set_prepare_budget(3000);
+        if (r.frames_held) {
+            add_woice(*s, "held");
+            ASSERT_EQ(s->woice_ready(0), rznaOK);
+        }
+        MemStream st(wav_of(r.frames));
+        EXPECT_EQ(s->woice_read(s->woice_num(), &st, rznaWOICE_PCM), r.code) << r.what;
+        if (r.code != rznaOK) {
+            EXPECT_LT(st.bytes_read, 100) << r.what << ": only the head is read";
+        }
+    }
+}
+
 TEST(ServiceWoices, AFailedReadOverAnExistingWoiceRemovesIt) {
     auto s = ready_service();
     add_woice(*s, "a");

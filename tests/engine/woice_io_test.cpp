@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "bytes.h"
 #include "engine/numeric.h"
@@ -558,6 +561,65 @@ TEST(WoiceChunk, APartialPcmFrameIsConsumedButNotKept) {
                       std::vector<uint8_t>(data.begin(), data.begin() + kept));
         }
     }
+}
+
+// A PCM sound is held whole once read: data larger than the voice may take prepared (the cap of
+// one voice, within the budget) is refused with the memory code before any of it is read.
+TEST(WoiceChunk, PcmDataBeyondWhatTheVoiceMayPrepareIsRefusedUnread) {
+    struct Row {
+        const char* what;
+        int64_t budget;
+        uint32_t channels, bits;
+        size_t bytes;
+        rznaErrorCode code;
+    } rows[] = {
+        {"at the budget", 1000, 1, 8, 1000, rznaOK},
+        {"a byte over the budget", 1000, 1, 8, 1001, rznaERR_MEMORY},
+        {"a frame over, 16-bit stereo", 4000, 2, 16, 4004, rznaERR_MEMORY},
+    };
+    for (const Row& r : rows) {
+        auto w = make_woice();
+        w->set_prepare_budget(r.budget);
+        MemStream s(pcm_body(r.channels, r.bits, 44100, std::vector<uint8_t>(r.bytes, 1)).vec());
+        EXPECT_EQ(w->read_mate_pcm(&s), r.code) << r.what;
+        if (r.code != rznaOK) {
+            EXPECT_EQ(s.bytes_read, 28) << r.what << ": only the chunk's head is read";
+        }
+    }
+}
+
+// Stream callbacks over a standard file, for a sparse file on disk.
+bool file_read(void* f, void* d, int size, int count) {
+    return std::fread(d, static_cast<size_t>(size), static_cast<size_t>(count), static_cast<FILE*>(f)) ==
+           static_cast<size_t>(count);
+}
+bool file_write(void* f, const void* s, int size, int count) {
+    return std::fwrite(s, static_cast<size_t>(size), static_cast<size_t>(count), static_cast<FILE*>(f)) ==
+           static_cast<size_t>(count);
+}
+bool file_seek(void* f, int origin, int offset) {
+    return std::fseek(static_cast<FILE*>(f), offset, origin) == 0;
+}
+bool file_pos(void* f, int* out) {
+    const long at = std::ftell(static_cast<FILE*>(f));
+    if (at < 0) return false;
+    *out = static_cast<int>(at);
+    return true;
+}
+
+// A chunk of a few bytes on disk in a sparse file of two gigabytes: the whole file was read
+// into memory before the budget refused to prepare it.
+TEST(WoiceChunk, ASparseFileThatDeclaresTwoGigabytesOfPcmIsRefusedUnread) {
+    std::unique_ptr<FILE, int (*)(FILE*)> f(std::tmpfile(), &std::fclose);
+    ASSERT_TRUE(f);
+    Bytes head = pcm_body(2, 16, 44100, {});
+    head.patch_u32(24, 2000000000u);
+    ASSERT_EQ(std::fwrite(head.vec().data(), 1, head.size(), f.get()), head.size());
+    ASSERT_EQ(::ftruncate(fileno(f.get()), static_cast<off_t>(head.size()) + 2000000000), 0);
+    ASSERT_EQ(std::fseek(f.get(), 0, SEEK_SET), 0);
+    rznaWoice w(file_read, file_write, file_seek, file_pos);
+    EXPECT_EQ(w.read_mate_pcm(f.get()), rznaERR_MEMORY);
+    EXPECT_EQ(std::ftell(f.get()), 28);
 }
 
 struct ChunkMalformed {

@@ -968,14 +968,16 @@ TEST(WoiceBudget, AWoicesPreparedDataStaysWithinItsBudget) {
         int64_t budget;
         bool ogg;
         rznaErrorCode code;
+        rznaPrepareRefusal refusal; // what the woice tells of a refusal for room
     } cases[] = {
         // Two drawn voices of 1600 bytes and a 441-entry table each: 4082 bytes in all.
-        {"drawn voices, room to spare", 4082, false, rznaOK},
-        {"drawn voices, one byte short", 4081, false, rznaERR_MEMORY},
-        {"drawn voices, no room for the second buffer", 2000, false, rznaERR_MEMORY},
-        // An Ogg voice of 1000 frames decodes to 4000 bytes and prepares to 4000 more.
-        {"ogg voice, room to spare", 8000, true, rznaOK},
-        {"ogg voice, decoded data beyond the budget", 3999, true, rznaERR_MEMORY},
+        {"drawn voices, room to spare", 4082, false, rznaOK, {}},
+        {"drawn voices, one byte short", 4081, false, rznaERR_MEMORY, {1, true, 441, 440}},
+        {"drawn voices, no room for the second buffer", 2000, false, rznaERR_MEMORY, {1, false, 1600, 400}},
+        // An Ogg voice of 1000 frames decodes to 4000 bytes and prepares to 4000 more; how much
+        // the decoding would have needed is not known when it stops.
+        {"ogg voice, room to spare", 8000, true, rznaOK, {}},
+        {"ogg voice, decoded data beyond the budget", 3999, true, rznaERR_MEMORY, {0, false, 0, 3999}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -992,6 +994,11 @@ TEST(WoiceBudget, AWoicesPreparedDataStaysWithinItsBudget) {
         }
         w->set_prepare_budget(c.budget);
         EXPECT_EQ(w->tone_ready(nullptr, 44100), c.code);
+        const rznaPrepareRefusal& r = w->get_refusal();
+        EXPECT_EQ(r.voice, c.refusal.voice);
+        EXPECT_EQ(r.envelope, c.refusal.envelope);
+        EXPECT_EQ(r.needed, c.refusal.needed);
+        EXPECT_EQ(r.allowed, c.refusal.allowed);
         int64_t held = 0;
         for (int i = 0; i < w->get_voice_num(); i++) {
             const rznaVoiceInstance* inst = w->get_instance(i);

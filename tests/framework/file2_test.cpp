@@ -181,6 +181,24 @@ TEST_F(Program, LoadRedirectTakesTheFilesTextAsTheOverride) {
     EXPECT_EQ(f.get_override(), nullptr) << "a file found but not used clears the override";
 }
 
+// The file holds one path: 259 characters (518 bytes of double-byte CP932) at most; a larger
+// file is refused unread, a sparse one of 2,000,000,000 bytes too.
+TEST_F(Program, LoadRedirectRefusesAFileLongerThanAPath) {
+    std::filesystem::create_directory(dir / "temp_rzk/redirect");
+    std::string longest = "/";
+    while (longest.size() + 2 <= 2 * qoPath_max)
+        longest += "\x82\xA0";
+    ASSERT_TRUE(f.set_redirect(u"redirect", u"before", u"txt"));
+    rztest::write_file(dir / "temp_rzk/redirect/longest.txt", longest);
+    EXPECT_TRUE(f.load_redirect("longest"));
+    rztest::write_file(dir / "temp_rzk/redirect/over.txt", std::string(2 * qoPath_max + 1, 'a'));
+    EXPECT_FALSE(f.load_redirect("over"));
+    EXPECT_EQ(f.get_override(), nullptr);
+    rztest::write_file(dir / "temp_rzk/redirect/sparse.txt", "/a");
+    std::filesystem::resize_file(dir / "temp_rzk/redirect/sparse.txt", 2000000000);
+    EXPECT_FALSE(f.load_redirect("sparse"));
+}
+
 TEST(ModuleDir, BaseDirEnvironmentStandsInForTheExecutablesFolder) {
     char16_t out[qoPath_buffer];
     {

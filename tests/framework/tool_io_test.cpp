@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -107,6 +109,39 @@ TEST(Version, GetAnswersThePackedNumberEvenWithoutOutputs) {
     EXPECT_EQ(packed, major * 1000 + minor * 100 + build * 10 + revision);
     EXPECT_EQ(Version_Get(nullptr, nullptr, nullptr, nullptr), packed);
     EXPECT_EQ(qoApp_version_number(nullptr, nullptr, nullptr), packed);
+}
+
+// The about boxes' line: the version's four parts and a compiler-style date, zero-padded date
+// fields; a buffer too small gets the text cut and a false answer.
+TEST(AboutVersion, FormatsThePartsAndTheDate) {
+    qoBuildDate date{};
+    ASSERT_TRUE(BuildDate_Parse("Jun 09 2021", &date.year, &date.month, &date.day));
+    const struct {
+        qoVersionParts version;
+        qoBuildDate date;
+        int size;
+        bool fits;
+        const char16_t* text;
+    } cases[] = {
+        {{0, 9, 4, 53}, date, 64, true, u"version.0.9.4.53 - 2021/06/09"},
+        {{1, 0, 0, 0}, {999, 1, 2}, 64, true, u"version.1.0.0.0 - 0999/01/02"},
+        {{0, 9, 4, 53}, date, 30, true, u"version.0.9.4.53 - 2021/06/09"},
+        {{0, 9, 4, 53}, date, 29, false, u"version.0.9.4.53 - 2021/06/0"},
+        {{0, 9, 4, 53}, date, 1, false, u""},
+    };
+    for (const auto& c : cases) {
+        char16_t out[64];
+        std::fill(std::begin(out), std::end(out), u'#');
+        EXPECT_EQ(About_FormatVersion(out, c.size, c.version, c.date), c.fits) << c.size;
+        EXPECT_EQ(std::u16string(out), c.text) << c.size;
+    }
+    char16_t own[64] = {};
+    ASSERT_TRUE(About_VersionText(own, 64));
+    int a = 0, b = 0, v = 0, r = 0;
+    Version_Get(&a, &b, &v, &r);
+    const std::string head =
+        "version." + std::to_string(a) + "." + std::to_string(b) + "." + std::to_string(v) + ".";
+    EXPECT_EQ(std::u16string(own).substr(0, head.size()), std::u16string(head.begin(), head.end()));
 }
 
 struct FpsTest : ::testing::Test {

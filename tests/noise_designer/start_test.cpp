@@ -17,6 +17,7 @@
 #include "noise_designer/sound.h"
 #include "noise_designer/design_window.h"
 #include "noise_designer/history_window.h"
+#include "lock_folder.h"
 #include "noise_run.h"
 
 namespace {
@@ -113,14 +114,42 @@ INSTANTIATE_TEST_SUITE_P(
                      u"Streaming Init", u"error"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(NoiseStart, ALogThatCannotStartEndsTheProgramSilently) {
+// The temp folder holds the log, the settings and the hand-over: a file in its place ends the
+// start with a box that names it, not silently (it is what keeps the log from starting).
+TEST(NoiseStart, ATempFolderThatIsAFileEndsWithABoxNamingIt) {
     NoiseRun n;
-    rztest::write_file(n.base.temp(), "a file where the log's folder goes");
+    rztest::write_file(n.base.temp(), "a file where the temp folder goes");
+    n.presenter.answer = qoID_OK;
     EXPECT_EQ(n.run(), 1);
     EXPECT_FALSE(n.hook_ran);
-    EXPECT_TRUE(n.presenter.shown.empty());
+    ASSERT_EQ(n.presenter.shown.size(), 1u);
+    EXPECT_EQ(n.presenter.shown[0].text, u"Can't use the folder " + n.base.temp().u16string() + u".");
+    EXPECT_EQ(n.presenter.shown[0].caption, u"エラー");
     EXPECT_TRUE(fs::is_regular_file(n.base.temp()));
 }
+
+// A lock folder that cannot be trusted is no sign of another start: the noise designer runs on
+// its own, says why in its log and leaves the folder as it found it.
+class NoiseLockFolder : public ::testing::TestWithParam<rztest::LockFolderRow> {};
+
+TEST_P(NoiseLockFolder, RunsAloneAndLogsWhy) {
+    NoiseRun n;
+    rztest::LockFolderScope scope;
+    if (!GetParam().spoil(scope))
+        GTEST_SKIP() << "this machine cannot make the place (another user's needs root)";
+    const int mode = rztest::lock_folder_mode(scope);
+    n.in_loop = [] { NoiseRun::quit(); };
+    EXPECT_EQ(n.run(), 0);
+    EXPECT_TRUE(n.hook_ran) << "the noise designer took the place for another start's";
+    const auto texts = n.base.log_texts();
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& t) {
+        return t.rfind("single instance: runs alone: ", 0) == 0;
+    }));
+    EXPECT_EQ(rztest::lock_folder_mode(scope), mode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, NoiseLockFolder, ::testing::ValuesIn(rztest::k_lock_folder_rows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NoiseStart, AStreamThatStallsStillEndsWithZero) {
     NoiseRun n;

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFontDatabase>
+#include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
 #include <QRegularExpression>
@@ -14,9 +16,13 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "framework/platform/qt/drops.h"
+#include "framework/platform/qt/kit_fonts.h"
 #include "framework/platform/qt/qt_widget.h"
 #include "framework/ui/presenter_qt.h"
 #include "framework/ui/win_messages.h"
@@ -482,6 +488,48 @@ TEST(Drops, ADropDuringAModalLoopWaitsUntilTheLastCloses) {
     rztest::pump();
     ASSERT_EQ(rztest::received().size(), 1u);
     EXPECT_EQ(rztest::received()[0].message, WM_DROPFILES);
+}
+
+} // namespace
+
+namespace {
+
+bool collect_family(const char16_t* family, void* user) {
+    static_cast<std::vector<std::u16string>*>(user)->push_back(family);
+    return true;
+}
+
+// The scalable families the system offers (the build machines carry the IPA Gothic fonts), and
+// a caller that has seen enough stopping the list.
+TEST(KitFonts, ListsTheScalableFamiliesUntilTheCallerStops) {
+    std::vector<std::u16string> families;
+    const int count = rzp_font_families(collect_family, &families);
+    EXPECT_EQ(count, static_cast<int>(families.size()));
+    EXPECT_NE(std::find(families.begin(), families.end(), u"IPAGothic"), families.end());
+    for (const std::u16string& f : families)
+        EXPECT_TRUE(QFontDatabase::isScalable(QString::fromStdU16String(f))) << f.size();
+    int seen = 0;
+    auto stop_at_two = [](const char16_t*, void* user) { return ++*static_cast<int*>(user) < 2; };
+    EXPECT_EQ(rzp_font_families(stop_at_two, &seen), std::min(2, count));
+    EXPECT_EQ(rzp_font_families(nullptr, nullptr), 0);
+}
+
+TEST(KitFonts, AControlTakesAFamilyAPixelHeightAndAFixedPitchRequest) {
+    QWidget parent;
+    auto* label = new QLabel(QStringLiteral("Aa"), &parent);
+    rzpWindow* h = reinterpret_cast<rzpWindow*>(label);
+    ASSERT_TRUE(rzp_control_set_font(h, u"IPAGothic", 12, true));
+    EXPECT_EQ(label->font().family(), QStringLiteral("IPAGothic"));
+    EXPECT_EQ(label->font().pixelSize(), 12);
+    EXPECT_TRUE(label->font().fixedPitch());
+    EXPECT_EQ(label->font().weight(), QFont::Normal);
+    // No family: the parent's, at the size asked for.
+    ASSERT_TRUE(rzp_control_set_font(h, u"", 20, false));
+    EXPECT_EQ(label->font().family(), parent.font().family());
+    EXPECT_EQ(label->font().pixelSize(), 20);
+    EXPECT_FALSE(label->font().fixedPitch());
+    EXPECT_FALSE(rzp_control_set_font(nullptr, u"IPAGothic", 12, false));
+    EXPECT_FALSE(rzp_control_set_font(h, u"IPAGothic", 0, false));
 }
 
 } // namespace

@@ -628,9 +628,15 @@ TEST_F(Hear, ACorruptHistoryIsReadWithoutHarm) {
         {"a file for the folder", a + "\n" + b + "\n", u"", {b}},
         {"NUL ends the text", m + "\n" + a + std::string(1, '\0') + "\n" + b + "\n", media16(), {a}},
         {"over-long lines",
-         m + "\n/" + std::string(300, 'x') + "\n" + a + "\n" + "/" + std::string(100000, 'y') + "\n" + b,
+         m + "\n/" + std::string(300, 'x') + "\n" + a + "\n" + "/" + std::string(1000, 'y') + "\n" + b,
          media16(),
          {a, b}},
+        // The folder and twenty files of the longest UTF-8 form are the most a history holds:
+        // a larger file is refused before it is read.
+        {"larger than the largest history",
+         m + "\n" + a + "\n" + "/" + std::string(100000, 'y') + "\n" + b,
+         u"",
+         {}},
         {"a 260-unit path",
          m + "\n" + (media() / long_over_).string() + "\n" + (media() / long_ok_).string() + "\n",
          media16(),
@@ -665,6 +671,16 @@ TEST_F(Hear, ACorruptHistoryIsReadWithoutHarm) {
     EXPECT_EQ(h.get_count(), rezonaHearHistory::k_max);
     EXPECT_EQ(narrow(h.get_file(0)), a);
     EXPECT_EQ(narrow(h.get_file(19)), (media() / "k18.wav").string());
+}
+
+TEST_F(Hear, ASparseHistoryOfTwoGigabytesIsRefusedUnread) {
+    fs::create_directories(history_file().parent_path());
+    rztest::write_file(history_file(), media().string() + "\n" + (media() / "a.wav").string() + "\n");
+    fs::resize_file(history_file(), 2000000000);
+    rezonaHearHistory h;
+    EXPECT_FALSE(h.load(&temp_, u"his-test"));
+    EXPECT_EQ(h.get_count(), 0);
+    EXPECT_EQ(std::u16string(h.get_folder()), u"");
 }
 
 TEST_F(Hear, AFailedSaveKeepsTheOldHistory) {

@@ -1,11 +1,15 @@
 // A program start as the tests of the single instance need one: probe <log> <path or -> [hide]
-// [modal]. The temp folder is $RZ_BASE_DIR/temp. A second start prints "handed <answer>" and
-// ends; the owner logs "owner", "ready", each hand-over's path and each drop, and ends when the
-// file <log>.quit appears. With modal it opens a message box that closes when <log>.close
-// appears, a drop arriving while it is open.
+// [modal] [nowrite] [busy]. The temp folder is $RZ_BASE_DIR/temp. A second start prints "handed
+// <answer>" and ends (with nowrite it sends its path without writing "relate.path"); the owner
+// logs "owner", "ready", each hand-over's path ("refused" when "relate.path" does not hold the
+// path the hand-over carried; with busy it then keeps its main loop busy for 12 s) and each
+// drop, and ends when the file <log>.quit appears. With
+// modal it opens a message box that closes when <log>.close appears, a drop arriving while it is
+// open.
 #include <QApplication>
 #include <QFile>
 #include <QMainWindow>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
@@ -24,6 +28,7 @@
 namespace {
 
 std::string g_log;
+bool g_busy = false;
 qoFile2* g_temp = nullptr;
 
 void log_line(const std::string& line) {
@@ -37,10 +42,15 @@ std::string utf8(const char16_t* w) {
     return QString::fromUtf16(w).toStdString();
 }
 
-intptr_t sink(void*, rzpWindow*, uint32_t message, uintptr_t wparam, intptr_t) {
+intptr_t sink(void*, rzpWindow*, uint32_t message, uintptr_t wparam, intptr_t lparam) {
     if (message == WM_USER) {
         char16_t buf[260] = {};
-        if (relate_path_read(g_temp, buf, sizeof buf)) log_line("path:" + utf8(buf));
+        if (qoSingleInstance_take_hand_over(g_temp, lparam, buf))
+            log_line("path:" + utf8(buf));
+        else
+            log_line("refused");
+        // As a long load keeps a program's main loop from its socket.
+        if (g_busy) QThread::msleep(12000);
     } else if (message == WM_DROPFILES) {
         auto* drop = reinterpret_cast<rzpDrop*>(wparam);
         for (int i = 0; i < rzp_drop_count(drop); ++i) {
@@ -59,10 +69,12 @@ int main(int argc, char** argv) {
     if (argc < 3) return 2;
     g_log = argv[1];
     const std::string path = argv[2];
-    bool hide = false, modal = false;
+    bool hide = false, modal = false, nowrite = false;
     for (int i = 3; i < argc; ++i) {
         hide = hide || std::strcmp(argv[i], "hide") == 0;
         modal = modal || std::strcmp(argv[i], "modal") == 0;
+        nowrite = nowrite || std::strcmp(argv[i], "nowrite") == 0;
+        g_busy = g_busy || std::strcmp(argv[i], "busy") == 0;
     }
     if (!rzp_qt_start(&argc, argv)) return 3;
     qoFile2 temp;
@@ -73,7 +85,7 @@ int main(int argc, char** argv) {
     qoSingleInstance instance;
     if (!instance.set_temp_folder(&temp) || !instance.hold_relate()) return 5;
     if (path != "-") {
-        relate_path_write(&temp, wide_path.c_str());
+        if (!nowrite) relate_path_write(&temp, wide_path.c_str());
         const std::u16string line = u"\"" + wide_path + u"\"";
         qoSingleInstance_set_command_line(line.c_str());
     }

@@ -1,5 +1,6 @@
 // The single instance with real processes: hand-overs answered, raising only, hidden owners,
-// five starts at once, an owner killed, and hand-overs and drops waiting for a modal box.
+// five starts at once, an owner killed, hand-overs and drops waiting for a modal box, and a
+// second start that does not wait for the box to close.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -157,6 +158,45 @@ TEST_F(Instance, AHandOverAndADropDuringAModalArriveAfterIt) {
     EXPECT_GT(at("path:/music/late.rzkop"), at("modal-end"));
     EXPECT_LT(at("drop:/dropped/during.rzkop"), static_cast<long>(l.size()));
     EXPECT_LT(at("path:/music/late.rzkop"), static_cast<long>(l.size()));
+}
+
+TEST_F(Instance, ARelatePathThatHoldsAnotherPathThanTheHandOverIsRefused) {
+    start("/music/own.rzkop"); // the owner's own start wrote "relate.path"
+    ASSERT_TRUE(wait_for("ready"));
+    EXPECT_EQ(finish(start("/music/new.rzkop", {"nowrite"})), "handed 1");
+    ASSERT_TRUE(wait_for("refused"));
+    EXPECT_TRUE(with_prefix("path:").empty()) << "the stale path was opened";
+    // A start that wrote its path is taken as before.
+    EXPECT_EQ(finish(start("/music/next.rzkop")), "handed 1");
+    EXPECT_EQ(with_prefix("path:"), (std::vector<std::string>{"path:/music/next.rzkop"}));
+}
+
+// An owner whose main loop is busy for seconds (a long load): a start that comes meanwhile (and
+// so waits for the one before it to let "relate.lock" go) is taken once the loop is free, and
+// does not say it failed.
+TEST_F(Instance, AStartWhileTheOwnerIsBusyIsTakenWhenItIsFree) {
+    start("-", {"busy"});
+    ASSERT_TRUE(wait_for("ready"));
+    QProcess* first = start("/music/first.rzkop");
+    ASSERT_TRUE(wait_for("path:/music/first.rzkop"));
+    const std::string second = finish(start("/music/second.rzkop"));
+    EXPECT_TRUE(second == "handed 1" || second == "handed 2") << second;
+    EXPECT_TRUE(wait_for("path:/music/second.rzkop"));
+    finish(first);
+}
+
+TEST_F(Instance, ASecondStartEndsWhileAModalHoldsItsHandOverWhichArrivesAfterIt) {
+    start("-", {"modal"});
+    ASSERT_TRUE(wait_for("modal-start"));
+    QProcess* second = start("/music/held.rzkop");
+    // Nobody closes the box: the second learns that its path is there and ends all the same.
+    EXPECT_EQ(finish(second), "handed 2");
+    EXPECT_TRUE(with_prefix("path:").empty()) << "nothing is handled inside the box";
+    rztest::write_file(log_ + ".close", "");
+    ASSERT_TRUE(wait_for("path:/music/held.rzkop"));
+    const auto l = lines_of(log_);
+    auto at = [&](const std::string& s) { return std::find(l.begin(), l.end(), s) - l.begin(); };
+    EXPECT_GT(at("path:/music/held.rzkop"), at("modal-end"));
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QLabel>
 #include <QMainWindow>
+#include <QVBoxLayout>
 #include <cstdlib>
 #include <string>
 
@@ -75,6 +77,28 @@ TEST_F(Centre, OnTheWorkAreaWithAPostedSize) {
     rzp_window_get_rect(h(&w), &r);
     EXPECT_EQ(r.left, work_.left + ((work_.right - work_.left) - 200) / 2);
     EXPECT_EQ(r.top, work_.top + ((work_.bottom - work_.top) - 100) / 2);
+}
+
+// A dialog not yet shown has no size of its own: fitted first, it is centred at the size its
+// layout gives it, and fitting again follows a longer text.
+TEST_F(Centre, AFittedDialogIsCentredAtItsLaidOutSize) {
+    QDialog d;
+    auto* rows = new QVBoxLayout(&d);
+    auto* label = new QLabel(QStringLiteral("a label"), &d);
+    rows->addWidget(label);
+    ASSERT_TRUE(rzp_window_fit(h(&d)));
+    const QSize laid = d.size();
+    EXPECT_EQ(laid, d.sizeHint());
+    qoWindow_center(h(&d));
+    rzpRect r{};
+    rzp_window_get_rect(h(&d), &r);
+    EXPECT_EQ(r.right - r.left, laid.width());
+    EXPECT_EQ(r.left, work_.left + ((work_.right - work_.left) - laid.width()) / 2);
+    EXPECT_EQ(r.top, work_.top + ((work_.bottom - work_.top) - laid.height()) / 2);
+    label->setText(QStringLiteral("a label with a much longer text than before"));
+    ASSERT_TRUE(rzp_window_fit(h(&d)));
+    EXPECT_GT(d.width(), laid.width());
+    EXPECT_FALSE(rzp_window_fit(nullptr));
 }
 
 TEST_F(Centre, OnAShownParentButTheWorkAreaForAMinimisedOneAndInsideTheWorkArea) {

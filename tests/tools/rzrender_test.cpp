@@ -27,6 +27,7 @@
 #include "engine/service.h"
 #include "engine/woice.h"
 #include "memstream.h"
+#include "project_builder.h"
 #include "rzrender.h"
 #include "sha256.h"
 #include "song_generator.h"
@@ -343,6 +344,40 @@ std::vector<uint8_t> expected_wav(const std::vector<uint8_t>& song) {
 }
 
 } // namespace
+
+// A song that its memory budget cannot prepare: the refusal names the woice, what it needed and
+// the budget it went over (it gave only the code, "13 memory").
+TEST(Rzrender, ASongOverItsMemoryBudgetNamesTheBudgetAndWhatWentOverIt) {
+    // Over one voice's cap: 2000 frames at 1 Hz prepare to 2000 x 4 x 44100 bytes.
+    Folder dir;
+    rztest::ProjectBuilder p = rztest::ProjectBuilder::project(5).master_v5(480, 4, 120.0f);
+    p.mate_pcm(0x4500, 0, 1, 8, 1, 1.0f, std::vector<uint8_t>(2000, 128)).assi_woice(0, "slow");
+    const std::string song = dir.file("song.rzkop", p.end().bytes());
+    const RenderRun r = render_run({song, "-o", dir.at("out.wav"), "--seconds", "1"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "rzrender: the voices and effects cannot be prepared: woice 0 \"slow\" needs 352800000 "
+              "bytes of prepared samples, more than the 268435456 bytes (256 MiB) one voice may take\n");
+
+    // Over what the song's budget left: three woices of 1600 prepared bytes in 3500.
+    rznaService s(RZ_MEM_CALLBACKS);
+    ASSERT_EQ(s.init(), rznaOK);
+    s.master->set_beat(4, 120.0f, 480);
+    for (const char* name : {"a", "b", "c"}) {
+        rztest::PcmVoice v;
+        v.left = rztest::constant_frames(400, 1000);
+        ASSERT_TRUE(rztest::add_pcm_woice(s, {v}));
+        ASSERT_TRUE(s.woice_get_writable(s.woice_num() - 1)->set_name(name, 1));
+    }
+    s.set_prepare_budget(3500);
+    RzRenderOptions o;
+    o.seconds = 1.0f;
+    std::vector<int16_t> pcm;
+    std::string error;
+    EXPECT_FALSE(rzrender_song(s, o, &pcm, &error));
+    EXPECT_EQ(error, "the voices and effects cannot be prepared: woice 2 \"c\" needs 1600 bytes of prepared "
+                     "samples, more than the 300 bytes left of the song's budget of 3500 bytes");
+}
 
 TEST(RzrenderOutput, RefusesToWriteOverTheSongItself) {
     Folder dir;

@@ -35,6 +35,28 @@ bool file_pos(void* stream, int* position) {
     return true;
 }
 
+std::string shown(const char* text, int len) {
+    std::string s = "\"";
+    for (int i = 0; text && i < len; i++) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+            s += static_cast<char>(c);
+        } else {
+            char esc[8];
+            std::snprintf(esc, sizeof(esc), "\\x%02X", c);
+            s += esc;
+        }
+    }
+    return s + "\"";
+}
+
+std::string shown_name(const char* name) {
+    int len = 0;
+    while (name && len < 16 && name[len])
+        len++;
+    return shown(name, len);
+}
+
 bool read_whole_file(const char* path, MemoryFile* file, std::string* error) {
     // Regular files only, and the open never waits on a FIFO for a writer.
     errno = 0;

@@ -37,6 +37,12 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
+// Names and texts are bytes in the composer's code page: shown quoted, printable ASCII as it
+// is and the rest as \xNN, so the output is plain text whatever the file holds.
+std::string shown(const char* text, int len);
+// A fixed 16-byte name shown up to its first zero.
+std::string shown_name(const char* name);
+
 // printf into the end of *out, however long the text.
 void put(std::string* out, const char* format, ...) __attribute__((format(printf, 2, 3)));
 

@@ -23,31 +23,8 @@ constexpr int k_edit_pool = 500000;
 
 using rztool::FilePtr;
 using rztool::put;
-
-// Names and texts are bytes in the composer's code page: printable ASCII as it is, the rest
-// as \xNN, so the output is plain text whatever the file holds.
-std::string shown(const char* text, int len) {
-    std::string s = "\"";
-    for (int i = 0; text && i < len; i++) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
-            s += static_cast<char>(c);
-        } else {
-            char esc[8];
-            std::snprintf(esc, sizeof(esc), "\\x%02X", c);
-            s += esc;
-        }
-    }
-    return s + "\"";
-}
-
-// A fixed 16-byte name shown up to its first zero.
-std::string shown_name(const char* name) {
-    int len = 0;
-    while (len < 16 && name[len])
-        len++;
-    return shown(name, len);
-}
+using rztool::shown;
+using rztool::shown_name;
 
 const char* kind_name(int kind) {
     static const char* const names[] = {

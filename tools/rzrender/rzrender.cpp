@@ -13,6 +13,7 @@
 #include "engine/render_build.h"
 #include "engine/render_kernels.h"
 #include "engine/service.h"
+#include "engine/woice.h"
 #include "framework/base/desc.h"
 #include "framework/base/path.h"
 #include "framework/media/wav_io.h"
@@ -62,6 +63,43 @@ std::string no_finite_length(const rznaService& s, const RzRenderOptions& o) {
     return "";
 }
 
+// A byte count, with its size in MiB when it is that large.
+std::string bytes_text(int64_t bytes) {
+    char text[64];
+    if (bytes >= (int64_t{1} << 20))
+        std::snprintf(text, sizeof text, "%lld bytes (%.4g MiB)", static_cast<long long>(bytes),
+                      static_cast<double>(bytes) / (1 << 20));
+    else
+        std::snprintf(text, sizeof text, "%lld bytes", static_cast<long long>(bytes));
+    return text;
+}
+
+// Which woice the memory budget refused, what it needed and which limit it went over: the cap
+// of one voice's samples or envelope table, or what the song's budget had left; empty when no
+// woice was refused for room (an allocation failed).
+std::string over_budget(const rznaService& s) {
+    for (int i = 0; i < s.woice_num(); i++) {
+        const rznaWoice* w = s.woice_get(i);
+        const rznaPrepareRefusal& r = w->get_refusal();
+        if (r.voice < 0) continue;
+        std::string text = "woice " + std::to_string(i);
+        if (w->has_name()) text += " " + rztool::shown_name(w->get_name(nullptr));
+        if (w->get_voice_num() > 1) text += " voice " + std::to_string(r.voice);
+        const char* what = r.envelope ? "envelope table" : "prepared samples";
+        text += r.needed > 0 ? " needs " + std::to_string(r.needed) + " bytes of " + what
+                             : " needs more " + std::string(what);
+        const int64_t cap =
+            r.envelope ? rznaWoice::k_max_envelope_bytes : rznaWoice::k_max_prepared_sample_bytes;
+        if (r.allowed >= cap)
+            text += ", more than the " + bytes_text(cap) + " one voice may take";
+        else
+            text += ", more than the " + bytes_text(r.allowed) + " left of the song's budget of " +
+                    bytes_text(s.get_prepare_budget());
+        return text;
+    }
+    return "";
+}
+
 std::string system_error_text(int err) {
     return err ? std::strerror(err) : "an error the system did not name";
 }
@@ -80,8 +118,9 @@ bool rzrender_song(rznaService& s, const RzRenderOptions& o,
     }
     const rznaErrorCode ready = s.tones_ready();
     if (ready != rznaOK) {
-        *error = "the voices and effects cannot be prepared: " + std::to_string(ready) + " " +
-                 error_text_safe(ready);
+        const std::string over = ready == rznaERR_MEMORY ? over_budget(s) : "";
+        *error = "the voices and effects cannot be prepared: " +
+                 (over.empty() ? std::to_string(ready) + " " + error_text_safe(ready) : over);
         return false;
     }
     s.set_unit_mute(o.units_mute);

@@ -56,10 +56,11 @@ bool rzp_private_folder(const char* path) {
     if (!path || !path[0]) return false;
     if (::mkdir(path, 0700) == 0) return true;
     if (errno != EEXIST) return false;
+    // Made by someone else, or open to others: whoever could enter it may have left a lock or a
+    // socket there, so it is not used (nor made private now, which would keep what is in it).
     struct stat st;
     if (::lstat(path, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return false;
-    if ((st.st_mode & 077) != 0 && ::chmod(path, 0700) != 0) return false;
-    return true;
+    return (st.st_mode & 077) == 0;
 }
 
 unsigned rzp_user_id() {

@@ -12,7 +12,7 @@ int rzp_lock_wait(const char* path);
 void rzp_lock_release(int fd);
 
 // Creates the folder with mode 0700, or accepts an existing one only when it is a real folder
-// (not a link) of this user that nobody else may enter.
+// (not a link) of this user that nobody else may enter; any other is refused as it is.
 bool rzp_private_folder(const char* path);
 unsigned rzp_user_id();
 // The system's temporary folder: $TMPDIR when set, else "/tmp".

@@ -1,11 +1,14 @@
 #include "framework/platform/qt/instance_socket.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
 #include <cstring>
+#include <string>
 
 #include "framework/platform/qt/modal_queue.h"
 #include "framework/platform/qt/qt_widget.h"
@@ -20,6 +23,11 @@ namespace {
 
 constexpr int kPathMax = 259;
 constexpr int kHeader = 8;
+// The bytes the running program answers: first "taken" when the request has arrived whole,
+// then "raised" or "hidden" once it has been handed to the window.
+constexpr char kAnswerHidden = 0;
+constexpr char kAnswerRaised = 1;
+constexpr char kAnswerTaken = 2;
 
 uint32_t le32(const char* b) {
     return static_cast<uint32_t>(static_cast<unsigned char>(b[0])) |
@@ -39,6 +47,22 @@ void answer(QLocalSocket* s, char value) {
     s->disconnectFromServer();
 }
 
+// Hands the request to the window. Runs from the event loop, never inside the socket's own
+// signal: what the window does may open a box, whose loop may see the second start go and
+// delete its socket; a signal of that socket must not be on the stack then.
+void deliver(QPointer<QLocalSocket> sock, QPointer<QWidget> window, uint32_t message, std::u16string path) {
+    rzpq_deliver_outside_modals([sock, window, message, path] {
+        if (!window || !window->isVisible()) {
+            if (sock) answer(sock, kAnswerHidden);
+            return;
+        }
+        rzp_window_raise(rzpq_handle(window));
+        if (message != 0)
+            rzp_window_send(rzpq_handle(window), message, 0, reinterpret_cast<intptr_t>(path.c_str()));
+        if (sock) answer(sock, kAnswerRaised);
+    });
+}
+
 // A request is read whole before anything is done; a malformed one just ends the connection.
 void on_ready(QLocalSocket* s, QPointer<QWidget> window) {
     QByteArray buffered = s->property("rzp_request").toByteArray();
@@ -53,17 +77,22 @@ void on_ready(QLocalSocket* s, QPointer<QWidget> window) {
         if (buffered.size() >= kHeader + static_cast<int>(units) * 2) {
             s->setProperty("rzp_taken", true);
             const uint32_t message = le32(buffered.constData());
-            QPointer<QLocalSocket> sock(s);
-            rzpq_deliver_outside_modals([sock, window, message] {
-                if (!sock) return;
-                if (!window || !window->isVisible()) {
-                    answer(sock, 0);
-                    return;
-                }
-                rzp_window_raise(rzpq_handle(window));
-                if (message != 0) rzp_window_send(rzpq_handle(window), message, 0, 0);
-                if (sock) answer(sock, 1);
-            });
+            std::u16string path;
+            for (uint32_t i = 0; i < units; ++i) {
+                const auto* b =
+                    reinterpret_cast<const unsigned char*>(buffered.constData()) + kHeader + 2 * i;
+                path.push_back(static_cast<char16_t>(b[0] | b[1] << 8));
+            }
+            // The second start learns at once that its request is here, and so that it need
+            // not wait long for the rest.
+            const char taken = kAnswerTaken;
+            s->write(&taken, 1);
+            s->flush();
+            // Taken means handled, also when the second start has gone by then.
+            QTimer::singleShot(0, QCoreApplication::instance(),
+                               [sock = QPointer<QLocalSocket>(s), window, message, path] {
+                                   deliver(sock, window, message, path);
+                               });
             return;
         }
     }
@@ -112,7 +141,8 @@ void rzp_instance_close(rzpInstanceServer* server) {
     delete server;
 }
 
-int rzp_instance_hand_over(const char* socket_path, uint32_t message, const char16_t* path, int connect_ms) {
+int rzp_instance_hand_over(const char* socket_path, uint32_t message, const char16_t* path, int connect_ms,
+                           int receipt_ms, int answer_ms) {
     if (!socket_path || !socket_path[0]) return -1;
     const int units = path ? static_cast<int>(std::char_traits<char16_t>::length(path)) : 0;
     if (units > kPathMax) return -1;
@@ -120,11 +150,13 @@ int rzp_instance_hand_over(const char* socket_path, uint32_t message, const char
         QLocalSocket s;
         const QString name = QString::fromUtf8(socket_path);
         QDeadlineTimer deadline(connect_ms > 0 ? connect_ms : 0);
+        auto left = [&deadline] {
+            const qint64 ms = deadline.remainingTime();
+            return static_cast<int>(ms > 0 ? ms : 0);
+        };
         for (;;) {
             s.connectToServer(name);
-            if (s.waitForConnected(
-                    static_cast<int>(deadline.remainingTime() > 0 ? deadline.remainingTime() : 0)))
-                break;
+            if (s.waitForConnected(left())) break;
             s.abort();
             // A program still starting has its lock but no socket yet.
             if (deadline.hasExpired()) return -1;
@@ -138,14 +170,25 @@ int rzp_instance_hand_over(const char* socket_path, uint32_t message, const char
             request.append(static_cast<char>(path[i] >> 8));
         }
         s.write(request);
-        if (!s.waitForBytesWritten(-1) && s.bytesToWrite() > 0) return -1;
-        while (s.bytesAvailable() < 1) {
-            if (!s.waitForReadyRead(-1)) break;
-        }
-        if (s.bytesAvailable() < 1) return -1;
+        while (s.bytesToWrite() > 0)
+            if (!s.waitForBytesWritten(left())) return -1;
+        // The receipt: until it comes, nothing is known to have arrived. It comes from the
+        // running program's main loop, which may be busy a while (loading a song).
+        auto next_byte = [&s](int ms, char* out) {
+            QDeadlineTimer until(ms);
+            while (s.bytesAvailable() < 1) {
+                const qint64 r = until.remainingTime();
+                if (r <= 0 || !s.waitForReadyRead(static_cast<int>(r))) break;
+            }
+            return s.bytesAvailable() >= 1 && s.read(out, 1) == 1;
+        };
         char reply = 0;
-        if (s.read(&reply, 1) != 1) return -1;
-        return reply == 1 ? 1 : 0;
+        if (!next_byte(receipt_ms > 0 ? receipt_ms : 0, &reply)) return -1;
+        if (reply != kAnswerTaken) return reply == kAnswerRaised ? 1 : 0;
+        // The program may be held by a box the user has not answered: the request is there
+        // and will be handled once the box closes; the second start does not wait for that.
+        if (!next_byte(answer_ms > 0 ? answer_ms : 0, &reply)) return 2;
+        return reply == kAnswerRaised ? 1 : 0;
     } catch (...) {
         return -1;
     }

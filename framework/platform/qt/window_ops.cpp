@@ -1,6 +1,7 @@
 #include "framework/platform/qt/window_ops.h"
 
 #include <QGuiApplication>
+#include <QLayout>
 #include <QScreen>
 
 #include "framework/platform/qt/qt_widget.h"
@@ -35,6 +36,14 @@ bool rzp_window_get_normal_rect(rzpWindow* window, rzpRect* out) {
     QRect r = (w->isMaximized() || w->isMinimized()) ? w->normalGeometry() : w->geometry();
     if (r.isEmpty()) r = w->geometry();
     *out = to_rect(r);
+    return true;
+}
+
+bool rzp_window_fit(rzpWindow* window) {
+    QWidget* w = rzpq_widget(window);
+    if (!w) return false;
+    if (QLayout* l = w->layout()) l->activate();
+    w->adjustSize();
     return true;
 }
 

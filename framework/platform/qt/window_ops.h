@@ -25,6 +25,9 @@ rzpWindow* rzp_window_get_parent(rzpWindow* window);
 int rzp_window_get_show_state(rzpWindow* window);
 bool rzp_window_move(rzpWindow* window, int x, int y);
 bool rzp_window_set_rect(rzpWindow* window, const rzpRect* rect);
+// Gives a window the size its layout asks for with the texts it holds now (a window not yet
+// shown has a size of no meaning until then), keeping its top-left corner.
+bool rzp_window_fit(rzpWindow* window);
 // rzpSHOW_NORMAL, rzpSHOW_MAXIMIZED, rzpSHOW_MINIMIZED or rzpSHOW_HIDDEN.
 bool rzp_window_set_show_state(rzpWindow* window, int state);
 // Whether the platform lets programs place their windows (Wayland does not).
