@@ -2,18 +2,15 @@
 // extra fade-out, the volume and the units' mute switches, with the song's total, loop and head
 // times beside them. Its settings are the rzConfig_Build the command keeps.
 #include <cmath>
-#include <cstdio>
 #include <initializer_list>
 
 #include "composer/app.h"
 #include "composer/build/build.h"
+#include "composer/dialogs/dialog_parts.h"
 #include "engine/master.h"
 #include "engine/service.h"
-#include "framework/base/message_presenter.h"
-#include "framework/base/text.h"
 #include "framework/platform/qt/dialog_kit.h"
 #include "framework/ui/device_config.h"
-#include "framework/ui/window_helpers.h"
 #include "framework/ui/words.h"
 
 namespace {
@@ -33,25 +30,14 @@ constexpr int k_volume = 1130;
 constexpr int k_default = 1134;
 constexpr int k_scope_by_time = 1;
 
-int command_of(uintptr_t wparam) {
-    return static_cast<int>(wparam & 0xFFFF);
-}
-
 void set_number(rzpWindow* dialog, int id, double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%0.2f", value);
-    char16_t wide[64];
-    qoWide_from_ascii(wide, 64, text);
-    rzp_window_set_text(rzp_dlg_item(dialog, id), wide);
+    dlgpart::set_number(dialog, id, "%0.2f", value);
 }
 
 // A field that is no number, or no finite one, reads 0.
 float read_number(rzpWindow* dialog, int id) {
-    char16_t text[64] = {};
     double v = 0.0;
-    if (rzp_window_get_text(rzp_dlg_item(dialog, id), text, 64) < 0 || !qoWide_read_double(text, &v) ||
-        !std::isfinite(v))
-        return 0.0f;
+    if (!dlgpart::read_number(dialog, id, &v) || !std::isfinite(v)) return 0.0f;
     const auto f = static_cast<float>(v);
     return std::isfinite(f) ? f : 0.0f;
 }
@@ -127,12 +113,11 @@ intptr_t dlg_BuildOption(rzpWindow* dialog, uint32_t message, uintptr_t wparam, 
         rzp_combo_add(scope, japanese ? u"演奏時間で指定する" : u"appoint by time");
         show_song_times(dialog);
         if (settings) show_settings(dialog, settings);
-        local_apply_dialog(dialog);
-        qoWindow_center(dialog);
+        dlgpart::finish_init(dialog);
         return 1;
     }
     case WM_COMMAND: {
-        const int id = command_of(wparam);
+        const int id = dlgpart::command_of(wparam);
         if (id == k_scope && ((wparam >> 16) & 0xFFFF) == CBN_SELCHANGE) {
             enable_play_time(dialog);
         } else if (id == k_default && settings) {
@@ -141,7 +126,7 @@ intptr_t dlg_BuildOption(rzpWindow* dialog, uint32_t message, uintptr_t wparam, 
         } else if (id == IDOK && settings) {
             read_settings(dialog, settings);
             if (const char16_t* text = check_settings(settings, local_is_japanese()))
-                local_message_box(dialog, text, u"error", qoMB_ICONWARNING);
+                dlgpart::warn(dialog, text);
             else
                 rzp_dlg_end(dialog, 1);
         } else if (id == IDCANCEL) {

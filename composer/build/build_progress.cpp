@@ -6,12 +6,12 @@
 
 #include "composer/app.h"
 #include "composer/build/build.h"
+#include "composer/dialogs/dialog_parts.h"
 #include "engine/service.h"
 #include "framework/base/debug_log.h"
 #include "framework/base/message_presenter.h"
 #include "framework/base/text.h"
 #include "framework/platform/qt/dialog_kit.h"
-#include "framework/ui/window_helpers.h"
 #include "framework/ui/words.h"
 
 namespace {
@@ -21,10 +21,6 @@ constexpr int k_stream_line = 1023;
 
 // The dialog the worker's posts are for, while it runs.
 rzpWindow* g_dialog = nullptr;
-
-void set_text(rzpWindow* dialog, int id, const char16_t* text) {
-    rzp_window_set_text(rzp_dlg_item(dialog, id), text);
-}
 
 void show_stream_line(rzpWindow* dialog, const BuildJob* job, bool japanese) {
     int channels = 0, sps = 0;
@@ -36,7 +32,7 @@ void show_stream_line(rzpWindow* dialog, const BuildJob* job, bool japanese) {
     char16_t wide[64];
     qoWide_from_ascii(wide, 64, rest);
     line += wide;
-    set_text(dialog, k_stream_line, line.c_str());
+    dlgpart::set_text(dialog, k_stream_line, line.c_str());
 }
 
 // Cancel, Esc and the close box: the worker is asked to stop, and the dialog waits for it.
@@ -59,18 +55,18 @@ intptr_t dlg_BuildProgress(rzpWindow* dialog, uint32_t message, uintptr_t wparam
         g_dialog = dialog;
         if (!job || !build_Start(job)) {
             g_dialog = nullptr;
-            local_message_box(dialog, u"build", u"error", qoMB_ICONWARNING);
+            dlgpart::warn(dialog, u"build");
             rzp_dlg_end(dialog, 0);
             return 1;
         }
         show_stream_line(dialog, job, japanese);
-        if (japanese) set_text(dialog, IDCANCEL, u"中止");
-        qoWindow_center(dialog);
+        if (japanese) dlgpart::set_text(dialog, IDCANCEL, u"中止");
+        dlgpart::finish_init(dialog);
         return 1;
     }
     case WM_COMMAND:
         // Enter (command 1) is no end either: only the worker's end is.
-        if ((wparam & 0xFFFF) == IDCANCEL) ask_to_stop(dialog);
+        if (dlgpart::command_of(wparam) == IDCANCEL) ask_to_stop(dialog);
         return 1;
     case WM_CLOSE:
         ask_to_stop(dialog);
@@ -100,7 +96,7 @@ void Build_OnPosted(uint32_t message, uintptr_t wparam) {
 void build_Report(const BuildJob* job, rzpWindow* dialog) {
     if (!job) return;
     if (job->state == 1) {
-        local_message_box(dialog, u"build", u"error", qoMB_ICONWARNING);
+        dlgpart::warn(dialog, u"build");
         return;
     }
     if (job->state != 0) return;

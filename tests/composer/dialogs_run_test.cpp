@@ -71,6 +71,7 @@ std::vector<Opener> openers() {
         {"add unit", [] { Unit_Add(); }, "DLG_ADDUNIT", true},
         {"unit", [] { Unit_Config(0); }, "DLG_UNIT", true},
         {"voice", [] { Woice_Config(0); }, "DLG_WOICE", true},
+        {"build options", [] { rzp_menu_choose(g_composer.menu, 40033); }, "DLG_BUILDOPTION", true},
     };
 }
 
