@@ -37,9 +37,9 @@ struct ToDialog {
 
 constexpr intptr_t k_any = -1;
 const ToDialog k_to_dialogs[] = {
-    {40003, "DLG_ABOUT", 0},       {40024, "DLG_COPYMEAS", 0},    {40025, "DLG_PROPERTY", 0},
-    {40036, "DLG_CONFIG", k_any},  {40043, "DLG_EVENTVOLUME", 1}, {40044, "DLG_EVENTVOLUME", 4},
-    {40057, "DLG_EVENTVOLUME", 3}, {40058, "DLG_EVENTVOLUME", 2}, {40045, "DLG_SCOPE", 0},
+    {40003, "DLG_ABOUT", 0},           {40024, "DLG_COPYMEAS", 0},    {40025, "DLG_PROPERTY", 0},
+    {40036, "DLG_CONFIG", k_any},      {40043, "DLG_EVENTVOLUME", 1}, {40044, "DLG_EVENTVOLUME", 4},
+    {40057, "DLG_EVENTVOLUME", 3},     {40058, "DLG_EVENTVOLUME", 2}, {40045, "DLG_SCOPE", 0},
     {40033, "DLG_BUILDOPTION", k_any},
 };
 
