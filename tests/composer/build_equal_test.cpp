@@ -32,14 +32,6 @@ namespace fs = std::filesystem;
 using rztest::BuildChoice;
 using rztest::ComposerRun;
 
-fs::path demo_song() {
-    return fs::path(RZ_SOURCE_DIR) / "resources" / "demo" / "demo.rzkop";
-}
-
-void build_menu() {
-    ASSERT_TRUE(rzp_menu_choose(g_composer.menu, 40033));
-}
-
 void set_panel_loop(bool on) {
     if (((if_Player_GetFlags() & if_Player_flag_loop) != 0) == on) return;
     float x = 0, y = 0;
@@ -151,7 +143,7 @@ void build_while_the_stream_runs(ComposerRun& c, const char* name, rztest::Audio
     c.presenter.answer = qoID_OK;
     const fs::path out = c.base / (std::string(name) + ".wav");
     const fs::path song = c.base / "demo.rzkop";
-    fs::copy_file(demo_song(), song);
+    fs::copy_file(rztest::shipped_demo_song(), song);
     Keyboard keys(&fake);
     c.in_loop = [&] {
         struct Close {
@@ -174,7 +166,7 @@ void build_while_the_stream_runs(ComposerRun& c, const char* name, rztest::Audio
                                  g_composer.player->set_unit_mute(true);
                                  g_composer.player->set_volume(0.2f);
                              });
-        build_menu();
+        rztest::build_menu();
         if (tap) {
             // The song is held: what the device played meanwhile is the keys' previews.
             ASSERT_TRUE(pump_until([&] { return tap->samples(1).size() > heard_before + 44100; }));
@@ -215,7 +207,7 @@ TEST(ComposerBuildEqual, FilesAreTheBuiltRzrendersByteForByte) {
          {"--rate", "48000", "--volume", "0.5"}},
     };
     const fs::path song = c.base / "demo.rzkop";
-    fs::copy_file(demo_song(), song);
+    fs::copy_file(rztest::shipped_demo_song(), song);
     c.in_loop = [&] {
         ASSERT_TRUE(LoadProject(g_composer.window, song.u16string().c_str(), nullptr, nullptr));
         // rzrender loops only with a play time: the song ends where its measures do.
@@ -225,7 +217,7 @@ TEST(ComposerBuildEqual, FilesAreTheBuiltRzrendersByteForByte) {
             SCOPED_TRACE(r.what);
             const fs::path out = c.base / ("built" + std::to_string(n) + ".wav");
             rztest::script_build(c.presenter, r.choice, out.u16string());
-            build_menu();
+            rztest::build_menu();
             const std::vector<uint8_t> built = rztest::file_bytes(out);
             const std::vector<uint8_t> want =
                 rzrender_file(song, c.base / ("want" + std::to_string(n++) + ".wav"), r.rzrender);
@@ -267,7 +259,7 @@ TEST(ComposerBuildEqual, UnitsMuteAndALoopWithoutAPlayTimeAreTheFrameByFrameBuil
             set_panel_loop(r.loop);
             const fs::path out = c.base / ("muted" + std::to_string(n++) + ".wav");
             rztest::script_build(c.presenter, r.choice, out.u16string());
-            build_menu();
+            rztest::build_menu();
             const rztest::WavFile w{rztest::file_bytes(out)};
             const std::vector<int16_t> want =
                 frame_by_frame(song, r.choice, 0.0f, r.fade, r.volume, r.loop, 1);
@@ -290,7 +282,7 @@ TEST(ComposerBuildEqual, TheDemoSongBuiltFromTheMenuIsRzrendersAndThenPlaysAsIts
     tap.attach(c.device);
     c.presenter.answer = qoID_OK;
     const fs::path song = c.base / "demo.rzkop";
-    fs::copy_file(demo_song(), song);
+    fs::copy_file(rztest::shipped_demo_song(), song);
     const fs::path out = c.base / "demo.wav";
     std::unique_ptr<rztest::Stepper> stepper;
     std::vector<int16_t> heard, want;
@@ -300,7 +292,7 @@ TEST(ComposerBuildEqual, TheDemoSongBuiltFromTheMenuIsRzrendersAndThenPlaysAsIts
         ASSERT_NE(ComposerRun::title().find(u"demo.rzkop"), std::u16string::npos)
             << rztest::narrow(ComposerRun::title());
         rztest::script_build(c.presenter, {2, 44100, 1, u"20", u"2", u"0.8"}, out.u16string());
-        build_menu();
+        rztest::build_menu();
         ASSERT_FALSE(c.presenter.shown.empty());
         EXPECT_EQ(rztest::narrow(c.presenter.shown.back().text)
                       .rfind("Build Completed -> " + out.string() + " (", 0),

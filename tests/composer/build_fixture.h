@@ -79,16 +79,6 @@ inline void script_build(ScriptedPresenter& p, const BuildChoice& o,
     if (path) p.dialog_acts.push_back({"DLG_BUILDPROGRESS", std::move(progress)});
 }
 
-inline std::vector<uint8_t> file_bytes(const std::filesystem::path& path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
-
-inline void write_bytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream f(path, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 // The fields of a 44-byte WAV header and the samples after it.
 struct WavFile {
     std::vector<uint8_t> bytes;
@@ -161,6 +151,11 @@ inline std::vector<uint8_t> beat_song(const BeatSong& b) {
 // The text of the last message box, narrowed.
 inline std::string last_box(const ScriptedPresenter& p) {
     return p.shown.empty() ? std::string("<none>") : narrow(p.shown.back().text);
+}
+
+// File > Output [*.wav], as the user chooses it.
+inline void build_menu() {
+    ASSERT_TRUE(rzp_menu_choose(g_composer.menu, 40033));
 }
 
 } // namespace rztest

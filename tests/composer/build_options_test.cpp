@@ -10,17 +10,12 @@
 #include "framework/platform/qt/dialog_kit.h"
 #include "framework/ui/device_config.h"
 #include "framework/ui/words.h"
+#include "dialog_fixture.h"
 #include "song_fixture.h"
-
-extern const rzpDialogTable rzdialogs_rzkalidor;
 
 namespace {
 
-std::u16string text_of(rzpWindow* dialog, int id) {
-    char16_t buf[256];
-    const int n = rzp_window_get_text(id ? rzp_dlg_item(dialog, id) : dialog, buf, 256);
-    return n < 0 ? u"<none>" : std::u16string(buf, static_cast<size_t>(n));
-}
+using rztest::text_of;
 
 std::vector<std::u16string> combo_items(rzpWindow* dialog, int id) {
     std::vector<std::u16string> out;
@@ -69,8 +64,6 @@ class BuildOptions : public rztest::SongFixture {
     std::vector<rzpWindow*> open_;
     size_t seen_ = 0;
 };
-
-} // namespace
 
 TEST_F(BuildOptions, OkRunsEveryCheckAndShowsTheLastThatFails) {
     struct Row {
@@ -259,3 +252,5 @@ TEST_F(BuildOptions, TheCloseBoxDoesNothingAndEscCancels) {
     EXPECT_EQ(settings.volume, 0.5f) << "nothing read";
     EXPECT_TRUE(boxes().empty());
 }
+
+} // namespace

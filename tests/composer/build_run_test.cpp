@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
-#include <set>
 
 #include "build_fixture.h"
 #include "project_builder.h"
@@ -32,17 +31,6 @@ fs::path put_song(const ComposerRun& c, const std::string& name, const std::vect
     const fs::path p = c.base / name;
     rztest::write_bytes(p, bytes);
     return p;
-}
-
-void build_menu() {
-    ASSERT_TRUE(rzp_menu_choose(g_composer.menu, 40033));
-}
-
-std::set<std::string> names_in(const fs::path& folder) {
-    std::set<std::string> out;
-    for (const auto& e : fs::directory_iterator(folder))
-        out.insert(e.path().filename().string());
-    return out;
 }
 
 bool starts_with(const std::u16string& s, const std::u16string& prefix) {
@@ -143,7 +131,7 @@ TEST(ComposerBuild, FilesHoldTheSongsFramesAndTheFadeBehindTheWritersHeader) {
             const fs::path out = c.base / ("out" + std::to_string(n++) + ".wav");
             c.presenter.shown.clear();
             rztest::script_build(c.presenter, r.choice, out.u16string());
-            build_menu();
+            rztest::build_menu();
             ASSERT_TRUE(c.presenter.dialog_acts.empty());
             WavFile w{rztest::file_bytes(out)};
             rztest::expect_header(w, r.choice.channels, r.choice.sps, r.frames);
@@ -200,7 +188,7 @@ TEST(ComposerBuild, CancelLeavesNoFileKeepsAnOldOneShowsNothingAndTheNextBuildSt
             SCOPED_TRACE(r.what);
             const fs::path out = c.base / ("cancelled" + std::to_string(n++) + ".wav");
             if (r.existing) rztest::write_bytes(out, old);
-            const std::set<std::string> before = names_in(c.base.dir.path);
+            const std::vector<std::string> before = rztest::names_in(c.base.dir.path);
             c.presenter.shown.clear();
             bool stayed = false, disabled = false;
             rztest::script_build(c.presenter, {2, 48000}, out.u16string(), [&](rzpWindow* d) {
@@ -211,7 +199,7 @@ TEST(ComposerBuild, CancelLeavesNoFileKeepsAnOldOneShowsNothingAndTheNextBuildSt
                 rzp_dlg_user_key(d, VK_RETURN);
                 stayed = stayed && !rzp_dlg_is_ended(d, nullptr);
             });
-            build_menu();
+            rztest::build_menu();
             EXPECT_TRUE(stayed) << "the dialog waits for the worker";
             EXPECT_TRUE(disabled);
             EXPECT_TRUE(c.presenter.shown.empty()) << rztest::last_box(c.presenter);
@@ -220,13 +208,13 @@ TEST(ComposerBuild, CancelLeavesNoFileKeepsAnOldOneShowsNothingAndTheNextBuildSt
             else
                 EXPECT_FALSE(fs::exists(out));
             // Nothing of the cancelled file stays beside it.
-            EXPECT_EQ(names_in(c.base.dir.path), before);
+            EXPECT_EQ(rztest::names_in(c.base.dir.path), before);
         }
         // The next build starts at once and is whole.
         load(put_song(c, "song.rzkop", rztest::beat_song({})));
         const fs::path out = c.base / "after.wav";
         rztest::script_build(c.presenter, {}, out.u16string());
-        build_menu();
+        rztest::build_menu();
         rztest::expect_header(WavFile{rztest::file_bytes(out)}, 2, 44100, 352800);
         ComposerRun::close();
     };
@@ -249,7 +237,7 @@ TEST(ComposerBuild, AFileThatFailsShowsBuildAndKeepsTheOldOne) {
             c.presenter.shown.clear();
             rztest::script_build(c.presenter, {}, out.u16string(),
                                  [fault](rzpWindow*) { rzp_fault_arm(fault); });
-            build_menu();
+            rztest::build_menu();
             rzp_fault_clear();
             ASSERT_EQ(c.presenter.shown.size(), 1u);
             EXPECT_EQ(c.presenter.shown[0].text, u"build");
@@ -289,7 +277,7 @@ TEST(ComposerBuild, ASongPastTheFileSizeLimitFailsBeforeAnythingIsWritten) {
                 ASSERT_NE(bar, nullptr);
                 QObject::connect(bar, &QProgressBar::valueChanged, [&](int) { moved++; });
             });
-            build_menu();
+            rztest::build_menu();
             ASSERT_EQ(c.presenter.shown.size(), 1u);
             EXPECT_EQ(c.presenter.shown[0].text, u"build");
             EXPECT_FALSE(fs::exists(out));
@@ -312,14 +300,14 @@ TEST(ComposerBuild, TheSongIsBackAtTheStreamsQualityAfterABuildACancelAndAFailed
         // Built at another quality: the delays and envelopes were prepared for it.
         const fs::path out = c.base / "rich.wav";
         rztest::script_build(c.presenter, {1, 11025}, out.u16string());
-        build_menu();
+        rztest::build_menu();
         ASSERT_TRUE(fs::exists(out));
         expect_ready_for_the_stream(song);
 
         // Cancelled at once.
         rztest::script_build(c.presenter, {1, 22050, 1, u"600"}, (c.base / "gone.wav").u16string(),
                              [](rzpWindow* d) { rzp_dlg_user_click(d, IDCANCEL); });
-        build_menu();
+        rztest::build_menu();
         EXPECT_FALSE(fs::exists(c.base / "gone.wav"));
         expect_ready_for_the_stream(song);
 
@@ -331,7 +319,7 @@ TEST(ComposerBuild, TheSongIsBackAtTheStreamsQualityAfterABuildACancelAndAFailed
         c.presenter.driver = rztest::build_driver;
         c.presenter.dialog_acts.push_back({"DLG_BUILDOPTION", rztest::choose({2, 48000})});
         c.presenter.file_answers.push_back((c.base / "never.wav").u16string());
-        build_menu();
+        rztest::build_menu();
         EXPECT_TRUE(c.presenter.dialog_acts.empty());
         ASSERT_EQ(c.presenter.shown.size(), 1u);
         EXPECT_EQ(c.presenter.shown[0].text, u"ready tones.");
@@ -357,13 +345,13 @@ TEST(ComposerBuild, ASettingsFileThatCannotBeSavedIsToldAndTheBuildGoesOn) {
         const fs::path settings = c.base.temp() / "bld_cfg.bin";
         rztest::script_build(c.presenter, {1, 22050, 0, u"0", u"0.25", u"0.5"},
                              (c.base / "a.wav").u16string());
-        build_menu();
+        rztest::build_menu();
         const std::vector<uint8_t> kept = rztest::file_bytes(settings);
         ASSERT_EQ(kept.size(), 93u);
         c.presenter.shown.clear();
         rzp_fault_arm(rzpFault::rename);
         rztest::script_build(c.presenter, {2, 44100}, (c.base / "b.wav").u16string());
-        build_menu();
+        rztest::build_menu();
         rzp_fault_clear();
         ASSERT_EQ(c.presenter.shown.size(), 2u);
         EXPECT_EQ(c.presenter.shown[0].text, u"Save Build Config.");
@@ -381,7 +369,7 @@ TEST(ComposerBuild, ASettingsFileThatCannotBeSavedIsToldAndTheBuildGoesOn) {
                                                shown_fade = t;
                                                rzp_dlg_user_click(d, IDCANCEL);
                                            }});
-        build_menu();
+        rztest::build_menu();
         EXPECT_EQ(shown_fade, u"0.25");
         EXPECT_TRUE(c.presenter.files.size() == 2u) << "a cancelled dialog asks no path";
         ComposerRun::close();
@@ -403,7 +391,7 @@ TEST(ComposerBuild, ProgressRisesPercentByPercentTo100OnASongOfSixteenMinutes) {
             ASSERT_NE(bar, nullptr);
             QObject::connect(bar, &QProgressBar::valueChanged, [&](int v) { seen.push_back(v); });
         });
-        build_menu();
+        rztest::build_menu();
         ComposerRun::close();
     };
     ASSERT_EQ(c.run(), 0);
@@ -444,7 +432,7 @@ TEST(ComposerBuild, AVoiceTheStreamWillNotLetGoOfKeepsTheVoicesAsTheyAreAndNothi
         c.presenter.driver = rztest::build_driver;
         c.presenter.dialog_acts.push_back({"DLG_BUILDOPTION", rztest::choose({1, 11025})});
         c.presenter.file_answers.push_back((c.base / "never.wav").u16string());
-        build_menu();
+        rztest::build_menu();
         ASSERT_EQ(c.presenter.shown.size(), 1u);
         EXPECT_EQ(c.presenter.shown[0].text, u"ready tones.");
         EXPECT_TRUE(c.presenter.dialog_acts.empty());

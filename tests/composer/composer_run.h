@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,6 +19,11 @@
 #include "staged_base.h"
 
 namespace rztest {
+
+// The demo song the program ships, in the source tree: copy it before anything may save it.
+inline std::filesystem::path shipped_demo_song() {
+    return std::filesystem::path(RZ_SOURCE_DIR) / "resources" / "demo" / "demo.rzkop";
+}
 
 struct ComposerRun {
     StagedBase base;
