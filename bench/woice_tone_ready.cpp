@@ -84,4 +84,38 @@ void BM_EnvelopeFill(benchmark::State& state) {
 
 BENCHMARK(BM_EnvelopeFill)->Arg(4)->Arg(1000)->Arg(60000)->Unit(benchmark::kMillisecond);
 
+// The voice editor's rebuild of a whole voice (its ready_tone): two overtone units of 31
+// harmonics, each with an envelope of 31 points over two seconds, prepared for a 48000 Hz
+// stream. Target: under 2 ms in a release build.
+void BM_EditorVoiceToneReady(benchmark::State& state) {
+    rznaWoice w(nullptr, nullptr, nullptr, nullptr);
+    w.allocate(2);
+    for (int u = 0; u < 2; u++) {
+        rznaVoiceUnit* v = w.get_voice_writable(u);
+        v->volume = 64;
+        v->voice_flags = rznaVOICE_FLAG_LOOP | rznaVOICE_FLAG_SMOOTH;
+        v->data_flags = rznaDATA_FLAG_WAVE | rznaDATA_FLAG_ENVELOPE;
+        v->wave_type = rznaWAVE_OVERTONE;
+        v->wave_reso = 256;
+        v->wave_num = 31;
+        v->wave_points = rzna_new_array<rznaPoint>(31);
+        for (int h = 0; h < 31; h++)
+            v->wave_points[h] = {h + 1, (h * 53 + u * 17) % 257 - 128};
+        v->envelope_fps = 1000;
+        v->envelope_head_num = 31;
+        v->envelope_tail_num = 1;
+        v->envelope_points = rzna_new_array<rznaPoint>(32);
+        v->envelope_points[0] = {0, 0};
+        for (int k = 1; k < 31; k++)
+            v->envelope_points[k] = {2000 / 30, (k * 37) % 129};
+        v->envelope_points[31] = {400, 0};
+    }
+    for (auto _ : state) {
+        if (w.tone_ready(nullptr, 48000) != rznaOK) state.SkipWithError("tone_ready failed");
+        benchmark::DoNotOptimize(w.get_instance(1)->envelope);
+    }
+}
+
+BENCHMARK(BM_EditorVoiceToneReady)->Unit(benchmark::kMicrosecond);
+
 } // namespace

@@ -245,25 +245,6 @@ void shutdown() {
     a = ComposerApp{};
 }
 
-struct PresenterScope {
-    qoQtPresenter presenter;
-    bool installed = false;
-    PresenterScope() {
-        if (!qoMessage_get_presenter()) {
-            qoMessage_set_presenter(&presenter);
-            installed = true;
-        }
-    }
-    ~PresenterScope() {
-        if (installed) qoMessage_set_presenter(nullptr);
-    }
-};
-
-struct DialogTableScope {
-    DialogTableScope() { rzp_dialog_add_table(&rzdialogs_rzkalidor); }
-    ~DialogTableScope() { rzp_dialog_remove_table(&rzdialogs_rzkalidor); }
-};
-
 // The start-up after the single-instance check; false ends in the shutdown with 1.
 bool start(rzpAudioDevice* device, const char16_t* command_path, qoSingleInstance* instance) {
     ComposerApp& a = g_composer;
@@ -433,8 +414,8 @@ void composer_set_loop_hook(ComposerLoopHook hook, void* user) {
 
 int composer_main(int argc, char** argv, rzpAudioDevice* device) {
     if (!rzp_qt_start(&argc, argv)) return 1;
-    PresenterScope presenter;
-    DialogTableScope dialog_table;
+    qoPresenterScope presenter;
+    qoDialogTableScope dialog_table(&rzdialogs_rzkalidor);
     ComposerApp& a = g_composer;
     a = ComposerApp{};
 

@@ -14,7 +14,6 @@
 #include "framework/base/path.h"
 #include "framework/base/text.h"
 #include "framework/base/tool_io.h"
-#include "framework/media/image.h"
 #include "framework/platform/audio/audio_device.h"
 #include "framework/platform/qt/app_window.h"
 #include "framework/platform/qt/dialog_kit.h"
@@ -136,43 +135,12 @@ void shutdown() {
     a = NoiseApp{};
 }
 
-// The program's dialog templates, for the span of a run.
-struct DialogTableScope {
-    DialogTableScope() { rzp_dialog_add_table(&rzdialogs_noise_designer); }
-    ~DialogTableScope() { rzp_dialog_remove_table(&rzdialogs_noise_designer); }
-};
-
-struct PresenterScope {
-    qoQtPresenter presenter;
-    bool installed = false;
-    PresenterScope() {
-        if (!qoMessage_get_presenter()) {
-            qoMessage_set_presenter(&presenter);
-            installed = true;
-        }
-    }
-    ~PresenterScope() {
-        if (installed) qoMessage_set_presenter(nullptr);
-    }
-};
-
 // Only the width may grow, up to the work area's right edge.
 void set_size_limits(rzpWindow* window) {
     rzpAppWindow_set_min_client_size(window, k_client_width, k_client_height);
     rzpRect work{};
     const int widest = rzp_screen_work_area(&work) && work.right > k_client_width ? work.right : 0;
     rzpAppWindow_set_max_client_size(window, widest, k_client_height);
-}
-
-// The window's icon from the data folder; the window goes on without one.
-void set_icon(rzpWindow* window) {
-    qoDesc* desc = nullptr;
-    if (!g_noise.data || !g_noise.data->open_r(&desc, u"img", u"icon", u"png")) return;
-    qoImage icon;
-    int w = 0, h = 0;
-    if (icon.read_png(desc, 0, 0, nullptr) && icon.get_size(&w, &h) && icon.get_stride() == w * 4)
-        rzpAppWindow_set_icon(window, icon.get_dots(), w, h);
-    desc->close_and_delete();
 }
 
 // The start-up after the log has started; false ends in the shutdown with 1.
@@ -192,7 +160,7 @@ bool start(rzpAudioDevice* device, qoSingleInstance* instance) {
     a.min_client_height = k_client_height;
     set_size_limits(a.window);
     rzp_window_move(a.window, 16, 16);
-    set_icon(a.window);
+    qoMainWindow_set_icon(a.window, a.data);
 
     if (!instance->create("rozuvozezuz", "map_rozuvozezuz", a.window)) return false;
     qoWindowRect_load(a.window, u"main.rect", true, true);
@@ -278,8 +246,8 @@ void noise_designer_set_loop_hook(NoiseLoopHook hook, void* user) {
 int noise_designer_main(int argc, char** argv, rzpAudioDevice* device) {
     // The application object first: it also sets the "C" numeric locale.
     if (!rzp_qt_start(&argc, argv)) return 1;
-    PresenterScope presenter;
-    DialogTableScope dialogs;
+    qoPresenterScope presenter;
+    qoDialogTableScope dialogs(&rzdialogs_noise_designer);
     NoiseApp& a = g_noise;
     a = NoiseApp{};
 

@@ -2,7 +2,10 @@
 
 #include <new>
 
+#include "framework/base/desc.h"
+#include "framework/base/file2.h"
 #include "framework/base/tool_io.h"
+#include "framework/media/image.h"
 #include "framework/ui/input_message.h"
 #include "framework/ui/message_target.h"
 #include "framework/ui/win_messages.h"
@@ -104,4 +107,15 @@ rzMessageTarget* qoMainWindow_message_target(rzpWindow* window) {
 void qoMainWindow_destroy(rzpWindow* window) {
     if (!window) return;
     rzpAppWindow_destroy(window);
+}
+
+bool qoMainWindow_set_icon(rzpWindow* window, const qoFile2* data) {
+    qoDesc* desc = nullptr;
+    if (!window || !data || !data->open_r(&desc, u"img", u"icon", u"png")) return false;
+    qoImage icon;
+    int w = 0, h = 0;
+    const bool ok = icon.read_png(desc, 0, 0, nullptr) && icon.get_size(&w, &h) &&
+                    icon.get_stride() == w * 4 && rzpAppWindow_set_icon(window, icon.get_dots(), w, h);
+    desc->close_and_delete();
+    return ok;
 }

@@ -8,6 +8,7 @@
 
 #include "framework/platform/qt/app_window.h"
 
+class qoFile2;
 class rzMessageTarget;
 
 // A hidden main window of the client size, driven by proc; the title sink is installed and the
@@ -19,3 +20,6 @@ void qoMainWindow_destroy(rzpWindow* window);
 // watch): tasks and timers run on the main thread, messages go to the procedure. Lives until
 // the window's WM_DESTROY; every task it accepted has run by then. Null for any other window.
 rzMessageTarget* qoMainWindow_message_target(rzpWindow* window);
+// The window's icon from "img/icon.png" of the program's data folder; false (and the window
+// without one) when it is missing or unreadable.
+bool qoMainWindow_set_icon(rzpWindow* window, const qoFile2* data);

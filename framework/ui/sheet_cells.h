@@ -51,16 +51,19 @@ enum : int32_t {
     qoSheetId_rzn_icon_disable,
     qoSheetId_rzn_icon_enable,
     qoSheetId_rzn_icon,
+    // The voice editor's window icon.
+    qoSheetId_rzv_icon,
     qoSheetId_count
 };
 
-// Till the programs give their sheets their own sizes, every main sheet is 512 × 512.
+// Till the programs give their sheets their own sizes, a main sheet is 512 × 512; the voice
+// editor's holds its panels' cells and is 1024 × 1024.
 inline constexpr qoSheet qoSheets[qoSheetId_count] = {
     {"data_common", "colors.png", 16, 16, qoSheet_palette},
     {"data_rzk", "dialogs.png", 512, 512, qoSheet_rgba},
     {"data_rzk", "tables.png", 512, 512, qoSheet_rgba},
     {"data_rzk", "logo.png", 80, 16, qoSheet_rgba},
-    {"data_rzv", "parts.png", 512, 512, qoSheet_rgba},
+    {"data_rzv", "parts.png", 1024, 1024, qoSheet_rgba},
     {"data_rzv", "logo.png", 80, 16, qoSheet_rgba},
     {"data_rzn", "parts.png", 512, 512, qoSheet_rgba},
     {"data_rzn", "logo.png", 80, 16, qoSheet_rgba},
@@ -69,6 +72,7 @@ inline constexpr qoSheet qoSheets[qoSheetId_count] = {
     {"data_rzn", "icon_disable.png", 16, 16, qoSheet_rgba},
     {"data_rzn", "icon_enable.png", 16, 16, qoSheet_rgba},
     {"data_rzn", "icon.png", 32, 32, qoSheet_rgba},
+    {"data_rzv", "icon.png", 32, 32, qoSheet_rgba},
 };
 
 // The colour table holds this many entries; the composer reads up to index 127.
@@ -111,6 +115,10 @@ inline constexpr qoFRect qoCell_scroll_v_thumb(int look) {
 // ---- the composer's cells ---------------------------------------------------------------------
 
 #include "framework/ui/sheet_cells_composer.h"
+
+// ---- the voice editor's cells -------------------------------------------------------------------
+
+#include "framework/ui/sheet_cells_voice.h"
 // ---- the noise designer's cells (data_rzn/parts.png, surface 2) --------------------------------
 
 // The top bar's tile, repeated across the bar left of the zoom box and the panel.
@@ -210,6 +218,9 @@ inline constexpr qoSheetCell qoSheetCells[] = {
     RZ_RZN_ICON_CELL(qoSheetId_rzn_icon, "icon", 32),
     // The composer's own cells.
     RZ_COMPOSER_CELLS,
+    // The voice editor's own cells and its icon.
+    RZ_RZV_PARTS_CELLS(qoSheetId_rzv_parts),
+    {qoSheetId_rzv_icon, "rzv_icon", 0, 0, 32, 32, 1, qoCell_background, 263},
 };
 inline constexpr int qoSheetCell_count = static_cast<int>(sizeof qoSheetCells / sizeof qoSheetCells[0]);
 
@@ -217,6 +228,8 @@ inline constexpr int qoSheetCell_count = static_cast<int>(sizeof qoSheetCells / 
 #undef RZ_SCROLL_CELLS
 #undef RZ_LOGO_CELL
 #undef RZ_COMPOSER_CELLS
+#undef RZ_RZV_PARTS_CELLS
+#undef RZ_RZV_LOOKS
 #undef RZ_RZN_PARTS_CELLS
 #undef RZ_RZN_ICON_CELL
 

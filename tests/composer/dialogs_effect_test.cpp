@@ -14,7 +14,7 @@ using rztest::text_of;
 using rztest::type_into;
 
 constexpr int kGroup = 1120, kDelete = 1000;
-constexpr int kUnit = 1083, kFreq = 1025, kDelayRate = 1077;
+constexpr int kUnit = 1083, kFreq = 1025, kRateBox = 1077;
 constexpr int kCut = 1140, kAmp = 1145;
 
 class EffectDialogs : public rztest::DialogFixture {};
@@ -25,7 +25,7 @@ TEST_F(EffectDialogs, ANewDelayShowsItsDefaults) {
     int unit = -1;
     act("DLG_DELAY", [&](rzpWindow* d) {
         freq = text_of(d, kFreq);
-        rate = text_of(d, kDelayRate);
+        rate = text_of(d, kRateBox);
         group = text_of(d, kGroup);
         units = rztest::combo_items(d, kUnit);
         unit = rzp_combo_selection(rzp_dlg_item(d, kUnit));
@@ -74,12 +74,12 @@ TEST_F(EffectDialogs, DelayChecksKeepTheDialogOpenWithItsText) {
         std::u16string kept[3];
         act("DLG_DELAY", [&](rzpWindow* d) {
             type_into(d, kFreq, c.freq);
-            type_into(d, kDelayRate, c.rate);
+            type_into(d, kRateBox, c.rate);
             type_into(d, kGroup, c.group);
             rzp_dlg_user_click(d, 1);
             open = !ended(d);
             kept[0] = text_of(d, kFreq);
-            kept[1] = text_of(d, kDelayRate);
+            kept[1] = text_of(d, kRateBox);
             kept[2] = text_of(d, kGroup);
             if (open) rzp_dlg_user_click(d, 2);
         });

@@ -214,13 +214,13 @@ TEST(LocalizeWalk, MenusAreWalkedThroughNestedPopupsAndTheFirstMissingKeyKept) {
     EXPECT_FALSE(localize_menu(&words, bar, &empty.desc, true)) << "a table that does not load";
 }
 
-intptr_t quiet_proc(rzpWindow*, uint32_t, uintptr_t, intptr_t) {
+intptr_t words_quiet_proc(rzpWindow*, uint32_t, uintptr_t, intptr_t) {
     return 0;
 }
 
 TEST(LocalizeWalk, DialogsTranslateTitlesLabelsButtonsGroupsAndCombosKeepingTheSelection) {
     ASSERT_TRUE(rzp_dialog_add_table(&rzdialogs_kittest));
-    rzpWindow* d = rzp_dialog_build("DLG_KITTEST", nullptr, quiet_proc, 0);
+    rzpWindow* d = rzp_dialog_build("DLG_KITTEST", nullptr, words_quiet_proc, 0);
     ASSERT_NE(d, nullptr);
     rzpWindow* combo = rzp_dlg_item(d, 1007);
     rzp_combo_add(combo, u"*-one");
@@ -253,7 +253,7 @@ TEST(LocalizeWalk, DialogsTranslateTitlesLabelsButtonsGroupsAndCombosKeepingTheS
     rzp_dialog_destroy(d);
 
     // An empty combo box fails its part of the walk; the rest is still translated.
-    d = rzp_dialog_build("DLG_KITTEST", nullptr, quiet_proc, 0);
+    d = rzp_dialog_build("DLG_KITTEST", nullptr, words_quiet_proc, 0);
     ASSERT_TRUE(qoError_init());
     WordsFile g("*-label;L\r\n");
     EXPECT_FALSE(localize_dialog(&words, d, &g.desc, true));

@@ -3,11 +3,14 @@
 // test's life. Without arguments, the composer's.
 #pragma once
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../framework/temp_dir.h"
@@ -61,6 +64,21 @@ struct StagedBase {
             out.push_back(comma == std::string::npos ? l : l.substr(comma + 1));
         }
         return out;
+    }
+    // How many log lines read exactly text.
+    int count_log(const std::string& text) const {
+        const auto texts = log_texts();
+        return static_cast<int>(std::count(texts.begin(), texts.end(), text));
+    }
+    // Waits until text has been logged at least times times (a program of another process
+    // writes it); false after ms.
+    bool wait_log(const std::string& text, int times = 1, int ms = 30000) const {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            if (count_log(text) >= times) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
     }
 };
 

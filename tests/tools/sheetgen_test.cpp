@@ -246,6 +246,104 @@ TEST(Sheetgen, ComposerCellsKeepTheirContract) {
     }
 }
 
+const qoSheetCell* find_voice_cell(const char* name) {
+    for (const qoSheetCell& c : qoSheetCells)
+        if (c.sheet == qoSheetId_rzv_parts && std::string(c.name) == name) return &c;
+    return nullptr;
+}
+
+bool same_rect(const qoSheetCell* c, const qoFRect& r) {
+    return c && c->left == r.left && c->top == r.top && c->right == r.right && c->bottom == r.bottom;
+}
+
+TEST(Sheetgen, VoiceCellsKeepTheirContract) {
+    std::vector<uint32_t> dots;
+    std::string error;
+    ASSERT_TRUE(sheetgen_render(qoSheetId_rzv_parts, &dots, &error)) << error;
+    const int w = qoSheets[qoSheetId_rzv_parts].width;
+    auto alpha = [&](int x, int y) { return dots[static_cast<size_t>(y) * w + x] >> 24; };
+    auto grey = [&](int x, int y) {
+        const uint32_t d = dots[static_cast<size_t>(y) * w + x];
+        return (d & 0xFF) + ((d >> 8) & 0xFF) + ((d >> 16) & 0xFF);
+    };
+
+    // The panels draw from the table's rectangles.
+    EXPECT_TRUE(same_rect(find_voice_cell("rzv_rack_full"), qoCell_rzv_rack_full));
+    EXPECT_TRUE(same_rect(find_voice_cell("rzv_rack_half"), qoCell_rzv_rack_half));
+    EXPECT_TRUE(same_rect(find_voice_cell("rzv_organ_octave"), qoCell_rzv_organ_octave));
+    EXPECT_TRUE(same_rect(find_voice_cell("rzv_header_tile"), qoCell_rzv_header_tile));
+    EXPECT_TRUE(same_rect(find_voice_cell("rzv_sines_tile"), qoCell_rzv_sines_tile));
+    EXPECT_TRUE(same_rect(find_voice_cell("rzv_velocity_back"), qoCell_rzv_velocity_back));
+    EXPECT_TRUE(same_rect(find_voice_cell("rzv_work_back"), qoCell_rzv_work_back));
+    EXPECT_TRUE(same_rect(find_voice_cell("fps_label"), qoCell_fps_label));
+    const qoSheetCell* knobs = find_voice_cell("rzv_knob_h");
+    ASSERT_NE(knobs, nullptr);
+    for (int look = 0; look < 3; look++)
+        EXPECT_EQ(qoSheetCell_rect(*knobs, look).left, qoCell_rzv_knob_h(look).left) << look;
+    const qoSheetCell* marked = find_voice_cell("rzv_slot_recall_2");
+    ASSERT_NE(marked, nullptr);
+    EXPECT_EQ(qoSheetCell_rect(*marked, 1).top, qoCell_rzv_slot_recall(1, 32).top);
+    EXPECT_EQ(qoSheetCell_rect(*marked, 1).left, qoCell_rzv_slot_recall(1, 32).left);
+
+    // Both racks leave their last 16 columns clear, for the organ under them, and are inked
+    // in every other column of every row.
+    for (const qoFRect& rack : {qoCell_rzv_rack_full, qoCell_rzv_rack_half}) {
+        const int right = static_cast<int>(rack.right);
+        int clear_inked = 0, body_clear = 0;
+        for (int y = static_cast<int>(rack.top); y < static_cast<int>(rack.bottom); y++) {
+            for (int x = right - qoRzv_rack_clear_columns; x < right; x++)
+                clear_inked += alpha(x, y) != 0;
+            for (int x = static_cast<int>(rack.left); x < right - qoRzv_rack_clear_columns; x++)
+                body_clear += alpha(x, y) == 0;
+        }
+        EXPECT_EQ(clear_inked, 0) << rack.top;
+        EXPECT_EQ(body_clear, 0) << rack.top;
+    }
+    // The bar of a unit left out is the full rack's top 24 and bottom 8 rows, in one group.
+    const qoSheetCell* full = find_voice_cell("rzv_rack_full");
+    const qoSheetCell* top = find_voice_cell("rzv_rack_bar_top");
+    const qoSheetCell* bottom = find_voice_cell("rzv_rack_bar_bottom");
+    ASSERT_TRUE(full && top && bottom);
+    EXPECT_EQ(top->group, full->group);
+    EXPECT_EQ(bottom->group, full->group);
+    EXPECT_EQ(top->top, full->top);
+    EXPECT_EQ(top->bottom - top->top, 24);
+    EXPECT_EQ(bottom->bottom, full->bottom);
+    EXPECT_EQ(bottom->bottom - bottom->top, 8);
+    EXPECT_EQ(top->right, full->right - qoRzv_rack_clear_columns);
+
+    // The octave's rows run C, B, A#, ... C# down: a black key reads dark at the keys' left,
+    // a white one light; the lit overlay lights a black row's left part only.
+    const qoFRect octave = qoCell_rzv_organ_octave;
+    for (int row = 0; row < 12; row++) {
+        SCOPED_TRACE(row);
+        const int y = static_cast<int>(octave.top) + 8 * row + 4;
+        const bool black = qoRzv_organ_row_is_black(row);
+        EXPECT_EQ(grey(static_cast<int>(octave.left) + 40, y) < 200, black);
+        const qoFRect lit = qoCell_rzv_organ_lit(row);
+        EXPECT_NE(alpha(static_cast<int>(lit.left) + 4, y), 0u);
+        EXPECT_EQ(alpha(static_cast<int>(lit.left) + 35, y) != 0, !black);
+    }
+    EXPECT_EQ(
+        std::vector<bool>({false, false, true, false, true, false, true, false, false, true, false, true}),
+        std::vector<bool>(
+            {qoRzv_organ_row_is_black(0), qoRzv_organ_row_is_black(1), qoRzv_organ_row_is_black(2),
+             qoRzv_organ_row_is_black(3), qoRzv_organ_row_is_black(4), qoRzv_organ_row_is_black(5),
+             qoRzv_organ_row_is_black(6), qoRzv_organ_row_is_black(7), qoRzv_organ_row_is_black(8),
+             qoRzv_organ_row_is_black(9), qoRzv_organ_row_is_black(10), qoRzv_organ_row_is_black(11)}));
+
+    // The 32 PC keys span 256 rows: two whole strips and the third's top 64 rows.
+    for (int strip = 0; strip < 3; strip++) {
+        const qoFRect r = qoCell_rzv_organ_pc_range(strip);
+        for (int row = 0; row < 96; row++) {
+            int inked = 0;
+            for (int x = static_cast<int>(r.left); x < static_cast<int>(r.right); x++)
+                inked += alpha(x, static_cast<int>(r.top) + row) != 0;
+            EXPECT_EQ(inked > 0, strip < 2 || row < 64) << "strip " << strip << " row " << row;
+        }
+    }
+}
+
 TEST(Sheetgen, DebugImagesOutlineEveryCell) {
     for (int s : {static_cast<int>(qoSheetId_rzk_fields), static_cast<int>(qoSheetId_rzk_tables)}) {
         std::vector<uint8_t> png;

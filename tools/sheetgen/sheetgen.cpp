@@ -155,6 +155,7 @@ void triangle(Canvas& cv, int dir, int i) {
 }
 
 #include "sheetgen_rzn.inc"
+#include "sheetgen_rzv.inc"
 
 int button_face(int look) {
     return look == 0 ? button_plain : look == 1 ? button_ready : button_pressed;
@@ -204,6 +205,9 @@ void draw_cell(Canvas& cv, int sheet, const qoSheetCell& cell, int member) {
     if (sheet == qoSheetId_rzk_fields || sheet == qoSheetId_rzk_menus || sheet == qoSheetId_rzk_dialogs ||
         sheet == qoSheetId_rzk_tables) {
         if (composer_cell(cv, name, member)) return;
+    }
+    if (sheet == qoSheetId_rzv_parts || sheet == qoSheetId_rzv_icon) {
+        if (rzv_draw_cell(cv, name, member)) return;
     }
     if (name == "digit") {
         const char s[2] = {static_cast<char>('0' + member), 0};

@@ -1,0 +1,355 @@
+// The main window's procedure: window messages become panel-set frames, menu commands the voice
+// commands, a dropped voice file and a second start's hand-over a load.
+#include <cstdlib>
+
+#include "framework/base/debug_log.h"
+#include "framework/base/message_presenter.h"
+#include "framework/base/path.h"
+#include "framework/base/text.h"
+#include "framework/base/tool_io.h"
+#include "framework/platform/qt/app_window.h"
+#include "framework/platform/qt/drops.h"
+#include "framework/platform/qt/window_ops.h"
+#include "framework/sound/listen_preview.h"
+#include "framework/sound/player.h"
+#include "framework/ui/device_config.h"
+#include "framework/ui/dxdraw.h"
+#include "framework/ui/hear_select.h"
+#include "framework/ui/input_state.h"
+#include "framework/ui/main_window.h"
+#include "framework/ui/midi_in.h"
+#include "framework/ui/path_dialog.h"
+#include "framework/ui/single_instance.h"
+#include "framework/ui/win_messages.h"
+#include "framework/ui/window_helpers.h"
+#include "framework/ui/words.h"
+#include "voice_editor/app.h"
+#include "voice_editor/document/woice_edit.h"
+#include "voice_editor/ui/mouse_state.h"
+#include "voice_editor/ui/panel_set.h"
+
+namespace {
+
+constexpr uint32_t k_save_rect = WM_APP + 0x25;
+
+bool g_rect_save_pending = false;
+
+// A move or resize comes as a burst of messages: the rectangle is saved once, after it.
+void save_rect_later(rzpWindow* window) {
+    if (g_rect_save_pending) return;
+    g_rect_save_pending = rzpAppWindow_post_message(window, k_save_rect, 0, 0);
+}
+
+// The boxes that have a Japanese text show it with the Japanese interface.
+const char16_t* say(const char16_t* english, const char16_t* japanese) {
+    return local_is_japanese() ? japanese : english;
+}
+
+void warn_load(rzpWindow* window) {
+    local_message_box(window, say(u"ERROR: load rzvoice", u"音源の読み込みに失敗しました"), u"error",
+                      qoMB_ICONWARNING);
+}
+
+// The device list changed: the settings are read anew and the stored input opened again.
+void reopen_midi(rzpWindow* window) {
+    if (!g_voice.midi) return;
+    rzDeviceConfig config(GetSettingsFolder(), 44100, 2, 0.03f);
+    config.load_all();
+    g_voice.midi->close();
+    if (g_voice.midi->open(config.midi.device_name, qoMainWindow_message_target(window), nullptr))
+        g_voice.midi->start();
+}
+
+// A second start's path, always read as a voice file; a failure says nothing.
+void hand_over(rzpWindow* window, intptr_t sent) {
+    char16_t path[qoPath_buffer] = {};
+    if (!g_voice.temp || !qoSingleInstance_take_hand_over(g_voice.temp, sent, path)) return;
+    qoDebugLog_put_wide("hand-over: ", path);
+    Voice_LoadPath(window, path);
+    rzpAppWindow_invalidate(window);
+}
+
+} // namespace
+
+int Voice_StreamRate() {
+    return g_voice.document ? g_voice.document->stream_sps() : 44100;
+}
+
+bool Main_Frame(rzpWindow* window, bool redraw) {
+    int w = 0, h = 0;
+    rzpAppWindow_get_client_size(window, &w, &h);
+    const qoFRect client{0, 0, static_cast<float>(w), static_cast<float>(h)};
+    if (g_voice.mouse) g_voice.mouse->frame();
+    if (g_voice.panels) g_voice.panels->frame(client, g_voice.mouse, redraw);
+    return true;
+}
+
+bool Main_MouseButton(rzpWindow* window, uint32_t message, intptr_t) {
+    MouseState* mouse = g_voice.mouse;
+    if (!mouse) return false;
+    switch (message) {
+    case WM_LBUTTONDOWN:
+        mouse->set_left(true);
+        break;
+    case WM_LBUTTONUP:
+        mouse->set_left(false);
+        break;
+    case WM_RBUTTONDOWN:
+        mouse->set_right(true);
+        break;
+    case WM_RBUTTONUP:
+        mouse->set_right(false);
+        break;
+    default:
+        return false;
+    }
+    Main_Frame(window, true);
+    return false;
+}
+
+void Voice_AfterChange() {
+    VoiceApp& a = g_voice;
+    if (!a.document) return;
+    a.document->ready_tone(Voice_StreamRate());
+    if (a.panels) a.panels->redraw_maps();
+    if (a.title_mark) a.title_mark->set();
+    if (a.focus) a.focus->clear();
+    if (a.panels) a.panels->clear_marker();
+    a.document->clear_dirty();
+}
+
+bool Voice_LoadPath(rzpWindow* window, const char16_t* path) {
+    VoiceApp& a = g_voice;
+    if (!a.document || !path) return false;
+    if (a.panels) a.panels->stop_keys();
+    if (!a.document->WoiceFile_Load(path)) {
+        qoDebugLog_put_wide("load rzvoice failed: ", path);
+        return false;
+    }
+    qoDebugLog_put_wide("load rzvoice: ", path);
+    if (a.focus) a.focus->clear();
+    if (a.title_mark) a.title_mark->clear();
+    if (a.voice_dialog) a.voice_dialog->set_path(path);
+    Main_SetTitle(path);
+    if (a.panels) a.panels->redraw_maps();
+    rzpAppWindow_invalidate(window);
+    return true;
+}
+
+void Main_OpenArgument(rzpWindow* window, const char16_t* path) {
+    Voice_LoadPath(window, path);
+}
+
+bool Voice_LoadBySelect(rzpWindow* window) {
+    VoiceApp& a = g_voice;
+    rezonaHearSelect* select = nullptr;
+    if (!rezonaHearSelect_create(&select, a.listen, a.temp, "his-rzv")) return false;
+    bool result = false;
+    char16_t folder[qoPath_buffer] = {};
+    char16_t* material = nullptr;
+    if (qoPath_get_module_dir(folder) && qoPath_join(&material, folder, u"my_material") &&
+        select->set(material, rezonaHEAR_RZVOICE, false, a.japanese)) {
+        if (a.listen) a.listen->set_output_sps(Voice_StreamRate());
+        const char16_t* chosen = nullptr;
+        if (!rezonaHearSelect_dialog(window, select)) {
+            result = true;
+        } else if (select->get_selected(&chosen) && chosen) {
+            // The title keeps the file shown until another one has been read.
+            if (Voice_LoadPath(window, chosen)) {
+                Main_Frame(window, true);
+                result = true;
+            } else {
+                warn_load(window);
+            }
+        }
+    }
+    std::free(material);
+    delete select;
+    return result;
+}
+
+bool Voice_Initialize(rzpWindow* window) {
+    VoiceApp& a = g_voice;
+    if (!a.document || !qoYesNo_ask(window, say(u"Initialize", u"初期化します"))) return false;
+    auto forget_names = [&] {
+        if (a.voice_dialog) a.voice_dialog->clear_name();
+        if (a.text_dialog) a.text_dialog->clear_name();
+    };
+    Main_SetTitle(nullptr);
+    forget_names();
+    if (a.panels) a.panels->stop_keys();
+    a.document->select_unit(0);
+    if (!a.document->reset(Voice_StreamRate()))
+        local_message_box(window, u"initialize voices", u"error", qoMB_ICONWARNING);
+    if (a.title_mark) a.title_mark->clear();
+    if (a.focus) a.focus->clear();
+    if (a.panels) a.panels->redraw_maps();
+    forget_names();
+    rzpAppWindow_invalidate(window);
+    return true;
+}
+
+bool Voice_Save(rzpWindow* window, bool ask) {
+    VoiceApp& a = g_voice;
+    if (!a.document || !a.voice_dialog) return false;
+    char16_t path[qoPath_buffer] = {};
+    if (!a.voice_dialog->get_save_path(window, ask, path, u"no name")) return false;
+    if (!a.document->WoiceFile_Save(path)) {
+        qoDebugLog_put_wide("save rzvoice failed: ", path);
+        local_message_box(window, say(u"Export *.rzvoice", u"音源の出力に失敗しました"), u"error",
+                          qoMB_ICONWARNING);
+        return false;
+    }
+    qoDebugLog_put_wide("save rzvoice: ", path);
+    if (a.title_mark) a.title_mark->clear();
+    if (a.text_dialog) a.text_dialog->clear_name();
+    Main_SetTitle(path);
+    return true;
+}
+
+bool Voice_CopyUnit(rzpWindow* window, bool b_to_a) {
+    VoiceApp& a = g_voice;
+    if (!a.document) return false;
+    const char16_t* text = b_to_a ? say(u"Copy B to A", u"B を A にコピーします")
+                                  : say(u"Copy A to B", u"A を B にコピーします");
+    if (message_box(window, text, a.caption, qoMB_OKCANCEL) != qoID_OK) return false;
+    if (!a.document->copy_unit(b_to_a ? 1 : 0, b_to_a ? 0 : 1)) return false;
+    // A frame would clear the document's bits before it read them: what they ask is done now.
+    Voice_AfterChange();
+    rzpAppWindow_invalidate(window);
+    return true;
+}
+
+bool Main_DropFiles(rzpWindow* window, void* drop_handle) {
+    auto* drop = static_cast<rzpDrop*>(drop_handle);
+    char16_t path[qoPath_buffer] = {};
+    if (rzp_drop_count(drop) > 0 && rzp_drop_get_path(drop, 0, path, qoPath_buffer) >= 0) {
+        // Extensions are compared as written: ".RZVOICE" is not a voice file here.
+        const char16_t* extension = qoPath_find_extension(path);
+        if (extension && !qoWide_differs(extension, u"rzvoice") && !Voice_LoadPath(window, path))
+            message_box(window, u"ERROR: load rzvoice", g_voice.caption, qoMB_ICONWARNING);
+    }
+    rzp_drop_finish(drop);
+    return true;
+}
+
+bool Main_OnCommand(rzpWindow* window, int id) {
+    if (id < 40000 || id > 40018) return false;
+    switch (id) {
+    case 40013:
+        Voice_Initialize(window);
+        break;
+    case 40011:
+        Voice_LoadBySelect(window);
+        break;
+    case 40014:
+        Voice_Save(window, false);
+        break;
+    case 40015:
+        Voice_Save(window, true);
+        break;
+    case 40000:
+        rzpAppWindow_send_message(window, WM_CLOSE, 0, 0);
+        break;
+    case 40016:
+        Voice_CopyUnit(window, false);
+        break;
+    case 40017:
+        Voice_CopyUnit(window, true);
+        break;
+    case 40005:
+        open_volume_mixer_or_say(window);
+        break;
+    default:
+        // Output text (40018), Config (40004) and About (40007) come with their dialogs.
+        break;
+    }
+    return true;
+}
+
+intptr_t MainWndProc(rzpWindow* window, uint32_t message, uintptr_t wparam, intptr_t lparam, void*) {
+    switch (message) {
+    case WM_CREATE:
+        g_voice.window = window;
+        Main_SetTitle(nullptr);
+        Main_Activate();
+        rzp_drop_accept(window, true);
+        g_rect_save_pending = false;
+        return 0;
+    case WM_MOVE:
+        save_rect_later(window);
+        return 0;
+    case WM_SIZE:
+        if (wparam == SIZE_MINIMIZED) {
+            Main_Deactivate();
+        } else if (wparam == SIZE_RESTORED || wparam == SIZE_MAXIMIZED) {
+            if (g_voice.draw)
+                g_voice.draw->set_windowed(0, static_cast<int>(lparam & 0xFFFF),
+                                           static_cast<int>((lparam >> 16) & 0xFFFF));
+            save_rect_later(window);
+            rzpAppWindow_invalidate(window);
+        }
+        return 0;
+    case k_save_rect:
+        g_rect_save_pending = false;
+        qoWindowRect_save(window, u"main.rect");
+        return 0;
+    case WM_ACTIVATE:
+        if ((wparam & 0xFFFF) == WA_ACTIVE || (wparam & 0xFFFF) == WA_CLICKACTIVE) {
+            if (rzp_window_get_show_state(window) != rzpSHOW_MINIMIZED) Main_Frame(window, true);
+            Main_Activate();
+            input_reset();
+        } else {
+            Main_Deactivate();
+        }
+        return 0;
+    case WM_PAINT:
+        Main_Frame(window, true);
+        return 0;
+    case WM_CLOSE:
+        // Nothing is asked; the window goes at shutdown, once the stream has stopped.
+        rzpAppWindow_hide(window);
+        rzp_post_quit(0);
+        return 0;
+    case WM_ERASEBKGND:
+        return 0;
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+        input_window_message(window, message, wparam);
+        Main_Frame(window, true);
+        return 0;
+    case WM_COMMAND:
+        Main_OnCommand(window, static_cast<int>(wparam & 0xFFFF));
+        return 0;
+    case WM_MOUSEMOVE:
+        if (g_voice.mouse) g_voice.mouse->update_cursor();
+        Main_Frame(window, true);
+        return 0;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+        Main_MouseButton(window, message, lparam);
+        return 0;
+    case WM_MOUSEWHEEL:
+        input_wheel_message(window, message, wparam);
+        Main_Frame(window, true);
+        return 0;
+    case WM_DEVICECHANGE:
+        if (wparam == DBT_DEVNODES_CHANGED) reopen_midi(window);
+        return 0;
+    case WM_DROPFILES:
+        Main_DropFiles(window, reinterpret_cast<void*>(wparam));
+        Main_Frame(window, true);
+        return 0;
+    case WM_USER:
+        hand_over(window, lparam);
+        return 0;
+    default:
+        if ((message >= MM_MIM_OPEN && message <= MM_MIM_LONGERROR) || message == MM_MIM_MOREDATA) {
+            if (midi_in_key_proc(nullptr, message, 0, static_cast<uintptr_t>(lparam), wparam))
+                Main_Frame(window, false);
+        }
+        return 0;
+    }
+}
