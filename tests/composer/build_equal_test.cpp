@@ -48,7 +48,7 @@ std::vector<uint8_t> rzrender_file(const fs::path& song, const fs::path& out,
     EXPECT_TRUE(p.start(RZRENDER_EXE, args));
     EXPECT_TRUE(p.wait_for_finished(120000));
     EXPECT_EQ(p.exit_code(), 0);
-    return rztest::file_bytes(out);
+    return rztest::read_bytes(out);
 }
 
 // The build as its design has it: a fresh service at the quality, the switches set, one frame a
@@ -183,7 +183,7 @@ void build_while_the_stream_runs(ComposerRun& c, const char* name, rztest::Audio
     ASSERT_EQ(c.run(), 0);
     ASSERT_TRUE(c.hook_ran);
     composer_set_midi_backend(nullptr);
-    EXPECT_EQ(rztest::file_bytes(out), rzrender_file(song, c.base / "reference.wav",
+    EXPECT_EQ(rztest::read_bytes(out), rzrender_file(song, c.base / "reference.wav",
                                                      {"--channels", "1", "--rate", "22050", "--seconds", "40",
                                                       "--loop", "--fade-out", "1", "--volume", "0.7"}));
 }
@@ -218,7 +218,7 @@ TEST(ComposerBuildEqual, FilesAreTheBuiltRzrendersByteForByte) {
             const fs::path out = c.base / ("built" + std::to_string(n) + ".wav");
             rztest::script_build(c.presenter, r.choice, out.u16string());
             rztest::build_menu();
-            const std::vector<uint8_t> built = rztest::file_bytes(out);
+            const std::vector<uint8_t> built = rztest::read_bytes(out);
             const std::vector<uint8_t> want =
                 rzrender_file(song, c.base / ("want" + std::to_string(n++) + ".wav"), r.rzrender);
             ASSERT_GT(want.size(), 44u);
@@ -260,7 +260,7 @@ TEST(ComposerBuildEqual, UnitsMuteAndALoopWithoutAPlayTimeAreTheFrameByFrameBuil
             const fs::path out = c.base / ("muted" + std::to_string(n++) + ".wav");
             rztest::script_build(c.presenter, r.choice, out.u16string());
             rztest::build_menu();
-            const rztest::WavFile w{rztest::file_bytes(out)};
+            const rztest::WavFile w{rztest::read_bytes(out)};
             const std::vector<int16_t> want =
                 frame_by_frame(song, r.choice, 0.0f, r.fade, r.volume, r.loop, 1);
             rztest::expect_header(w, r.choice.channels, r.choice.sps,
@@ -316,7 +316,7 @@ TEST(ComposerBuildEqual, TheDemoSongBuiltFromTheMenuIsRzrendersAndThenPlaysAsIts
         want.assign(queued * frames * 2, 0);
         rznaService s(RZ_MEM_CALLBACKS);
         ASSERT_EQ(s.init(), rznaOK);
-        rztest::MemStream st(rztest::file_bytes(song));
+        rztest::MemStream st(rztest::read_bytes(song));
         ASSERT_EQ(s.read_project(&st), rznaOK);
         ASSERT_TRUE(s.set_quality(2, 44100));
         ASSERT_EQ(s.tones_ready(), rznaOK);
@@ -333,7 +333,7 @@ TEST(ComposerBuildEqual, TheDemoSongBuiltFromTheMenuIsRzrendersAndThenPlaysAsIts
     ASSERT_EQ(c.run(), 0);
     stepper.reset();
     ASSERT_TRUE(c.hook_ran);
-    EXPECT_TRUE(rztest::file_bytes(out) ==
+    EXPECT_TRUE(rztest::read_bytes(out) ==
                 rzrender_file(song, c.base / "reference.wav",
                               {"--seconds", "20", "--loop", "--fade-out", "2", "--volume", "0.8"}));
     ASSERT_EQ(heard.size(), 40u * 4410 * 2);

@@ -15,18 +15,8 @@
 
 namespace {
 
+using rztest::combo_items;
 using rztest::text_of;
-
-std::vector<std::u16string> combo_items(rzpWindow* dialog, int id) {
-    std::vector<std::u16string> out;
-    rzpWindow* combo = rzp_dlg_item(dialog, id);
-    for (int i = 0; i < rzp_combo_count(combo); ++i) {
-        char16_t buf[64] = {};
-        rzp_combo_get_text(combo, i, buf, 64);
-        out.push_back(buf);
-    }
-    return out;
-}
 
 class BuildOptions : public rztest::SongFixture {
   protected:

@@ -133,7 +133,7 @@ TEST(ComposerBuild, FilesHoldTheSongsFramesAndTheFadeBehindTheWritersHeader) {
             rztest::script_build(c.presenter, r.choice, out.u16string());
             rztest::build_menu();
             ASSERT_TRUE(c.presenter.dialog_acts.empty());
-            WavFile w{rztest::file_bytes(out)};
+            WavFile w{rztest::read_bytes(out)};
             rztest::expect_header(w, r.choice.channels, r.choice.sps, r.frames);
             ASSERT_FALSE(c.presenter.shown.empty());
             const auto& box = c.presenter.shown.back();
@@ -204,7 +204,7 @@ TEST(ComposerBuild, CancelLeavesNoFileKeepsAnOldOneShowsNothingAndTheNextBuildSt
             EXPECT_TRUE(disabled);
             EXPECT_TRUE(c.presenter.shown.empty()) << rztest::last_box(c.presenter);
             if (r.existing)
-                EXPECT_EQ(rztest::file_bytes(out), old);
+                EXPECT_EQ(rztest::read_bytes(out), old);
             else
                 EXPECT_FALSE(fs::exists(out));
             // Nothing of the cancelled file stays beside it.
@@ -215,7 +215,7 @@ TEST(ComposerBuild, CancelLeavesNoFileKeepsAnOldOneShowsNothingAndTheNextBuildSt
         const fs::path out = c.base / "after.wav";
         rztest::script_build(c.presenter, {}, out.u16string());
         rztest::build_menu();
-        rztest::expect_header(WavFile{rztest::file_bytes(out)}, 2, 44100, 352800);
+        rztest::expect_header(WavFile{rztest::read_bytes(out)}, 2, 44100, 352800);
         ComposerRun::close();
     };
     ASSERT_EQ(c.run(), 0);
@@ -242,7 +242,7 @@ TEST(ComposerBuild, AFileThatFailsShowsBuildAndKeepsTheOldOne) {
             ASSERT_EQ(c.presenter.shown.size(), 1u);
             EXPECT_EQ(c.presenter.shown[0].text, u"build");
             EXPECT_EQ(c.presenter.shown[0].caption, u"error");
-            EXPECT_EQ(rztest::file_bytes(out), old);
+            EXPECT_EQ(rztest::read_bytes(out), old);
         }
         ComposerRun::close();
     };
@@ -346,7 +346,7 @@ TEST(ComposerBuild, ASettingsFileThatCannotBeSavedIsToldAndTheBuildGoesOn) {
         rztest::script_build(c.presenter, {1, 22050, 0, u"0", u"0.25", u"0.5"},
                              (c.base / "a.wav").u16string());
         rztest::build_menu();
-        const std::vector<uint8_t> kept = rztest::file_bytes(settings);
+        const std::vector<uint8_t> kept = rztest::read_bytes(settings);
         ASSERT_EQ(kept.size(), 93u);
         c.presenter.shown.clear();
         rzp_fault_arm(rzpFault::rename);
@@ -357,8 +357,8 @@ TEST(ComposerBuild, ASettingsFileThatCannotBeSavedIsToldAndTheBuildGoesOn) {
         EXPECT_EQ(c.presenter.shown[0].text, u"Save Build Config.");
         EXPECT_EQ(c.presenter.shown[0].caption, u"error");
         EXPECT_TRUE(starts_with(c.presenter.shown[1].text, u"Build Completed"));
-        rztest::expect_header(WavFile{rztest::file_bytes(c.base / "b.wav")}, 2, 44100, 176400);
-        EXPECT_EQ(rztest::file_bytes(settings), kept);
+        rztest::expect_header(WavFile{rztest::read_bytes(c.base / "b.wav")}, 2, 44100, 176400);
+        EXPECT_EQ(rztest::read_bytes(settings), kept);
 
         // The options come back from the file the next time the dialog opens.
         std::u16string shown_fade;
