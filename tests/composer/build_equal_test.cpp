@@ -24,6 +24,7 @@
 #include "framework/sound/player.h"
 #include "framework/ui/device_config.h"
 #include "framework/ui/midi_in.h"
+#include "pulse_sink.h"
 #include "tests/framework/audio_tap.h"
 
 namespace {
@@ -348,14 +349,16 @@ TEST(ComposerBuildThreads, TheSongIsTheWorkersAloneUntilItIsJoinedWhileTheStream
     build_while_the_stream_runs(c, "null", &tap);
 }
 
-// The same on a real device: the private PulseAudio server's null sink (tools/pulse_null.sh).
+// The same on a real device: a private PulseAudio server's null sink.
 TEST(ComposerBuildThreads, TheSameBuildOnTheRealDeviceIsTheSameFile) {
 #if defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "libpulse is not built for ThreadSanitizer";
 #endif
+    rztest::PulseServer server;
+    if (!server.skip_reason().empty()) GTEST_SKIP() << server.skip_reason();
     char error[256];
     std::unique_ptr<rzpAudioDevice> pulse(rzp_audio_open_rtaudio("pulse", error, sizeof error));
-    if (!pulse) GTEST_SKIP() << "no PulseAudio server: " << error;
+    ASSERT_NE(pulse, nullptr) << error;
     ComposerRun c;
     c.output = pulse.get();
     build_while_the_stream_runs(c, "pulse", nullptr);
