@@ -83,9 +83,12 @@ std::vector<int16_t> frame_by_frame(const std::vector<uint8_t>& song, const Buil
     return out;
 }
 
-// Injects MIDI from a thread of its own, as a keyboard's thread does, until stopped.
+// Injects MIDI from a thread of its own, as a keyboard's thread does, until stopped or its notes
+// are played: a bounded run, so that a main thread slower than the keys (a sanitizer build on a
+// loaded machine) still reaches the build's end behind them.
 struct Keyboard {
     explicit Keyboard(rzpMidiFake* f) : fake(f) {}
+    static constexpr int k_notes = 200;
     rzpMidiFake* fake;
     std::atomic<bool> stop{false};
     std::thread t;
@@ -96,7 +99,7 @@ struct Keyboard {
     }
     void play_on() {
         t = std::thread([this] {
-            for (int i = 0; !stop.load(); i++) {
+            for (int i = 0; i < k_notes && !stop.load(); i++) {
                 const uint8_t note = static_cast<uint8_t>(62 + i % 12);
                 const uint8_t on[3] = {0x90, note, 90};
                 const uint8_t off[3] = {0x80, note, 0};
