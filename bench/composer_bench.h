@@ -32,10 +32,9 @@ inline bool start_composer_bench() {
     return true;
 }
 
-// A service in the composer's edit mode holding the big song; null when it cannot be made.
-inline std::unique_ptr<rznaService> big_song() {
-    auto service = std::make_unique<rznaService>(RZ_MEM_CALLBACKS);
-    if (service->init_for_edit(500000) != 0) return nullptr;
+// The dense benchmark song: 50 units all sounding two-voice woices, 4 delays, 2 overdrives, 16
+// measures.
+inline rztest::SongOptions dense_song_options() {
     rztest::SongOptions o;
     o.seed = 300;
     o.dense = true;
@@ -43,6 +42,14 @@ inline std::unique_ptr<rznaService> big_song() {
     o.delays = 4;
     o.overdrives = 2;
     o.measures = 16;
+    return o;
+}
+
+// A service in the composer's edit mode holding the big song; null when it cannot be made.
+inline std::unique_ptr<rznaService> big_song() {
+    auto service = std::make_unique<rznaService>(RZ_MEM_CALLBACKS);
+    if (service->init_for_edit(500000) != 0) return nullptr;
+    rztest::SongOptions o = dense_song_options();
     service->clear();
     if (!rztest::generate_song_into(*service, o)) return nullptr;
     // As many measures as fill the pool to about 490000 events.

@@ -33,6 +33,10 @@ const qoLocalMessageRow k_messages[] = {
     {u"group", u"グループ"},
     {u"error", u"エラー"},
     {u"not found", u"見つかりません"},
+    // The WAV build's own warnings (its options' checks and its report choose their language
+    // themselves).
+    {u"Save Build Config.", u"ビルド設定を保存できませんでした"},
+    {u"ready tones.", u"音源の準備に失敗しました"},
 };
 
 const qoLocalMenuRow k_menu[] = {

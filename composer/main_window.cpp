@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "composer/app.h"
+#include "composer/build/build.h"
 #include "composer/dialogs/dialogs.h"
 #include "composer/history.h"
 #include "composer/project.h"
@@ -166,7 +167,7 @@ bool Main_OnCommand(rzpWindow* window, int id) {
         if (Cmd_Redo()) frame(window, true);
         return true;
     case 40033:
-        Build_Wav(window);
+        Dialog_BuildWav(window);
         return true;
     case 40034:
         open_volume_mixer_or_say(window);
@@ -269,6 +270,10 @@ intptr_t MainWndProc(rzpWindow* window, uint32_t message, uintptr_t wparam, intp
         return 0;
     case WM_USER:
         hand_over(window, lparam);
+        return 0;
+    case WM_BUILD_PROGRESS:
+    case WM_BUILD_DONE:
+        Build_OnPosted(message, wparam);
         return 0;
     default:
         if ((message >= MM_MIM_OPEN && message <= MM_MIM_LONGERROR) || message == MM_MIM_MOREDATA) {

@@ -300,12 +300,9 @@ bool Project_Initialize(rzpWindow* window) {
     return true;
 }
 
-bool Project_OutputTune(rzpWindow* window) {
-    Player_StopAndWait();
-    qoPathDialog* tune = dialog(DLG_TUNE_OUTPUT);
+bool Project_SuggestOutput(const char16_t* ext, char16_t* path) {
+    path[0] = 0;
     qoPathDialog* save = dialog(DLG_PROJECT_SAVE);
-    char16_t ext[qoPath_buffer] = {};
-    if (!tune || !tune->get_ext(ext) || !ext[0]) return false;
     char16_t base[qoPath_buffer] = {};
     if (save && save->get_path(base, qoPath_buffer)) {
         char16_t* dot = const_cast<char16_t*>(qoPath_find_extension(base));
@@ -315,8 +312,16 @@ bool Project_OutputTune(rzpWindow* window) {
         if (!qoShell_get_desktop_folder(desktop)) desktop[0] = 0;
         if (!qoWide_format_path(base, u"%s/no name", desktop)) return false;
     }
+    return qoWide_format_path(path, u"%s.%s", base, ext);
+}
+
+bool Project_OutputTune(rzpWindow* window) {
+    Player_StopAndWait();
+    qoPathDialog* tune = dialog(DLG_TUNE_OUTPUT);
+    char16_t ext[qoPath_buffer] = {};
+    if (!tune || !tune->get_ext(ext) || !ext[0]) return false;
     char16_t path[qoPath_buffer] = {};
-    if (!qoWide_format_path(path, u"%s.%s", base, ext)) return false;
+    if (!Project_SuggestOutput(ext, path)) return false;
     const char16_t* name = qoPath_find_file_name(path);
     char16_t suggested[qoPath_buffer] = {};
     qoWide_copy(suggested, name ? name : path);

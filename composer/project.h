@@ -28,3 +28,6 @@ bool Project_LoadHistory(rzpWindow* window, int id);
 void Project_EditProperties();
 bool Project_Initialize(rzpWindow* window);
 bool Project_OutputTune(rzpWindow* window);
+// The path an output of the song is offered under: the project's saved path with ext for its
+// extension, or "no name.<ext>" on the desktop while the project has none. path: 260 units.
+bool Project_SuggestOutput(const char16_t* ext, char16_t* path);

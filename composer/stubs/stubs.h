@@ -42,6 +42,3 @@ void ComposerStub_Record(const char* name);
 // Tells the user that the command they chose is still to come (a box with OK), so that a menu
 // item never seems to do nothing.
 void ComposerStub_NotYet(rzpWindow* window);
-
-// build_stub.cpp - the WAV build: nothing is built; the user is told it is still to come.
-void Build_Wav(rzpWindow* window);

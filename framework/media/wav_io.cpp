@@ -1,5 +1,7 @@
 #include "framework/media/wav_io.h"
 
+#include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
 
@@ -152,6 +154,24 @@ bool qoWavWriter::write(qoDesc* desc, const void* frames, int count) {
     if (count == 0) return true;
     if (!desc->write(frames, block_, count)) return false;
     frames_written_ += count;
+    return true;
+}
+
+bool qoWavWriter::write_samples(qoDesc* desc, const int16_t* samples, int frames) {
+    if (bits_ != 16 || !samples) return false;
+    // A little-endian machine holds the samples as the file does: no copy to make.
+    if constexpr (std::endian::native == std::endian::little) return write(desc, samples, frames);
+    constexpr int k_chunk = 1024;
+    uint8_t bytes[k_chunk * 2];
+    const int64_t count = static_cast<int64_t>(frames) * channels_;
+    for (int64_t at = 0; at < count;) {
+        // Whole frames a piece, so that a failed piece leaves whole frames counted.
+        const int64_t n = std::min<int64_t>(count - at, k_chunk / channels_ * channels_);
+        for (int64_t k = 0; k < n; k++)
+            put_le16(&bytes[2 * k], static_cast<uint16_t>(samples[at + k]));
+        if (!write(desc, bytes, static_cast<int>(n / channels_))) return false;
+        at += n;
+    }
     return true;
 }
 

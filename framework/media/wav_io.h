@@ -53,6 +53,9 @@ class qoWavWriter {
     // Appends frames (count × block bytes). A failed write leaves the writer active; the caller
     // abandons the file.
     bool write(qoDesc* desc, const void* frames, int count);
+    // The same for 16-bit samples as the machine holds them, interleaved: written little
+    // endian whatever the machine's order. False when the writer is not 16-bit.
+    bool write_samples(qoDesc* desc, const int16_t* samples, int frames);
     // Patches the RIFF size and the data size to what was written; the handle stays after the
     // data-size field and the caller closes it.
     bool finish(qoDesc* desc);

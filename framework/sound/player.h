@@ -147,6 +147,14 @@ class rezonawinPlayer {
     bool set_volume(float volume);
     bool is_playing();
     int get_position();
+    // For a renderer of the song's own (the composer's WAV build). While the song is held the
+    // stream thread leaves the service alone: it renders no song and takes no song request
+    // (they stay pending, the latest of each kind winning, and apply once the hold ends), while
+    // the previews still mix. hold_song answers once the stream thread is out of the service,
+    // at once when it is not in it; false when it did not come out within three buffer lengths
+    // and half a second: the service must then be left alone (the hold stays until ended).
+    bool hold_song();
+    void release_song();
 
     // Preview orders. order_new answers the new voice's id, 0 when the queue is full or the
     // woice is null.
@@ -282,6 +290,10 @@ class rezonawinPlayer {
     uint8_t pending_loop_ = 0;
     uint8_t pending_unit_mute_ = 0;
     uint8_t playing_ = 0;
+    // Under the render lock: the song is held back; the stream thread is taking or applying
+    // requests or rendering, outside the lock.
+    bool song_held_ = false;
+    bool in_service_ = false;
 
     int64_t block_sums_[k_block_frames * 2] = {};
     int64_t voice_sums_[k_block_frames * 2] = {};

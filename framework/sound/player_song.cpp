@@ -1,7 +1,9 @@
 // The song half of the player: requests from the main thread left as pending flags under the
 // render lock, taken by the stream thread before it renders the next buffer; they are applied,
 // and the song renders, outside the lock.
+#include <chrono>
 #include <new>
+#include <thread>
 
 #include "engine/render_preparation.h"
 #include "engine/service.h"
@@ -97,12 +99,44 @@ int rezonawinPlayer::get_position() {
     return p;
 }
 
+bool rezonawinPlayer::hold_song() {
+    if (!ready_) return true;
+    render_lock_->lock();
+    song_held_ = true;
+    bool busy = in_service_;
+    render_lock_->unlock();
+    // The stream thread may be applying requests or rendering outside the lock: the service is
+    // the holder's only once it has come back for the lock.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(stream_bound_ms(3.0));
+    while (busy) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        render_lock_->lock();
+        busy = in_service_;
+        render_lock_->unlock();
+    }
+    return true;
+}
+
+void rezonawinPlayer::release_song() {
+    if (!ready_) return;
+    render_lock_->lock();
+    song_held_ = false;
+    render_lock_->unlock();
+}
+
 void rezonawinPlayer::render_step(void* buffer, int bytes) {
     if (!ready_ || !service_) return;
     // The requests are taken under the lock and applied outside it, as the song renders: a
     // play's preparation resets every unit, and the main thread may ask meanwhile.
     rznaRenderPreparation preparation;
     render_lock_->lock();
+    if (song_held_) {
+        // The requests wait for the hold's end; the buffer stays silent for the previews.
+        render_lock_->unlock();
+        return;
+    }
+    in_service_ = true;
     const uint32_t taken = pending_;
     pending_ = 0;
     if (taken & k_pending_play) preparation = *pending_preparation_;
@@ -137,5 +171,6 @@ void rezonawinPlayer::render_step(void* buffer, int bytes) {
         if (rendered && service_->is_render_end()) playing_ = 0;
     }
     if (rendered) position_ = service_->get_now_sample();
+    in_service_ = false;
     render_lock_->unlock();
 }

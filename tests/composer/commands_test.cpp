@@ -27,7 +27,8 @@ namespace {
 using rztest::ComposerRun;
 
 // Each dialog command opens its template through the presenter, with its parameter (the
-// event-volume dialog's mode; the settings object, not compared, for the configuration).
+// event-volume dialog's mode; the settings object, not compared, for the configuration and the
+// build options).
 struct ToDialog {
     int id;
     const char* name;
@@ -36,9 +37,10 @@ struct ToDialog {
 
 constexpr intptr_t k_any = -1;
 const ToDialog k_to_dialogs[] = {
-    {40003, "DLG_ABOUT", 0},       {40024, "DLG_COPYMEAS", 0},    {40025, "DLG_PROPERTY", 0},
-    {40036, "DLG_CONFIG", k_any},  {40043, "DLG_EVENTVOLUME", 1}, {40044, "DLG_EVENTVOLUME", 4},
-    {40057, "DLG_EVENTVOLUME", 3}, {40058, "DLG_EVENTVOLUME", 2}, {40045, "DLG_SCOPE", 0},
+    {40003, "DLG_ABOUT", 0},           {40024, "DLG_COPYMEAS", 0},    {40025, "DLG_PROPERTY", 0},
+    {40036, "DLG_CONFIG", k_any},      {40043, "DLG_EVENTVOLUME", 1}, {40044, "DLG_EVENTVOLUME", 4},
+    {40057, "DLG_EVENTVOLUME", 3},     {40058, "DLG_EVENTVOLUME", 2}, {40045, "DLG_SCOPE", 0},
+    {40033, "DLG_BUILDOPTION", k_any},
 };
 
 struct ToFileDialog {
@@ -96,15 +98,6 @@ TEST(ComposerCommands, EachMenuCommandReachesItsAction) {
                 EXPECT_EQ(param, row.param);
             }
         }
-        // A stand-in says that it is still to come: no menu item seems to do nothing.
-        ComposerStub_Reset();
-        c.presenter.answers.push_back(qoID_OK);
-        const size_t shown = c.presenter.shown.size();
-        ASSERT_TRUE(rzp_menu_choose(menu, 40033));
-        EXPECT_EQ(std::string(ComposerStub_LastCall()), "build wav");
-        ASSERT_EQ(c.presenter.shown.size(), shown + 1);
-        EXPECT_EQ(c.presenter.shown.back().text, u"This command is not available yet.");
-        EXPECT_EQ(c.presenter.shown.back().owner, static_cast<void*>(g_composer.window));
         // The volume mixer: the first program of the list that starts, and a word when none does.
         // It is no stand-in: nothing is recorded.
         ComposerStub_Reset();

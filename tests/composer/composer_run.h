@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,6 +20,11 @@
 
 namespace rztest {
 
+// The demo song the program ships, in the source tree: copy it before anything may save it.
+inline std::filesystem::path shipped_demo_song() {
+    return std::filesystem::path(RZ_SOURCE_DIR) / "resources" / "demo" / "demo.rzkop";
+}
+
 struct ComposerRun {
     StagedBase base;
     ScriptedPresenter presenter;
@@ -28,7 +34,8 @@ struct ComposerRun {
     std::function<void()> in_loop;
     bool hook_ran = false;
 
-    ComposerRun() { qoMessage_set_presenter(&presenter); }
+    // manual: the audio device moves only when the test steps it.
+    explicit ComposerRun(bool manual = false) : device(manual) { qoMessage_set_presenter(&presenter); }
     ~ComposerRun() {
         qoMessage_set_presenter(nullptr);
         composer_set_loop_hook(nullptr, nullptr);

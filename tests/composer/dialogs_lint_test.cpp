@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 
@@ -32,11 +33,25 @@ extern const rzpDialogTable rzdialogs_rzkalidor;
 
 namespace {
 
-enum class Kind { label, edit, number, name, read_only, multi, multi_read_only, combo, spin, check, button };
+enum class Kind {
+    label,
+    edit,
+    number,
+    name,
+    read_only,
+    multi,
+    multi_read_only,
+    combo,
+    spin,
+    check,
+    button,
+    progress
+};
 
 const char* kind_name(Kind k) {
-    static const char* const names[] = {"label",           "edit",  "number", "name",  "read-only", "multi",
-                                        "multi read-only", "combo", "spin",   "check", "button"};
+    static const char* const names[] = {"label",     "edit",  "number",          "name",
+                                        "read-only", "multi", "multi read-only", "combo",
+                                        "spin",      "check", "button",          "progress"};
     return names[static_cast<int>(k)];
 }
 
@@ -52,6 +67,7 @@ Kind kind_of(QWidget* w) {
         return p->isReadOnly() ? Kind::multi_read_only : Kind::multi;
     if (qobject_cast<QComboBox*>(w)) return Kind::combo;
     if (qobject_cast<QSpinBox*>(w)) return Kind::spin;
+    if (qobject_cast<QProgressBar*>(w)) return Kind::progress;
     if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->isCheckable() ? Kind::check : Kind::button;
     return Kind::label;
 }
@@ -75,6 +91,22 @@ std::vector<Control> with(std::vector<Control> a, const std::vector<Control>& b)
 const std::map<std::string, std::vector<Control>> k_templates = {
     {"DLG_ABOUT", {{1035, K::label}, {1002, K::label}, {1, K::button}, {2, K::button}}},
     {"DLG_ADDUNIT", {{1153, K::combo}, {1014, K::name}, {1, K::button}, {2, K::button}}},
+    {"DLG_BUILDOPTION",
+     {{1155, K::combo},
+      {1157, K::combo},
+      {1161, K::combo},
+      {1169, K::number},
+      {1174, K::number},
+      {1130, K::number},
+      {1158, K::check},
+      {1163, K::read_only},
+      {1164, K::read_only},
+      {1182, K::read_only},
+      {1134, K::button},
+      {1, K::button},
+      {2, K::button}}},
+    // The stream line is a value the procedure sets; the dialog has no OK.
+    {"DLG_BUILDPROGRESS", {{1100, K::progress}, {1023, K::label}, {2, K::button}}},
     {"DLG_COMMENT", {{1127, K::multi}, {1, K::button}, {2, K::button}}},
     {"DLG_CONFIG",
      {{1155, K::combo},
@@ -236,10 +268,14 @@ TEST_F(DialogTemplates, EveryTemplateBuildsAndHoldsItsControls) {
             if (first_id(w)) ++seen[first_id(w)];
         for (const auto& [id, count] : seen)
             EXPECT_EQ(count, 1) << id;
-        // OK is the default button; combo boxes are lists only.
-        auto* ok = qobject_cast<QPushButton*>(rzpq_widget(rzp_dlg_item(b.dialog, 1)));
-        ASSERT_NE(ok, nullptr);
-        EXPECT_TRUE(ok->isDefault());
+        // OK, where there is one, is the default button; combo boxes are lists only.
+        const bool has_ok =
+            std::any_of(controls.begin(), controls.end(), [](const Control& c) { return c.id == 1; });
+        if (has_ok) {
+            auto* ok = qobject_cast<QPushButton*>(rzpq_widget(rzp_dlg_item(b.dialog, 1)));
+            ASSERT_NE(ok, nullptr);
+            EXPECT_TRUE(ok->isDefault());
+        }
         for (QWidget* w : b.controls())
             if (auto* combo = qobject_cast<QComboBox*>(w)) {
                 EXPECT_FALSE(combo->isEditable()) << first_id(w);

@@ -38,11 +38,6 @@ using rztest::ComposerRun;
 using rztest::text_of;
 using rztest::type_into;
 
-void write_bytes(const fs::path& p, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(p, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 // One opener: how it is called, the template it opens and whether it stops playback first.
 struct Opener {
     const char* what;
@@ -71,13 +66,14 @@ std::vector<Opener> openers() {
         {"add unit", [] { Unit_Add(); }, "DLG_ADDUNIT", true},
         {"unit", [] { Unit_Config(0); }, "DLG_UNIT", true},
         {"voice", [] { Woice_Config(0); }, "DLG_WOICE", true},
+        {"build options", [] { rzp_menu_choose(g_composer.menu, 40033); }, "DLG_BUILDOPTION", true},
     };
 }
 
 // A song of one unit sounding one voice, so every dialog has something to show.
 void one_unit_and_voice(ComposerRun& c) {
     const fs::path tone = c.base / "tone.wav";
-    write_bytes(tone, rztest::wav_file(rztest::constant_frames(4410, 3000), 1, 44100));
+    rztest::write_bytes(tone, rztest::wav_file(rztest::constant_frames(4410, 3000), 1, 44100));
     ASSERT_TRUE(g_composer.service->unit_add());
     ASSERT_TRUE(Woice_AddFile(g_composer.window, tone.u16string().c_str()));
     Unit_Select(0, true);

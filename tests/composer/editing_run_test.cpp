@@ -38,11 +38,6 @@ using rztest::Ev;
 using rztest::events_of;
 using rztest::pump_until;
 
-void write_bytes(const fs::path& p, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(p, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 // "w7.wav" (built by appending: GCC 12 misreads a chain of + on a temporary at -O3).
 std::string numbered(int i) {
     std::string name = "w";
@@ -106,7 +101,7 @@ TEST(EditingRun, AMidiNoteIsHeardAtTheOutput) {
         rzpAppWindow_send_message(g_composer.window, WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
         const fs::path voice = c.base / "tone.wav";
         // Ten seconds: whatever ends it within the test is the key's release.
-        write_bytes(voice, rztest::wav_file(rztest::constant_frames(441000, 8000), 1, 44100));
+        rztest::write_bytes(voice, rztest::wav_file(rztest::constant_frames(441000, 8000), 1, 44100));
         ASSERT_TRUE(g_composer.service->unit_add());
         ASSERT_TRUE(Woice_AddFile(g_composer.window, voice.u16string().c_str()));
         Unit_Select(0, true);
@@ -137,8 +132,8 @@ TEST(EditingRun, DroppedFilesBecomeVoicesUpToTheLimitAndAFailureStopsTheRest) {
     const fs::path demo = c.base / "a.rzkop";
     fs::copy_file(fs::path(RZ_SOURCE_DIR) / "resources" / "demo" / "demo.rzkop", demo);
     for (int i = 0; i < 150; ++i)
-        write_bytes(c.base / numbered(i), wav(static_cast<int16_t>(100 + i)));
-    write_bytes(c.base / "bad.wav", {'R', 'I', 'F', 'F', 1});
+        rztest::write_bytes(c.base / numbered(i), wav(static_cast<int16_t>(100 + i)));
+    rztest::write_bytes(c.base / "bad.wav", {'R', 'I', 'F', 'F', 1});
     auto drop = [](const std::vector<fs::path>& paths) {
         std::vector<std::u16string> wide;
         for (const fs::path& p : paths)

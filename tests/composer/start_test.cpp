@@ -22,10 +22,6 @@ using rztest::ComposerRun;
 
 constexpr const char* k_magic_line = "path-his170121a\r\n";
 
-fs::path demo_song() {
-    return fs::path(RZ_SOURCE_DIR) / "resources" / "demo" / "demo.rzkop";
-}
-
 bool ends_ok(const std::vector<std::string>& texts) {
     return !texts.empty() && texts.back() == "*OK*";
 }
@@ -63,7 +59,7 @@ TEST(ComposerStart, NothingNamedOrRememberedOpensTheEmptySongAndQuitsCleanly) {
 TEST(ComposerStart, APathIsOpenedAndNamedInTheTitleAndRemembered) {
     ComposerRun c;
     const fs::path song = c.base / "song.rzkop";
-    fs::copy_file(demo_song(), song);
+    fs::copy_file(rztest::shipped_demo_song(), song);
     std::u16string title;
     int units = 0;
     c.in_loop = [&] {

@@ -363,6 +363,86 @@ TEST(PlayerSong, SongAndPreviewTogetherClipOneStepInsideTheRange) {
     EXPECT_EQ(lo, -32766);
 }
 
+// A held song is the service's own renderer's: the stream takes no song request and renders
+// nothing while previews go on mixing; the requests made meanwhile apply once the hold ends.
+TEST(PlayerSong, AHeldSongLeavesTheServiceAloneAndItsRequestsPendingWhilePreviewsMix) {
+    auto w = rztest::make_preview_woice({{rztest::constant_frames(4000, 9000, 9000)}}, 44100);
+    Streamed s(5, 1, 2, 44100, 0.01f);
+    ASSERT_TRUE(s.player.hold_song());
+    rznaRenderPreparation prep;
+    prep.master_volume = 0.75f;
+    ASSERT_TRUE(s.player.play(&prep));
+    ASSERT_TRUE(s.player.set_volume(0.5f));
+    ASSERT_TRUE(s.player.set_loop(false));
+    ASSERT_TRUE(s.player.set_unit_mute(true));
+    VoiceOrder n = VoiceOrder();
+    n.woice = w.get();
+    n.loop = 1;
+    n.frequency = 1.0f;
+    n.pan = n.pan_time = n.velocities[0] = n.velocities[1] = -1;
+    ASSERT_NE(s.player.order_new(&n), 0);
+    const float volume_before = s.service->get_master_volume();
+    const bool loop_before = s.service->is_loop();
+    for (int k = 0; k < 6; k++)
+        s.step();
+    // The stream has taken nothing of the song: it is neither prepared nor changed.
+    EXPECT_TRUE(s.service->is_render_end());
+    EXPECT_EQ(s.service->get_master_volume(), volume_before);
+    EXPECT_EQ(s.service->is_loop(), loop_before);
+    EXPECT_FALSE(s.service->is_unit_mute());
+    EXPECT_EQ(s.player.get_position(), 0);
+    EXPECT_TRUE(s.player.is_playing()) << "the play waits";
+    const std::vector<int16_t> held = s.tap.samples(1);
+    EXPECT_TRUE(std::any_of(held.begin(), held.end(), [](int16_t v) { return v != 0; })) << "previews mix";
+
+    // The service is the holder's meanwhile: the stream's quality changed and back is no harm.
+    ASSERT_TRUE(s.service->set_quality(1, 22050));
+    ASSERT_EQ(s.service->tones_ready(), rznaOK);
+    ASSERT_TRUE(s.service->set_quality(2, 44100));
+    ASSERT_EQ(s.service->tones_ready(), rznaOK);
+
+    s.player.release_song();
+    s.step();
+    s.step();
+    EXPECT_FALSE(s.service->is_render_end()) << "the waiting play started";
+    EXPECT_EQ(s.service->get_master_volume(), 0.5f) << "the later volume wins";
+    EXPECT_FALSE(s.service->is_loop());
+    EXPECT_TRUE(s.service->is_unit_mute());
+    EXPECT_GT(s.player.get_position(), 0);
+}
+
+// The hold is answered only once the stream thread has left the service: a request it took
+// just before is applied before the holder may touch the song. On the real-time device under
+// the sanitizers a hold that answered early shows as a race on the service.
+TEST(PlayerSong, AHoldWaitsForTheStreamToLeaveTheServiceOnTheRealTimeDevice) {
+    rzpNullAudioDevice device(false);
+    auto service = song_service(4, 1);
+    ASSERT_TRUE(service);
+    rezonawinPlayer player;
+    ASSERT_TRUE(player.init(service.get(), 4, 4, &device));
+    ASSERT_TRUE(player.start_stream(2, 44100, 0.01f));
+    rznaRenderPreparation prep;
+    prep.flags = rznaRENDER_FLAG_LOOP;
+    for (int k = 0; k < 150; k++) {
+        if (k % 3 == 0) player.play(&prep);
+        player.set_volume(static_cast<float>(k % 10) / 10.0f);
+        player.set_loop(k % 2 == 0);
+        std::this_thread::sleep_for(std::chrono::microseconds(100 * (k % 7)));
+        ASSERT_TRUE(player.hold_song());
+        const float v = static_cast<float>(k % 4) / 4.0f;
+        service->set_master_volume(v);
+        service->set_loop(k % 5 == 0);
+        service->set_quality(k % 2 ? 1 : 2, 44100);
+        ASSERT_TRUE(service->prepare_render(nullptr));
+        int16_t frames[64];
+        service->render(frames, static_cast<int>(sizeof frames));
+        EXPECT_EQ(service->get_master_volume(), v) << "nothing changed the song under the holder";
+        service->set_quality(2, 44100);
+        player.release_song();
+    }
+    EXPECT_TRUE(player.stop_and_wait(0.1f, 30, 3.0f));
+}
+
 // Everything at once on the real-time device: reloads of a sounding preview, orders, forgets,
 // plays, fades and restarts, for a while. Run under the sanitizers it shows any data race or
 // use of freed memory; here it checks that nothing hangs and the stream keeps playing.

@@ -302,6 +302,41 @@ TEST(WavWriter, FinishSettlesTheSizesToWhatWasWritten) {
     EXPECT_EQ(frames, 1000);
 }
 
+TEST(WavWriter, SamplesGoOutLittleEndianWhateverTheMachineAndOnlyTo16Bits) {
+    TempDir dir;
+    for (int channels : {1, 2}) {
+        SCOPED_TRACE(channels);
+        const std::u16string path = u16((dir / "s.wav").string());
+        // More samples than one piece of a conversion holds.
+        std::vector<int16_t> samples(3001 * static_cast<size_t>(channels));
+        for (size_t i = 0; i < samples.size(); i++)
+            samples[i] = static_cast<int16_t>(0x1234 + static_cast<int>(i) * 7 - (i % 2 ? 0x4000 : 0));
+        qoDesc d;
+        ASSERT_TRUE(d.open_file_w(path.c_str()));
+        qoWavWriter w;
+        ASSERT_TRUE(w.begin(&d, channels, 22050, 16, 3001));
+        ASSERT_TRUE(w.write_samples(&d, samples.data(), 1000));
+        ASSERT_TRUE(w.write_samples(&d, samples.data() + 1000 * channels, 2001));
+        EXPECT_EQ(w.get_frames_written(), 3001);
+        ASSERT_TRUE(w.finish(&d));
+        ASSERT_TRUE(d.close());
+        const std::string file = rztest::read_file(dir / "s.wav");
+        ASSERT_EQ(file.size(), 44 + samples.size() * 2);
+        for (size_t i = 0; i < samples.size(); i++) {
+            const auto u = static_cast<uint16_t>(samples[i]);
+            ASSERT_EQ(static_cast<uint8_t>(file[44 + 2 * i]), u & 0xFF) << i;
+            ASSERT_EQ(static_cast<uint8_t>(file[45 + 2 * i]), u >> 8) << i;
+        }
+    }
+    qoDesc d;
+    ASSERT_TRUE(d.open_file_w(u16((dir / "e.wav").string()).c_str()));
+    qoWavWriter w;
+    ASSERT_TRUE(w.begin(&d, 1, 8000, 8, 1));
+    const int16_t one = 1;
+    EXPECT_FALSE(w.write_samples(&d, &one, 1)) << "an 8-bit file takes no 16-bit samples";
+    d.abandon();
+}
+
 TEST(WavWriter, AnnouncesSizesHeldToTheFieldAndRefusesBadUse) {
     struct {
         const char* name;

@@ -153,6 +153,21 @@ TEST_F(Kit, NumbersChecksRangesAndStates) {
     EXPECT_FALSE(rzp_window_is_shown(item(1010)));
 }
 
+TEST_F(Kit, AProgressBarTakesPositionsHeldToItsRange) {
+    rzpWindow* d = rzp_dialog_build("DLG_PROGRESSTEST", nullptr, test_proc, 0);
+    ASSERT_NE(d, nullptr);
+    rzpWindow* bar = rzp_dlg_item(d, 1100);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_STREQ(rzp_window_class_name(bar), "msctls_progress32");
+    for (const auto& [set, read] : {std::pair{0, 0}, {37, 37}, {100, 100}, {101, 100}, {-5, 0}}) {
+        EXPECT_TRUE(rzp_control_set_int(bar, set)) << set;
+        int v = -1;
+        EXPECT_TRUE(rzp_control_get_int(bar, &v));
+        EXPECT_EQ(v, read) << set;
+    }
+    rzp_dialog_destroy(d);
+}
+
 TEST_F(Kit, ComboOperations) {
     rzpWindow* c = item(1007);
     EXPECT_EQ(rzp_combo_count(c), 0);

@@ -125,13 +125,4 @@ inline VoiceFileVoice default_unit_a_in_file() {
     return v;
 }
 
-inline void write_bytes(const std::filesystem::path& p, const std::vector<uint8_t>& b) {
-    write_file(p, std::string(b.begin(), b.end()));
-}
-
-inline std::vector<uint8_t> read_bytes(const std::filesystem::path& p) {
-    const std::string s = read_file(p);
-    return std::vector<uint8_t>(s.begin(), s.end());
-}
-
 } // namespace rztest

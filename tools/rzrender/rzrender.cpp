@@ -1,6 +1,5 @@
 #include "rzrender.h"
 
-#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -9,9 +8,9 @@
 #include <memory>
 #include <new>
 
-#include "engine/bytes_le.h"
 #include "engine/master.h"
 #include "engine/numeric.h"
+#include "engine/render_build.h"
 #include "engine/render_kernels.h"
 #include "engine/service.h"
 #include "engine/woice.h"
@@ -101,9 +100,6 @@ std::string over_budget(const rznaService& s) {
     return "";
 }
 
-constexpr int k_first_call_frames = 1024;
-constexpr int k_call_frames = 4096;
-
 std::string system_error_text(int err) {
     return err ? std::strerror(err) : "an error the system did not name";
 }
@@ -111,11 +107,7 @@ std::string system_error_text(int err) {
 } // namespace
 
 int64_t rzrender_frames(const rznaService& s, const RzRenderOptions& o) {
-    const rznaMaster& m = *s.master;
-    const int64_t fade = rzna_f2i(static_cast<float>(o.sps) * o.fade_out);
-    if (o.seconds > 0.0f) return rzna_f2i(static_cast<float>(o.sps) * o.seconds) + fade;
-    return static_cast<int64_t>(calc_sample_num(m.get_play_meas(), m.get_beat_num(), o.sps, m.get_tempo())) +
-           fade;
+    return rzna_build_frames(s, o.sps, o.seconds, o.fade_out);
 }
 
 bool rzrender_song(rznaService& s, const RzRenderOptions& o,
@@ -139,37 +131,21 @@ bool rzrender_song(rznaService& s, const RzRenderOptions& o,
         *error = "the song cannot be rendered";
         return false;
     }
-    const int64_t total = rzrender_frames(s, o);
-    const int64_t fade = rzna_f2i(static_cast<float>(o.sps) * o.fade_out);
-    const int64_t fade_at = total - fade;
-    // Without a size asked for, calls are short through the song's first second and long after
-    // it: the renderer's scratch is touched only as far as its calls reach, and every page first
-    // touched costs a short song more than the shorter calls do, while a long dense song renders
-    // faster in long ones.
-    const int longest = o.buffer_frames > 0 ? o.buffer_frames : k_call_frames;
-    // Not zeroed: every call writes the frames it hands over.
-    std::unique_ptr<int16_t[]> buffer(
-        new (std::nothrow) int16_t[static_cast<size_t>(longest) * static_cast<size_t>(o.channels)]);
-    if (!buffer) {
-        *error = "out of memory";
+    const rznaBuildSink call = [](void* user, const int16_t* samples, int frames) {
+        return (*static_cast<const std::function<bool(const int16_t*, int)>*>(user))(samples, frames);
+    };
+    switch (rzna_render_build(s, rzrender_frames(s, o), o.fade_out, o.buffer_frames, call,
+                              const_cast<std::function<bool(const int16_t*, int)>*>(&sink))) {
+    case rznaBuildEnd::done:
+        return true;
+    case rznaBuildEnd::stopped:
+        *error = "the samples could not be taken";
         return false;
+    case rznaBuildEnd::no_memory:
+        break;
     }
-    for (int64_t i = 0; i < total;) {
-        if (i == fade_at) s.start_fade(-1, o.fade_out);
-        const int per_call = o.buffer_frames > 0 ? o.buffer_frames
-                             : i < o.sps         ? k_first_call_frames
-                                                 : k_call_frames;
-        int64_t n = std::min<int64_t>(per_call, total - i);
-        // A call never runs past the frame the fade-out starts on.
-        if (i < fade_at && i + n > fade_at) n = fade_at - i;
-        s.render(buffer.get(), static_cast<int>(n) * o.channels * 2);
-        if (!sink(buffer.get(), static_cast<int>(n))) {
-            *error = "the samples could not be taken";
-            return false;
-        }
-        i += n;
-    }
-    return true;
+    *error = "out of memory";
+    return false;
 }
 
 bool rzrender_song(rznaService& s, const RzRenderOptions& o, std::vector<int16_t>* pcm, std::string* error) {
@@ -294,28 +270,16 @@ int rzrender_run(int argc, const char* const* argv, std::string* out, std::strin
     qoWavWriter writer;
     int write_error = 0;
     std::string error;
-    std::vector<uint8_t> bytes;
     bool written = writer.begin(&wav, o.channels, o.sps, 16, static_cast<int>(frames), true);
     if (!written) write_error = errno;
-    const bool rendered =
-        written && rzrender_song(
-                       *service, o,
-                       [&](const int16_t* samples, int n) {
-                           const void* data = samples;
-                           // A little-endian machine holds the samples as the
-                           // file does: no copy to make and no page to touch.
-                           if constexpr (std::endian::native != std::endian::little) {
-                               const size_t count = static_cast<size_t>(n) * static_cast<size_t>(o.channels);
-                               bytes.resize(count * 2);
-                               for (size_t k = 0; k < count; k++)
-                                   put_le16(&bytes[2 * k], static_cast<uint16_t>(samples[k]));
-                               data = bytes.data();
-                           }
-                           if (writer.write(&wav, data, n)) return true;
-                           write_error = errno;
-                           return false;
-                       },
-                       &error);
+    const bool rendered = written && rzrender_song(
+                                         *service, o,
+                                         [&](const int16_t* samples, int n) {
+                                             if (writer.write_samples(&wav, samples, n)) return true;
+                                             write_error = errno;
+                                             return false;
+                                         },
+                                         &error);
     if (rendered && !writer.finish(&wav)) write_error = errno;
     if (!rendered || write_error) {
         wav.abandon();

@@ -17,10 +17,12 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTextEdit>
 #include <QTimerEvent>
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -514,6 +516,7 @@ const char* rzp_window_class_name(rzpWindow* window) {
     if (qobject_cast<QLabel*>(w)) return "Static";
     if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QGroupBox*>(w)) return "Button";
     if (qobject_cast<QComboBox*>(w)) return "ComboBox";
+    if (qobject_cast<QProgressBar*>(w)) return "msctls_progress32";
     if (is_edit(w)) return "Edit";
     if (kit(window)) return "#32770";
     return "";
@@ -526,6 +529,11 @@ bool rzp_control_set_int(rzpWindow* control, int value) {
         sb->setValue(value);
         return true;
     }
+    if (auto* pb = qobject_cast<QProgressBar*>(w)) {
+        // A position outside the range is held to it, as a progress bar takes it.
+        pb->setValue(std::clamp(value, pb->minimum(), pb->maximum()));
+        return true;
+    }
     const std::u16string t = QString::number(value).toStdU16String();
     return rzp_window_set_text(control, t.c_str());
 }
@@ -535,6 +543,10 @@ bool rzp_control_get_int(rzpWindow* control, int* out) {
     if (!w || !out) return false;
     if (auto* sb = qobject_cast<QSpinBox*>(w)) {
         *out = sb->value();
+        return true;
+    }
+    if (auto* pb = qobject_cast<QProgressBar*>(w)) {
+        *out = pb->value();
         return true;
     }
     char16_t buf[64];

@@ -86,10 +86,12 @@ int rzp_control_id(rzpWindow* control);
 int rzp_window_get_text(rzpWindow* window, char16_t* out, int size);
 bool rzp_window_set_text(rzpWindow* window, const char16_t* text);
 // "Static" (label), "Button" (buttons, check and radio boxes, group boxes), "ComboBox", "Edit"
-// (edits, spin boxes), "#32770" (a dialog), "" for anything else.
+// (edits, spin boxes), "msctls_progress32" (a progress bar), "#32770" (a dialog), "" for
+// anything else.
 const char* rzp_window_class_name(rzpWindow* window);
 
-// Numbers: a spin box's value; a signed decimal text elsewhere (false when it is not one).
+// Numbers: a spin box's value, a progress bar's position (held to its range, 0..100 unless its
+// template says otherwise); a signed decimal text elsewhere (false when it is not one).
 bool rzp_control_set_int(rzpWindow* control, int value);
 bool rzp_control_get_int(rzpWindow* control, int* out);
 // Check and radio boxes.
