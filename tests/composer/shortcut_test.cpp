@@ -17,7 +17,7 @@
 namespace rztest {
 namespace {
 
-constexpr int ON = rznaEVENTKIND_ON, KEY = rznaEVENTKIND_KEY;
+constexpr int SHORTCUT_ON = rznaEVENTKIND_ON, SHORTCUT_KEY = rznaEVENTKIND_KEY;
 constexpr int VK_A = 0x41, VK_C = 0x43, VK_S = 0x53, VK_V = 0x56, VK_X = 0x58, VK_Y = 0x59, VK_Z = 0x5A;
 constexpr int VK_F1 = 0x70, VK_F2 = 0x71, VK_F3 = 0x72;
 
@@ -25,7 +25,7 @@ class Shortcut : public PanelsTest {
   protected:
     void SetUp() override {
         PanelsTest::SetUp();
-        put({{0, 0, ON, 240}, {480, 0, ON, 240}, {480, 0, KEY, 0x5000}});
+        put({{0, 0, SHORTCUT_ON, 240}, {480, 0, SHORTCUT_ON, 240}, {480, 0, SHORTCUT_KEY, 0x5000}});
         Undo_Clear();
         if_Selection_Set(480, 960);
         // The bars learn their lengths and become ready for the wheel.
@@ -77,13 +77,14 @@ TEST_F(Shortcut, EachCtrlLetterRunsItsCommand) {
     if_EditMenu_Open(300, 89, true);
     EXPECT_FALSE(press({VK_CONTROL}, {VK_C}));
     EXPECT_FALSE(if_EditMenu_IsOpen());
-    EXPECT_EQ(events_of(Clipboard_Get()), (std::vector<Ev>{{0, 0, ON, 240}}));
+    EXPECT_EQ(events_of(Clipboard_Get()), (std::vector<Ev>{{0, 0, SHORTCUT_ON, 240}}));
     // Ctrl+V pastes once at the selection's start with those kinds.
     if_Selection_Set(1920, 1920);
     EXPECT_TRUE(press({VK_CONTROL}, {VK_V}));
-    EXPECT_EQ(
-        sorted_unit(list(), 0),
-        (std::vector<Ev>{{0, 0, ON, 240}, {480, 0, ON, 240}, {480, 0, KEY, 0x5000}, {1920, 0, ON, 240}}));
+    EXPECT_EQ(sorted_unit(list(), 0), (std::vector<Ev>{{0, 0, SHORTCUT_ON, 240},
+                                                       {480, 0, SHORTCUT_ON, 240},
+                                                       {480, 0, SHORTCUT_KEY, 0x5000},
+                                                       {1920, 0, SHORTCUT_ON, 240}}));
     // Ctrl+Z undoes it, Ctrl+Y does it again.
     EXPECT_TRUE(press({VK_CONTROL}, {VK_Z}));
     EXPECT_EQ(sorted_unit(list(), 0), song);
@@ -94,10 +95,10 @@ TEST_F(Shortcut, EachCtrlLetterRunsItsCommand) {
     if_Selection_Set(480, 960);
     EXPECT_TRUE(press({VK_CONTROL}, {VK_X}));
     EXPECT_EQ(if_Copier_GetFlags() & 0x1FF, 0x1FFu);
-    EXPECT_EQ(sorted_unit(list(), 0), (std::vector<Ev>{{0, 0, ON, 240}}));
+    EXPECT_EQ(sorted_unit(list(), 0), (std::vector<Ev>{{0, 0, SHORTCUT_ON, 240}}));
     // The letters alone do nothing.
     EXPECT_FALSE(press({}, {VK_Z}));
-    EXPECT_EQ(sorted_unit(list(), 0), (std::vector<Ev>{{0, 0, ON, 240}}));
+    EXPECT_EQ(sorted_unit(list(), 0), (std::vector<Ev>{{0, 0, SHORTCUT_ON, 240}}));
 }
 
 TEST_F(Shortcut, OnlyTheFirstLetterPressedActs) {
@@ -115,7 +116,7 @@ TEST_F(Shortcut, OnlyTheFirstLetterPressedActs) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         list()->clear_events();
-        put({{0, 0, ON, 240}});
+        put({{0, 0, SHORTCUT_ON, 240}});
         if_Selection_Set(1920, 1920);
         press({VK_CONTROL}, c.keys);
         int32_t start = -1, end = -1;
