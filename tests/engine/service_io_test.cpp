@@ -358,6 +358,18 @@ TEST(ProjectRead, APcmWoiceBeyondTheSongsBudgetIsRefusedUnread) {
     }
 }
 
+// An Ogg woice's bytes are bounded by the song's budget in the same way, though they are not
+// probed when read.
+TEST(ProjectRead, AnOggWoiceBeyondTheSongsBudgetIsRefusedUnread) {
+    for (const size_t bytes : {size_t{1000}, size_t{1001}}) {
+        auto s = make_service(0);
+        s->set_prepare_budget(1000);
+        ProjectBuilder p = ProjectBuilder::project(5).master_v5(480, 4, 120.0f);
+        p.mate_oggv(0x4500, 0, 1.0f, 2, 44100, 1000, std::vector<uint8_t>(bytes, 0x4F));
+        EXPECT_EQ(read(*s, p.end().bytes()), bytes > 1000 ? rznaERR_MEMORY : rznaOK) << bytes;
+    }
+}
+
 TEST(ProjectRead, RefusedFilesLeaveTheEmptySong) {
     auto gen5 = [] { return ProjectBuilder::project(5).master_v5(480, 4, 120.0f); };
     auto hundred_and_one_woices = [&] {
