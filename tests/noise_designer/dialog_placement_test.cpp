@@ -48,9 +48,9 @@ TEST(NoiseDialogPlacement, EveryDialogOpensFittedAndCentredOnItsOwner) {
     NoiseRun n;
     n.presenter.driver = rztest::run_dialog_script;
     const PlacementOpener openers[] = {
-        {"DLG_ABOUT", false, dlg_About},           {"DLG_CONFIG", false, dlg_Config},
-        {"DLG_PCM_VOLUME", false, dlg_PcmVolume},  {"DLG_MESSAGE", false, dlg_Message},
-        {"DLG_NOISE_COPY", true, dlg_NoiseCopy},   {"DLG_NOISE_QUALITY", true, dlg_NoiseQuality},
+        {"DLG_ABOUT", false, dlg_About},          {"DLG_CONFIG", false, dlg_Config},
+        {"DLG_PCM_VOLUME", false, dlg_PcmVolume}, {"DLG_MESSAGE", false, dlg_Message},
+        {"DLG_NOISE_COPY", true, dlg_NoiseCopy},  {"DLG_NOISE_QUALITY", true, dlg_NoiseQuality},
     };
     std::vector<std::string> faults;
     n.in_loop = [&] {
@@ -63,7 +63,8 @@ TEST(NoiseDialogPlacement, EveryDialogOpensFittedAndCentredOnItsOwner) {
                 rzpWindow* owner = o.design_window ? design : g_noise.window;
                 rzDeviceConfig config(g_noise.temp, 44100, 2, 0.03f);
                 float rate = 1.0f;
-                DialogMessage message{u"a message long enough to widen its dialog past the template", u"Device"};
+                DialogMessage message{u"a message long enough to widen its dialog past the template",
+                                      u"Device"};
                 BuildQuality quality;
                 BuildQuality_SetDefault(&quality);
                 intptr_t param = 0;
@@ -72,14 +73,14 @@ TEST(NoiseDialogPlacement, EveryDialogOpensFittedAndCentredOnItsOwner) {
                 if (o.proc == dlg_Message) param = reinterpret_cast<intptr_t>(&message);
                 if (o.proc == dlg_NoiseQuality) param = reinterpret_cast<intptr_t>(&quality);
                 bool opened = false;
-                n.presenter.dialog_acts.push_back({o.name, [&](rzpWindow* d) {
-                                                       opened = true;
-                                                       const std::string f = placement_fault(d, owner);
-                                                       if (!f.empty())
-                                                           faults.push_back(std::string(o.name) +
-                                                                            (japanese ? " (ja): " : ": ") + f);
-                                                       rzp_dlg_user_click(d, o.proc == dlg_Message ? 1 : 2);
-                                                   }});
+                n.presenter.dialog_acts.push_back(
+                    {o.name, [&](rzpWindow* d) {
+                         opened = true;
+                         const std::string f = placement_fault(d, owner);
+                         if (!f.empty())
+                             faults.push_back(std::string(o.name) + (japanese ? " (ja): " : ": ") + f);
+                         rzp_dlg_user_click(d, o.proc == dlg_Message ? 1 : 2);
+                     }});
                 qoDialog_box(owner, o.name, o.proc, param);
                 if (!opened) faults.push_back(std::string(o.name) + ": did not open");
             }
