@@ -128,11 +128,13 @@ void rznaPulse_Oggv::release() {
     channels = sps = sample_num = size = 0;
 }
 
-rznaErrorCode rznaPulse_Oggv::read_ogg_file(void* stream) {
+rznaErrorCode rznaPulse_Oggv::read_ogg_file(void* stream, int64_t max_bytes) {
     release();
     if (!cb_read) return rznaERR_DESC_R;
     int n = 0;
     if (!get_file_size(stream, &n) || n <= 0) return rznaERR_DESC_R;
+    // A sparse file of a few bytes on disk may declare gigabytes.
+    if (n > max_bytes) return rznaERR_MEMORY;
     data = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(n)));
     if (!data) return rznaERR_MEMORY;
     size = n;
@@ -152,8 +154,9 @@ bool rznaPulse_Oggv::write_raw_file(void* stream) const {
     return cb_write(stream, data, 1, size);
 }
 
-bool rznaPulse_Oggv::read_mate(void* stream) {
+bool rznaPulse_Oggv::read_mate(void* stream, int64_t max_bytes, bool* no_room) {
     release();
+    if (no_room) *no_room = false;
     if (!cb_read) return false;
     uint8_t head[16];
     if (!cb_read(stream, head, 1, 16)) return false;
@@ -167,6 +170,10 @@ bool rznaPulse_Oggv::read_mate(void* stream) {
     int here = 0, end = 0;
     if (!cb_pos || !cb_pos(stream, &here) || !get_file_size(stream, &end)) return false;
     if (n > static_cast<int64_t>(end) - here) return false;
+    if (n > max_bytes) {
+        if (no_room) *no_room = true;
+        return false;
+    }
     uint8_t* p = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(n)));
     if (!p) return false;
     if (!cb_read(stream, p, 1, n)) {

@@ -17,12 +17,15 @@ class rznaPulse_Oggv : public rznaData {
     void release();
 
     // A whole Ogg Vorbis file: 7 read failed or empty, 13 memory, 1 not a stream the decoder
-    // opens (or one whose length is not believable for its size).
-    rznaErrorCode read_ogg_file(void* stream);
+    // opens (or one whose length is not believable for its size). A file of more than
+    // max_bytes is refused with 13 before any of it is read.
+    rznaErrorCode read_ogg_file(void* stream, int64_t max_bytes = INT64_MAX);
     bool write_raw_file(void* stream) const;
 
-    // The Ogg part of a woice chunk: i32 channels, sps, sample_num, size, then the bytes.
-    bool read_mate(void* stream);
+    // The Ogg part of a woice chunk: i32 channels, sps, sample_num, size, then the bytes. Bytes
+    // beyond max_bytes are refused unread, and *no_room (when given) tells that refusal apart
+    // from a part that is malformed, cut short or cannot be allocated.
+    bool read_mate(void* stream, int64_t max_bytes = INT64_MAX, bool* no_room = nullptr);
     bool write_mate(void* stream) const;
     int get_mate_size() const;
 

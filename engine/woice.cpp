@@ -155,7 +155,7 @@ rznaErrorCode rznaWoice::read_file_by_type(void* stream, int file_type) {
     case rznaWOICE_OGGV: {
         if (!allocate(1)) return rznaERR_MEMORY;
         voices[0].wave_type = rznaWAVE_OGGV;
-        const rznaErrorCode code = voices[0].oggv->read_ogg_file(stream);
+        const rznaErrorCode code = voices[0].oggv->read_ogg_file(stream, get_read_limit());
         if (code != rznaOK) return code;
         type = rznaWOICE_OGGV;
         return rznaOK;

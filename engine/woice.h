@@ -186,8 +186,9 @@ class rznaWoice : public rznaData {
     // Set when a preparation returns the memory code because the voice's cap or the budget
     // left no room (not when an allocation failed); cleared by the next preparation.
     const rznaPrepareRefusal& get_refusal() const { return refusal; }
-    // Bytes a PCM voice's sample data may take as it is read: the cap of one voice's prepared
-    // samples, within what is left of the budget. A sound is held whole once read, so a file
+    // Bytes a PCM voice's sample data, or an Ogg voice's file bytes, may take as they are read:
+    // the cap of one voice's prepared samples, within what is left of the budget. A sound is
+    // held whole once read (an Ogg one compressed, which prepares larger still), so a file
     // that declares more (a sparse file of a few kilobytes on disk may declare gigabytes) is
     // refused before it is read, as its preparation would be.
     int64_t get_read_limit() const { return budget_left(k_max_prepared_sample_bytes); }

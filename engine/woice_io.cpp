@@ -381,9 +381,10 @@ rznaErrorCode rznaWoice::read_mate_oggv(void* stream) {
         return rznaERR_VOID;
     }
     voices[0].wave_type = rznaWAVE_OGGV;
-    if (!voices[0].oggv->read_mate(stream)) {
+    bool no_room = false;
+    if (!voices[0].oggv->read_mate(stream, get_read_limit(), &no_room)) {
         release();
-        return rznaERR_VOID;
+        return no_room ? rznaERR_MEMORY : rznaERR_VOID;
     }
     type = rznaWOICE_OGGV;
     take_chunk_header(ld16(h + 6), flags, rzna_bits_float(ld32(h + 12)));

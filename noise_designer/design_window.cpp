@@ -684,7 +684,6 @@ intptr_t dlg_NoiseCopy(rzpWindow* dialog, uint32_t message, uintptr_t wparam, in
     switch (message) {
     case WM_INITDIALOG: {
         const int layer = static_cast<int>(lparam);
-        qoWindow_center(dialog);
         for (int id : {IDC_COPY_FROM, IDC_COPY_TO}) {
             rzpWindow* combo = rzp_dlg_item(dialog, id);
             for (const char16_t* n : {u"1", u"2", u"3", u"4"})
@@ -693,6 +692,7 @@ intptr_t dlg_NoiseCopy(rzpWindow* dialog, uint32_t message, uintptr_t wparam, in
         }
         local_apply_dialog(dialog);
         if (local_is_japanese()) rzp_window_set_text(dialog, u"レイヤーのコピー");
+        qoDialog_fit_center(dialog);
         return 1;
     }
     case WM_COMMAND:
@@ -737,10 +737,10 @@ intptr_t dlg_NoiseQuality(rzpWindow* dialog, uint32_t message, uintptr_t wparam,
     switch (message) {
     case WM_INITDIALOG:
         rzp_dlg_set_user(dialog, quality);
-        qoWindow_center(dialog);
         QualityDialog_Fill(dialog);
         local_apply_dialog(dialog);
         QualityDialog_Show(dialog, quality);
+        qoDialog_fit_center(dialog);
         return 1;
     case WM_COMMAND: {
         const int id = static_cast<int>(wparam & 0xFFFF);

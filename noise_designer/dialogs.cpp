@@ -53,12 +53,12 @@ bool Dialog_ReadNumber(rzpWindow* dialog, int id, double* out) {
 intptr_t dlg_About(rzpWindow* dialog, uint32_t message, uintptr_t wparam, intptr_t) {
     switch (message) {
     case WM_INITDIALOG: {
-        qoWindow_center(dialog);
         local_apply_dialog(dialog);
         char16_t text[96];
         About_VersionText(text, 96);
         rzp_window_set_text(rzp_dlg_item(dialog, k_version), text);
         rzp_window_set_text(rzp_dlg_item(dialog, k_text), u"beta test");
+        qoDialog_fit_center(dialog);
         return 1;
     }
     case WM_COMMAND:
@@ -103,10 +103,10 @@ intptr_t dlg_Config(rzpWindow* dialog, uint32_t message, uintptr_t wparam, intpt
     case WM_INITDIALOG: {
         auto* config = reinterpret_cast<rzDeviceConfig*>(lparam);
         rzp_dlg_set_user(dialog, config);
-        qoWindow_center(dialog);
         local_apply_dialog(dialog);
         ConfigDialog_Fill(dialog);
         if (config) ConfigDialog_Show(dialog, config);
+        qoDialog_fit_center(dialog);
         return 1;
     }
     case WM_COMMAND: {
@@ -133,11 +133,11 @@ intptr_t dlg_PcmVolume(rzpWindow* dialog, uint32_t message, uintptr_t wparam, in
     case WM_INITDIALOG: {
         auto* rate = reinterpret_cast<float*>(lparam);
         rzp_dlg_set_user(dialog, rate);
-        qoWindow_center(dialog);
         local_apply_dialog(dialog);
         char text[64];
         std::snprintf(text, sizeof text, "%0.2f", rate ? static_cast<double>(*rate) : 1.0);
         set_ascii(dialog, k_volume, text);
+        qoDialog_fit_center(dialog);
         return 1;
     }
     case WM_COMMAND: {
@@ -164,7 +164,7 @@ intptr_t dlg_Message(rzpWindow* dialog, uint32_t message, uintptr_t wparam, intp
         const auto* m = reinterpret_cast<const DialogMessage*>(lparam);
         if (m && m->text) rzp_window_set_text(rzp_dlg_item(dialog, k_text), m->text);
         if (m && m->caption) rzp_window_set_text(dialog, m->caption);
-        qoWindow_center(dialog);
+        qoDialog_fit_center(dialog);
         return 1;
     }
     case WM_COMMAND:

@@ -47,8 +47,7 @@ bool ok_pressed(rzpWindow* dialog, uintptr_t wparam) {
 
 void finish_init(rzpWindow* dialog) {
     local_apply_dialog(dialog);
-    rzp_window_fit(dialog);
-    qoWindow_center(dialog);
+    qoDialog_fit_center(dialog);
 }
 
 void set_text(rzpWindow* dialog, int id, const char16_t* text) {

@@ -42,6 +42,11 @@ void qoTitleMark::clear() {
     rzp_window_set_text(window_, title);
 }
 
+void qoDialog_fit_center(rzpWindow* dialog) {
+    rzp_window_fit(dialog);
+    qoWindow_center(dialog);
+}
+
 void qoWindow_center(rzpWindow* window) {
     if (!window) return;
     rzpRect work{}, own{}, ref{};

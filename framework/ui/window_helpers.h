@@ -28,6 +28,10 @@ class qoTitleMark {
 // area, kept inside the work area (its right and bottom edges win for a window larger than it);
 // shows it and posts WM_SIZE (0, 0) to it.
 void qoWindow_center(rzpWindow* window);
+// The last step of a dialog's WM_INITDIALOG, once every text it shows is set: sized to what its
+// layout asks for with those texts, then centred. Centring shows the dialog, and a shown dialog
+// keeps its size, so a text set after this would be clipped.
+void qoDialog_fit_center(rzpWindow* dialog);
 
 // The folder of the window-rectangle files (not owned).
 void qoWindowRect_set_file2(qoFile2* folder);

@@ -388,6 +388,34 @@ TEST(OggMate, RefusesBadNumbersBeforeAllocating) {
     }
 }
 
+// The decoded size is known from the stream's declared length before anything is decoded, so a
+// bound below it refuses the sound with the memory code and no buffer, even where the length is
+// a lie (a raised final granule) far beyond what the file's audio holds.
+TEST(OggDecode, ADecodedSizeBeyondTheBoundIsRefusedBeforeAnyBufferIsMade) {
+    const auto pages = rztest::ogg_pages(long_stereo());
+    ASSERT_FALSE(pages.empty());
+    const int64_t real = pages.back().granule;
+    auto raised = long_stereo();
+    rztest::ogg_set_granule(raised, pages.back(), real * 3);
+    struct Row {
+        const char* what;
+        const std::vector<uint8_t>* bytes;
+        int64_t frames; // declared
+    } rows[] = {{"the real length", &long_stereo(), real}, {"a length raised threefold", &raised, real * 3}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        rznaPulse_Oggv o(RZ_MEM_CALLBACKS);
+        ASSERT_EQ(load(o, *r.bytes), rznaOK);
+        const int64_t bytes = r.frames * 4;
+        rznaPulse_PCM over(RZ_MEM_CALLBACKS);
+        EXPECT_EQ(o.decode(&over, bytes - 1), rznaERR_MEMORY);
+        EXPECT_EQ(over.get_buffer(), nullptr);
+        rznaPulse_PCM fits(RZ_MEM_CALLBACKS);
+        ASSERT_EQ(o.decode(&fits, bytes), rznaOK);
+        EXPECT_EQ(fits.get_buffer_size(), bytes);
+    }
+}
+
 TEST(OggDecode, CopiesAreEqualAndIndependent) {
     rznaPulse_Oggv src(RZ_MEM_CALLBACKS);
     ASSERT_EQ(load(src, mono22050()), rznaOK);

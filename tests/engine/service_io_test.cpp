@@ -347,15 +347,35 @@ TEST(ProjectRead, OldUnitChunksKeepTheirNamesAndGroupsLimitedToSix) {
     EXPECT_EQ(s->woice_get(1)->get_x3x_basic_key(), 0x4400);
 }
 
-// The song's budget bounds what a PCM woice may read, as it bounds what it may prepare.
-TEST(ProjectRead, APcmWoiceBeyondTheSongsBudgetIsRefusedUnread) {
+namespace {
+
+// A song of one woice chunk whose body holds 1000 bytes and then 1001, read under a budget of
+// 1000: the first reads, the second is refused with the memory code.
+void expect_budget_bounds_woice_chunk(void (*chunk)(ProjectBuilder&, const std::vector<uint8_t>&)) {
     for (const size_t bytes : {size_t{1000}, size_t{1001}}) {
         auto s = make_service(0);
         s->set_prepare_budget(1000);
         ProjectBuilder p = ProjectBuilder::project(5).master_v5(480, 4, 120.0f);
-        p.mate_pcm(0x4500, 0, 1, 8, 44100, 1.0f, std::vector<uint8_t>(bytes, 128));
+        chunk(p, std::vector<uint8_t>(bytes, 0x4F));
         EXPECT_EQ(read(*s, p.end().bytes()), bytes > 1000 ? rznaERR_MEMORY : rznaOK) << bytes;
     }
+}
+
+} // namespace
+
+// The song's budget bounds what a PCM woice may read, as it bounds what it may prepare.
+TEST(ProjectRead, APcmWoiceBeyondTheSongsBudgetIsRefusedUnread) {
+    expect_budget_bounds_woice_chunk([](ProjectBuilder& p, const std::vector<uint8_t>& data) {
+        p.mate_pcm(0x4500, 0, 1, 8, 44100, 1.0f, data);
+    });
+}
+
+// An Ogg woice's bytes are bounded by the song's budget in the same way, though they are not
+// probed when read.
+TEST(ProjectRead, AnOggWoiceBeyondTheSongsBudgetIsRefusedUnread) {
+    expect_budget_bounds_woice_chunk([](ProjectBuilder& p, const std::vector<uint8_t>& data) {
+        p.mate_oggv(0x4500, 0, 1.0f, 2, 44100, 1000, data);
+    });
 }
 
 TEST(ProjectRead, RefusedFilesLeaveTheEmptySong) {

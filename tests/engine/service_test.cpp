@@ -16,6 +16,7 @@
 #include "engine/unit.h"
 #include "engine/woice.h"
 #include "memstream.h"
+#include "ogg_encoder.h"
 
 using rztest::Bytes;
 using rztest::MemStream;
@@ -421,6 +422,41 @@ TEST(ServiceWoices, WavDataBeyondWhatTheWoiceMayPrepareIsRefusedUnread) {
         EXPECT_EQ(s->woice_read(s->woice_num(), &st, rznaWOICE_PCM), r.code) << r.what;
         if (r.code != rznaOK) {
             EXPECT_LT(st.bytes_read, 100) << r.what << ": only the head is read";
+        }
+    }
+}
+
+// An Ogg Vorbis file is held whole at its compressed size: it too is bounded by what the woice
+// may prepare within the song's budget, less what the other woices hold, before it is read.
+TEST(ServiceWoices, OggBytesBeyondWhatTheWoiceMayPrepareAreRefusedUnread) {
+    const std::vector<uint8_t> ogg = rztest::ogg_encode(rztest::ogg_tones(1000, 1, 22050), 1, 22050);
+    const int64_t n = static_cast<int64_t>(ogg.size());
+    struct Row {
+        const char* what;
+        bool other_woice; // prepared, so that it holds part of the budget
+        int64_t over;     // bytes by which the file passes what is left
+        rznaErrorCode code;
+    } rows[] = {
+        {"at the budget", false, 0, rznaOK},
+        {"a byte over", false, 1, rznaERR_MEMORY},
+        {"at what the other woice left", true, 0, rznaOK},
+        {"over what the other woice left", true, 1, rznaERR_MEMORY},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        auto s = ready_service();
+        int64_t held = 0;
+        if (r.other_woice) {
+            add_woice(*s, "held");
+            ASSERT_EQ(s->woice_ready(0), rznaOK);
+            held = s->woice_get(0)->get_prepared_bytes();
+            ASSERT_GT(held, 0);
+        }
+        s->set_prepare_budget(held + n - r.over);
+        MemStream st(ogg);
+        EXPECT_EQ(s->woice_read(s->woice_num(), &st, rznaWOICE_OGGV), r.code);
+        if (r.code != rznaOK) {
+            EXPECT_EQ(st.bytes_read, 0);
         }
     }
 }

@@ -622,6 +622,63 @@ TEST(WoiceChunk, ASparseFileThatDeclaresTwoGigabytesOfPcmIsRefusedUnread) {
     EXPECT_EQ(std::ftell(f.get()), 28);
 }
 
+// An Ogg sound is held whole as well, at its compressed size: bytes beyond what the voice may
+// prepare are refused with the memory code before any of them is read, from a chunk or a file.
+TEST(WoiceChunk, OggBytesBeyondWhatTheVoiceMayPrepareAreRefusedUnread) {
+    const int64_t n = static_cast<int64_t>(ogg_file().size());
+    struct Row {
+        const char* what;
+        int64_t budget;
+        rznaErrorCode code;
+    } rows[] = {
+        {"at the budget", n, rznaOK},
+        {"a byte over the budget", n - 1, rznaERR_MEMORY},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        auto chunk = make_woice();
+        chunk->set_prepare_budget(r.budget);
+        MemStream s(oggv_body(ogg_file()).vec());
+        EXPECT_EQ(chunk->read_mate_oggv(&s), r.code);
+        auto file = make_woice();
+        file->set_prepare_budget(r.budget);
+        MemStream f(ogg_file());
+        EXPECT_EQ(file->read_file_by_type(&f, rznaWOICE_OGGV), r.code);
+        if (r.code != rznaOK) {
+            EXPECT_EQ(s.bytes_read, 32) << "only the chunk's head and the Ogg part's numbers are read";
+            EXPECT_EQ(f.bytes_read, 0);
+        }
+    }
+}
+
+// A sparse file on disk of a few bytes that declares two gigabytes of Ogg data, as a chunk of a
+// project and as a voice file of its own: nothing of it is allocated or read.
+TEST(WoiceChunk, ASparseFileThatDeclaresTwoGigabytesOfOggIsRefusedUnread) {
+    constexpr int32_t k_declared = 2000000000;
+    auto sparse = [](const Bytes& head) {
+        std::unique_ptr<FILE, int (*)(FILE*)> f(std::tmpfile(), &std::fclose);
+        if (!f) return f;
+        const bool ok = std::fwrite(head.vec().data(), 1, head.size(), f.get()) == head.size() &&
+                        ::ftruncate(fileno(f.get()), static_cast<off_t>(head.size()) + k_declared) == 0 &&
+                        std::fseek(f.get(), 0, SEEK_SET) == 0;
+        if (!ok) f.reset();
+        return f;
+    };
+    Bytes chunk_head = oggv_body({});
+    chunk_head.patch_u32(28, static_cast<uint32_t>(k_declared));
+    auto chunk = sparse(chunk_head);
+    ASSERT_TRUE(chunk);
+    rznaWoice w(file_read, file_write, file_seek, file_pos);
+    EXPECT_EQ(w.read_mate_oggv(chunk.get()), rznaERR_MEMORY);
+    EXPECT_EQ(std::ftell(chunk.get()), 32);
+
+    auto file = sparse(Bytes().tag("OggS"));
+    ASSERT_TRUE(file);
+    rznaWoice v(file_read, file_write, file_seek, file_pos);
+    EXPECT_EQ(v.read_file_by_type(file.get(), rznaWOICE_OGGV), rznaERR_MEMORY);
+    EXPECT_EQ(std::ftell(file.get()), 0);
+}
+
 struct ChunkMalformed {
     const char* what;
     Reader read;
