@@ -49,7 +49,14 @@ struct MidiRun : VoiceRun {
         config.midi.key_tuning = key_tuning;
         EXPECT_TRUE(config.save_all());
     }
-    ~MidiRun() { voice_editor_set_midi_backend(nullptr); }
+    // The key table and the hearing's held notes outlive the program; the next test starts
+    // with no key down and nothing sounding.
+    ~MidiRun() {
+        voice_editor_set_midi_backend(nullptr);
+        KeyHear_Init();
+        KeyHear_SetOption(true, 1.0f);
+        midi_in_module_reset();
+    }
 
     // Runs the body in the loop, then quits while a thread steps the device, so that the
     // shutdown's stop is answered.
