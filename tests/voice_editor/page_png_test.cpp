@@ -69,8 +69,8 @@ TEST(VoicePagePng, TheWavePageOfTheDefaultCoordinateWave) {
     s.doc().set_page(WoiceEdit::k_page_wave);
     s.write_and_read("voice_wave_coordinate.png");
     // The grid, the curve's fill and the grey period (the second period, from column 256).
-    const PagePngCell cells[] = {{10, 0, 0xFF436600},   {127, 0, 0xFF438000},  {31, 10, 0xFF437300},
-                                 {10, 150, 0xFF5B9600}, {127, 200, 0xFF8BC922}, {300, 0, 0xFF404040},
+    const PagePngCell cells[] = {{10, 0, 0xFF436600},    {127, 0, 0xFF438000},   {31, 10, 0xFF437300},
+                                 {10, 150, 0xFF5B9600},  {127, 200, 0xFF8BC922}, {300, 0, 0xFF404040},
                                  {300, 250, 0xFF606060}, {448, 150, 0xFF303030}};
     for (const PagePngCell& c : cells)
         EXPECT_EQ(s.map_px(c.j, c.r), texel_argb(c.word)) << c.j << "," << c.r;
@@ -116,10 +116,10 @@ TEST(VoicePagePng, TheEnvelopePageAtLevelSixtyFour) {
     s.set.envelope()->request_redraw();
     s.write_and_read("voice_envelope.png");
     // Level 64 is row 128: the grid's back above it, its fill from it down.
-    const PagePngCell cells[] = {{0, 0, 0xFF004380},    {1, 63, 0xFF004380},   {25, 10, 0xFF004373},
-                                 {1, 15, 0xFF004373},   {1, 10, 0xFF004366},   {0, 200, 0xFF53A1E1},
-                                 {1, 191, 0xFF53A1E1},  {50, 200, 0xFF3A87D6}, {1, 143, 0xFF3A87D6},
-                                 {1, 200, 0xFF226ECC},  {1, 127, 0xFF004380},  {1, 128, 0xFF226ECC},
+    const PagePngCell cells[] = {{0, 0, 0xFF004380},     {1, 63, 0xFF004380},   {25, 10, 0xFF004373},
+                                 {1, 15, 0xFF004373},    {1, 10, 0xFF004366},   {0, 200, 0xFF53A1E1},
+                                 {1, 191, 0xFF53A1E1},   {50, 200, 0xFF3A87D6}, {1, 143, 0xFF3A87D6},
+                                 {1, 200, 0xFF226ECC},   {1, 127, 0xFF004380},  {1, 128, 0xFF226ECC},
                                  {511, 127, 0xFF004380}, {511, 128, 0xFF226ECC}};
     for (const PagePngCell& c : cells)
         EXPECT_EQ(s.map_px(c.j, c.r), texel_argb(c.word)) << c.j << "," << c.r;
