@@ -49,6 +49,8 @@ struct PagePng : PanelScreen {
     // A dot of the file, 0xAARRGGBB.
     uint32_t file_px(int x, int y) const { return image.pixel(x, y); }
     uint32_t map_px(int j, int r) const { return file_px(k_page_png_map_x + j, k_page_png_map_y + r); }
+    // The curve's fill starts at the row of the map's column j, with the back above it.
+    void expect_curve_top(int j, int row) const;
 };
 
 // A colour of the wave map's grid or grey period (no curve fill).
@@ -57,6 +59,14 @@ bool page_png_wave_back(uint32_t argb) {
                           rzuiWave_grey_back_low})
         if (argb == texel_argb(word)) return true;
     return false;
+}
+
+void PagePng::expect_curve_top(int j, int row) const {
+    SCOPED_TRACE(j);
+    if (row > 0) {
+        EXPECT_TRUE(page_png_wave_back(map_px(j, row - 1)));
+    }
+    EXPECT_FALSE(page_png_wave_back(map_px(j, row)));
 }
 
 struct PagePngCell {
@@ -76,11 +86,8 @@ TEST(VoicePagePng, TheWavePageOfTheDefaultCoordinateWave) {
         EXPECT_EQ(s.map_px(c.j, c.r), texel_argb(c.word)) << c.j << "," << c.r;
     // The points (0, 0), (64, 64), (192, -64) at volume 64: the curve's top row at each column,
     // again in the grey period.
-    for (const auto& [j, row] : {std::pair{0, 128}, {64, 64}, {192, 192}, {256 + 64, 64}}) {
-        SCOPED_TRACE(j);
-        EXPECT_TRUE(page_png_wave_back(s.map_px(j, row - 1)));
-        EXPECT_FALSE(page_png_wave_back(s.map_px(j, row)));
-    }
+    for (const auto& [j, row] : {std::pair{0, 128}, {64, 64}, {192, 192}, {256 + 64, 64}})
+        s.expect_curve_top(j, row);
 }
 
 TEST(VoicePagePng, TheWavePageInOvertoneModeDrawsItsColumnsAtHalfScale) {
@@ -95,14 +102,8 @@ TEST(VoicePagePng, TheWavePageInOvertoneModeDrawsItsColumnsAtHalfScale) {
     s.write_and_read("voice_wave_overtones.png");
     rznaPulse_Oscillator osc(nullptr, nullptr, nullptr, nullptr);
     osc.ready(s.unit(0).wave_points, 31, 32, 256, 256);
-    for (int j : {0, 10, 40, 100, 300, 511}) {
-        SCOPED_TRACE(j);
-        const int row = std::clamp(128 - rzna_f2i(osc.get_overtone(j) * 256 / 2), 0, 255);
-        if (row > 0) {
-            EXPECT_TRUE(page_png_wave_back(s.map_px(j, row - 1)));
-        }
-        EXPECT_FALSE(page_png_wave_back(s.map_px(j, row)));
-    }
+    for (int j : {0, 10, 40, 100, 300, 511})
+        s.expect_curve_top(j, std::clamp(128 - rzna_f2i(osc.get_overtone(j) * 256 / 2), 0, 255));
 }
 
 TEST(VoicePagePng, TheEnvelopePageAtLevelSixtyFour) {
