@@ -11,18 +11,9 @@
 #include <functional>
 
 #include "framework/platform/audio/audio_null.h"
+#include "qt_pump.h"
 
 namespace rztest {
-
-// Runs the program's event loop until done, for ms milliseconds at most; answers done.
-inline bool pump_until(const std::function<bool()>& done, int ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done() && std::chrono::steady_clock::now() < end) {
-        QCoreApplication::processEvents();
-        QThread::msleep(5);
-    }
-    return done();
-}
 
 struct Loudness {
     // Samples that were not zero, buffers, and whether the last buffer was all zero.

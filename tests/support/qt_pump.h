@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include <chrono>
+#include <functional>
 
 namespace rztest {
 
@@ -15,6 +16,16 @@ inline void pump_for(int ms) {
         QCoreApplication::processEvents();
         QThread::msleep(5);
     }
+}
+
+// Runs the program's event loop until done, for ms milliseconds at most; answers done.
+inline bool pump_until(const std::function<bool()>& done, int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done() && std::chrono::steady_clock::now() < end) {
+        QCoreApplication::processEvents();
+        QThread::msleep(5);
+    }
+    return done();
 }
 
 } // namespace rztest
