@@ -158,18 +158,13 @@ function(rz_use_test_pch name host)
   target_compile_options(${name} PRIVATE -Winvalid-pch)
 endfunction()
 
-# rz_add_gtest(name [THREADED] [NO_PCH] [SHARDS n] [REAL_DEVICE filter] SOURCES ... LIBS ...) -
-# one test binary, registered with CTest (as n tests name_shard0... when SHARDS is given).
-# THREADED marks the suites that run threads: the only ones built under ThreadSanitizer. NO_PCH:
-# the binary's flags match neither precompiled header (a library that brings macros of its own,
-# Qt without its widgets). REAL_DEVICE: the cases the GoogleTest filter names play through a
-# sound server in real time and mostly wait for it; they run apart as name_real_device, which
-# claims no processor (see tools/test.sh), so a run on few cores builds and tests beside them.
-#
-# Every other test claims one slot of the "cpus" resource; without a resource spec file CTest
-# ignores the claims.
+# rz_add_gtest(name [THREADED] [NO_PCH] [SHARDS n] SOURCES ... LIBS ...) - one test binary,
+# registered with CTest (as n tests name_shard0... when SHARDS is given). THREADED marks the
+# suites that run threads: the only ones built under ThreadSanitizer. NO_PCH: the binary's flags
+# match neither precompiled header (a library that brings macros of its own, Qt without its
+# widgets).
 function(rz_add_gtest name)
-  cmake_parse_arguments(A "THREADED;NO_PCH" "TIMEOUT;SHARDS;REAL_DEVICE" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "THREADED;NO_PCH" "TIMEOUT;SHARDS" "SOURCES;LIBS" ${ARGN})
   if(RZ_SANITIZE MATCHES "thread" AND NOT A_THREADED)
     return()
   endif()
@@ -190,28 +185,20 @@ function(rz_add_gtest name)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 900)
   endif()
-  set(_rest)
-  if(A_REAL_DEVICE)
-    add_test(NAME ${name}_real_device COMMAND ${name} --gtest_brief=1 --gtest_filter=${A_REAL_DEVICE})
-    # Started first: it is the longest, and it leaves the processors to the rest.
-    set_tests_properties(${name}_real_device PROPERTIES ENVIRONMENT "${RZ_SAN_ENV}" TIMEOUT ${A_TIMEOUT}
-      COST 100000 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-    set(_rest --gtest_filter=-${A_REAL_DEVICE})
-  endif()
   if(NOT A_SHARDS)
-    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 ${_rest})
+    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${RZ_SAN_ENV}" TIMEOUT ${A_TIMEOUT}
-      RESOURCE_GROUPS "cpus:1" WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     return()
   endif()
   # A long suite runs as SHARDS processes, each a GoogleTest shard of its cases, so that CTest
   # can spread it over the cores instead of waiting for one process at the end.
   math(EXPR _last "${A_SHARDS} - 1")
   foreach(_i RANGE ${_last})
-    add_test(NAME ${name}_shard${_i} COMMAND ${name} --gtest_brief=1 ${_rest})
+    add_test(NAME ${name}_shard${_i} COMMAND ${name} --gtest_brief=1)
     set_tests_properties(${name}_shard${_i} PROPERTIES
       ENVIRONMENT "${RZ_SAN_ENV};GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${_i}"
-      RESOURCE_GROUPS "cpus:1" TIMEOUT ${A_TIMEOUT} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+      TIMEOUT ${A_TIMEOUT} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   endforeach()
 endfunction()
 
@@ -239,8 +226,7 @@ function(rz_add_fuzz name)
     target_link_libraries(${name}_replay PRIVATE rz_fuzz_replay_main ${A_LIBS} rz_warnings)
     add_test(NAME fuzz_replay_${name}
              COMMAND ${name}_replay ${PROJECT_SOURCE_DIR}/fuzz/corpus/${name})
-    set_tests_properties(fuzz_replay_${name} PROPERTIES ENVIRONMENT "${RZ_SAN_ENV}" TIMEOUT 900
-      RESOURCE_GROUPS "cpus:1")
+    set_tests_properties(fuzz_replay_${name} PROPERTIES ENVIRONMENT "${RZ_SAN_ENV}" TIMEOUT 900)
   endif()
 endfunction()
 

@@ -20,17 +20,12 @@ CI_ARGS=""
 if [ -n "${CI:-}" ]; then
     CI_ARGS="-DRZ_UNITY_TESTS=ON"
 fi
-# Every test but the real-sound runs claims one of JOBS processor slots; the real-sound runs wait
-# on a sound server in real time and claim none, so up to three of them run beside JOBS others.
-RESOURCES=$(mktemp)
-trap 'rm -f "$RESOURCES"' EXIT
-printf '{"version": {"major": 1, "minor": 0}, "local": [{"cpus": [{"id": "0", "slots": %d}]}]}\n' "$JOBS" >"$RESOURCES"
 for preset in release asan tsan; do
     echo "=== $preset ==="
     # shellcheck disable=SC2086
     cmake --preset "$preset" $CI_ARGS >/dev/null
     cmake --build --preset "$preset" -j "$JOBS"
-    ctest --preset "$preset" -j "$((JOBS + 3))" --resource-spec-file "$RESOURCES"
+    ctest --preset "$preset" -j "$JOBS"
 done
 echo "=== the README's commands ==="
 CMAKE_BUILD_PARALLEL_LEVEL="$JOBS" tools/readme_commands.sh
