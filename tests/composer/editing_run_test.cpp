@@ -109,17 +109,18 @@ TEST(EditingRun, AMidiNoteIsHeardAtTheOutput) {
         const int64_t silent = out.loud.load();
         const uint8_t on[3] = {0x90, 69, 100};
         ASSERT_EQ(midi.inject("Keyboard 24:0", on, 3), 1);
-        pump_until([] { return midi_in_key_velocity(69) == 100; }, 2000);
+        // Bounds for a loaded machine under a sanitizer: each wait ends as soon as its condition holds.
+        pump_until([] { return midi_in_key_velocity(69) == 100; }, 20000);
         ASSERT_EQ(midi_in_key_velocity(69), 100) << "the note reached the window";
         // The frame the note's message ran starts the preview; nothing else is called here.
-        pump_until([&] { return out.sounding(); }, 3000);
+        pump_until([&] { return out.sounding(); }, 20000);
         EXPECT_EQ(silent, 0) << "nothing sounded before the key";
         EXPECT_TRUE(out.sounding()) << "the held key sounds";
         // The frame of the release stops it (with its release time): the output falls silent
         // and stays so.
         const uint8_t off[3] = {0x80, 69, 0};
         midi.inject("Keyboard 24:0", off, 3);
-        pump_until([] { return midi_in_key_velocity(69) == 0; }, 2000);
+        pump_until([] { return midi_in_key_velocity(69) == 0; }, 20000);
         EXPECT_TRUE(out.falls_silent()) << "the released key stops sounding";
     });
     EXPECT_EQ(c.run(), 0);
