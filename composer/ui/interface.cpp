@@ -114,8 +114,9 @@ void draw_frame(const qoFRect& client) {
     if_GroupPopup_Put();
     if_TuneKeypad_Put();
 
-    draw->put_in_view(client.right - 44, 2, &qoCell_fps_label, if_surface_dialogs);
-    digits_put_int(client.right - 20, 2, Fps_Count(), 2);
+    draw->put_in_view(client.right - qoFps_label_from_right, qoFps_top, &qoCell_fps_label,
+                      if_surface_dialogs);
+    digits_put_int(client.right - qoFps_digits_from_right, qoFps_top, Fps_Count(), 2);
 
     draw->end_frame();
     ++g_frames;
