@@ -1,6 +1,7 @@
 // Every command of the main menu reaches its action, seen in what it does (a dialog, a file
-// dialog, a started mixer, an emptied song); ids the table does not list do nothing; a change of the device list reopens the
-// MIDI input; the panic item silences every preview voice at the output.
+// dialog, a started mixer, an emptied song); ids the table does not list do nothing; a change
+// of the device list reopens the MIDI input; the panic item silences every preview voice at
+// the output.
 #include <gtest/gtest.h>
 
 #include <cstring>
