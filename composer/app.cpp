@@ -386,12 +386,8 @@ int composer_main(int argc, char** argv, rzpAudioDevice* device) {
     ComposerApp& a = g_composer;
     a = ComposerApp{};
 
-    a.keep = new (std::nothrow) qowXAudio2Keep_loadlib();
-    if (!a.keep || !a.keep->load(false)) {
-        qoMessage_box(nullptr, u"keep XAudio2 Error", k_caption_english, qoMB_ICONERROR);
-        qoProgram_drop(a.keep);
-        return 1;
-    }
+    a.keep = qoProgram_keep_audio(k_caption_english);
+    if (!a.keep) return 1;
     qoSingleInstance instance;
 
     if (!qoProgram_open_folders(&a.common, &a.data, &a.temp, &a.base, u"data_rzk", u"temp_rzk")) {

@@ -230,12 +230,8 @@ int noise_designer_main(int argc, char** argv, rzpAudioDevice* device) {
     NoiseApp& a = g_noise;
     a = NoiseApp{};
 
-    a.keep = new (std::nothrow) qowXAudio2Keep_loadlib();
-    if (!a.keep || !a.keep->load(false)) {
-        qoMessage_box(nullptr, u"keep XAudio2 Error", k_caption, qoMB_ICONERROR);
-        qoProgram_drop(a.keep);
-        return 1;
-    }
+    a.keep = qoProgram_keep_audio(k_caption);
+    if (!a.keep) return 1;
     qoSingleInstance instance;
     input_reset();
 

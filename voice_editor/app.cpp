@@ -291,12 +291,8 @@ int voice_editor_main(int argc, char** argv, rzpAudioDevice* device) {
     VoiceApp& a = g_voice;
     a = VoiceApp{};
 
-    a.keep = new (std::nothrow) qowXAudio2Keep_loadlib();
-    if (!a.keep || !a.keep->load(false)) {
-        qoMessage_box(nullptr, u"keep XAudio2 Error", k_caption, qoMB_ICONERROR);
-        qoProgram_drop(a.keep);
-        return 1;
-    }
+    a.keep = qoProgram_keep_audio(k_caption);
+    if (!a.keep) return 1;
     qoSingleInstance instance;
     input_reset();
 

@@ -4,8 +4,10 @@
 
 #include "framework/base/desc.h"
 #include "framework/base/file2.h"
+#include "framework/base/message_presenter.h"
 #include "framework/base/path.h"
 #include "framework/platform/qt/window_sink.h"
+#include "framework/sound/xaudio2.h"
 #include "framework/ui/dxdraw.h"
 #include "framework/ui/main_window.h"
 #include "framework/ui/window_helpers.h"
@@ -28,6 +30,14 @@ intptr_t loop_sink(void* user, rzpWindow* window, uint32_t message, uintptr_t wp
 }
 
 } // namespace
+
+qowXAudio2Keep_loadlib* qoProgram_keep_audio(const char16_t* caption) {
+    qowXAudio2Keep_loadlib* keep = new (std::nothrow) qowXAudio2Keep_loadlib();
+    if (keep && keep->load(false)) return keep;
+    qoMessage_box(nullptr, u"keep XAudio2 Error", caption, qoMB_ICONERROR);
+    delete keep;
+    return nullptr;
+}
 
 bool qoProgram_open_folders(qoFile2** common, qoFile2** data, qoFile2** temp, qoFile2** base,
                             const char16_t* data_name, const char16_t* temp_name) {

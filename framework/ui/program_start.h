@@ -12,6 +12,7 @@
 
 class qoFile2;
 class qowDxDraw;
+class qowXAudio2Keep_loadlib;
 
 // Deletes what p points to and forgets it (the shutdown's step for every object it may hold).
 template <typename T> void qoProgram_drop(T*& p) {
@@ -19,6 +20,9 @@ template <typename T> void qoProgram_drop(T*& p) {
     p = nullptr;
 }
 
+// The first step after the application object: the audio library held for the program's life.
+// Null when it cannot be held, after a box with the program's caption says so.
+qowXAudio2Keep_loadlib* qoProgram_keep_audio(const char16_t* caption);
 // The program's four folders: data_common, its data folder, its temp folder (made when
 // missing) and its own folder. False when one cannot be made or the temp folder cannot be used
 // (a start-up box says which folder); what was made is the caller's to delete.
