@@ -48,6 +48,7 @@ TEST(SuiteNoise, ATwoLayerNoiseIsDesignedBuiltAndSavedThroughSaveAs) {
         type_in(w, IDC_NOISE_LEVEL2, u"20");
         type_in(w, IDC_NOISE_TIME3, u"0.100");
         type_in(w, IDC_NOISE_LEVEL3, u"0");
+        rzsuite::shot("noise_design");
         ASSERT_TRUE(rzp_dlg_user_click(w, IDC_NOISE_BUILD));
         played = rztest::playing();
         rzsuite::shot("noise");
