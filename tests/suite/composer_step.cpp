@@ -156,6 +156,14 @@ TEST(SuiteComposer, ASongOfTheNoiseAndTheVoiceIsMadeSavedPlayedAndBuilt) {
         ASSERT_TRUE(rzpAppWindow_set_client_size(g_composer.window, k_width, k_height));
         QCoreApplication::processEvents();
         rztest::move_to(view(), k_width - 20, k_height - 20);
+        // On the real device the sink's monitor is recorded from the start: a sink that was idle
+        // takes a new stream's first frames and then nothing for up to two seconds, and the
+        // voices' previews below would wait on it as no user's seconds at the window do.
+        if (real) {
+            rec = std::make_unique<rztest::PulseRecorder>();
+            ASSERT_TRUE(rec->start((dir / rzsuite::k_heard_file).string()));
+            ASSERT_TRUE(rec->wait_flowing()) << "the sink's monitor delivers nothing";
+        }
 
         // A new project.
         c.presenter.driver = rztest::build_driver;
@@ -242,12 +250,7 @@ TEST(SuiteComposer, ASongOfTheNoiseAndTheVoiceIsMadeSavedPlayedAndBuilt) {
 
         // Played from the start with the space key until the voice's measure has passed; heard
         // at the device.
-        if (real) {
-            rec = std::make_unique<rztest::PulseRecorder>();
-            ASSERT_TRUE(rec->start((dir / rzsuite::k_heard_file).string()));
-            ASSERT_TRUE(rec->wait_flowing()) << "the sink's monitor delivers nothing";
-            from = rec->frames();
-        }
+        if (rec) from = rec->frames();
         rztest::key(view(), true, Qt::Key_Space);
         rztest::key(view(), false, Qt::Key_Space);
         ASSERT_TRUE(rztest::pump_until([] { return g_composer.player->is_playing(); }, 5000));
@@ -275,7 +278,10 @@ TEST(SuiteComposer, ASongOfTheNoiseAndTheVoiceIsMadeSavedPlayedAndBuilt) {
     ASSERT_EQ(c.run(), 0);
     ASSERT_TRUE(c.hook_ran);
     EXPECT_TRUE(c.presenter.dialog_acts.empty());
-    EXPECT_EQ(c.presenter.shown.size(), 1u) << "only the build's end is told";
+    // Only the build's end is told.
+    for (size_t i = 0; i + 1 < c.presenter.shown.size(); i++)
+        ADD_FAILURE() << "a box: " << rztest::narrow(c.presenter.shown[i].caption) << ": "
+                      << rztest::narrow(c.presenter.shown[i].text);
     EXPECT_EQ(title_saved, u"rezona Kalidor [song.rzkop]");
     if (rec) {
         ASSERT_TRUE(rec->wait_frames(to, 5000));
