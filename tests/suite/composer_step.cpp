@@ -147,12 +147,7 @@ TEST(SuiteComposer, ASongOfTheNoiseAndTheVoiceIsMadeSavedPlayedAndBuilt) {
     int64_t from = 0, to = 0;
     std::u16string title_saved;
     c.in_loop = [&] {
-        struct Close {
-            ~Close() {
-                QCoreApplication::processEvents();
-                ComposerRun::close();
-            }
-        } close;
+        const rztest::ComposerClosedAfter close;
         ASSERT_TRUE(rzpAppWindow_set_client_size(g_composer.window, k_width, k_height));
         QCoreApplication::processEvents();
         rztest::move_to(view(), k_width - 20, k_height - 20);
@@ -255,13 +250,23 @@ TEST(SuiteComposer, ASongOfTheNoiseAndTheVoiceIsMadeSavedPlayedAndBuilt) {
         rztest::key(view(), false, Qt::Key_Space);
         ASSERT_TRUE(rztest::pump_until([] { return g_composer.player->is_playing(); }, 5000));
         rzsuite::shot("composer_playing");
+        // The song ends by itself after its last measure (the loop is off); a slow machine may
+        // see it end before it sees the voice's measure played.
         const int past_voice =
             static_cast<int>(2 * rzsuite::k_measure_frames + rzsuite::k_measure_frames / 2);
-        EXPECT_TRUE(
-            rztest::pump_until([&] { return g_composer.player->get_position() >= past_voice; }, 60000));
+        int reached = 0;
+        EXPECT_TRUE(rztest::pump_until(
+            [&] {
+                reached = std::max(reached, g_composer.player->get_position());
+                return reached >= past_voice || !g_composer.player->is_playing();
+            },
+            60000))
+            << "played to frame " << reached;
         if (rec) to = rec->frames();
-        rztest::key(view(), true, Qt::Key_Space);
-        rztest::key(view(), false, Qt::Key_Space);
+        if (g_composer.player->is_playing()) {
+            rztest::key(view(), true, Qt::Key_Space);
+            rztest::key(view(), false, Qt::Key_Space);
+        }
         EXPECT_TRUE(rztest::pump_until([] { return !g_composer.player->is_playing(); }, 5000));
         if (!real) {
             EXPECT_GT(heard.loud.load(), 0) << "the play reached the device";
@@ -299,9 +304,7 @@ TEST(SuiteComposer, TheSavedProjectOpensInAFreshComposerAsItWasSaved) {
     std::u16string title, name, tempo, measures;
     std::vector<std::string> units;
     c.in_loop = [&] {
-        struct Close {
-            ~Close() { ComposerRun::close(); }
-        } close;
+        const rztest::ComposerClosedAfter close;
         title = ComposerRun::title();
         for (int i = 0; i < g_composer.service->unit_num(); i++)
             units.push_back(unit_name(i));

@@ -12,6 +12,21 @@ namespace fs = std::filesystem;
 using rztest::NoiseRun;
 using rztest::type_in;
 
+// A layer as the design window's fields take it: a saw at 440 Hz with a short attack and a decay
+// to silence, then the second layer switched on, white noise under its own envelope, panned.
+struct NoiseLayer {
+    int tab;
+    bool switch_on;
+    int type;
+    const char16_t *freq, *volume, *pan;
+    const char16_t* times[3];
+    const char16_t* levels[3];
+};
+const NoiseLayer k_layers[] = {
+    {0, false, rznaNOISE_SAW, u"440", u"60", u"0", {u"0.010", u"0.200", u"0.250"}, {u"100", u"60", u"0"}},
+    {1, true, rznaNOISE_RANDOM, u"8000", u"40", u"30", {u"0.005", u"0.100", u"0.100"}, {u"80", u"20", u"0"}},
+};
+
 TEST(SuiteNoise, ATwoLayerNoiseIsDesignedBuiltAndSavedThroughSaveAs) {
     if (rzsuite::folder().empty()) GTEST_SKIP() << "run by the suite, which names its folder";
     NoiseRun n;
@@ -24,30 +39,22 @@ TEST(SuiteNoise, ATwoLayerNoiseIsDesignedBuiltAndSavedThroughSaveAs) {
     n.in_loop = [&] {
         rzpWindow* w = rztest::design_window();
         type_in(w, IDC_NOISE_SAMPLE_NUM, rzsuite::number_text(rzsuite::k_noise_samples));
-        // Layer 1: a saw at 440 Hz, a short attack and a decay to silence.
-        ASSERT_TRUE(rzp_dlg_user_tab(w, IDC_NOISE_TABS, 0));
-        ASSERT_TRUE(rzp_dlg_user_select(w, IDC_NOISE_MAIN_TYPE, rznaNOISE_SAW));
-        type_in(w, IDC_NOISE_MAIN_FREQ, u"440");
-        type_in(w, IDC_NOISE_MAIN_VOLUME, u"60");
-        type_in(w, IDC_NOISE_TIME1, u"0.010");
-        type_in(w, IDC_NOISE_LEVEL1, u"100");
-        type_in(w, IDC_NOISE_TIME2, u"0.200");
-        type_in(w, IDC_NOISE_LEVEL2, u"60");
-        type_in(w, IDC_NOISE_TIME3, u"0.250");
-        type_in(w, IDC_NOISE_LEVEL3, u"0");
-        // Layer 2 switched on: white noise under its own envelope, panned right.
-        ASSERT_TRUE(rzp_dlg_user_tab(w, IDC_NOISE_TABS, 1));
-        ASSERT_TRUE(rzp_dlg_user_click(w, IDC_NOISE_ENABLE));
-        ASSERT_TRUE(rzp_dlg_user_select(w, IDC_NOISE_MAIN_TYPE, rznaNOISE_RANDOM));
-        type_in(w, IDC_NOISE_MAIN_FREQ, u"8000");
-        type_in(w, IDC_NOISE_MAIN_VOLUME, u"40");
-        type_in(w, IDC_NOISE_PAN, u"30");
-        type_in(w, IDC_NOISE_TIME1, u"0.005");
-        type_in(w, IDC_NOISE_LEVEL1, u"80");
-        type_in(w, IDC_NOISE_TIME2, u"0.100");
-        type_in(w, IDC_NOISE_LEVEL2, u"20");
-        type_in(w, IDC_NOISE_TIME3, u"0.100");
-        type_in(w, IDC_NOISE_LEVEL3, u"0");
+        for (const NoiseLayer& l : k_layers) {
+            ASSERT_TRUE(rzp_dlg_user_tab(w, IDC_NOISE_TABS, l.tab));
+            if (l.switch_on) {
+                ASSERT_TRUE(rzp_dlg_user_click(w, IDC_NOISE_ENABLE));
+            }
+            ASSERT_TRUE(rzp_dlg_user_select(w, IDC_NOISE_MAIN_TYPE, l.type));
+            type_in(w, IDC_NOISE_MAIN_FREQ, l.freq);
+            type_in(w, IDC_NOISE_MAIN_VOLUME, l.volume);
+            type_in(w, IDC_NOISE_PAN, l.pan);
+            const int times[] = {IDC_NOISE_TIME1, IDC_NOISE_TIME2, IDC_NOISE_TIME3};
+            const int levels[] = {IDC_NOISE_LEVEL1, IDC_NOISE_LEVEL2, IDC_NOISE_LEVEL3};
+            for (int i = 0; i < 3; i++) {
+                type_in(w, times[i], l.times[i]);
+                type_in(w, levels[i], l.levels[i]);
+            }
+        }
         rzsuite::shot("noise_design");
         ASSERT_TRUE(rzp_dlg_user_click(w, IDC_NOISE_BUILD));
         played = rztest::playing();
