@@ -10,7 +10,7 @@
 
 #include "composer/app.h"
 #include "composer/current.h"
-#include "composer/stubs/stubs.h"
+#include "composer/ui/tab.h"
 #include "composer/ui/edit_mouse.h"
 #include "composer/ui/interface.h"
 #include "composer/ui/mouse.h"

@@ -15,7 +15,7 @@
 
 #include "composer/app.h"
 #include "composer/current.h"
-#include "composer/stubs/stubs.h"
+#include "composer/ui/tab.h"
 #include "composer/ui/interface.h"
 #include "composer/ui/ruler.h"
 #include "engine/evelist.h"

@@ -6,7 +6,7 @@
 #include "composer/app.h"
 #include "composer/current.h"
 #include "composer/edit.h"
-#include "composer/stubs/stubs.h"
+#include "composer/ui/tab.h"
 #include "composer/undo.h"
 #include "engine/evelist.h"
 #include "engine/service.h"

@@ -10,7 +10,10 @@
 
 #include "composer/app.h"
 #include "composer/current.h"
-#include "composer/stubs/stubs.h"
+#include "composer/ui/tab.h"
+#include "composer/ui/unit_list.h"
+#include "composer/ui/value_track.h"
+#include "composer/ui/woice_list.h"
 #include "composer/ui/interface.h"
 #include "composer/ui/name_glyphs.h"
 #include "engine/evelist.h"

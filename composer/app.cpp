@@ -13,7 +13,11 @@
 #include "composer/history.h"
 #include "composer/preview.h"
 #include "composer/project.h"
-#include "composer/stubs/stubs.h"
+#include "composer/ui/player_panel.h"
+#include "composer/ui/projector.h"
+#include "composer/ui/unit_list.h"
+#include "composer/ui/woice_list.h"
+#include "framework/platform/qt/window_handle.h"
 #include "composer/ui/interface.h"
 #include "composer/ui/name_glyphs.h"
 #include "composer/undo.h"
@@ -47,6 +51,7 @@
 #include "framework/ui/menu_template.h"
 #include "framework/ui/path_dialog.h"
 #include "framework/ui/presenter_qt.h"
+#include "framework/ui/program_start.h"
 #include "framework/ui/sheet_cells.h"
 #include "framework/ui/single_instance.h"
 #include "framework/ui/win_messages.h"
@@ -68,7 +73,6 @@ constexpr int k_preview_voices = 32;
 constexpr int k_preview_orders = 32;
 constexpr int k_history_entries = 20;
 constexpr int k_history_placeholder = 40046;
-constexpr uint32_t k_loop_started = WM_APP + 0x24;
 
 const char16_t* const k_caption_english = u"rezona Kalidor";
 const char16_t* const k_caption_japanese = u"レゾナ・カリドール";
@@ -76,11 +80,10 @@ const char16_t* const k_caption_japanese = u"レゾナ・カリドール";
 // The localiser is deleted through its own (final) type: its base has no virtual destructor.
 class ComposerLocalize final : public qoLocalize {};
 
-ComposerLoopHook g_hook = nullptr;
+qoMainLoop g_loop{MainWndProc};
 rzpMidiInBackend* g_midi_backend = nullptr;
 // Tells the main window when MIDI ports come and go, as the system's device notice would.
 MidiPortWatch* g_midi_watch = nullptr;
-void* g_hook_user = nullptr;
 
 struct DialogRow {
     int mode;
@@ -115,20 +118,6 @@ const DialogRow k_dialogs[DLG_COUNT] = {
 const int k_history_ids[k_history_entries] = {40047, 40048, 40049, 40050, 40051, 40052, 40053,
                                               40054, 40055, 40056, 40060, 40061, 40062, 40063,
                                               40064, 40065, 40066, 40067, 40068, 40069};
-
-// Menus, drops and hand-overs come through the window's sink; the procedure handles them with
-// the rest.
-intptr_t main_sink(void*, rzpWindow* window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
-    return MainWndProc(window, message, wparam, lparam, nullptr);
-}
-
-intptr_t loop_proc(rzpWindow* window, uint32_t message, uintptr_t wparam, intptr_t lparam, void* user) {
-    if (message == k_loop_started) {
-        if (g_hook) g_hook(g_hook_user);
-        return 0;
-    }
-    return MainWndProc(window, message, wparam, lparam, user);
-}
 
 // Palette words are bytes red, green, blue, alpha in memory.
 uint32_t palette_colour(int index) {
@@ -173,35 +162,30 @@ struct Abandoned {
 Abandoned g_abandoned[4];
 int g_abandoned_count = 0;
 
-template <typename T> void drop(T*& p) {
-    delete p;
-    p = nullptr;
-}
-
 // The shutdown sequence; every object only when it exists.
 void shutdown() {
     ComposerApp& a = g_composer;
     bool stopped = true;
     if (a.player) {
         stopped = a.player->stop_and_wait(0.1f, 30, 3.0f);
-        if (stopped) drop(a.player);
+        if (stopped) qoProgram_drop(a.player);
     }
     if_Interface_Release();
     qoDebugLog_printf("released interface");
     Clipboard_Release();
     for (int i = 0; i < DLG_COUNT; ++i)
-        drop(a.dialogs[i]);
-    if (stopped) drop(a.listen);
-    drop(a.frequency);
-    drop(a.title_mark);
+        qoProgram_drop(a.dialogs[i]);
+    if (stopped) qoProgram_drop(a.listen);
+    qoProgram_drop(a.frequency);
+    qoProgram_drop(a.title_mark);
     if (stopped) {
         if (a.service) a.service->set_sampled_callback(nullptr, nullptr);
-        drop(a.service);
+        qoProgram_drop(a.service);
     }
-    drop(a.noise_builder);
-    drop(a.config);
-    drop(g_midi_watch);
-    drop(a.midi);
+    qoProgram_drop(a.noise_builder);
+    qoProgram_drop(a.config);
+    qoProgram_drop(g_midi_watch);
+    qoProgram_drop(a.midi);
     Undo_Release();
     qoDebugLog_printf("released undo event");
     if (a.window) {
@@ -210,20 +194,20 @@ void shutdown() {
         a.window = nullptr;
         a.menu = nullptr;
     }
-    drop(a.draw);
-    drop(a.history);
-    drop(a.colors);
+    qoProgram_drop(a.draw);
+    qoProgram_drop(a.history);
+    qoProgram_drop(a.colors);
     Localize_Release();
     qoDebugLog_printf("released japanese table");
     qoDebugLog_printf("*OK*");
     qoDebugLog_release();
     delete static_cast<ComposerLocalize*>(a.localizer);
     a.localizer = nullptr;
-    drop(a.common);
-    drop(a.data);
-    drop(a.temp);
-    drop(a.base);
-    drop(a.keep);
+    qoProgram_drop(a.common);
+    qoProgram_drop(a.data);
+    qoProgram_drop(a.temp);
+    qoProgram_drop(a.base);
+    qoProgram_drop(a.keep);
     Woice_SetSettingsFolder(nullptr);
     qoWindowRect_set_file2(nullptr);
     SetSettingsFolder(nullptr);
@@ -238,9 +222,8 @@ bool start(rzpAudioDevice* device, const char16_t* command_path, qoSingleInstanc
     a.caption = a.japanese ? k_caption_japanese : k_caption_english;
     Main_SetCaption(a.caption);
 
-    a.window = qoMainWindow_create(loop_proc, nullptr, k_client_width, k_client_height);
+    a.window = qoMainLoop_create_window(&g_loop, k_client_width, k_client_height);
     if (!a.window) return false;
-    rzp_window_set_sink(a.window, main_sink, nullptr);
     a.menu = qoMenu_load(a.window, &rzmenus_composer, "MENU_MAIN");
     if (!a.menu) return false;
     local_apply_menu(a.menu);
@@ -392,8 +375,8 @@ void composer_set_midi_backend(rzpMidiInBackend* backend) {
 }
 
 void composer_set_loop_hook(ComposerLoopHook hook, void* user) {
-    g_hook = hook;
-    g_hook_user = user;
+    g_loop.hook = hook;
+    g_loop.hook_user = user;
 }
 
 int composer_main(int argc, char** argv, rzpAudioDevice* device) {
@@ -403,26 +386,11 @@ int composer_main(int argc, char** argv, rzpAudioDevice* device) {
     ComposerApp& a = g_composer;
     a = ComposerApp{};
 
-    a.keep = new (std::nothrow) qowXAudio2Keep_loadlib();
-    if (!a.keep || !a.keep->load(false)) {
-        qoMessage_box(nullptr, u"keep XAudio2 Error", k_caption_english, qoMB_ICONERROR);
-        drop(a.keep);
-        return 1;
-    }
+    a.keep = qoProgram_keep_audio(k_caption_english);
+    if (!a.keep) return 1;
     qoSingleInstance instance;
 
-    a.common = new (std::nothrow) qoFile2();
-    a.data = new (std::nothrow) qoFile2();
-    a.temp = new (std::nothrow) qoFile2();
-    a.base = new (std::nothrow) qoFile2();
-    if (!a.common || !a.data || !a.temp || !a.base) {
-        shutdown();
-        return 1;
-    }
-    a.common->init(u"data_common", false);
-    a.data->init(u"data_rzk", false);
-    a.base->init(nullptr, false);
-    if (!qoTempFolder_init(a.temp, u"temp_rzk")) {
+    if (!qoProgram_open_folders(&a.common, &a.data, &a.temp, &a.base, u"data_rzk", u"temp_rzk")) {
         shutdown();
         return 1;
     }
@@ -439,19 +407,14 @@ int composer_main(int argc, char** argv, rzpAudioDevice* device) {
         shutdown();
         return 1;
     }
-    {
-        qoDesc* marker = nullptr;
-        a.japanese = a.base->open_r(&marker, nullptr, u"japanese", u"ico");
-        if (marker) marker->close_and_delete();
-    }
+    a.japanese = qoProgram_japanese(a.base);
     Localize_SetLanguage(a.japanese);
     a.localizer->set_language(a.japanese ? 1 : 0);
     a.data->set_localize(a.localizer);
 
     char16_t path[qoPath_buffer] = {};
-    if (argc > 1 && argv[1] && !qoPath_from_os_argument(argv[1], path)) path[0] = 0;
     const qoInstanceStart started =
-        qoSingleInstance_start(&instance, a.temp, path, "rzkalidor", "map_rzkalidor", WM_USER);
+        qoProgram_start_instance(&instance, a.temp, argc, argv, path, "rzkalidor", "map_rzkalidor");
     if (started != qoINSTANCE_RUN) {
         shutdown();
         instance.release();
@@ -462,8 +425,7 @@ int composer_main(int argc, char** argv, rzpAudioDevice* device) {
 
     int code = 1;
     if (start(device, path, &instance)) {
-        rzpAppWindow_post_message(a.window, k_loop_started, 0, 0);
-        rzp_run_message_loop();
+        qoMainLoop_run(a.window);
         code = 0;
     }
     shutdown();

@@ -1,7 +1,7 @@
 #include "composer/current.h"
 
 #include "composer/app.h"
-#include "composer/stubs/stubs.h"
+#include "composer/ui/tab.h"
 #include "engine/service.h"
 #include "engine/unit.h"
 

@@ -5,7 +5,7 @@
 
 #include "composer/app.h"
 #include "composer/current.h"
-#include "composer/stubs/stubs.h"
+#include "composer/ui/tab.h"
 #include "composer/undo.h"
 #include "engine/evelist.h"
 #include "engine/master.h"

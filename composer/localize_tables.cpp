@@ -7,7 +7,6 @@ namespace {
 
 const qoLocalMessageRow k_messages[] = {
     {u"meas", u"小節の指定が異常です"},
-    {u"This command is not available yet.", u"このコマンドはまだ使えません"},
     {u"information", u"お知らせ"},
     {u"tempo (20 - 600)", u"テンポは 20 から 600 までです"},
     {u"copy time", u"回数の指定が異常です"},

@@ -7,7 +7,11 @@
 #include "composer/dialogs/dialogs.h"
 #include "composer/history.h"
 #include "composer/project.h"
-#include "composer/stubs/stubs.h"
+#include "composer/ui/copier.h"
+#include "composer/ui/effector.h"
+#include "composer/ui/player_panel.h"
+#include "composer/ui/projector.h"
+#include "framework/platform/qt/window_handle.h"
 #include "composer/ui/interface.h"
 #include "composer/undo.h"
 #include "composer/voices.h"
@@ -23,6 +27,7 @@
 #include "framework/ui/dxdraw.h"
 #include "framework/ui/input_state.h"
 #include "framework/ui/main_window.h"
+#include "framework/ui/program_start.h"
 #include "framework/ui/midi_in.h"
 #include "framework/ui/single_instance.h"
 #include "framework/ui/win_messages.h"
@@ -30,19 +35,12 @@
 
 namespace {
 
-constexpr uint32_t k_save_rect = WM_APP + 0x25;
 constexpr int k_drop_max = 100;
 
-bool g_rect_save_pending = false;
+qoMainWindowPlace g_place;
 
 void frame(rzpWindow* window, bool redraw) {
     if_Interface_Proc(window, redraw);
-}
-
-// A move or resize comes as a burst of messages: the rectangle is saved once, after it.
-void save_rect_later(rzpWindow* window) {
-    if (g_rect_save_pending) return;
-    g_rect_save_pending = rzpAppWindow_post_message(window, k_save_rect, 0, 0);
 }
 
 bool has_extension(const char16_t* path, const char16_t* ext) {
@@ -79,7 +77,7 @@ void Main_OnCreate(rzpWindow* window) {
     Main_SetTitle(nullptr);
     Main_Activate();
     rzp_drop_accept(window, true);
-    g_rect_save_pending = false;
+    g_place.reset();
 }
 
 void Main_OnClose(rzpWindow* window) {
@@ -211,20 +209,9 @@ intptr_t MainWndProc(rzpWindow* window, uint32_t message, uintptr_t wparam, intp
         Main_OnCreate(window);
         return 0;
     case WM_MOVE:
-        save_rect_later(window);
-        return 0;
     case WM_SIZE:
-        if (wparam == SIZE_RESTORED || wparam == SIZE_MAXIMIZED) {
-            if (g_composer.draw)
-                g_composer.draw->set_windowed(0, static_cast<int>(lparam & 0xFFFF),
-                                              static_cast<int>((lparam >> 16) & 0xFFFF));
-            save_rect_later(window);
-            rzpAppWindow_invalidate(window);
-        }
-        return 0;
-    case k_save_rect:
-        g_rect_save_pending = false;
-        qoWindowRect_save(window, u"main.rect");
+    case qoMainWindowPlace::k_save_message:
+        g_place.handle(window, g_composer.draw, message, wparam, lparam);
         return 0;
     case WM_ACTIVATE:
         if ((wparam & 0xFFFF) == WA_ACTIVE || (wparam & 0xFFFF) == WA_CLICKACTIVE) {

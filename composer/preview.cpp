@@ -2,7 +2,6 @@
 
 #include "composer/app.h"
 #include "composer/current.h"
-#include "composer/stubs/stubs.h"
 #include "composer/ui/ruler.h"
 #include "engine/evelist.h"
 #include "engine/numeric.h"

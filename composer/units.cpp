@@ -8,7 +8,7 @@
 #include "composer/current.h"
 #include "composer/dialogs/dialogs.h"
 #include "composer/project.h"
-#include "composer/stubs/stubs.h"
+#include "composer/ui/unit_list.h"
 #include "composer/undo.h"
 #include "engine/evelist.h"
 #include "engine/service.h"

@@ -31,6 +31,7 @@
 #include "framework/ui/menu_template.h"
 #include "framework/ui/path_dialog.h"
 #include "framework/ui/presenter_qt.h"
+#include "framework/ui/program_start.h"
 #include "framework/ui/single_instance.h"
 #include "framework/ui/win_messages.h"
 #include "framework/ui/window_helpers.h"
@@ -52,26 +53,10 @@ constexpr int k_client_height = 296;
 constexpr int k_preview_voices = 16;
 constexpr int k_preview_orders = 16;
 constexpr int k_parts_surface = 2;
-constexpr uint32_t k_loop_started = WM_APP + 0x24;
 
 const char16_t* const k_caption = u"rezona Noise";
 
-NoiseLoopHook g_hook = nullptr;
-void* g_hook_user = nullptr;
-
-// Menus, drops and hand-overs come through the window's sink; the procedure handles them with
-// the rest.
-intptr_t main_sink(void*, rzpWindow* window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
-    return MainWndProc(window, message, wparam, lparam, nullptr);
-}
-
-intptr_t loop_proc(rzpWindow* window, uint32_t message, uintptr_t wparam, intptr_t lparam, void* user) {
-    if (message == k_loop_started) {
-        if (g_hook) g_hook(g_hook_user);
-        return 0;
-    }
-    return MainWndProc(window, message, wparam, lparam, user);
-}
+qoMainLoop g_loop{MainWndProc};
 
 // Objects a stream that would not stop may still read: kept reachable until the process ends.
 struct Abandoned {
@@ -83,36 +68,31 @@ struct Abandoned {
 Abandoned g_abandoned[4];
 int g_abandoned_count = 0;
 
-template <typename T> void drop(T*& p) {
-    delete p;
-    p = nullptr;
-}
-
 // The shutdown sequence; every object only when it exists.
 void shutdown() {
     NoiseApp& a = g_noise;
     bool stopped = true;
     if (a.player) {
         stopped = a.player->stop_and_wait(0.1f, 30, 3.0f);
-        if (stopped) drop(a.player);
+        if (stopped) qoProgram_drop(a.player);
     }
     NoiseDesign_Destroy();
     History_Destroy();
     WaveView_Release();
-    drop(a.design_dialog);
-    drop(a.wav_dialog);
-    drop(a.config);
+    qoProgram_drop(a.design_dialog);
+    qoProgram_drop(a.wav_dialog);
+    qoProgram_drop(a.config);
     if (a.window) {
         rzp_window_set_sink(a.window, nullptr, nullptr);
         qoMainWindow_destroy(a.window);
         a.window = nullptr;
         a.menu = nullptr;
     }
-    drop(a.draw);
+    qoProgram_drop(a.draw);
     if (stopped) {
-        drop(a.listen);
-        drop(a.service);
-        drop(a.builder);
+        qoProgram_drop(a.listen);
+        qoProgram_drop(a.service);
+        qoProgram_drop(a.builder);
         Sound_Release();
     } else {
         // What a stream that would not stop still reads stays for the end of the process,
@@ -123,11 +103,11 @@ void shutdown() {
     }
     Localize_Release();
     qoDebugLog_release();
-    drop(a.common);
-    drop(a.data);
-    drop(a.temp);
-    drop(a.base);
-    drop(a.keep);
+    qoProgram_drop(a.common);
+    qoProgram_drop(a.data);
+    qoProgram_drop(a.temp);
+    qoProgram_drop(a.base);
+    qoProgram_drop(a.keep);
     qoWindowRect_set_file2(nullptr);
     SetSettingsFolder(nullptr);
     Loop_SetFolder(nullptr);
@@ -149,9 +129,8 @@ bool start(rzpAudioDevice* device, qoSingleInstance* instance) {
     a.caption = k_caption;
     Main_SetCaption(a.caption);
 
-    a.window = qoMainWindow_create(loop_proc, nullptr, k_client_width, k_client_height);
+    a.window = qoMainLoop_create_window(&g_loop, k_client_width, k_client_height);
     if (!a.window) return false;
-    rzp_window_set_sink(a.window, main_sink, nullptr);
     a.menu = qoMenu_load(a.window, &rzmenus_noise_designer, "MENU_MAIN");
     if (!a.menu) return false;
     local_apply_menu(a.menu);
@@ -239,8 +218,8 @@ bool start(rzpAudioDevice* device, qoSingleInstance* instance) {
 } // namespace
 
 void noise_designer_set_loop_hook(NoiseLoopHook hook, void* user) {
-    g_hook = hook;
-    g_hook_user = user;
+    g_loop.hook = hook;
+    g_loop.hook_user = user;
 }
 
 int noise_designer_main(int argc, char** argv, rzpAudioDevice* device) {
@@ -251,35 +230,19 @@ int noise_designer_main(int argc, char** argv, rzpAudioDevice* device) {
     NoiseApp& a = g_noise;
     a = NoiseApp{};
 
-    a.keep = new (std::nothrow) qowXAudio2Keep_loadlib();
-    if (!a.keep || !a.keep->load(false)) {
-        qoMessage_box(nullptr, u"keep XAudio2 Error", k_caption, qoMB_ICONERROR);
-        drop(a.keep);
-        return 1;
-    }
+    a.keep = qoProgram_keep_audio(k_caption);
+    if (!a.keep) return 1;
     qoSingleInstance instance;
     input_reset();
 
-    a.common = new (std::nothrow) qoFile2();
-    a.data = new (std::nothrow) qoFile2();
-    a.temp = new (std::nothrow) qoFile2();
-    a.base = new (std::nothrow) qoFile2();
-    if (!a.common || !a.data || !a.temp || !a.base) {
-        shutdown();
-        return 1;
-    }
-    a.common->init(u"data_common", false);
-    a.data->init(u"data_rzn", false);
-    a.base->init(nullptr, false);
-    if (!qoTempFolder_init(a.temp, u"temp_rzn")) {
+    if (!qoProgram_open_folders(&a.common, &a.data, &a.temp, &a.base, u"data_rzn", u"temp_rzn")) {
         shutdown();
         return 1;
     }
     qoText_set_mode(4);
 
-    if (argc > 1 && argv[1] && !qoPath_from_os_argument(argv[1], a.command_path)) a.command_path[0] = 0;
-    const qoInstanceStart started =
-        qoSingleInstance_start(&instance, a.temp, a.command_path, "rozuvozezuz", "map_rozuvozezuz", WM_USER);
+    const qoInstanceStart started = qoProgram_start_instance(&instance, a.temp, argc, argv, a.command_path,
+                                                             "rozuvozezuz", "map_rozuvozezuz");
     if (started != qoINSTANCE_RUN) {
         shutdown();
         instance.release();
@@ -300,18 +263,13 @@ int noise_designer_main(int argc, char** argv, rzpAudioDevice* device) {
     if (instance.alone_reason())
         qoDebugLog_printf("single instance: runs alone: %s", instance.alone_reason());
 
-    {
-        qoDesc* marker = nullptr;
-        a.japanese = a.base->open_r(&marker, nullptr, u"japanese", u"ico");
-        if (marker) marker->close_and_delete();
-    }
+    a.japanese = qoProgram_japanese(a.base);
     Localize_SetLanguage(a.japanese);
 
     int code = 1;
     if (start(device, &instance)) {
         qoDebugLog_printf("main loop.");
-        rzpAppWindow_post_message(a.window, k_loop_started, 0, 0);
-        rzp_run_message_loop();
+        qoMainLoop_run(a.window);
         code = 0;
     }
     shutdown();

@@ -93,9 +93,7 @@ void ConfigDialog_Read(rzpWindow* dialog, rzDeviceConfig* config) {
 }
 
 bool dlg_Config_Check(rzpWindow* dialog, const rzDeviceConfig* config) {
-    if (Config_BufferInRange(config->stream.buffer_sec)) return true;
-    local_message_box(dialog, Config_k_buffer_message, u"error", qoMB_OK);
-    return false;
+    return Config_CheckBuffer(dialog, config->stream.buffer_sec, true);
 }
 
 intptr_t dlg_Config(rzpWindow* dialog, uint32_t message, uintptr_t wparam, intptr_t lparam) {

@@ -21,6 +21,7 @@
 #include "framework/ui/hear_select.h"
 #include "framework/ui/input_state.h"
 #include "framework/ui/path_dialog.h"
+#include "framework/ui/program_start.h"
 #include "framework/ui/single_instance.h"
 #include "framework/ui/win_messages.h"
 #include "framework/ui/window_helpers.h"
@@ -33,19 +34,12 @@
 
 namespace {
 
-constexpr uint32_t k_save_rect = WM_APP + 0x25;
 constexpr int k_loop_id = 40026;
 
-bool g_rect_save_pending = false;
+qoMainWindowPlace g_place;
 qoFile2* g_loop_folder = nullptr;
 bool g_loop = false;
 char16_t g_argument[qoPath_buffer] = {};
-
-// A move or resize comes as a burst of messages: the rectangle is saved once, after it.
-void save_rect_later(rzpWindow* window) {
-    if (g_rect_save_pending) return;
-    g_rect_save_pending = rzpAppWindow_post_message(window, k_save_rect, 0, 0);
-}
 
 bool has_extension(const char16_t* path, const char16_t* ext) {
     const char16_t* e = qoPath_find_extension(path);
@@ -220,25 +214,14 @@ intptr_t MainWndProc(rzpWindow* window, uint32_t message, uintptr_t wparam, intp
         g_noise.window = window;
         Main_SetTitle(nullptr);
         rzp_drop_accept(window, true);
-        g_rect_save_pending = false;
+        g_place.reset();
         Loop_Load();
         if (g_noise.menu) rzp_menu_check(g_noise.menu, k_loop_id, g_loop);
         return 0;
     case WM_MOVE:
-        save_rect_later(window);
-        return 0;
     case WM_SIZE:
-        if (wparam == SIZE_RESTORED || wparam == SIZE_MAXIMIZED) {
-            if (g_noise.draw)
-                g_noise.draw->set_windowed(0, static_cast<int>(lparam & 0xFFFF),
-                                           static_cast<int>((lparam >> 16) & 0xFFFF));
-            save_rect_later(window);
-            rzpAppWindow_invalidate(window);
-        }
-        return 0;
-    case k_save_rect:
-        g_rect_save_pending = false;
-        qoWindowRect_save(window, u"main.rect");
+    case qoMainWindowPlace::k_save_message:
+        g_place.handle(window, g_noise.draw, message, wparam, lparam);
         return 0;
     case WM_ACTIVATE:
         if ((wparam & 0xFFFF) == WA_ACTIVE || (wparam & 0xFFFF) == WA_CLICKACTIVE) {

@@ -32,6 +32,7 @@
 #include "framework/ui/midi_in.h"
 #include "framework/ui/path_dialog.h"
 #include "framework/ui/presenter_qt.h"
+#include "framework/ui/program_start.h"
 #include "framework/ui/single_instance.h"
 #include "framework/ui/win_messages.h"
 #include "framework/ui/window_helpers.h"
@@ -53,28 +54,12 @@ namespace {
 constexpr int k_preview_voices = 16;
 constexpr int k_preview_orders = 16;
 constexpr int k_parts_surface = 2;
-constexpr uint32_t k_loop_started = WM_APP + 0x24;
 
 // The caption reads the same in both languages.
 const char16_t* const k_caption = u"rezona Voice";
 
-VoiceLoopHook g_hook = nullptr;
-void* g_hook_user = nullptr;
+qoMainLoop g_loop{MainWndProc};
 rzpMidiInBackend* g_midi_backend = nullptr;
-
-// Menus, drops and hand-overs come through the window's sink; the procedure handles them with
-// the rest.
-intptr_t main_sink(void*, rzpWindow* window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
-    return MainWndProc(window, message, wparam, lparam, nullptr);
-}
-
-intptr_t loop_proc(rzpWindow* window, uint32_t message, uintptr_t wparam, intptr_t lparam, void* user) {
-    if (message == k_loop_started) {
-        if (g_hook) g_hook(g_hook_user);
-        return 0;
-    }
-    return MainWndProc(window, message, wparam, lparam, user);
-}
 
 // Objects a stream that would not stop may still read: kept reachable until the process ends.
 struct Abandoned {
@@ -86,11 +71,6 @@ struct Abandoned {
 Abandoned g_abandoned[4];
 int g_abandoned_count = 0;
 
-template <typename T> void drop(T*& p) {
-    delete p;
-    p = nullptr;
-}
-
 // The shutdown sequence; every object only when it exists.
 void shutdown() {
     VoiceApp& a = g_voice;
@@ -98,42 +78,42 @@ void shutdown() {
     bool stopped = true;
     if (a.player) {
         stopped = a.player->stop_and_wait(0.1f, 30, 3.0f);
-        if (stopped) drop(a.player);
+        if (stopped) qoProgram_drop(a.player);
     }
-    drop(a.panels);
-    drop(a.config);
-    drop(a.mouse);
-    drop(a.title_mark);
-    drop(a.text_dialog);
-    drop(a.voice_dialog);
-    drop(a.frequency);
-    drop(a.midi_watch);
-    drop(a.midi);
+    qoProgram_drop(a.panels);
+    qoProgram_drop(a.config);
+    qoProgram_drop(a.mouse);
+    qoProgram_drop(a.title_mark);
+    qoProgram_drop(a.text_dialog);
+    qoProgram_drop(a.voice_dialog);
+    qoProgram_drop(a.frequency);
+    qoProgram_drop(a.midi_watch);
+    qoProgram_drop(a.midi);
     if (stopped) {
-        drop(a.listen);
-        drop(a.service);
-        drop(a.document);
+        qoProgram_drop(a.listen);
+        qoProgram_drop(a.service);
+        qoProgram_drop(a.document);
     } else if (g_abandoned_count < 4) {
         // The player, the listen preview, the service and the document's woice stay for the
         // stream thread that may still read them.
         g_abandoned[g_abandoned_count++] = {a.player, a.listen, a.service, a.document};
     }
-    drop(a.focus);
+    qoProgram_drop(a.focus);
     if (a.window) {
         rzp_window_set_sink(a.window, nullptr, nullptr);
         qoMainWindow_destroy(a.window);
         a.window = nullptr;
         a.menu = nullptr;
     }
-    drop(a.draw);
+    qoProgram_drop(a.draw);
     qoDebugLog_printf("rezona Voice End ------");
     Localize_Release();
     qoDebugLog_release();
-    drop(a.common);
-    drop(a.data);
-    drop(a.temp);
-    drop(a.base);
-    drop(a.keep);
+    qoProgram_drop(a.common);
+    qoProgram_drop(a.data);
+    qoProgram_drop(a.temp);
+    qoProgram_drop(a.base);
+    qoProgram_drop(a.keep);
     qoWindowRect_set_file2(nullptr);
     SetSettingsFolder(nullptr);
     Velocity_SetFolder(nullptr);
@@ -173,9 +153,8 @@ bool start(rzpAudioDevice* device, qoSingleInstance* instance) {
     a.caption = k_caption;
     Main_SetCaption(a.caption);
 
-    a.window = qoMainWindow_create(loop_proc, nullptr, Voice_k_client_width, Voice_k_client_height);
+    a.window = qoMainLoop_create_window(&g_loop, Voice_k_client_width, Voice_k_client_height);
     if (!a.window) return false;
-    rzp_window_set_sink(a.window, main_sink, nullptr);
     a.menu = qoMenu_load(a.window, &rzmenus_voice_editor, "MENU_MAIN");
     if (!a.menu) return false;
     local_apply_menu(a.menu);
@@ -292,8 +271,8 @@ bool start(rzpAudioDevice* device, qoSingleInstance* instance) {
 } // namespace
 
 void voice_editor_set_loop_hook(VoiceLoopHook hook, void* user) {
-    g_hook = hook;
-    g_hook_user = user;
+    g_loop.hook = hook;
+    g_loop.hook_user = user;
 }
 
 void voice_editor_set_midi_backend(rzpMidiInBackend* backend) {
@@ -312,35 +291,19 @@ int voice_editor_main(int argc, char** argv, rzpAudioDevice* device) {
     VoiceApp& a = g_voice;
     a = VoiceApp{};
 
-    a.keep = new (std::nothrow) qowXAudio2Keep_loadlib();
-    if (!a.keep || !a.keep->load(false)) {
-        qoMessage_box(nullptr, u"keep XAudio2 Error", k_caption, qoMB_ICONERROR);
-        drop(a.keep);
-        return 1;
-    }
+    a.keep = qoProgram_keep_audio(k_caption);
+    if (!a.keep) return 1;
     qoSingleInstance instance;
     input_reset();
 
-    a.common = new (std::nothrow) qoFile2();
-    a.data = new (std::nothrow) qoFile2();
-    a.temp = new (std::nothrow) qoFile2();
-    a.base = new (std::nothrow) qoFile2();
-    if (!a.common || !a.data || !a.temp || !a.base) {
-        shutdown();
-        return 1;
-    }
-    a.common->init(u"data_common", false);
-    a.data->init(u"data_rzv", false);
-    a.base->init(nullptr, false);
-    if (!qoTempFolder_init(a.temp, u"temp_rzv")) {
+    if (!qoProgram_open_folders(&a.common, &a.data, &a.temp, &a.base, u"data_rzv", u"temp_rzv")) {
         shutdown();
         return 1;
     }
     qoText_set_mode(4);
 
-    if (argc > 1 && argv[1] && !qoPath_from_os_argument(argv[1], a.command_path)) a.command_path[0] = 0;
     const qoInstanceStart started =
-        qoSingleInstance_start(&instance, a.temp, a.command_path, "rzvoice", "map_rzvoice", WM_USER);
+        qoProgram_start_instance(&instance, a.temp, argc, argv, a.command_path, "rzvoice", "map_rzvoice");
     if (started != qoINSTANCE_RUN) {
         shutdown();
         instance.release();
@@ -357,18 +320,13 @@ int voice_editor_main(int argc, char** argv, rzpAudioDevice* device) {
     if (instance.alone_reason())
         qoDebugLog_printf("single instance: runs alone: %s", instance.alone_reason());
 
-    {
-        qoDesc* marker = nullptr;
-        a.japanese = a.base->open_r(&marker, nullptr, u"japanese", u"ico");
-        if (marker) marker->close_and_delete();
-    }
+    a.japanese = qoProgram_japanese(a.base);
     Localize_SetLanguage(a.japanese);
 
     int code = 1;
     if (start(device, &instance)) {
         qoDebugLog_printf("main loop.");
-        rzpAppWindow_post_message(a.window, k_loop_started, 0, 0);
-        rzp_run_message_loop();
+        qoMainLoop_run(a.window);
         code = 0;
     }
     shutdown();

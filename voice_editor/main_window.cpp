@@ -19,6 +19,7 @@
 #include "framework/ui/main_window.h"
 #include "framework/ui/midi_in.h"
 #include "framework/ui/path_dialog.h"
+#include "framework/ui/program_start.h"
 #include "framework/ui/single_instance.h"
 #include "framework/ui/win_messages.h"
 #include "framework/ui/window_helpers.h"
@@ -31,15 +32,7 @@
 
 namespace {
 
-constexpr uint32_t k_save_rect = WM_APP + 0x25;
-
-bool g_rect_save_pending = false;
-
-// A move or resize comes as a burst of messages: the rectangle is saved once, after it.
-void save_rect_later(rzpWindow* window) {
-    if (g_rect_save_pending) return;
-    g_rect_save_pending = rzpAppWindow_post_message(window, k_save_rect, 0, 0);
-}
+qoMainWindowPlace g_place;
 
 // The boxes that have a Japanese text show it with the Japanese interface.
 const char16_t* say(const char16_t* english, const char16_t* japanese) {
@@ -290,25 +283,15 @@ intptr_t MainWndProc(rzpWindow* window, uint32_t message, uintptr_t wparam, intp
         Main_SetTitle(nullptr);
         Main_Activate();
         rzp_drop_accept(window, true);
-        g_rect_save_pending = false;
-        return 0;
-    case WM_MOVE:
-        save_rect_later(window);
+        g_place.reset();
         return 0;
     case WM_SIZE:
-        if (wparam == SIZE_MINIMIZED) {
-            Main_Deactivate();
-        } else if (wparam == SIZE_RESTORED || wparam == SIZE_MAXIMIZED) {
-            if (g_voice.draw)
-                g_voice.draw->set_windowed(0, static_cast<int>(lparam & 0xFFFF),
-                                           static_cast<int>((lparam >> 16) & 0xFFFF));
-            save_rect_later(window);
-            rzpAppWindow_invalidate(window);
-        }
+        if (wparam == SIZE_MINIMIZED) Main_Deactivate();
+        g_place.handle(window, g_voice.draw, message, wparam, lparam);
         return 0;
-    case k_save_rect:
-        g_rect_save_pending = false;
-        qoWindowRect_save(window, u"main.rect");
+    case WM_MOVE:
+    case qoMainWindowPlace::k_save_message:
+        g_place.handle(window, g_voice.draw, message, wparam, lparam);
         return 0;
     case WM_ACTIVATE:
         if ((wparam & 0xFFFF) == WA_ACTIVE || (wparam & 0xFFFF) == WA_CLICKACTIVE) {

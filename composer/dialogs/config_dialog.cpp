@@ -8,7 +8,10 @@
 #include "composer/dialogs/dialogs.h"
 #include "composer/preview.h"
 #include "composer/project.h"
-#include "composer/stubs/stubs.h"
+#include "composer/ui/projector.h"
+#include "composer/ui/unit_list.h"
+#include "composer/ui/woice_list.h"
+#include "framework/platform/qt/window_handle.h"
 #include "framework/base/message_presenter.h"
 #include "framework/base/text.h"
 #include "framework/platform/qt/dialog_kit.h"
@@ -96,9 +99,7 @@ bool read_config(rzpWindow* dialog, rzDeviceConfig* config) {
     config->midi.use_velocity = rzp_control_get_check(rzp_dlg_item(dialog, k_velocity)) ? 1 : 0;
     double tuning = 0;
     if (read_number(dialog, k_key_tuning, &tuning)) config->midi.key_tuning = static_cast<float>(tuning);
-    if (Config_BufferInRange(config->stream.buffer_sec)) return true;
-    message_box(dialog, Config_k_buffer_message, u"error", qoMB_OK);
-    return false;
+    return Config_CheckBuffer(dialog, config->stream.buffer_sec, false);
 }
 
 void apply_midi(rzpWindow* window, const rzDeviceConfig* config) {

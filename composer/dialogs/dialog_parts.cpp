@@ -7,7 +7,8 @@
 
 #include "composer/app.h"
 #include "composer/current.h"
-#include "composer/stubs/stubs.h"
+#include "composer/ui/selection.h"
+#include "framework/platform/qt/window_handle.h"
 #include "engine/master.h"
 #include "engine/service.h"
 #include "engine/unit.h"

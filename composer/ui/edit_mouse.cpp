@@ -4,7 +4,12 @@
 
 #include "composer/app.h"
 #include "composer/current.h"
-#include "composer/stubs/stubs.h"
+#include "composer/ui/group_popup.h"
+#include "composer/ui/keypad.h"
+#include "composer/ui/popups.h"
+#include "composer/ui/tab.h"
+#include "composer/ui/unit_list.h"
+#include "composer/ui/value_track.h"
 #include "composer/undo.h"
 #include "composer/ui/interface.h"
 #include "composer/ui/mouse.h"

@@ -5,7 +5,24 @@
 
 #include "composer/app.h"
 #include "composer/preview.h"
-#include "composer/stubs/stubs.h"
+#include "composer/ui/copier.h"
+#include "composer/ui/effector.h"
+#include "composer/ui/floating.h"
+#include "composer/ui/group_popup.h"
+#include "composer/ui/keypad.h"
+#include "composer/ui/mouse.h"
+#include "composer/ui/player_panel.h"
+#include "composer/ui/popups.h"
+#include "composer/ui/projector.h"
+#include "composer/ui/scale.h"
+#include "composer/ui/selection.h"
+#include "composer/ui/shortcut.h"
+#include "composer/ui/tab.h"
+#include "composer/ui/top_bar.h"
+#include "composer/ui/unit_list.h"
+#include "composer/ui/value_track.h"
+#include "composer/ui/woice_list.h"
+#include "framework/platform/qt/window_handle.h"
 #include "composer/ui/roll.h"
 #include "composer/ui/ruler.h"
 #include "framework/base/tool_io.h"
@@ -114,8 +131,9 @@ void draw_frame(const qoFRect& client) {
     if_GroupPopup_Put();
     if_TuneKeypad_Put();
 
-    draw->put_in_view(client.right - 44, 2, &qoCell_fps_label, if_surface_dialogs);
-    digits_put_int(client.right - 20, 2, Fps_Count(), 2);
+    draw->put_in_view(client.right - qoFps_label_from_right, qoFps_top, &qoCell_fps_label,
+                      if_surface_dialogs);
+    digits_put_int(client.right - qoFps_digits_from_right, qoFps_top, Fps_Count(), 2);
 
     draw->end_frame();
     ++g_frames;

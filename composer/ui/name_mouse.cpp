@@ -4,7 +4,8 @@
 
 #include "composer/app.h"
 #include "composer/current.h"
-#include "composer/stubs/stubs.h"
+#include "composer/ui/popups.h"
+#include "framework/ui/dxdraw.h"
 #include "composer/units.h"
 #include "composer/voices.h"
 #include "composer/ui/interface.h"

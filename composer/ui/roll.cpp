@@ -4,7 +4,9 @@
 
 #include "composer/app.h"
 #include "composer/current.h"
-#include "composer/stubs/stubs.h"
+#include "composer/ui/tab.h"
+#include "composer/ui/value_track.h"
+#include "framework/ui/dxdraw.h"
 #include "composer/ui/interface.h"
 #include "composer/ui/ruler.h"
 #include "engine/evelist.h"

@@ -41,7 +41,3 @@ bool qoApp_get_version_text(char* out, int size) {
 const char* qoApp_build_date_text() {
     return RZ_BUILD_DATE;
 }
-
-bool qoStub_false() {
-    return false;
-}

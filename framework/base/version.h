@@ -15,6 +15,3 @@ bool qoApp_format_version_text(int major, int minor, int build, char* out, int s
 
 // The build date as "Mmm dd yyyy" (e.g. "Dec 13 2021").
 const char* qoApp_build_date_text();
-
-// Does nothing and answers false.
-bool qoStub_false();

@@ -1,9 +1,11 @@
 #include "framework/ui/config_dialog_parts.h"
 
+#include "framework/base/message_presenter.h"
 #include "framework/base/text.h"
 #include "framework/platform/qt/dialog_kit.h"
 #include "framework/ui/device_config.h"
 #include "framework/ui/midi_in.h"
+#include "framework/ui/words.h"
 
 namespace {
 
@@ -15,6 +17,15 @@ const char16_t Config_k_buffer_message[] = u"Sound Buffer :\r\nmin 0.01sec / max
 
 bool Config_BufferInRange(float seconds) {
     return seconds >= 0.01f && seconds <= 1.00f;
+}
+
+bool Config_CheckBuffer(rzpWindow* dialog, float seconds, bool translated) {
+    if (Config_BufferInRange(seconds)) return true;
+    if (translated)
+        local_message_box(dialog, Config_k_buffer_message, u"error", qoMB_OK);
+    else
+        message_box(dialog, Config_k_buffer_message, u"error", qoMB_OK);
+    return false;
 }
 
 int Config_MidiListFill(rzpWindow* combo, rzpMidiInBackend* backend, const char16_t* stored) {

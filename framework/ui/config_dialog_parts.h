@@ -11,6 +11,9 @@ class rzpMidiInBackend;
 bool Config_BufferInRange(float seconds);
 // The words of the box that refuses another buffer.
 extern const char16_t Config_k_buffer_message[];
+// The check before the dialog closes: a buffer out of range is refused with a box of those
+// words on the dialog, in the interface's language when translated.
+bool Config_CheckBuffer(rzpWindow* dialog, float seconds, bool translated);
 
 // Fills a combo box with the MIDI input ports as the MIDI input names them; with none the list
 // holds only the stored name (when there is one) and cannot be changed. Answers the port count,

@@ -87,6 +87,9 @@ inline constexpr qoFRect qoCell_digit(int d) {
 inline constexpr qoFRect qoCell_minus{80, 96, 88, 104};
 inline constexpr qoFRect qoCell_point{88, 96, 96, 104};
 inline constexpr qoFRect qoCell_fps_label{112, 96, 136, 104};
+// The frame rate's readout at the top right of a window, 2 dots down: the label this far left
+// of the client's right edge, then its two digits.
+inline constexpr float qoFps_label_from_right = 44, qoFps_digits_from_right = 20, qoFps_top = 2;
 // The logo: 80 × 16 at the sheet's corner.
 inline constexpr qoFRect qoCell_logo{0, 0, 80, 16};
 

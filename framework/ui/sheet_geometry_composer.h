@@ -4,6 +4,7 @@
 #pragma once
 
 #include "framework/ui/dxdraw.h"
+#include "framework/ui/sheet_cells.h"
 
 // The player panel (160 × 72).
 inline constexpr qoFRect qoGeo_player_play{120, 48, 152, 64};
@@ -92,6 +93,10 @@ inline constexpr qoFRect qoGeo_switch_player{16, 4, 104, 20};
 inline constexpr qoFRect qoGeo_switch_projector{112, 4, 208, 20};
 inline constexpr qoFRect qoGeo_switch_effector{216, 4, 320, 20};
 inline constexpr qoFRect qoGeo_switch_copier{328, 4, 448, 20};
+// The copier's face is drawn narrower than the button takes the mouse: the bar's right end
+// holds the frame rate's readout, and the face stops 4 dots before its label.
+inline constexpr qoFRect qoGeo_switch_copier_face{
+    328, 4, qoCell_rzk_switch_bar.right - qoFps_label_from_right - 4, 20};
 
 // Popups: item rows 16 dots apart from (8, 8); the division and zoom lists from (0, 20).
 inline constexpr float qoGeo_popup_row_left = 8, qoGeo_popup_row_top = 8, qoGeo_popup_row = 16;

@@ -1,6 +1,10 @@
 // What the selection bar, the play range bar and the drag feedback draw, read from the drawer's
 // log; and the selection's clocks as measures, beats and clocks.
 #include "mouse_fixture.h"
+#include "composer/ui/mouse.h"
+#include "composer/ui/player_panel.h"
+#include "composer/ui/selection.h"
+#include "composer/ui/value_track.h"
 
 namespace {
 

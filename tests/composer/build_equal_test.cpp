@@ -15,6 +15,7 @@
 #include "build_fixture.h"
 #include "child_process.h"
 #include "composer/project.h"
+#include "composer/ui/player_panel.h"
 #include "engine/numeric.h"
 #include "engine/render_preparation.h"
 #include "engine/unit.h"

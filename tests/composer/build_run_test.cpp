@@ -11,6 +11,7 @@
 #include "build_fixture.h"
 #include "project_builder.h"
 #include "composer/project.h"
+#include "composer/ui/player_panel.h"
 #include "framework/platform/os/files.h"
 #include "framework/platform/qt/qt_widget.h"
 #include "framework/sound/player.h"

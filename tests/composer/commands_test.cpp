@@ -1,6 +1,7 @@
-// Every command of the main menu reaches its action (the program's own commands reach no
-// stand-in); ids the table does not list do nothing; a change of the device list reopens the
-// MIDI input; the panic item silences every preview voice at the output.
+// Every command of the main menu reaches its action, seen in what it does (a dialog, a file
+// dialog, a started mixer, an emptied song); ids the table does not list do nothing; a change
+// of the device list reopens the MIDI input; the panic item silences every preview voice at
+// the output.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,7 +14,6 @@
 #include "composer/history.h"
 #include "composer/preview.h"
 #include "composer/voices.h"
-#include "composer/stubs/stubs.h"
 #include "composer_run.h"
 #include "loudness.h"
 #include "framework/platform/midi/midi_fake.h"
@@ -99,11 +99,8 @@ TEST(ComposerCommands, EachMenuCommandReachesItsAction) {
             }
         }
         // The volume mixer: the first program of the list that starts, and a word when none does.
-        // It is no stand-in: nothing is recorded.
-        ComposerStub_Reset();
         size_t boxes = c.presenter.shown.size();
         ASSERT_TRUE(rzp_menu_choose(menu, 40034));
-        EXPECT_EQ(ComposerStub_CallCount(), 0) << ComposerStub_LastCall();
         ASSERT_EQ(g_mixers.size(), 1u);
         EXPECT_EQ(g_mixers[0], "pavucontrol");
         EXPECT_EQ(c.presenter.shown.size(), boxes);
@@ -123,13 +120,14 @@ TEST(ComposerCommands, EachMenuCommandReachesItsAction) {
             EXPECT_EQ(c.presenter.files.back().extension, row.extension);
         }
 
-        // A new project puts the views back to their start; no stand-in is reached for it.
-        ComposerStub_Reset();
+        // A new project, once confirmed, empties the song.
+        ASSERT_TRUE(g_composer.service->unit_add());
+        ASSERT_EQ(g_composer.service->unit_num(), 1);
         c.presenter.dialog_acts.push_back({"DLG_YESNO", [](rzpWindow*) {}});
         ASSERT_TRUE(rzp_menu_choose(menu, 40021));
         ASSERT_FALSE(c.presenter.dialogs.empty());
         EXPECT_EQ(c.presenter.dialogs.back(), "DLG_YESNO");
-        EXPECT_EQ(ComposerStub_CallCount(), 0) << ComposerStub_LastCall();
+        EXPECT_EQ(g_composer.service->unit_num(), 0);
 
         // A history entry loads its file; one that has gone is reported and removed.
         g_composer.history->add(u"/nowhere/gone.rzkop");
@@ -141,10 +139,8 @@ TEST(ComposerCommands, EachMenuCommandReachesItsAction) {
         EXPECT_EQ(g_composer.history->count(), 0);
 
         // Ids the table does not list do nothing.
-        ComposerStub_Reset();
         for (int id : {40002, 40059, 40070, 40071})
             EXPECT_FALSE(Main_OnCommand(g_composer.window, id)) << id;
-        EXPECT_EQ(ComposerStub_CallCount(), 0);
         EXPECT_FALSE(rzp_menu_choose(menu, 40059));
 
         // A changed device list reads the settings again and reopens the stored device, which

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "composer/undo.h"
+#include "composer/ui/selection.h"
+#include "composer/ui/tab.h"
 #include "dialog_fixture.h"
 #include "engine/master.h"
 

@@ -17,6 +17,7 @@
 #include "composer/ui/tab.h"
 #include "composer/units.h"
 #include "composer/voices.h"
+#include "composer/ui/player_panel.h"
 #include "dialog_fixture.h"
 #include "engine/master.h"
 #include "engine/render_preparation.h"

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "song_fixture.h"
+#include "composer/ui/tab.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "composer/preview.h"
 #include "composer/project.h"
 #include "composer/voices.h"
+#include "composer/ui/player_panel.h"
 #include "composer_run.h"
 #include "loudness.h"
 #include "engine/evelist.h"

@@ -6,6 +6,17 @@
 #include <functional>
 
 #include "composer/app.h"
+#include "composer/ui/copier.h"
+#include "composer/ui/effector.h"
+#include "composer/ui/group_popup.h"
+#include "composer/ui/keypad.h"
+#include "composer/ui/mouse.h"
+#include "composer/ui/player_panel.h"
+#include "composer/ui/popups.h"
+#include "composer/ui/projector.h"
+#include "composer/ui/scale.h"
+#include "composer/ui/selection.h"
+#include "composer/ui/value_track.h"
 #include "order_log.h"
 #include "panel_fixture.h"
 

@@ -6,6 +6,9 @@
 #include <thread>
 
 #include "composer/ui/name_glyphs.h"
+#include "composer/ui/projector.h"
+#include "composer/ui/tab.h"
+#include "composer/ui/value_track.h"
 #include "engine/text.h"
 #include "framework/ui/sheet_cells.h"
 #include "screen_fixture.h"

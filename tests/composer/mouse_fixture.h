@@ -12,6 +12,8 @@
 #include "composer/ui/mouse.h"
 #include "composer/ui/player_panel.h"
 #include "composer/ui/selection.h"
+#include "composer/ui/tab.h"
+#include "composer/ui/value_track.h"
 #include "framework/ui/input_state.h"
 #include "framework/ui/win_messages.h"
 #include "screen_fixture.h"

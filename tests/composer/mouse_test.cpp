@@ -5,6 +5,14 @@
 #include <algorithm>
 
 #include "mouse_fixture.h"
+#include "composer/ui/group_popup.h"
+#include "composer/ui/keypad.h"
+#include "composer/ui/mouse.h"
+#include "composer/ui/player_panel.h"
+#include "composer/ui/popups.h"
+#include "composer/ui/selection.h"
+#include "composer/ui/tab.h"
+#include "composer/ui/value_track.h"
 
 namespace {
 

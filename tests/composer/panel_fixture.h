@@ -4,6 +4,7 @@
 
 #include "mouse_fixture.h"
 #include "tests/framework/audio_tap.h"
+#include "composer/ui/player_panel.h"
 
 namespace rztest {
 

@@ -6,6 +6,11 @@
 #include <set>
 
 #include "composer/ui/floating.h"
+#include "composer/ui/copier.h"
+#include "composer/ui/effector.h"
+#include "composer/ui/mouse.h"
+#include "composer/ui/player_panel.h"
+#include "composer/ui/projector.h"
 #include "panels_fixture.h"
 
 namespace rztest {

@@ -11,6 +11,7 @@
 #include "composer/ui/player_panel.h"
 #include "composer/ui/roll.h"
 #include "composer/ui/ruler.h"
+#include "composer/ui/tab.h"
 #include "composer_run.h"
 #include "qt_events.h"
 #include "engine/evelist.h"

@@ -12,6 +12,9 @@
 #include "framework/platform/os/files.h"
 #include "panel_fixture.h"
 #include "temp_folder_fixture.h"
+#include "composer/ui/floating.h"
+#include "composer/ui/mouse.h"
+#include "composer/ui/player_panel.h"
 
 namespace {
 

@@ -5,6 +5,12 @@
 // the pointer leaves it.
 #include "composer/edit.h"
 #include "composer/undo.h"
+#include "composer/ui/copier.h"
+#include "composer/ui/mouse.h"
+#include "composer/ui/player_panel.h"
+#include "composer/ui/popups.h"
+#include "composer/ui/selection.h"
+#include "composer/ui/tab.h"
 #include "engine/master.h"
 #include "framework/ui/sheet_cells.h"
 #include "panels_fixture.h"

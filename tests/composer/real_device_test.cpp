@@ -11,6 +11,7 @@
 #include "composer/preview.h"
 #include "composer/project.h"
 #include "composer/ui/player_panel.h"
+#include "composer/ui/mouse.h"
 #include "composer_run.h"
 #include "engine/service.h"
 #include "engine/woice.h"

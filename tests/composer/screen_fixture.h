@@ -11,7 +11,8 @@
 
 #include "composer/app.h"
 #include "composer/current.h"
-#include "composer/stubs/stubs.h"
+#include "composer/ui/tab.h"
+#include "composer/ui/value_track.h"
 #include "composer/ui/interface.h"
 #include "composer/ui/roll.h"
 #include "composer/ui/ruler.h"

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "composer/ui/copier.h"
+#include "framework/ui/sheet_geometry_composer.h"
 #include "screen_fixture.h"
 #include "shipped_look.h"
 #include "song_generator.h"
@@ -89,6 +91,34 @@ TEST_F(ScreenPngTest, TheKeyboardTabAtNamedPixels) {
         EXPECT_NE(white, colour(102));
         // The dot row above each stripe is left: the background shows there.
         EXPECT_EQ(pixel(left + 30, c.note_y + 16 + 8), colour(102));
+        if_Interface_Release();
+    }
+}
+
+// The frame rate is read out at the bar's right end, over the panel switch bar: the copier's
+// button, shown or hidden, stops short of it, so the readout lies on plain ground.
+TEST_F(ScreenPngTest, TheFrameRateReadoutStaysClearOfTheCopierButton) {
+    const int width = 640, right = width, base = width - static_cast<int>(qoCell_rzk_switch_bar.right);
+    const int label_left = right - static_cast<int>(qoFps_label_from_right);
+    // A hidden panel's darkened cell spans its button's whole width, its ground the time area's.
+    const int dark_right = base + static_cast<int>(qoGeo_switch_copier.right);
+    for (const bool shown : {false, true}) {
+        SCOPED_TRACE(shown ? "copier shown" : "copier hidden");
+        draw_song(width, 480);
+        if (if_Copier_IsVisible() != shown) {
+            if_Copier_Toggle();
+            frame();
+        }
+        ASSERT_EQ(if_Copier_IsVisible(), shown);
+        ASSERT_NE(target_->get_presented(), nullptr);
+        auto ground = [&](int x) { return colour(!shown && x < dark_right ? 102 : 101); };
+        // Between the button and the readout, and below the readout's text to the bar's end.
+        EXPECT_EQ(pixel(label_left - 2, 4), ground(label_left - 2));
+        for (const int x : {label_left - 2, label_left, right - 30, right - 20, right - 6})
+            for (const int y : {12, 19})
+                EXPECT_EQ(pixel(x, y), ground(x)) << "at " << x << "," << y;
+        // The button's right edge lies left of the readout.
+        EXPECT_EQ(pixel(label_left - 5, 12), colour(100));
         if_Interface_Release();
     }
 }

@@ -3,6 +3,14 @@
 // the title marked only when confirmed, nothing left held), the zoom and division buttons with
 // their list popups chosen on the release, and the zoom's steps.
 #include "composer/ui/ruler.h"
+#include "composer/ui/copier.h"
+#include "composer/ui/effector.h"
+#include "composer/ui/floating.h"
+#include "composer/ui/mouse.h"
+#include "composer/ui/player_panel.h"
+#include "composer/ui/projector.h"
+#include "composer/ui/scale.h"
+#include "composer/ui/top_bar.h"
 #include "engine/text.h"
 #include "framework/ui/sheet_cells.h"
 #include "panels_fixture.h"

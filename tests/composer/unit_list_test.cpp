@@ -4,6 +4,7 @@
 // without a current unit.
 #include "engine/unit.h"
 #include "views_fixture.h"
+#include "composer/ui/unit_list.h"
 
 namespace rztest {
 namespace {

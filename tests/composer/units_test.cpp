@@ -5,6 +5,7 @@
 
 #include "composer/dialogs/dialogs.h"
 #include "composer/units.h"
+#include "composer/ui/tab.h"
 #include "song_fixture.h"
 
 namespace {

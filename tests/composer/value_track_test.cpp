@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "views_fixture.h"
+#include "composer/ui/tab.h"
+#include "composer/ui/value_track.h"
 
 namespace rztest {
 namespace {

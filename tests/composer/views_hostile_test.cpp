@@ -7,6 +7,10 @@
 #include <limits>
 
 #include "views_fixture.h"
+#include "composer/ui/tab.h"
+#include "composer/ui/unit_list.h"
+#include "composer/ui/value_track.h"
+#include "composer/ui/woice_list.h"
 
 namespace rztest {
 namespace {

@@ -8,6 +8,7 @@
 #include "composer/ui/tab.h"
 #include "composer/ui/unit_list.h"
 #include "composer/ui/value_track.h"
+#include "composer/ui/mouse.h"
 #include "engine/unit.h"
 #include "mouse_fixture.h"
 

@@ -8,6 +8,10 @@
 
 #include "engine/unit.h"
 #include "shipped_views.h"
+#include "composer/ui/tab.h"
+#include "composer/ui/unit_list.h"
+#include "composer/ui/value_track.h"
+#include "composer/ui/woice_list.h"
 
 namespace rztest {
 namespace {

@@ -6,6 +6,7 @@
 
 #include "ogg_encoder.h"
 #include "views_fixture.h"
+#include "composer/ui/woice_list.h"
 
 namespace rztest {
 namespace {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "composer/composer.h"
+#include "composer/ui/mouse.h"
 #include "framework/platform/qt/qt_app.h"
 
 namespace {

@@ -3,6 +3,7 @@
 // the next main-thread frames, the song's end stops the panel, and the switches reach the
 // player. Built for the ThreadSanitizer run too.
 #include "../composer/panel_fixture.h"
+#include "composer/ui/player_panel.h"
 
 namespace {
 

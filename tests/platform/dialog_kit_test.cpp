@@ -7,11 +7,14 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFont>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSet>
 #include <QTimer>
 #include <QWidget>
@@ -24,6 +27,7 @@
 #include "framework/platform/qt/drops.h"
 #include "framework/platform/qt/kit_fonts.h"
 #include "framework/platform/qt/qt_widget.h"
+#include "framework/platform/qt/window_ops.h"
 #include "framework/ui/presenter_qt.h"
 #include "framework/ui/win_messages.h"
 #include "scripted_dialogs.h"
@@ -430,6 +434,65 @@ TEST(KitTemplates, OnlyATemplateMarkedResizableCanBeResized) {
         rzp_dialog_remove_table(table);
     }
     EXPECT_GE(shown, 10);
+}
+
+// A window manager cuts a title that does not fit between the title bar's icon and its buttons
+// ("Change Volume (PCM)" read "Change … e (PCM)"): every dialog, fitted to its controls or shown
+// at its template's size, is as wide as its title needs in the title's bold text with room for
+// an icon and three buttons; a title with room to spare changes nothing.
+TEST(KitTemplates, EveryDialogIsWideEnoughForItsTitle) {
+    const rzpDialogTable* tables[] = {&rzdialogs_kittest, &rzdialogs_test_rzkalidor, &rzdialogs_test_rzvoice,
+                                      &rzdialogs_framework, &rzdialogs_noise_designer};
+    // The width a dialog shows with, fitted or not, with its title or without one; its title and
+    // the width that title needs.
+    struct Shown {
+        int width = 0, needed = 0, roomy = 0;
+        QString title;
+    };
+    auto show = [&](const char* name, bool fitted, bool titled, Shown* out) {
+        rzpWindow* d = rzp_dialog_build(name, nullptr, quiet_proc, 0);
+        ASSERT_NE(d, nullptr);
+        QWidget* w = rzpq_widget(d);
+        out->title = w->windowTitle();
+        QFont bold = w->font();
+        bold.setBold(true);
+        // An icon and three buttons, a line high each, and their gaps: six lines at the least.
+        const QFontMetrics metrics(bold);
+        out->needed = metrics.horizontalAdvance(out->title) + 6 * metrics.height();
+        out->roomy = metrics.horizontalAdvance(out->title) + 10 * metrics.height();
+        if (const QScreen* screen = w->screen())
+            out->needed = std::min(out->needed, screen->availableGeometry().width());
+        if (!titled) w->setWindowTitle(QString());
+        if (fitted) {
+            ASSERT_TRUE(rzp_window_fit(d));
+        }
+        ASSERT_TRUE(rzp_window_show(d, true));
+        QCoreApplication::processEvents();
+        out->width = w->width();
+        rzp_dialog_destroy(d);
+    };
+    int checked = 0;
+    for (const rzpDialogTable* table : tables) {
+        ASSERT_TRUE(rzp_dialog_add_table(table));
+        for (int i = 0; i < table->count; ++i) {
+            const char* name = table->templates[i].name;
+            for (const bool fitted : {true, false}) {
+                SCOPED_TRACE(std::string(table->name) + " " + name + (fitted ? " fitted" : " as built"));
+                Shown own, titled;
+                show(name, fitted, false, &own);
+                show(name, fitted, true, &titled);
+                if (!titled.title.isEmpty()) {
+                    EXPECT_GE(titled.width, titled.needed) << titled.title.toStdString();
+                }
+                if (own.width >= titled.roomy) {
+                    EXPECT_EQ(titled.width, own.width) << "a title that fits leaves the width alone";
+                }
+                ++checked;
+            }
+        }
+        rzp_dialog_remove_table(table);
+    }
+    EXPECT_GE(checked, 20);
 }
 
 } // namespace

@@ -2,8 +2,11 @@
 // comes back after the surfaces are rebuilt. Skipped where the font is not installed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/ui/dxdraw.h"
@@ -94,6 +97,59 @@ TEST_F(Glyphs, ModeOneTexelsAreEmptyOrTheColourWord) {
     const qowGlyphCell* cells = draw_->get_surface(surface)->cells;
     for (int i = 1; i < 4; i++)
         EXPECT_GT(cells[i].x, cells[i - 1].x);
+}
+
+// How many 8-connected pieces the ink of [0, side) × [0, side) falls into.
+int glyph_ink_pieces(const rzpImage* texture, int side) {
+    std::vector<int> seen(static_cast<size_t>(side) * side, 0);
+    int pieces = 0;
+    for (int y0 = 0; y0 < side; y0++)
+        for (int x0 = 0; x0 < side; x0++) {
+            if (!rzpImage_pixel(texture, x0, y0) || seen[static_cast<size_t>(y0) * side + x0]) continue;
+            pieces++;
+            std::vector<std::pair<int, int>> stack{{x0, y0}};
+            seen[static_cast<size_t>(y0) * side + x0] = 1;
+            while (!stack.empty()) {
+                const auto [x, y] = stack.back();
+                stack.pop_back();
+                for (int dy = -1; dy <= 1; dy++)
+                    for (int dx = -1; dx <= 1; dx++) {
+                        const int nx = x + dx, ny = y + dy;
+                        if (nx < 0 || ny < 0 || nx >= side || ny >= side) continue;
+                        int& s = seen[static_cast<size_t>(ny) * side + nx];
+                        if (s || !rzpImage_pixel(texture, nx, ny)) continue;
+                        s = 1;
+                        stack.push_back({nx, ny});
+                    }
+            }
+        }
+    return pieces;
+}
+
+// One bit a dot at the names' 12-dot cell: a letter drawn in one stroke keeps every stroke
+// whole. Cutting antialiased coverage at half lost the thin ones ("r" without its stem, "a"
+// and "s" in pieces).
+TEST_F(Glyphs, ModeOneLettersKeepTheirStrokes) {
+    const qoFPoint at{0, 0};
+    for (const char c : std::string("abcdefghklmnopqrstuvwxyzACGRS3568")) {
+        make(1, 1024, 32, 32);
+        ASSERT_TRUE(draw_->put_glyph(surface, static_cast<unsigned char>(c), &at, nullptr)) << c;
+        EXPECT_EQ(glyph_ink_pieces(tex(), 32), 1) << "'" << c << "' falls apart";
+    }
+    // The stem of "r" runs from its shoulder to the baseline: a column inked in every row.
+    make(1, 1024, 32, 32);
+    qoFPoint box{0, 0};
+    ASSERT_TRUE(draw_->put_glyph(surface, 'r', &at, &box));
+    int top = 32, bottom = -1, longest = 0;
+    for (int y = 0; y < 32; y++)
+        if (ink(0, y, 32, y + 1)) {
+            top = std::min(top, y);
+            bottom = y;
+        }
+    for (int x = 0; x < 32; x++)
+        longest = std::max(longest, ink(x, top, x + 1, bottom + 1));
+    EXPECT_GE(bottom - top + 1, 5) << "an x-height of 12-dot text";
+    EXPECT_EQ(longest, bottom - top + 1);
 }
 
 TEST_F(Glyphs, AKanjiAndAHalfWidthKanaInkTheirCells) {

@@ -455,7 +455,7 @@ bool composer_cell(Canvas& cv, const std::string& name, int member) {
             cv.box(0, 0, cv.cw, cv.ch, k_back);
         }
         const qoFRect buttons[] = {qoGeo_switch_player, qoGeo_switch_projector, qoGeo_switch_effector,
-                                   qoGeo_switch_copier};
+                                   qoGeo_switch_copier_face};
         static const char* const names[] = {"PLAYER", "PROJECT", "EFFECTOR", "COPIER"};
         for (int i = 0; i < 4; i++) {
             qoFRect r = buttons[i];

@@ -256,8 +256,8 @@ void rzuiPanelSet::draw_all(const qoFRect& client) {
         map(i)->redraw_if_shown();
     for (int i = 0; i < count_; i++)
         panels_[i]->draw_if_shown(cursor_);
-    draw->put_in_view(client.right - 44, 2, &qoCell_fps_label, k_parts_surface);
-    digits_put_int(client.right - 20, 2, Fps_Count(), 2);
+    draw->put_in_view(client.right - qoFps_label_from_right, qoFps_top, &qoCell_fps_label, k_parts_surface);
+    digits_put_int(client.right - qoFps_digits_from_right, qoFps_top, Fps_Count(), 2);
     ++frames_drawn_;
 }
 

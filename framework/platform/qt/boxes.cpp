@@ -1,15 +1,12 @@
 #include "framework/platform/qt/boxes.h"
 
 #include <QFileDialog>
-#include <QFont>
-#include <QFontMetrics>
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScreen>
 #include <QSpacerItem>
-#include <algorithm>
 
+#include "framework/platform/qt/caption.h"
 #include "framework/platform/qt/plain_icons.h"
 #include "framework/platform/qt/qt_text.h"
 #include "framework/platform/qt/qt_widget.h"
@@ -36,19 +33,12 @@ QString filter_text(const char16_t* filter) {
     return out.join(QStringLiteral(";;"));
 }
 
-// A window manager shortens a caption that does not fit between the title bar's icon and its
-// buttons, and a box of a short text is narrow ("error" showed as "e… r"). The box is made wide
-// enough for the caption in the title's bold text with room for that furniture: eight lines'
-// height, a little more than an icon and three buttons take.
+// A box of a short text is narrow, and its caption would be cut: a row of its own below the
+// others, as wide as the caption needs and no taller than 0.
 void fit_caption(QMessageBox& box, const QString& caption) {
     auto* grid = qobject_cast<QGridLayout*>(box.layout());
-    if (!grid || caption.isEmpty()) return;
-    QFont title = box.font();
-    title.setBold(true);
-    const QFontMetrics metrics(title);
-    int width = metrics.horizontalAdvance(caption) + 8 * metrics.height();
-    if (const QScreen* screen = box.screen()) width = std::min(width, screen->availableGeometry().width());
-    // A row of its own below the others, as wide as the caption needs and no taller than 0.
+    const int width = rzpq_caption_width(&box, caption);
+    if (!grid || width <= 0) return;
     grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
                   grid->columnCount());
 }

@@ -26,6 +26,7 @@
 #include <map>
 #include <vector>
 
+#include "framework/platform/qt/caption.h"
 #include "framework/platform/qt/qt_text.h"
 #include "framework/platform/qt/qt_widget.h"
 #include "framework/platform/qt/window_sink.h"
@@ -216,6 +217,11 @@ class KitDialog : public QDialog {
     void* user_ = nullptr;
     bool window_messages_ = false;
 
+    // Fitted to its controls or shown at its template's size, a dialog is never narrower than
+    // its title needs: the window manager would cut the title ("Change … e (PCM)").
+    QSize sizeHint() const override { return with_caption(QDialog::sizeHint()); }
+    QSize minimumSizeHint() const override { return with_caption(QDialog::minimumSizeHint()); }
+
   protected:
     void keyPressEvent(QKeyEvent* e) override {
         if (e->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) return QDialog::keyPressEvent(e);
@@ -295,6 +301,10 @@ class KitDialog : public QDialog {
     }
 
   private:
+    QSize with_caption(QSize size) const {
+        return size.expandedTo(QSize(rzpq_caption_width(this, windowTitle()), 0));
+    }
+
     rzpDialogProc proc_;
     intptr_t param_;
     int dispatch_ = 0;

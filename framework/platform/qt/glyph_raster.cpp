@@ -26,10 +26,14 @@ struct rzpGlyphCoverage {
 
 struct rzpGlyphRasterizer {
     QRawFont font;
+    // The same font drawn one bit a dot by its hints. Cutting antialiased coverage in two instead
+    // loses the strokes that fall between dots at 12 dots ("r" without its stem, "a" and "s" in
+    // pieces); the hinted bilevel drawing keeps every stroke, as the system's bitmap outlines did.
+    QRawFont mono;
     int ascent = 0;
     // Names repeat their characters and are drawn again whenever a name changes: each
-    // character is rasterised once per font.
-    std::unordered_map<uint32_t, rzpGlyphCoverage> cache;
+    // character is rasterised once per font and format.
+    std::unordered_map<uint32_t, rzpGlyphCoverage> cache[2];
 };
 
 namespace {
@@ -120,7 +124,9 @@ rzpGlyphRasterizer* rzpGlyphRasterizer_create(const char16_t* face, int height, 
         f.setStyleStrategy(QFont::NoFontMerging);
         f.setHintingPreference(QFont::PreferFullHinting);
         QRawFont probe = QRawFont::fromFont(f);
-        if (!probe.isValid() || probe.ascent() + probe.descent() <= 0) {
+        f.setStyleStrategy(QFont::StyleStrategy(QFont::NoFontMerging | QFont::NoAntialias));
+        QRawFont mono = QRawFont::fromFont(f);
+        if (!probe.isValid() || !mono.isValid() || probe.ascent() + probe.descent() <= 0) {
             delete r;
             return nullptr;
         }
@@ -132,7 +138,9 @@ rzpGlyphRasterizer* rzpGlyphRasterizer_create(const char16_t* face, int height, 
         else if (height < 0)
             pixels = -static_cast<double>(height);
         probe.setPixelSize(pixels);
+        mono.setPixelSize(pixels);
         r->font = probe;
+        r->mono = mono;
         r->ascent = static_cast<int>(std::lround(r->font.ascent()));
         return r;
     } catch (...) {
@@ -166,12 +174,14 @@ int rzpGlyphRasterizer_outline(rzpGlyphRasterizer* r, uint32_t code, int format,
     if (!r || !box || (format != rzpGlyph_bitmap && format != rzpGlyph_gray65)) return -1;
     const rzpGlyphCoverage* g = nullptr;
     try {
-        auto found = r->cache.find(code);
-        if (found == r->cache.end()) {
-            if (r->cache.size() >= cache_limit) r->cache.clear();
+        const bool bilevel = format == rzpGlyph_bitmap;
+        auto& cache = r->cache[bilevel ? 1 : 0];
+        auto found = cache.find(code);
+        if (found == cache.end()) {
+            if (cache.size() >= cache_limit) cache.clear();
             rzpGlyphCoverage made;
-            cover_glyph(r->font, code, &made);
-            found = r->cache.emplace(code, std::move(made)).first;
+            cover_glyph(bilevel ? r->mono : r->font, code, &made);
+            found = cache.emplace(code, std::move(made)).first;
         }
         g = &found->second;
     } catch (...) {

@@ -1,0 +1,68 @@
+// What the programs' start-ups and main windows share, each step called by the program in its
+// own order: the folders beside the program, the language marker, the single-instance start
+// with the first argument, the message loop with the hook that runs once it has started, and
+// the main window's place kept in "main.rect".
+#pragma once
+
+#include <cstdint>
+
+#include "framework/platform/qt/app_window.h"
+#include "framework/ui/single_instance.h"
+#include "framework/ui/win_messages.h"
+
+class qoFile2;
+class qowDxDraw;
+class qowXAudio2Keep_loadlib;
+
+// Deletes what p points to and forgets it (the shutdown's step for every object it may hold).
+template <typename T> void qoProgram_drop(T*& p) {
+    delete p;
+    p = nullptr;
+}
+
+// The first step after the application object: the audio library held for the program's life.
+// Null when it cannot be held, after a box with the program's caption says so.
+qowXAudio2Keep_loadlib* qoProgram_keep_audio(const char16_t* caption);
+// The program's four folders: data_common, its data folder, its temp folder (made when
+// missing) and its own folder. False when one cannot be made or the temp folder cannot be used
+// (a start-up box says which folder); what was made is the caller's to delete.
+bool qoProgram_open_folders(qoFile2** common, qoFile2** data, qoFile2** temp, qoFile2** base,
+                            const char16_t* data_name, const char16_t* temp_name);
+// The Japanese interface is chosen by a "japanese.ico" beside the program.
+bool qoProgram_japanese(const qoFile2* base);
+// The first argument as a path into path (a buffer of qoPath_buffer units; empty when there is
+// none or it does not convert), then the single-instance step with it.
+qoInstanceStart qoProgram_start_instance(qoSingleInstance* instance, const qoFile2* temp, int argc,
+                                         char** argv, char16_t* path, const char* mutex_name,
+                                         const char* mapping_name);
+
+// The main window's message loop: the program's procedure gets every message, whether it comes
+// to the window or through its sink (menus, drops, hand-overs); the hook (a test's) runs once
+// the loop has started.
+typedef void (*qoLoopHook)(void* user);
+struct qoMainLoop {
+    rzpWindowProc proc = nullptr;
+    qoLoopHook hook = nullptr;
+    void* hook_user = nullptr;
+};
+// A hidden main window of the client size, its sink installed; null when it cannot be made.
+rzpWindow* qoMainLoop_create_window(qoMainLoop* loop, int client_width, int client_height);
+// Runs the loop of the window qoMainLoop_create_window made until the program quits.
+void qoMainLoop_run(rzpWindow* window);
+
+// The main window's place: a move or resize comes as a burst of messages, so the rectangle is
+// saved once, after it; a restored or maximised window's client size reaches the drawer first.
+class qoMainWindowPlace {
+  public:
+    static constexpr uint32_t k_save_message = WM_APP + 0x25;
+
+    // As the window is created: no save is waiting.
+    void reset() { save_pending_ = false; }
+    // WM_MOVE, WM_SIZE and the save message; a minimising WM_SIZE does nothing here.
+    void handle(rzpWindow* window, qowDxDraw* draw, uint32_t message, uintptr_t wparam, intptr_t lparam);
+
+  private:
+    void save_later(rzpWindow* window);
+
+    bool save_pending_ = false;
+};
