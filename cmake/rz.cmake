@@ -68,11 +68,18 @@ if(RZ_SANITIZE MATCHES "thread" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   target_compile_options(rz_warnings INTERFACE -Wno-stringop-overflow -Wno-stringop-overread)
 endif()
 
+# suppress_equal_addresses=0: ThreadSanitizer otherwise keeps each address it found racing,
+# suppressed reports' included, in one list for the whole process, and searches that list under
+# one lock at every race it meets. Qt's raster engine copies the window's image on its pooled
+# threads, whose hand-offs the sanitizer cannot see, so every paint meets such races and the list
+# grows with every image painted: after a whole composer run earlier in the same test binary one
+# paint took over ten seconds, long enough for a held key's sound to begin and end unseen. The
+# first report halts the test anyway; repeated reports are still told apart by their stacks.
 set(RZ_SAN_ENV
   "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
   "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1"
   "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/lsan.supp:print_suppressions=0"
-  "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${PROJECT_SOURCE_DIR}/tools/tsan.supp"
+  "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppress_equal_addresses=0:suppressions=${PROJECT_SOURCE_DIR}/tools/tsan.supp"
   "QT_QPA_PLATFORM=offscreen"
   "RZ_AUDIO=null")
 

@@ -284,10 +284,12 @@ void Project_EditProperties() {
     rznaService* service = g_composer.service;
     service->adjust_meas_num();
     if_Projector_RedrawName();
+    // The dialog has changed the song already: a preview the stream will not let go may keep
+    // the voices from being prepared again, never the change from being saved.
+    mark_set();
     if (!Player_ForgetWoices(g_composer.window)) return;
     if (service->tones_ready() != 0)
         local_message_box(g_composer.window, u"ready delay work", u"error", qoMB_ICONWARNING);
-    mark_set();
 }
 
 bool Project_Initialize(rzpWindow* window) {

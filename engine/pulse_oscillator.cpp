@@ -53,6 +53,10 @@ double rznaPulse_Oscillator::get_coordinate(int index) const {
     return static_cast<double>(volume) * value / 128.0 / 128.0;
 }
 
+double rznaPulse_Oscillator::overtone_sine(double x, int index, int sample_num) {
+    return std::sin(x * k_two_pi * static_cast<double>(index) / static_cast<double>(sample_num));
+}
+
 double rznaPulse_Oscillator::get_overtone(int index) const {
     if (!points || point_num <= 0 || sample_num <= 0) return 0.0;
     double sum = 0.0;
@@ -61,8 +65,7 @@ double rznaPulse_Oscillator::get_overtone(int index) const {
         // Harmonic 0 would divide by zero; it is silent.
         if (points[k].x == 0) continue;
         const double y = points[k].y;
-        sum += std::sin(x * k_two_pi * static_cast<double>(index) / static_cast<double>(sample_num)) * y / x /
-               128.0;
+        sum += overtone_sine(x, index, sample_num) * y / x / 128.0;
     }
     return static_cast<double>(volume) * sum / 128.0;
 }

@@ -18,6 +18,10 @@ class rznaPulse_Oscillator : public rznaData {
     double get_coordinate(int index) const;
     double get_overtone(int index) const;
 
+    // The sine get_overtone sums for harmonic x at index of a cycle of sample_num samples (not
+    // 0): a caller that redraws one wave many times keeps a table of these.
+    static double overtone_sine(double x, int index, int sample_num);
+
   private:
     const rznaPoint* points = nullptr;
     int32_t point_num = 0;

@@ -340,11 +340,21 @@ bool qowDxDraw::write_texels(int index, const uint32_t* rgba, int width, int hei
     if (h > rzpImage_height(tex)) h = rzpImage_height(tex);
     uint32_t* bits = rzpImage_bits(tex);
     const int stride = rzpImage_stride(tex);
-    for (int64_t y = 0; y < h; y++)
+    for (int64_t y = 0; y < h; y++) {
+        const uint32_t* from = rgba + y * width;
+        uint32_t* to = bits + y * stride;
+        // Maps upload opaque rows at frame rate: a row whose every texel is opaque needs no
+        // premultiplying, and the plain swizzle loop becomes vector code.
+        uint32_t alpha = 0xFF000000u;
         for (int64_t x = 0; x < w; x++) {
-            const uint32_t argb = rgba_to_argb(rgba[y * width + x]);
-            bits[y * stride + x] = qowDxDraw_premultiply(argb);
+            const uint32_t argb = rgba_to_argb(from[x]);
+            to[x] = argb;
+            alpha &= argb;
         }
+        if (alpha != 0xFF000000u)
+            for (int64_t x = 0; x < w; x++)
+                to[x] = qowDxDraw_premultiply(to[x]);
+    }
     return true;
 }
 

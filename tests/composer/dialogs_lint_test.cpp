@@ -8,7 +8,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
-#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +27,7 @@
 #include "framework/platform/qt/qt_widget.h"
 #include "framework/ui/win_messages.h"
 #include "framework/ui/words.h"
+#include "dialog_fit.h"
 
 extern const rzpDialogTable rzdialogs_rzkalidor;
 
@@ -315,15 +315,6 @@ TEST_F(DialogTemplates, TableNumbersAreOnLabelsOnlyAndEveryLabelHasOne) {
     }
 }
 
-// The widest line of a text in the control's font.
-int text_width(QWidget* w, const QString& text) {
-    const QFontMetrics m(w->font());
-    int widest = 0;
-    for (const QString& line : text.split(QLatin1Char('\n')))
-        widest = std::max(widest, m.horizontalAdvance(line));
-    return widest;
-}
-
 TEST_F(DialogTemplates, NoTextOverflowsItsControlInEitherLanguage) {
     for (bool japanese : {false, true}) {
         Localize_SetLanguage(japanese);
@@ -334,22 +325,10 @@ TEST_F(DialogTemplates, NoTextOverflowsItsControlInEitherLanguage) {
             QWidget* dialog = rzpq_widget(b.dialog);
             dialog->show();
             QApplication::processEvents();
-            for (QWidget* w : b.controls()) {
-                if (!w->isVisible()) continue;
-                const int id = first_id(w);
-                if (auto* l = qobject_cast<QLabel*>(w)) {
-                    if (l->wordWrap()) continue;
-                    EXPECT_LE(text_width(l, l->text()), l->contentsRect().width())
-                        << id << " " << l->text().toStdString();
-                } else if (auto* btn = qobject_cast<QAbstractButton*>(w)) {
-                    EXPECT_LE(btn->sizeHint().width(), btn->width())
-                        << id << " " << btn->text().toStdString();
-                } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
-                    EXPECT_LE(text_width(g, g->title()), g->width()) << id << " " << g->title().toStdString();
-                }
-                EXPECT_LE(w->minimumSizeHint().width(), w->width()) << id;
-                EXPECT_LE(w->minimumSizeHint().height(), w->height()) << id;
-            }
+            std::vector<int> ids;
+            for (QWidget* w : b.controls())
+                ids.push_back(first_id(w));
+            EXPECT_EQ(rztest::dialog_cut_texts(b.controls(), ids), std::vector<std::string>{});
             dialog->hide();
         }
     }

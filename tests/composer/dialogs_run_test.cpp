@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "composer/current.h"
+#include "composer/preview.h"
 #include "composer/project.h"
 #include "composer/ui/interface.h"
 #include "composer/ui/ruler.h"
@@ -181,6 +182,39 @@ TEST(DialogPlayback, AStreamThatWillNotStopShowsTheTimeoutAndNoDialog) {
     EXPECT_EQ(c.run(), 0);
     EXPECT_EQ(wrong, std::vector<std::string>{});
     EXPECT_TRUE(c.presenter.dialog_acts.empty());
+}
+
+// A preview voice that a stalled stream never lets go keeps the voices from being prepared again
+// after the project's properties changed: the user is told, and the change, already in the song,
+// still marks the title, so that closing asks to save it.
+TEST(DialogPlayback, APropertyChangeTheStreamCannotTakeStillMarksTheTitle) {
+    ComposerRun c;
+    c.presenter.driver = rztest::run_dialog_script;
+    float tempo = 0;
+    bool marked = false;
+    c.in_loop = [&] {
+        one_unit_and_voice(c);
+        g_composer.title_mark->clear();
+        ASSERT_GT(Preview_NewWoiceVoice(0), 0);
+        rztest::eventually([] { return g_composer.player->is_woice_sounding(nullptr); });
+        c.device.inject_fault(rzpNullAudioDevice::FAULT_STALL, 0);
+        c.presenter.answer = qoID_OK;
+        c.presenter.dialog_acts.push_back({"DLG_PROJECT", [](rzpWindow* d) {
+                                               type_into(d, 1011, u"150");
+                                               rzp_dlg_user_click(d, 1);
+                                           }});
+        Project_EditProperties();
+        tempo = g_composer.service->master->get_tempo();
+        marked = g_composer.title_mark->is_set();
+        c.presenter.answer = qoID_NO;
+        ComposerRun::close();
+    };
+    EXPECT_EQ(c.run(), 0);
+    EXPECT_TRUE(c.presenter.dialog_acts.empty());
+    ASSERT_EQ(c.presenter.shown.size(), 2u) << "the timeout, then the question on closing";
+    EXPECT_EQ(c.presenter.shown[0].text, u"stopping timeout.");
+    EXPECT_EQ(tempo, 150.0f);
+    EXPECT_TRUE(marked);
 }
 
 // ---- the Japanese interface ------------------------------------------------------------------------

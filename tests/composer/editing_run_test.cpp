@@ -85,11 +85,6 @@ TEST(EditingRun, AnEditIsUndoneAndRedoneFromTheMenu) {
 }
 
 TEST(EditingRun, AMidiNoteIsHeardAtTheOutput) {
-#if defined(__SANITIZE_THREAD__)
-    // Open fault: under ThreadSanitizer, after a whole program run earlier in the same process,
-    // the held key is not heard. Under investigation; release and ASan run it.
-    GTEST_SKIP() << "held key not heard under ThreadSanitizer after an earlier run (open fault)";
-#endif
     rzpMidiFake midi;
     ASSERT_TRUE(midi.add_port("Keyboard 24:0"));
     composer_set_midi_backend(&midi);

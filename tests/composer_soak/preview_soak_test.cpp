@@ -29,7 +29,7 @@
 #include "framework/ui/midi_in.h"
 #include "framework/ui/win_messages.h"
 #include "framework/ui/window_helpers.h"
-#include "../composer/composer_run.h"
+#include "composer_run.h"
 #include "scripted_dialogs.h"
 #include "song_generator.h"
 

@@ -263,11 +263,14 @@ TEST_F(Drawer, DotsBlendOverFillsOnceInCallOrder) {
 }
 
 TEST_F(Drawer, WriteTexelsPremultipliesAndClearEmpties) {
-    ASSERT_EQ(draw_->create_blank_surface(4, 2, 0xFF808080u, 6), 6);
-    // Wider rows than the surface: only its top-left part is written.
-    const uint32_t rgba_rows[] = {red, translucent, green, 0, red, red, //
-                                  0,   green,       0,     0, 0,   0};
-    ASSERT_TRUE(draw_->write_texels(6, rgba_rows, 6, 2));
+    ASSERT_EQ(draw_->create_blank_surface(4, 3, 0xFF808080u, 6), 6);
+    // Wider rows than the surface: only its top-left part is written. The last row is opaque
+    // within the surface and translucent beyond it.
+    const uint32_t opaque = rgba(0x11, 0x22, 0x33, 255);
+    const uint32_t rgba_rows[] = {red,    translucent, green,  0,      red,         red, //
+                                  0,      green,       0,      0,      0,           0,   //
+                                  opaque, red,         opaque, opaque, translucent, 0};
+    ASSERT_TRUE(draw_->write_texels(6, rgba_rows, 6, 3));
     const rzpImage* tex = draw_->get_surface(6)->texture;
     EXPECT_EQ(rzpImage_pixel(tex, 0, 0), 0xFFFF0000u);
     const uint32_t t = rzpImage_pixel(tex, 1, 0);
@@ -277,8 +280,11 @@ TEST_F(Drawer, WriteTexelsPremultipliesAndClearEmpties) {
     EXPECT_NEAR(static_cast<int>(t & 0xFF), 25, 1);
     EXPECT_EQ(rzpImage_pixel(tex, 3, 0), 0u);
     EXPECT_EQ(rzpImage_pixel(tex, 1, 1), 0xFF00FF00u);
+    for (int x : {0, 2, 3})
+        EXPECT_EQ(rzpImage_pixel(tex, x, 2), 0xFF112233u) << x;
+    EXPECT_EQ(rzpImage_pixel(tex, 1, 2), 0xFFFF0000u);
     ASSERT_TRUE(draw_->clear_surface(6));
-    for (int y = 0; y < 2; y++)
+    for (int y = 0; y < 3; y++)
         for (int x = 0; x < 4; x++)
             EXPECT_EQ(rzpImage_pixel(tex, x, y), 0u);
 }

@@ -5,6 +5,10 @@
 // the stream will not start; the text commands (Output text and a dropped ".txt").
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QWidget>
+
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -16,9 +20,11 @@
 #include "framework/platform/midi/midi_fake.h"
 #include "framework/platform/qt/dialog_kit.h"
 #include "framework/platform/qt/drops.h"
+#include "framework/platform/qt/qt_widget.h"
 #include "framework/sound/player.h"
 #include "framework/ui/device_config.h"
 #include "framework/ui/words.h"
+#include "dialog_fit.h"
 #include "scripted_dialogs.h"
 #include "voice_editor/dialogs.h"
 #include "voice_editor/document/woice_edit.h"
@@ -359,6 +365,55 @@ TEST(VoiceDialogs, JapaneseLabelsComeFromTheDialogTable) {
                                                          u"チャンネル", u"秒間サンプル", u"バッファ", u"秒",
                                                          u"MIDIデバイス", u"ベロシティ", u"キー補正"}));
     EXPECT_EQ(about_texts, std::vector<std::u16string>{u"≪このソフトウェアについて≫"});
+}
+
+// Every dialog of the program shown as it opens, in either language: no label, title, list
+// entry or value is cut at its control's edge (the templates are placed in fixed units).
+TEST(VoiceDialogs, EveryTextFitsItsControlInEitherLanguage) {
+    VdRun v({"Keyboard 24:0", "Synth:Synth MIDI 1 28:0"});
+    struct Shown {
+        std::string name;
+        std::vector<std::string> cut;
+    };
+    std::vector<Shown> shown;
+    auto look = [&](const char* name, int close) {
+        v.act(name, [&shown, name, close](rzpWindow* d) {
+            QWidget* dialog = rzpq_widget(d);
+            dialog->show();
+            QApplication::processEvents();
+            rzpWindow* all[64];
+            const int n = std::min(rzp_dlg_controls(d, all, 64), 64);
+            std::vector<QWidget*> controls;
+            std::vector<int> ids;
+            for (int i = 0; i < n; i++) {
+                controls.push_back(rzpq_widget(all[i]));
+                ids.push_back(rzp_control_id(all[i]));
+            }
+            shown.push_back({name, rztest::dialog_cut_texts(controls, ids)});
+            rzp_dlg_user_click(d, close);
+        });
+    };
+    v.in_loop = [&] {
+        for (bool japanese : {false, true}) {
+            Localize_SetLanguage(japanese);
+            rzDeviceConfig config(GetSettingsFolder(), 44100, 2, 0.03f);
+            config.stream.buffer_sec = 0.25f;
+            config.midi.key_tuning = -12.5f;
+            look("DLG_CONFIG", 2);
+            qoDialog_box(g_voice.window, "DLG_CONFIG", dlg_Config, reinterpret_cast<intptr_t>(&config));
+            look("DLG_ABOUT", 1);
+            Dialog_About(g_voice.window);
+            look("DLG_YESNO", 2);
+            qoYesNo_ask(g_voice.window, u"Initialize the voice?");
+        }
+        Localize_SetLanguage(false);
+        VoiceRun::quit();
+    };
+    EXPECT_EQ(v.run(), 0);
+    ASSERT_EQ(shown.size(), 6u);
+    for (size_t i = 0; i < shown.size(); i++)
+        EXPECT_EQ(shown[i].cut, std::vector<std::string>{})
+            << shown[i].name << (i < 3 ? " English" : " Japanese");
 }
 
 // ---- the text commands ----------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "engine/pulse_oscillator.h"
@@ -12,6 +13,7 @@
 #include "framework/base/message_presenter.h"
 #include "panels_fixture.h"
 #include "scripted_presenter.h"
+#include "voice_editor/ui/overtone_sines.h"
 #include "voice_editor/ui/wave_page.h"
 
 namespace {
@@ -358,6 +360,99 @@ TEST(WaveMap, OvertoneColumnsAreAtHalfScale) {
             EXPECT_TRUE(above_is_back);
         }
         EXPECT_TRUE(at_is_fill);
+    }
+}
+
+// Overtone settings the map must draw exactly as the oscillator sums them: harmonics in and out
+// of the table, silent and zero harmonics, odd volumes.
+struct OvertoneSinesCase {
+    const char* name;
+    std::vector<rznaPoint> points;
+    int volume;
+};
+
+std::vector<OvertoneSinesCase> overtone_sines_cases() {
+    std::vector<rznaPoint> falling, alternating, beyond;
+    for (int i = 0; i < 31; i++) {
+        falling.push_back({i + 1, 128 - 8 * i});
+        alternating.push_back({i + 1, i % 2 ? -128 : 127 - i});
+    }
+    beyond = {{1, 100}, {32, 90}, {40, -77}, {255, 128}, {100000, 5}, {-3, 64}};
+    return {{"the default fundamental", {{1, 128}}, 64},
+            {"all 31 falling", falling, 32},
+            {"alternating signs at full volume", alternating, 128},
+            {"harmonics past the table and below 1", beyond, 77},
+            {"a zero harmonic and silent ones", {{0, 128}, {2, 0}, {3, -1}, {31, 1}}, 1},
+            {"harmonics out of order and repeated", {{7, 50}, {2, -20}, {7, 33}, {1, 3}}, 127},
+            {"a negative volume", {{1, 128}, {5, -60}}, -40},
+            {"no volume", {{1, 128}, {2, 64}}, 0},
+            {"no points", {}, 64}};
+}
+
+TEST(WaveMapOvertoneSines, LevelsAreTheOscillatorsOwnBits) {
+    for (auto [columns, cycle] : {std::pair{512, 256}, {300, 100}, {512, 256}}) {
+        rzuiOvertoneSines sines;
+        ASSERT_TRUE(sines.init(columns, cycle));
+        ASSERT_EQ(sines.columns(), columns);
+        for (const OvertoneSinesCase& c : overtone_sines_cases()) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(columns);
+            std::vector<double> levels(columns, -1.0);
+            const int n = static_cast<int>(c.points.size());
+            sines.levels(c.points.data(), n, c.volume, levels.data());
+            rznaPulse_Oscillator osc(nullptr, nullptr, nullptr, nullptr);
+            osc.ready(c.points.data(), n, c.volume, cycle, 256);
+            int differing = 0;
+            for (int j = 0; j < columns; j++) {
+                const double want = osc.get_overtone(j);
+                uint64_t a = 0, b = 0;
+                std::memcpy(&a, &levels[j], 8);
+                std::memcpy(&b, &want, 8);
+                if (a != b && differing++ < 3)
+                    ADD_FAILURE() << "column " << j << ": " << levels[j] << " vs " << want;
+            }
+            EXPECT_EQ(differing, 0);
+        }
+    }
+}
+
+TEST(WaveMapOvertoneSines, ASizeThatCannotBeMadeIsRefused) {
+    rzuiOvertoneSines sines;
+    for (auto [columns, cycle] : {std::pair{0, 256}, {512, 0}, {-1, 256}}) {
+        EXPECT_FALSE(sines.init(columns, cycle)) << columns << " " << cycle;
+        EXPECT_EQ(sines.columns(), 0);
+    }
+}
+
+TEST(WaveMap, AnOvertoneMapIsTheOscillatorsPictureInEveryTexel) {
+    WaveScreen s;
+    s.presenter.answer = qoID_OK;
+    s.click(24 + 48 + 8, 112);
+    ASSERT_EQ(s.unit(0).wave_type, rznaWAVE_OVERTONE);
+    for (const OvertoneSinesCase& c : overtone_sines_cases()) {
+        SCOPED_TRACE(c.name);
+        rznaVoiceUnit& u = s.unit(0);
+        for (int i = 0; i < WoiceEdit::k_wave_points; i++)
+            u.wave_points[i] = i < static_cast<int>(c.points.size()) ? c.points[i] : rznaPoint{i + 1, 0};
+        u.volume = c.volume;
+        s.wave().request_redraw();
+        s.frame();
+        // Every point given to the oscillator, the silent ones too: they add nothing.
+        rznaPulse_Oscillator osc(nullptr, nullptr, nullptr, nullptr);
+        osc.ready(u.wave_points, WoiceEdit::k_wave_points, c.volume, 256, 256);
+        const uint32_t* back = s.wave().back_picture();
+        const uint32_t* fill = s.wave().fill_picture();
+        const uint32_t* picture = s.wave().composite();
+        int differing = 0;
+        for (int j = 0; j < 512; j++) {
+            const int row = std::clamp(128 - rzna_f2i(osc.get_overtone(j) * 256 / 2), 0, 255);
+            for (int r = 0; r < 256; r++) {
+                const uint32_t want = (r < row ? back : fill)[r * 512 + j];
+                if (picture[r * 512 + j] != want && differing++ < 3)
+                    ADD_FAILURE() << "column " << j << " row " << r << " (curve at " << row << ")";
+            }
+        }
+        EXPECT_EQ(differing, 0);
     }
 }
 

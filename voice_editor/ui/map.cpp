@@ -63,14 +63,30 @@ void rzuiMap::compose_column(int column, int row, int pattern_column) {
 
 void rzuiMap::compose_all(const int* rows, const int* pattern_columns) {
     if (!buffers_ready_ || !rows || !pattern_columns) return;
+    // The columns are checked once, not per texel. A map whose patterns do not scroll takes each
+    // column from its own: the inner loop is then a plain select the compiler turns into vector
+    // code (the texel loop is most of a redraw's time).
+    bool own_columns = true, in_range = true;
+    for (int j = 0; j < width_; j++) {
+        own_columns = own_columns && pattern_columns[j] == j;
+        in_range = in_range && pattern_columns[j] >= 0 && pattern_columns[j] < width_;
+    }
     for (int y = 0; y < height_; y++) {
         const size_t at = static_cast<size_t>(y) * width_;
         uint32_t* out = composite_ + at;
         const uint32_t* back = back_ + at;
         const uint32_t* fill = fill_ + at;
-        for (int j = 0; j < width_; j++) {
-            const int p = std::clamp(pattern_columns[j], 0, width_ - 1);
-            out[j] = y < rows[j] ? back[p] : fill[p];
+        if (own_columns) {
+            for (int j = 0; j < width_; j++)
+                out[j] = y < rows[j] ? back[j] : fill[j];
+        } else if (in_range) {
+            for (int j = 0; j < width_; j++)
+                out[j] = (y < rows[j] ? back : fill)[pattern_columns[j]];
+        } else {
+            for (int j = 0; j < width_; j++) {
+                const int p = std::clamp(pattern_columns[j], 0, width_ - 1);
+                out[j] = y < rows[j] ? back[p] : fill[p];
+            }
         }
     }
 }

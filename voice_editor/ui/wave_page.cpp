@@ -21,6 +21,8 @@
 namespace {
 
 constexpr int k_points = WoiceEdit::k_wave_points;
+// The map shows two cycles of 256 samples; the second is the grey period.
+constexpr int k_cycle = 256;
 constexpr uint32_t k_wave_changed = WOICE_DIRTY_SAMPLE | WOICE_DIRTY_WAVE_MAP;
 
 // Grid line class of a column and row: 0 major, 1 minor, 2 none.
@@ -57,7 +59,7 @@ rzuiWave::~rzuiWave() = default;
 bool rzuiWave::create(WoiceEdit* document, rzuiPointFocus* focus) {
     if (created_ || !document) return false;
     if (!init(rzuiWave_layout, k_points)) return false;
-    if (!alloc_buffers(k_width, k_height, k_surface)) {
+    if (!alloc_buffers(k_width, k_height, k_surface) || !sines_.init(k_width, k_cycle)) {
         release();
         return false;
     }
@@ -251,12 +253,18 @@ bool rzuiWave::redraw_map() {
     int count = 0;
     for (int i = 0; i < n; i++)
         if (!overtone || u->wave_points[i].y != 0) sounding[count++] = u->wave_points[i];
-    rznaPulse_Oscillator osc(nullptr, nullptr, nullptr, nullptr);
-    osc.ready(sounding, count, u->volume, 256, u->wave_reso);
+    double levels[k_width];
+    if (overtone) {
+        sines_.levels(sounding, count, u->volume, levels);
+    } else {
+        rznaPulse_Oscillator osc(nullptr, nullptr, nullptr, nullptr);
+        osc.ready(sounding, count, u->volume, k_cycle, u->wave_reso);
+        for (int j = 0; j < k_width; j++)
+            levels[j] = osc.get_coordinate(j % k_cycle);
+    }
     int rows[k_width], patterns[k_width];
     for (int j = 0; j < k_width; j++) {
-        const int d =
-            overtone ? rzna_f2i(osc.get_overtone(j) * 256 / 2) : rzna_f2i(osc.get_coordinate(j % 256) * 256);
+        const int d = overtone ? rzna_f2i(levels[j] * 256 / 2) : rzna_f2i(levels[j] * 256);
         rows[j] = std::clamp(128 - d, 0, k_height - 1);
         patterns[j] = j;
     }

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "voice_editor/ui/map.h"
+#include "voice_editor/ui/overtone_sines.h"
 
 class WoiceEdit;
 class qoScroll;
@@ -62,6 +63,7 @@ class rzuiWave : public rzuiMap {
     WoiceEdit* document_ = nullptr;
     rzuiPointFocus* focus_ = nullptr;
     int32_t press_x_ = 0, press_y_ = 0;
+    rzuiOvertoneSines sines_;
 };
 
 class rzuiWaveHead : public rzui {

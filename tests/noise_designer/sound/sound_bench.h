@@ -20,7 +20,7 @@
 #include "framework/sound/player.h"
 #include "noise_designer/app.h"
 #include "noise_designer/sound.h"
-#include "../path_text.h"
+#include "path_text.h"
 
 namespace rztest {
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -78,6 +80,14 @@ struct ComposerRun {
     }
     // Closes the composer as the user does (no save is asked when nothing changed).
     static void close() { rzp_menu_choose(g_composer.menu, 40001); }
+};
+
+// Closes the composer as the user does when the loop's body leaves it, however the body ended.
+struct ComposerClosedAfter {
+    ~ComposerClosedAfter() {
+        QCoreApplication::processEvents();
+        ComposerRun::close();
+    }
 };
 
 inline std::string narrow(const std::u16string& s) {
