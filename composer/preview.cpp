@@ -28,13 +28,6 @@ KeySlot g_slots[k_key_slots] = {};
 bool g_use_velocity = true;
 float g_key_tuning = 1.0f;
 
-PreviewOrderLog g_log = nullptr;
-void* g_log_user = nullptr;
-
-void log_order(const VoiceOrder& order, int32_t answer) {
-    if (g_log) g_log(g_log_user, &order, answer);
-}
-
 VoiceOrder blank_order(int32_t type) {
     VoiceOrder o{};
     o.type = type;
@@ -45,10 +38,9 @@ VoiceOrder blank_order(int32_t type) {
 }
 
 // The player answers 0 for a full queue.
-int queue_new(VoiceOrder* order) {
+int queue_new(const VoiceOrder* order) {
     rezonawinPlayer* player = g_composer.player;
     const int32_t id = player ? player->order_new(order) : 0;
-    log_order(*order, id);
     return id == 0 ? -1 : id;
 }
 
@@ -97,31 +89,15 @@ int Preview_NewWoiceVoice(int index) {
 }
 
 bool Preview_SetFreq(int id, float ratio) {
-    const bool ok = g_composer.player && g_composer.player->order_frequency(id, ratio);
-    VoiceOrder o = blank_order(VoiceOrder::TYPE_FREQUENCY);
-    o.id = id;
-    o.frequency = ratio;
-    log_order(o, ok ? 1 : 0);
-    return ok;
+    return g_composer.player && g_composer.player->order_frequency(id, ratio);
 }
 
 bool Preview_Stop(int id, bool at_once) {
-    const bool ok = g_composer.player && g_composer.player->order_stop(id, at_once);
-    VoiceOrder o = blank_order(VoiceOrder::TYPE_STOP);
-    o.id = id;
-    o.immediately = at_once ? 1 : 0;
-    log_order(o, ok ? 1 : 0);
-    return ok;
+    return g_composer.player && g_composer.player->order_stop(id, at_once);
 }
 
 void Preview_StopAll() {
-    const bool ok = g_composer.player && g_composer.player->order_stop_all();
-    log_order(blank_order(VoiceOrder::TYPE_STOP_ALL), ok ? 1 : 0);
-}
-
-void Preview_SetOrderLog(PreviewOrderLog log, void* user) {
-    g_log = log;
-    g_log_user = user;
+    if (g_composer.player) g_composer.player->order_stop_all();
 }
 
 void KeyHear_Init() {

@@ -5,8 +5,6 @@
 
 #include <cstdint>
 
-struct VoiceOrder;
-
 // unit -1: the current one; frequency -1.0: the unit's key at view position x; levels: volume
 // and velocity (-1: the player's default). The preview voice's id, -1 when nothing can sound
 // (no unit or voice, or the player's order queue is full).
@@ -16,11 +14,6 @@ bool Preview_SetFreq(int id, float ratio);
 // at_once: silenced at once instead of released.
 bool Preview_Stop(int id, bool at_once = false);
 void Preview_StopAll();
-
-// Every order handed to the player and its answer (the id of a new voice, 1 or 0 for the
-// others), for tests; null removes it.
-typedef void (*PreviewOrderLog)(void* user, const VoiceOrder* order, int32_t answer);
-void Preview_SetOrderLog(PreviewOrderLog log, void* user);
 
 void KeyHear_Init();
 void KeyHear_SetOption(bool use_velocity, float key_tuning);

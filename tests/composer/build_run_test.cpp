@@ -2,6 +2,7 @@
 // files' lengths and headers, a cancel, failing files, a song too long for a file, a failed
 // preparation, a settings file that cannot be saved, the progress on a long song, and the song
 // given back at the stream's quality with its voices prepared for it every time.
+#include <QCoreApplication>
 #include <QProgressBar>
 
 #include <algorithm>
@@ -229,15 +230,26 @@ TEST(ComposerBuild, AFileThatFailsShowsBuildAndKeepsTheOldOne) {
     const std::vector<uint8_t> old = {'k', 'e', 'e', 'p'};
     const rzpFault faults[] = {rzpFault::write, rzpFault::sync, rzpFault::close, rzpFault::rename};
     c.in_loop = [&] {
-        // Long enough that the fault is armed while the worker still writes.
-        load(put_song(c, "song.rzkop", rztest::beat_song({64, 4, 120.0f, 0, 0, 2})));
+        load(put_song(c, "song.rzkop", rztest::beat_song({})));
         for (rzpFault fault : faults) {
             SCOPED_TRACE(static_cast<int>(fault));
             const fs::path out = c.base / "kept.wav";
             rztest::write_bytes(out, old);
             c.presenter.shown.clear();
-            rztest::script_build(c.presenter, {}, out.u16string(),
-                                 [fault](rzpWindow*) { rzp_fault_arm(fault); });
+            rztest::script_build(c.presenter, {}, out.u16string());
+            // Armed as the progress dialog is asked for: the options are saved by then and the
+            // worker, which the dialog starts, has not written yet. The main window was just
+            // hidden, and its place is saved from a posted message: that save runs first, or it
+            // could take the fault in the dialog's loop while an idle worker waits to write.
+            c.presenter.driver = [fault](void* owner, const char* name, qoDialogProc proc, intptr_t param,
+                                         const rztest::ScriptedPresenter::DialogAct& act) {
+                if (std::string(name) == "DLG_BUILDPROGRESS") {
+                    for (int i = 0; i < 3; ++i)
+                        QCoreApplication::processEvents();
+                    rzp_fault_arm(fault);
+                }
+                return rztest::build_driver(owner, name, proc, param, act);
+            };
             rztest::build_menu();
             rzp_fault_clear();
             ASSERT_EQ(c.presenter.shown.size(), 1u);

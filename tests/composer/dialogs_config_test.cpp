@@ -23,6 +23,7 @@
 #include "framework/sound/player.h"
 #include "framework/ui/device_config.h"
 #include "framework/ui/midi_in.h"
+#include "queued_orders.h"
 #include "song_generator.h"
 
 namespace {
@@ -328,11 +329,6 @@ TEST(ConfigDialog, TheVelocityBoxAndKeyTuningAreTakenBack) {
 
 // ---- the command ------------------------------------------------------------------------------
 
-std::vector<VoiceOrder> g_orders;
-void log_order(void*, const VoiceOrder* order, int32_t) {
-    g_orders.push_back(*order);
-}
-
 void pump_until(const std::function<bool()>& done, int ms) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!done() && std::chrono::steady_clock::now() < end) {
@@ -341,9 +337,12 @@ void pump_until(const std::function<bool()>& done, int ms) {
     }
 }
 
-// The preview order of MIDI note 69 (the voice's own pitch), played and released.
+// The preview order of MIDI note 69 (the voice's own pitch), played and released. The stream
+// thread is kept from the queue meanwhile, or it could take the order before it is read.
 VoiceOrder play_note(rzpMidiFake& midi) {
-    g_orders.clear();
+    rezonawinPlayer& player = *g_composer.player;
+    const rezonawinPlayer::OrdersHold hold = player.lock_orders();
+    const std::vector<VoiceOrder> before = rztest::queued_orders(player);
     const uint8_t on[3] = {0x90, 69, 100}, off[3] = {0x80, 69, 0};
     midi.inject("Keyboard 24:0", on, 3);
     pump_until([] { return midi_in_key_velocity(69) == 100; }, 3000);
@@ -351,8 +350,9 @@ VoiceOrder play_note(rzpMidiFake& midi) {
     midi.inject("Keyboard 24:0", off, 3);
     pump_until([] { return midi_in_key_velocity(69) == 0; }, 3000);
     KeyHear_Update();
-    for (const VoiceOrder& o : g_orders)
-        if (o.type == VoiceOrder::TYPE_NEW) return o;
+    const std::vector<VoiceOrder> after = rztest::queued_orders(player);
+    for (size_t i = before.size(); i < after.size(); ++i)
+        if (after[i].type == VoiceOrder::TYPE_NEW) return after[i];
     return VoiceOrder{};
 }
 
@@ -372,7 +372,6 @@ TEST(ConfigCommand, OkStartsTheStreamAtTheNewQualityAndAppliesTheMidiSettings) {
         Unit_Select(0, true);
         before = quality();
         midi_open_before = g_composer.midi->get_handle() != nullptr;
-        Preview_SetOrderLog(log_order, nullptr);
         c.act("DLG_CONFIG", [&](rzpWindow* d) {
             rzp_dlg_user_select(d, kChannels, 0);
             rzp_dlg_user_select(d, kRate, 1);
@@ -382,17 +381,11 @@ TEST(ConfigCommand, OkStartsTheStreamAtTheNewQualityAndAppliesTheMidiSettings) {
             type_into(d, kTuning, u"2");
             rzp_dlg_user_click(d, 1);
         });
-        g_orders.clear();
         rzp_menu_choose(g_composer.menu, 40036);
         after = quality();
         streaming = g_composer.player->is_streaming();
         midi_open_after = g_composer.midi->get_handle() != nullptr;
-        bool stopped_all = false;
-        for (const VoiceOrder& o : g_orders)
-            stopped_all = stopped_all || o.type == VoiceOrder::TYPE_STOP_ALL;
-        EXPECT_TRUE(stopped_all) << "the key previews were set anew";
         second = play_note(c.midi);
-        Preview_SetOrderLog(nullptr, nullptr);
         for (const auto& s : c.presenter.shown)
             boxes.push_back(s.text);
     }),

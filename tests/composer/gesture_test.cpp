@@ -17,8 +17,8 @@
 #include "composer/ui/scale.h"
 #include "composer/ui/selection.h"
 #include "composer/ui/value_track.h"
-#include "order_log.h"
 #include "panel_fixture.h"
+#include "queued_orders.h"
 
 namespace {
 
@@ -35,26 +35,23 @@ class Gesture : public rztest::Panel {
     static float row_y(int row) { return 120.0f + 16.0f * static_cast<float>(row) + 5; }
 
     // Every preview voice a gesture started has been told to stop.
-    bool previews_silent() const {
-        for (const rztest::PreviewOrder& o : orders) {
-            if (o.type != VoiceOrder::TYPE_NEW || o.answer <= 0) continue;
-            const bool stopped =
-                std::any_of(orders.begin(), orders.end(), [&](const rztest::PreviewOrder& s) {
-                    return s.type == VoiceOrder::TYPE_STOP && s.id == o.answer;
-                });
+    bool previews_silent() {
+        const std::vector<VoiceOrder> orders = rztest::queued_orders(*player_);
+        for (const VoiceOrder& o : orders) {
+            if (o.type != VoiceOrder::TYPE_NEW) continue;
+            const bool stopped = std::any_of(orders.begin(), orders.end(), [&](const VoiceOrder& s) {
+                return s.type == VoiceOrder::TYPE_STOP && s.id == o.id;
+            });
             if (!stopped) return false;
         }
         return true;
     }
-    int previews_started() const {
-        return static_cast<int>(
-            std::count_if(orders.begin(), orders.end(), [](const rztest::PreviewOrder& o) {
-                return o.type == VoiceOrder::TYPE_NEW && o.answer > 0;
-            }));
+    int previews_started() {
+        const std::vector<VoiceOrder> orders = rztest::queued_orders(*player_);
+        return static_cast<int>(std::count_if(orders.begin(), orders.end(), [](const VoiceOrder& o) {
+            return o.type == VoiceOrder::TYPE_NEW;
+        }));
     }
-
-    rztest::PreviewOrderLog previews_;
-    std::vector<rztest::PreviewOrder>& orders = previews_.orders;
 };
 
 // Where the floating panels are put, clear of the areas the gestures use.
@@ -218,7 +215,7 @@ TEST_F(Gesture, AHalfDoneGestureIsCalledOffAlikeByBothButtonsAndByTheLostFocus) 
             if_Selection_Set(0, 0);
             if_TuneKeypad_Reset();
             if_Scale_SetZoomIndex(1);
-            orders.clear();
+            rztest::take_queued_orders(*player_);
             const auto before = rztest::events_of(list());
 
             g.start();

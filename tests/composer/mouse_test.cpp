@@ -13,6 +13,7 @@
 #include "composer/ui/selection.h"
 #include "composer/ui/tab.h"
 #include "composer/ui/value_track.h"
+#include "queued_orders.h"
 
 namespace {
 
@@ -449,19 +450,9 @@ TEST_F(Mouse, ValueTrackSnapsAndKeepsToItsLimits) {
 
 // ---- key column -----------------------------------------------------------------------------
 
-struct OrderSeen {
-    int type;
-    float frequency;
-};
-
 TEST_F(Mouse, AGlideOverTheKeyColumnIsOnePreviewRetunedPerRowAndStoppedOnRelease) {
     add_wav_woices({"a"});
-    std::vector<OrderSeen> seen;
-    Preview_SetOrderLog(
-        [](void* user, const VoiceOrder* o, int32_t) {
-            static_cast<std::vector<OrderSeen>*>(user)->push_back({o->type, o->frequency});
-        },
-        &seen);
+    rztest::take_queued_orders(*player_);
     left_down(50, row_y(10));
     EXPECT_TRUE(if_Keys_IsPressed(87 - 10));
     at(50, row_y(10) + 4);
@@ -474,12 +465,14 @@ TEST_F(Mouse, AGlideOverTheKeyColumnIsOnePreviewRetunedPerRowAndStoppedOnRelease
     EXPECT_EQ(pressed, 1);
     EXPECT_TRUE(if_Keys_IsPressed(87 - 12));
     left_up(50, row_y(12));
-    Preview_SetOrderLog(nullptr, nullptr);
+    const std::vector<VoiceOrder> seen = rztest::queued_orders(*player_);
     ASSERT_EQ(seen.size(), 4u);
     EXPECT_EQ(seen[0].type, VoiceOrder::TYPE_NEW);
     EXPECT_EQ(seen[1].type, VoiceOrder::TYPE_FREQUENCY);
     EXPECT_EQ(seen[2].type, VoiceOrder::TYPE_FREQUENCY);
     EXPECT_EQ(seen[3].type, VoiceOrder::TYPE_STOP);
+    for (size_t i = 1; i < seen.size(); ++i)
+        EXPECT_EQ(seen[i].id, seen[0].id) << i;
     EXPECT_EQ(seen[0].frequency, frequency_->get_relative(0x2700 - 10 * 256));
     EXPECT_EQ(seen[1].frequency, frequency_->get_relative(0x2700 - 11 * 256));
     EXPECT_EQ(seen[2].frequency, frequency_->get_relative(0x2700 - 12 * 256));

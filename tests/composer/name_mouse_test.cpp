@@ -13,6 +13,7 @@
 #include "engine/unit.h"
 #include "framework/sound/player.h"
 #include "mouse_fixture.h"
+#include "queued_orders.h"
 
 namespace rztest {
 namespace {
@@ -21,25 +22,14 @@ namespace {
 // names from x 32, the played switch from x 16.
 constexpr float k_name_x = 60, k_switch_x = 20;
 
-struct Order {
-    int type;
-    const rznaWoice* woice;
-};
-
 class NameMouse : public MouseFixture {
   protected:
     void SetUp() override {
         MouseFixture::SetUp();
         if_Tab_SetMode(1);
         layout();
-        Preview_SetOrderLog(
-            [](void* user, const VoiceOrder* o, int32_t) {
-                static_cast<NameMouse*>(user)->orders.push_back({o->type, o->woice});
-            },
-            this);
     }
     void TearDown() override {
-        Preview_SetOrderLog(nullptr, nullptr);
         if_Tab_SetMode(2);
         MouseFixture::TearDown();
     }
@@ -78,13 +68,10 @@ class NameMouse : public MouseFixture {
     }
     // The centre of row i of a column scrolled by offset.
     static float row_y(int i, int offset = 0) { return 96.0f + 16.0f * static_cast<float>(i) + 8 - offset; }
-    std::vector<int> order_types() const {
-        std::vector<int> out;
-        for (const Order& o : orders)
-            out.push_back(o.type);
-        return out;
-    }
-    std::vector<Order> orders;
+    // The preview orders queued since the last forget_orders.
+    std::vector<VoiceOrder> orders() { return queued_orders(*player_); }
+    std::vector<int> order_types() { return rztest::order_types(orders()); }
+    void forget_orders() { take_queued_orders(*player_); }
 };
 
 TEST_F(NameMouse, CtrlPaintsTheFirstNamesNewOperatedFlagOverTheOthersUntilReleasedAnywhere) {
@@ -201,7 +188,7 @@ TEST_F(NameMouse, AMoveShowsTheInsertionBarAndTheDraggedName) {
 TEST_F(NameMouse, BothButtonsCancelAMove) {
     units(5);
     add_wav_woices({"a"});
-    orders.clear();
+    forget_orders();
     left_down(k_name_x, row_y(2));
     at(k_name_x, row_y(4));
     right_down(k_name_x, row_y(4));
@@ -247,14 +234,14 @@ TEST_F(NameMouse, DownInTheVoiceListPlaysTheNextVoiceUntilReleased) {
     add_wav_woices({"a", "b", "c"});
     Woice_SetCurrent(0);
     layout();
-    orders.clear();
+    forget_orders();
     key(VK_DOWN, true);
     at(400, 300);
     EXPECT_EQ(Woice_GetCurrent(), 1);
     at(400, 300);
     at(400, 300);
     EXPECT_EQ(order_types(), (std::vector<int>{VoiceOrder::TYPE_NEW}));
-    EXPECT_EQ(orders[0].woice, song()->woice_get(1));
+    EXPECT_EQ(orders()[0].woice, song()->woice_get(1));
     key(VK_DOWN, false);
     at(400, 300);
     EXPECT_EQ(order_types(), (std::vector<int>{VoiceOrder::TYPE_NEW, VoiceOrder::TYPE_STOP}));
@@ -266,7 +253,7 @@ TEST_F(NameMouse, DownInTheVoiceListPlaysTheNextVoiceUntilReleased) {
     key(VK_UP, false);
     at(400, 300);
     EXPECT_EQ(Woice_GetCurrent(), 0);
-    EXPECT_EQ(orders.size(), 4u);
+    EXPECT_EQ(orders().size(), 4u);
 }
 
 TEST_F(NameMouse, TheArrowKeysStepUnitsInTheUnitsTabThePageKeysInBoth) {
@@ -294,7 +281,7 @@ TEST_F(NameMouse, WhileASongPlaysAClickChoosesWithoutPlayingOrMoving) {
     units(5);
     add_wav_woices({"a"});
     if_Mouse_SetPlayingOverride(1);
-    orders.clear();
+    forget_orders();
     left_down(k_name_x, row_y(3));
     EXPECT_EQ(Unit_GetCurrent(), 3);
     EXPECT_TRUE(mouse().idle());
@@ -308,7 +295,7 @@ TEST_F(NameMouse, WhileASongPlaysAClickChoosesWithoutPlayingOrMoving) {
     layout();
     left_click(k_name_x, row_y(0));
     EXPECT_EQ(Woice_GetCurrent(), 0);
-    EXPECT_TRUE(orders.empty());
+    EXPECT_TRUE(orders().empty());
     if_Mouse_SetPlayingOverride(0);
 }
 
@@ -364,7 +351,7 @@ TEST_F(NameMouse, LosingTheFocusCallsAMoveOffAndSilencesItsPreview) {
         if_Tab_SetMode(c.mode);
         Woice_SetCurrent(0);
         layout();
-        orders.clear();
+        forget_orders();
         if (c.key) {
             key(VK_DOWN, true);
             at(400, 300);

@@ -1,13 +1,14 @@
 // Preview notes and held MIDI keys over the fake MIDI back end, read from the orders the
-// preview module hands the player: pitch and levels of a held key, one start per press, the
+// preview module queued at the player: pitch and levels of a held key, one start per press, the
 // stop of a release, a full order queue, an option change, the voice and tuning events of the
 // current unit.
+#include <algorithm>
 #include <cmath>
 
 #include "composer/preview.h"
 #include "framework/platform/midi/midi_fake.h"
 #include "framework/ui/midi_in.h"
-#include "order_log.h"
+#include "queued_orders.h"
 #include "song_fixture.h"
 #include "tests/framework/fake_window.h"
 
@@ -15,7 +16,7 @@ namespace {
 
 using rztest::Ev;
 
-using Order = rztest::PreviewOrder;
+using Order = VoiceOrder;
 
 class Preview : public rztest::SongFixture {
   protected:
@@ -34,7 +35,7 @@ class Preview : public rztest::SongFixture {
         add_wav_woices({"a", "b"});
         KeyHear_Init();
         KeyHear_SetOption(true, 1.0f);
-        log_.orders.clear();
+        take();
     }
     void TearDown() override {
         delete device_;
@@ -48,20 +49,9 @@ class Preview : public rztest::SongFixture {
         ASSERT_EQ(midi_.inject("Keys 20:0", bytes, 3), 1);
         window_.run_pending();
     }
-    // The player takes the queued orders, as a stream buffer would.
-    void drain() {
-        std::vector<int16_t> buffer(2 * 64);
-        int written = 0;
-        const int bytes = static_cast<int>(buffer.size() * 2);
-        ASSERT_TRUE(player_->fill(buffer.data(), &written, &bytes));
-    }
-    std::vector<Order> take() {
-        std::vector<Order> out;
-        out.swap(log_.orders);
-        return out;
-    }
+    // The orders queued since the last take; the player has taken them.
+    std::vector<Order> take() { return rztest::take_queued_orders(*player_); }
 
-    rztest::PreviewOrderLog log_;
     rzpMidiFake midi_;
     rztest::FakeWindow window_;
     MidiInDevice* device_ = nullptr;
@@ -93,18 +83,17 @@ TEST_F(Preview, AHeldKeyStartsOnceAtItsPitchAndItsReleaseStopsIt) {
         ASSERT_EQ(o.size(), 1u) << "a held key starts one preview";
         EXPECT_EQ(o[0].type, VoiceOrder::TYPE_NEW);
         EXPECT_NEAR(o[0].frequency, c.ratio, c.ratio * 1e-3f);
-        EXPECT_EQ(o[0].velocity0, c.level);
-        EXPECT_EQ(o[0].velocity1, c.level);
+        EXPECT_EQ(o[0].velocities[0], c.level);
+        EXPECT_EQ(o[0].velocities[1], c.level);
         EXPECT_EQ(o[0].woice, service_->woice_get(0)) << "no voice event: voice 0";
-        EXPECT_GT(o[0].answer, 0);
+        EXPECT_GT(o[0].id, 0);
         key(c.note, 0);
         KeyHear_Update();
         KeyHear_Update();
         std::vector<Order> s = take();
         ASSERT_EQ(s.size(), 1u);
         EXPECT_EQ(s[0].type, VoiceOrder::TYPE_STOP);
-        EXPECT_EQ(s[0].id, o[0].answer);
-        drain();
+        EXPECT_EQ(s[0].id, o[0].id);
     }
 }
 
@@ -115,18 +104,23 @@ TEST_F(Preview, AFullQueueLeavesTheKeyFreeToStartAtALaterFrame) {
     filler.frequency = 1.0f;
     while (player_->order_new(&filler) != 0) {
     }
+    const size_t slots = rztest::queued_orders(*player_).size();
+    const auto only_fillers = [&] {
+        const std::vector<Order> o = rztest::queued_orders(*player_);
+        return o.size() == slots &&
+               std::all_of(o.begin(), o.end(), [&](const Order& q) { return q.woice == filler.woice; });
+    };
     key(60, 90);
     KeyHear_Update();
+    EXPECT_TRUE(only_fillers()) << "the player had no room";
+    KeyHear_Update();
+    EXPECT_TRUE(only_fillers());
+    take();
+    KeyHear_Update();
     std::vector<Order> o = take();
-    ASSERT_EQ(o.size(), 1u);
-    EXPECT_EQ(o[0].answer, 0) << "the player had no room";
-    KeyHear_Update();
-    EXPECT_EQ(take().size(), 1u) << "the free slot asks again";
-    drain();
-    KeyHear_Update();
-    o = take();
-    ASSERT_EQ(o.size(), 1u);
-    EXPECT_GT(o[0].answer, 0);
+    ASSERT_EQ(o.size(), 1u) << "the free slot asks again";
+    EXPECT_EQ(o[0].woice, service_->woice_get(0));
+    EXPECT_GT(o[0].id, 0);
     KeyHear_Update();
     EXPECT_TRUE(take().empty());
 }
@@ -142,8 +136,8 @@ TEST_F(Preview, AnOptionChangeStopsEveryKeyAndAHeldKeyNeedsANewPress) {
     ASSERT_EQ(o.size(), 3u);
     EXPECT_EQ(o[0].type, VoiceOrder::TYPE_STOP_ALL);
     EXPECT_EQ(o[1].type, VoiceOrder::TYPE_STOP);
-    EXPECT_EQ(o[1].id, started[0].answer);
-    EXPECT_EQ(o[2].id, started[1].answer);
+    EXPECT_EQ(o[1].id, started[0].id);
+    EXPECT_EQ(o[2].id, started[1].id);
     KeyHear_Update();
     EXPECT_TRUE(take().empty()) << "still held, but not pressed again";
     key(60, 0);
@@ -151,7 +145,7 @@ TEST_F(Preview, AnOptionChangeStopsEveryKeyAndAHeldKeyNeedsANewPress) {
     KeyHear_Update();
     o = take();
     ASSERT_EQ(o.size(), 1u);
-    EXPECT_EQ(o[0].velocity0, -1);
+    EXPECT_EQ(o[0].velocities[0], -1);
 }
 
 TEST_F(Preview, TheCurrentUnitsVoiceKeyAndTuningEventsChooseWhatSounds) {
@@ -188,7 +182,6 @@ TEST_F(Preview, TheCurrentUnitsVoiceKeyAndTuningEventsChooseWhatSounds) {
         key(69, 0);
         KeyHear_Update();
         take();
-        drain();
     }
     // Nothing to sound: no such unit, or a voice number past the song's voices.
     const int levels[2] = {-1, -1};

@@ -15,6 +15,7 @@
 #include "framework/ui/sheet_cells.h"
 #include "framework/ui/sheet_geometry_composer.h"
 #include "panels_fixture.h"
+#include "queued_orders.h"
 #include "views_fixture.h"
 
 namespace rztest {
@@ -155,42 +156,29 @@ TEST_F(Chooser, ASongWithoutVoicesOpensNoChooser) {
     EXPECT_EQ(if_WoiceChooser_Close(), -1);
 }
 
-struct Order {
-    int32_t type;
-    const rznaWoice* woice;
-    int32_t id, answer;
-    bool at_once;
-};
-
 TEST_F(PanelsTest, PassingOverVoicesPlaysEachOnceStoppingTheOneBeforeAtOnce) {
     add_wav_woices({"a", "b", "c", "d", "e", "f"});
-    std::vector<Order> orders;
-    Preview_SetOrderLog(
-        [](void* user, const VoiceOrder* o, int32_t answer) {
-            static_cast<std::vector<Order>*>(user)->push_back(
-                {o->type, o->woice, o->id, answer, o->immediately != 0});
-        },
-        &orders);
+    rztest::take_queued_orders(*player_);
     if_WoiceChooser_Open(300, 400);
     // Rows of voices 3, 4, 4 (another point of the same row) and 5.
     for (const float y : {400.0f - 1 - 50, 400.0f - 1 - 66, 400.0f - 1 - 70, 400.0f - 1 - 82})
         if_WoiceChooser_Hover(310, y);
     EXPECT_EQ(if_WoiceChooser_Close(), 5);
-    Preview_SetOrderLog(nullptr, nullptr);
+    const std::vector<VoiceOrder> orders = rztest::queued_orders(*player_);
     // New 0 (the opening), then 3, 4 and 5, each after stopping the one before at once; the
     // close lets the last one go.
     const int played[] = {0, 3, 4, 5};
     ASSERT_EQ(orders.size(), 8u);
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
-        const Order& n = orders[static_cast<size_t>(i == 0 ? 0 : 2 * i)];
+        const VoiceOrder& n = orders[static_cast<size_t>(2 * i)];
         EXPECT_EQ(n.type, VoiceOrder::TYPE_NEW);
         EXPECT_EQ(n.woice, song()->woice_get(played[i]));
-        EXPECT_GT(n.answer, 0);
-        const Order& s = orders[static_cast<size_t>(2 * i + 1)];
+        EXPECT_GT(n.id, 0);
+        const VoiceOrder& s = orders[static_cast<size_t>(2 * i + 1)];
         EXPECT_EQ(s.type, VoiceOrder::TYPE_STOP);
-        EXPECT_EQ(s.id, n.answer);
-        EXPECT_EQ(s.at_once, i < 3);
+        EXPECT_EQ(s.id, n.id);
+        EXPECT_EQ(s.immediately != 0, i < 3);
     }
 }
 
