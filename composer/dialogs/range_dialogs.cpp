@@ -8,11 +8,11 @@
 #include "composer/edit.h"
 #include "composer/project.h"
 #include "composer/ui/selection.h"
-#include "framework/platform/qt/window_handle.h"
 #include "engine/evelist.h"
 #include "framework/base/message_presenter.h"
 #include "framework/platform/qt/app_window.h"
 #include "framework/platform/qt/dialog_kit.h"
+#include "framework/platform/qt/window_handle.h"
 #include "framework/ui/win_messages.h"
 #include "framework/ui/words.h"
 

@@ -4,16 +4,16 @@
 
 #include "composer/app.h"
 #include "composer/current.h"
-#include "composer/ui/tab.h"
-#include "composer/ui/value_track.h"
-#include "framework/ui/dxdraw.h"
 #include "composer/ui/interface.h"
 #include "composer/ui/ruler.h"
+#include "composer/ui/tab.h"
+#include "composer/ui/value_track.h"
 #include "engine/evelist.h"
 #include "engine/numeric.h"
 #include "engine/service.h"
 #include "engine/unit.h"
 #include "framework/ui/digits.h"
+#include "framework/ui/dxdraw.h"
 #include "framework/ui/sheet_cells.h"
 
 namespace {
