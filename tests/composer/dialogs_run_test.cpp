@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "composer/current.h"
 #include "composer/preview.h"
@@ -73,9 +74,9 @@ std::vector<Opener> openers() {
 }
 
 // A song of one unit sounding one voice, so every dialog has something to show.
-void one_unit_and_voice(ComposerRun& c) {
+void one_unit_and_voice(ComposerRun& c, int frames = 4410) {
     const fs::path tone = c.base / "tone.wav";
-    rztest::write_bytes(tone, rztest::wav_file(rztest::constant_frames(4410, 3000), 1, 44100));
+    rztest::write_bytes(tone, rztest::wav_file(rztest::constant_frames(frames, 3000), 1, 44100));
     ASSERT_TRUE(g_composer.service->unit_add());
     ASSERT_TRUE(Woice_AddFile(g_composer.window, tone.u16string().c_str()));
     Unit_Select(0, true);
@@ -184,20 +185,28 @@ TEST(DialogPlayback, AStreamThatWillNotStopShowsTheTimeoutAndNoDialog) {
     EXPECT_TRUE(c.presenter.dialog_acts.empty());
 }
 
-// A preview voice that a stalled stream never lets go keeps the voices from being prepared again
-// after the project's properties changed: the user is told, and the change, already in the song,
-// still marks the title, so that closing asks to save it.
+// A preview voice that the stream never lets go keeps the voices from being prepared again after
+// the project's properties changed: the user is told, and the change, already in the song, still
+// marks the title, so that closing asks to save it. The device moves only when stepped, so the
+// stream holds the voice for as long as the test wants: a device that stops on its own clock
+// fails the stream, which lets the voice go, and a slow runner could see that first.
 TEST(DialogPlayback, APropertyChangeTheStreamCannotTakeStillMarksTheTitle) {
-    ComposerRun c;
+    ComposerRun c(true);
     c.presenter.driver = rztest::run_dialog_script;
     float tempo = 0;
     bool marked = false;
+    std::unique_ptr<rztest::Stepper> stepper;
     c.in_loop = [&] {
-        one_unit_and_voice(c);
+        // Ten seconds of tone: the voice outlasts the one buffer the stream fills with it.
+        one_unit_and_voice(c, 441000);
         g_composer.title_mark->clear();
         ASSERT_GT(Preview_NewWoiceVoice(0), 0);
-        rztest::eventually([] { return g_composer.player->is_woice_sounding(nullptr); });
-        c.device.inject_fault(rzpNullAudioDevice::FAULT_STALL, 0);
+        // The stream takes the order with the next buffer it fills, then waits for a device
+        // that takes no more.
+        const uint64_t submitted = c.device.get_counters().submits;
+        c.device.step(4410);
+        ASSERT_TRUE(c.device.wait_submits(submitted + 1, 5000));
+        ASSERT_TRUE(g_composer.player->is_woice_sounding(nullptr));
         c.presenter.answer = qoID_OK;
         c.presenter.dialog_acts.push_back({"DLG_PROJECT", [](rzpWindow* d) {
                                                type_into(d, 1011, u"150");
@@ -207,9 +216,11 @@ TEST(DialogPlayback, APropertyChangeTheStreamCannotTakeStillMarksTheTitle) {
         tempo = g_composer.service->master->get_tempo();
         marked = g_composer.title_mark->is_set();
         c.presenter.answer = qoID_NO;
+        stepper = std::make_unique<rztest::Stepper>(c.device, 4410);
         ComposerRun::close();
     };
     EXPECT_EQ(c.run(), 0);
+    stepper.reset();
     EXPECT_TRUE(c.presenter.dialog_acts.empty());
     ASSERT_EQ(c.presenter.shown.size(), 2u) << "the timeout, then the question on closing";
     EXPECT_EQ(c.presenter.shown[0].text, u"stopping timeout.");
