@@ -18,6 +18,7 @@
 #include "framework/ui/midi_in.h"
 #include "framework/ui/win_messages.h"
 #include "qt_pump.h"
+#include "queued_orders.h"
 #include "voice_editor/document/velocity.h"
 #include "voice_editor/ui/key_hear.h"
 #include "voice_run.h"
@@ -96,17 +97,8 @@ struct MidiRun : VoiceRun {
         ASSERT_TRUE(pump_until([&] { return !KeyHear_IsPlaying(note, nullptr); }, 3000));
     }
 
-    static std::vector<VoiceOrder> orders() {
-        VoiceOrder buffer[64];
-        const int n = g_voice.player->copy_queued_orders(buffer, 64);
-        return std::vector<VoiceOrder>(buffer, buffer + std::min(n, 64));
-    }
-    static std::vector<int> order_types() {
-        std::vector<int> out;
-        for (const VoiceOrder& o : orders())
-            out.push_back(o.type);
-        return out;
-    }
+    static std::vector<VoiceOrder> orders() { return rztest::queued_orders(*g_voice.player); }
+    static std::vector<int> order_types() { return rztest::order_types(orders()); }
     // The stream thread takes every queued order.
     void drain() {
         for (int i = 0; i < 2000 && !orders().empty(); i++) {

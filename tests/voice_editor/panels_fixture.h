@@ -27,6 +27,7 @@
 #include "framework/ui/midi_in.h"
 #include "framework/ui/win_messages.h"
 #include "framework/ui/window_helpers.h"
+#include "queued_orders.h"
 #include "staged_base.h"
 #include "voice_editor/document/velocity.h"
 #include "voice_editor/ui/key_hear.h"
@@ -175,11 +176,7 @@ struct PanelScreen {
         frame();
     }
 
-    std::vector<VoiceOrder> orders() {
-        VoiceOrder buffer[64];
-        const int n = bench.player.copy_queued_orders(buffer, 64);
-        return std::vector<VoiceOrder>(buffer, buffer + std::min(n, 64));
-    }
+    std::vector<VoiceOrder> orders() { return rztest::queued_orders(bench.player); }
     // The stream thread takes the queued orders.
     void drain() { bench.fill(64); }
     uint32_t pixel(int x, int y) const { return rzpImage_pixel(target->get_presented(), x, y); }
