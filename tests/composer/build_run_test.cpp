@@ -2,7 +2,6 @@
 // files' lengths and headers, a cancel, failing files, a song too long for a file, a failed
 // preparation, a settings file that cannot be saved, the progress on a long song, and the song
 // given back at the stream's quality with its voices prepared for it every time.
-#include <QCoreApplication>
 #include <QProgressBar>
 
 #include <algorithm>
@@ -237,17 +236,12 @@ TEST(ComposerBuild, AFileThatFailsShowsBuildAndKeepsTheOldOne) {
             rztest::write_bytes(out, old);
             c.presenter.shown.clear();
             rztest::script_build(c.presenter, {}, out.u16string());
-            // Armed as the progress dialog is asked for: the options are saved by then and the
-            // worker, which the dialog starts, has not written yet. The main window was just
-            // hidden, and its place is saved from a posted message: that save runs first, or it
-            // could take the fault in the dialog's loop while an idle worker waits to write.
+            // Armed as the progress dialog is asked for, for the worker, which the dialog starts
+            // and which writes the file: the main thread's saves (the options, the main window's
+            // place from a posted message) pass it by.
             c.presenter.driver = [fault](void* owner, const char* name, qoDialogProc proc, intptr_t param,
                                          const rztest::ScriptedPresenter::DialogAct& act) {
-                if (std::string(name) == "DLG_BUILDPROGRESS") {
-                    for (int i = 0; i < 3; ++i)
-                        QCoreApplication::processEvents();
-                    rzp_fault_arm(fault);
-                }
+                if (std::string(name) == "DLG_BUILDPROGRESS") rzp_fault_arm_elsewhere(fault);
                 return rztest::build_driver(owner, name, proc, param, act);
             };
             rztest::build_menu();

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "../framework/temp_dir.h"
 #include "framework/base/file2.h"
@@ -80,6 +81,23 @@ TEST_F(RelatePath, AFailedWriteKeepsTheOldFile) {
         rzp_fault_clear();
         EXPECT_EQ(rztest::read_file(file()), before);
     }
+}
+
+// A fault armed for elsewhere passes the arming thread's own saves by and strikes the next
+// save on another thread, once.
+TEST_F(RelatePath, AFaultArmedElsewhereStrikesAnotherThreadOnly) {
+    ASSERT_TRUE(relate_path_write(&temp_, u"/old"));
+    rzp_fault_arm_elsewhere(rzpFault::rename);
+    EXPECT_TRUE(relate_path_write(&temp_, u"/mine"));
+    bool other = true, again = false;
+    std::thread([&] { other = relate_path_write(&temp_, u"/theirs"); }).join();
+    std::thread([&] { again = relate_path_write(&temp_, u"/later"); }).join();
+    rzp_fault_clear();
+    EXPECT_FALSE(other);
+    EXPECT_TRUE(again);
+    char16_t buf[260] = {};
+    ASSERT_TRUE(relate_path_read(&temp_, buf, sizeof buf));
+    EXPECT_EQ(std::u16string(buf), u"/later");
 }
 
 TEST(ErrorBoxes, CaptionIconCutAndFormats) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <csignal>
 #include <ctime>
+#include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,10 +15,14 @@
 namespace {
 
 std::atomic<unsigned> g_faults{0};
+// The thread whose calls the armed faults pass by, or none.
+std::atomic<std::thread::id> g_spared{};
 
 bool take_fault(rzpFault f) {
     unsigned bit = 1u << static_cast<unsigned>(f);
     if (!(g_faults.load(std::memory_order_relaxed) & bit)) return false;
+    const std::thread::id spared = g_spared.load(std::memory_order_relaxed);
+    if (spared != std::thread::id() && spared == std::this_thread::get_id()) return false;
     return g_faults.fetch_and(~bit) & bit;
 }
 
@@ -77,11 +82,18 @@ void sync_folder(const char* path) {
 } // namespace
 
 void rzp_fault_arm(rzpFault fault) {
+    g_spared.store(std::thread::id());
+    g_faults.fetch_or(1u << static_cast<unsigned>(fault));
+}
+
+void rzp_fault_arm_elsewhere(rzpFault fault) {
+    g_spared.store(std::this_thread::get_id());
     g_faults.fetch_or(1u << static_cast<unsigned>(fault));
 }
 
 void rzp_fault_clear() {
     g_faults.store(0);
+    g_spared.store(std::thread::id());
 }
 
 FILE* rzp_open_regular_r(const char* path) {

@@ -65,4 +65,7 @@ bool rzp_current_folder(char** out);
 // Faults for tests: the next call of the named step fails once. Nothing arms them but tests.
 enum class rzpFault { write, flush, sync, close, rename };
 void rzp_fault_arm(rzpFault fault);
+// The same, for a call on any thread but the caller's: a worker's file takes it, never one the
+// caller's own thread saves meanwhile.
+void rzp_fault_arm_elsewhere(rzpFault fault);
 void rzp_fault_clear();
