@@ -135,9 +135,10 @@ set(RZ_PCH_TEST_HEADERS <gtest/gtest.h> <algorithm> <atomic> <chrono> <cmath> <c
     <vector>)
 
 # The code under test is built with its libraries' flags; the test bodies themselves (mostly
-# assertion macros) are optimised less: at -O1 they compile in three quarters of the time of
-# -O3, and unoptimised under the sanitizers in half the time of -O1, still instrumented.
-set(RZ_TEST_BODY_OPT $<$<CONFIG:Release,RelWithDebInfo>:-O1> $<$<CONFIG:Debug>:-O0>)
+# assertion macros) are not optimised: unoptimised, the release tree's batches compile in two
+# thirds of the time of -O1 and its tests run a few seconds longer in all. Under ThreadSanitizer,
+# whose tests are bound by the processor, they stay at -O1.
+set(RZ_TEST_BODY_OPT $<$<CONFIG:RelWithDebInfo>:-O1> $<$<CONFIG:Release,Debug>:-O0>)
 
 # Batches (CMake's unity build) of a test binary's sources: the headers they share are parsed
 # once per batch instead of once per source; CI turns it on (tools/test.sh). So the sources of
@@ -165,13 +166,15 @@ function(rz_use_test_pch name host)
   target_compile_options(${name} PRIVATE -Winvalid-pch)
 endfunction()
 
-# rz_add_gtest(name [THREADED] [NO_PCH] [SHARDS n] SOURCES ... LIBS ...) - one test binary,
-# registered with CTest (as n tests name_shard0... when SHARDS is given). THREADED marks the
-# suites that run threads: the only ones built under ThreadSanitizer. NO_PCH: the binary's flags
-# match neither precompiled header (a library that brings macros of its own, Qt without its
-# widgets).
+# rz_add_gtest(name [THREADED] [NO_PCH] [SHARDS n] [WAITING filter] SOURCES ... LIBS ...) - one
+# test binary, registered with CTest (as n tests name_shard0... when SHARDS is given). THREADED
+# marks the suites that run threads: the only ones built under ThreadSanitizer. NO_PCH: the
+# binary's flags match neither precompiled header (a library that brings macros of its own, Qt
+# without its widgets). WAITING: a GoogleTest filter of the cases that spend their time waiting
+# on a clock outside the process (a sound server playing in real time); they run as a test of
+# their own, name_waiting, labelled "waiting", which holds no core (see rz_share_cores).
 function(rz_add_gtest name)
-  cmake_parse_arguments(A "THREADED;NO_PCH" "TIMEOUT;SHARDS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "THREADED;NO_PCH" "TIMEOUT;SHARDS;WAITING" "SOURCES;LIBS" ${ARGN})
   if(RZ_SANITIZE MATCHES "thread" AND NOT A_THREADED)
     return()
   endif()
@@ -192,8 +195,15 @@ function(rz_add_gtest name)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 900)
   endif()
+  set(_rest)
+  if(A_WAITING)
+    set(_rest "--gtest_filter=-${A_WAITING}")
+    add_test(NAME ${name}_waiting COMMAND ${name} --gtest_brief=1 "--gtest_filter=${A_WAITING}")
+    set_tests_properties(${name}_waiting PROPERTIES ENVIRONMENT "${RZ_SAN_ENV}" TIMEOUT ${A_TIMEOUT}
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} LABELS waiting)
+  endif()
   if(NOT A_SHARDS)
-    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 ${_rest})
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${RZ_SAN_ENV}" TIMEOUT ${A_TIMEOUT}
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     return()
@@ -202,10 +212,24 @@ function(rz_add_gtest name)
   # can spread it over the cores instead of waiting for one process at the end.
   math(EXPR _last "${A_SHARDS} - 1")
   foreach(_i RANGE ${_last})
-    add_test(NAME ${name}_shard${_i} COMMAND ${name} --gtest_brief=1)
+    add_test(NAME ${name}_shard${_i} COMMAND ${name} --gtest_brief=1 ${_rest})
     set_tests_properties(${name}_shard${_i} PROPERTIES
       ENVIRONMENT "${RZ_SAN_ENV};GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${_i}"
       TIMEOUT ${A_TIMEOUT} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  endforeach()
+endfunction()
+
+# Every test of the calling folder but the waiting ones takes one slot of the "cores" resource.
+# Given a resource spec with a slot per core and more tests at once than cores (tools/test.sh),
+# CTest keeps the cores busy and runs the waiting tests beside them instead of on a core they
+# would leave idle; without a spec it ignores the slots.
+function(rz_share_cores)
+  get_property(_tests DIRECTORY PROPERTY TESTS)
+  foreach(_t IN LISTS _tests)
+    get_test_property(${_t} LABELS _labels)
+    if(NOT "waiting" IN_LIST _labels)
+      set_tests_properties(${_t} PROPERTIES RESOURCE_GROUPS "cores:1")
+    endif()
   endforeach()
 endfunction()
 

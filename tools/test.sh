@@ -20,12 +20,26 @@ CI_ARGS=""
 if [ -n "${CI:-}" ]; then
     CI_ARGS="-DRZ_UNITY_TESTS=ON"
 fi
+# The tests labelled "waiting" spend their time on a sound server's clock, not a core: CTest
+# runs them beside the others, each of which takes a "cores" slot. Most tests wait part of the
+# time too (their null devices play in real time): the release tests, which together keep about
+# one core busy, have two slots per core; AddressSanitizer's three per two cores; the
+# ThreadSanitizer tests, bound by the processor and the most sensitive to a starved thread, one.
+WAITING=4
 for preset in release asan tsan; do
     echo "=== $preset ==="
     # shellcheck disable=SC2086
     cmake --preset "$preset" $CI_ARGS >/dev/null
     cmake --build --preset "$preset" -j "$JOBS"
-    ctest --preset "$preset" -j "$JOBS"
+    case "$preset" in
+    release) slots=$((JOBS * 2)) ;;
+    asan) slots=$(((JOBS * 3 + 1) / 2)) ;;
+    *) slots=$JOBS ;;
+    esac
+    spec="$PWD/build/$preset/cores.json"
+    printf '{"version": {"major": 1, "minor": 0}, "local": [{"cores": [{"id": "0", "slots": %s}]}]}\n' \
+        "$slots" >"$spec"
+    ctest --preset "$preset" -j "$((slots + WAITING))" --resource-spec-file "$spec"
 done
 echo "=== the README's commands ==="
 CMAKE_BUILD_PARALLEL_LEVEL="$JOBS" tools/readme_commands.sh
