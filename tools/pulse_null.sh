@@ -9,7 +9,7 @@ if command -v pulseaudio >/dev/null 2>&1 && command -v pactl >/dev/null 2>&1; th
     RZ_PULSE_DIR=$(mktemp -d "${TMPDIR:-/tmp}/rz-pulse-XXXXXX")
     export PULSE_SERVER="unix:$RZ_PULSE_DIR/native"
     XDG_RUNTIME_DIR="$RZ_PULSE_DIR" HOME="$RZ_PULSE_DIR" pulseaudio -n --daemonize=yes --exit-idle-time=60 \
-        --use-pid-file=no --log-target="file:$RZ_PULSE_DIR/log" \
+        --use-pid-file=no --no-cpu-limit --log-target="file:$RZ_PULSE_DIR/log" \
         -L "module-native-protocol-unix socket=$RZ_PULSE_DIR/native auth-anonymous=1" \
         -L "module-null-sink sink_name=rz_null format=s16le rate=44100 channels=2" >/dev/null 2>&1 || true
     for _ in 1 2 3 4 5 6 7 8 9 10; do

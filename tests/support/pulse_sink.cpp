@@ -126,7 +126,9 @@ PulseServer::PulseServer() {
     const std::string socket_path = dir + "/native";
     const bool started =
         server_.start(find_program("pulseaudio"),
-                      {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+                      // No load limiter, which ends a server it judges too busy: these run
+                      // beside other tests and must stay up for the whole test.
+                      {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--no-cpu-limit",
                        "--log-target=file:" + dir + "/log", "-L",
                        "module-native-protocol-unix socket=" + socket_path + " auth-anonymous=1", "-L",
                        "module-null-sink sink_name=rz_null format=s16le rate=44100 channels=2"},
