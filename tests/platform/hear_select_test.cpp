@@ -38,6 +38,7 @@
 #include "memstream.h"
 #include "ogg_encoder.h"
 #include "project_builder.h"
+#include "queued_orders.h"
 #include "scripted_dialogs.h"
 #include "shell_support.h"
 #include "song_generator.h"
@@ -762,13 +763,49 @@ struct RealPreview {
         player.stop_and_wait(0.01f, 10, 3.0f);
         stepper.reset();
     }
+    // The device runs ten times faster than the clock, so how many of its buffers pass before the
+    // stream takes an order depends on how the threads are scheduled: the waits below look for
+    // where sound begins, or for the orders taken, rather than counting on a number of buffers.
+    size_t mark() const { return tap.samples(1).size(); }
     // Waits until n more buffers of output came through; answers their peak after the first
     // skip buffers.
     int next_peak(int n, int skip) {
-        const size_t from = tap.samples(1).size();
+        const size_t from = mark();
         if (!rztest::eventually([&] { return tap.samples(1).size() > from + static_cast<size_t>(n) * 882; }))
             return -1;
         return peak(tap.samples(1), from + static_cast<size_t>(skip) * 882);
+    }
+    // Waits for sound after the mark from, then for n buffers from where it began; answers their
+    // peak, or 0 when nothing sounded in the wait.
+    int sound_peak(size_t from, int n) {
+        size_t onset = 0;
+        const bool began = rztest::eventually(
+            [&] {
+                const std::vector<int16_t> v = tap.samples(1);
+                for (size_t i = from; i < v.size(); ++i)
+                    if (v[i] != 0) {
+                        onset = i;
+                        return true;
+                    }
+                from = v.size();
+                return false;
+            },
+            kWait);
+        if (!began) return 0;
+        const size_t end = onset + static_cast<size_t>(n) * 882;
+        if (!rztest::eventually([&] { return tap.samples(1).size() >= end; })) return -1;
+        const std::vector<int16_t> v = tap.samples(1);
+        return peak(std::vector<int16_t>(v.begin() + static_cast<std::ptrdiff_t>(onset),
+                                         v.begin() + static_cast<std::ptrdiff_t>(end)),
+                    0);
+    }
+    // Waits until the stream took every order queued and the device played every buffer the
+    // stream made up to two after that: what comes through from then on follows the orders.
+    void settle() {
+        ASSERT_TRUE(rztest::eventually([&] { return rztest::queued_orders(player).empty(); }, kWait));
+        const uint64_t next = device.get_counters().submits + 2;
+        ASSERT_TRUE(device.wait_submits(next, kWait));
+        ASSERT_TRUE(device.wait_buffers_ended(next, kWait));
     }
 };
 
@@ -798,15 +835,18 @@ TEST_F(Hear, TheRealPreviewSoundsEachKindOneAtATimeAndFallsSilentAfterTheDialog)
     presenter_.dialog_acts.push_back(
         {"DLG_HEARSELECT", [&](rzpWindow* d) {
              ASSERT_TRUE(rzp_files_wait(d, kFiles, kWait));
+             const size_t at = real.mark();
              ASSERT_TRUE(rzp_dlg_user_pick(d, kFiles, w1.c_str()));
-             single = real.next_peak(12, 6); // the steady level of one looping voice
+             single = real.sound_peak(at, 12); // the steady level of one looping voice
              ASSERT_TRUE(rzp_dlg_user_pick(d, kFiles, w2.c_str()));
              both = real.next_peak(12, 0);
              for (const std::u16string* p : {&voice, &noise, &ogg}) {
                  ASSERT_TRUE(rzp_dlg_user_click(d, kPlay)); // stop, so that only the next can sound
-                 ASSERT_EQ(real.next_peak(12, 6), 0);
+                 ASSERT_NO_FATAL_FAILURE(real.settle());
+                 ASSERT_EQ(real.next_peak(12, 0), 0);
+                 const size_t from = real.mark();
                  ASSERT_TRUE(rzp_dlg_user_pick(d, kFiles, p->c_str()));
-                 if (real.next_peak(12, 2) <= 0) silent_kinds.push_back(narrow(*p));
+                 if (real.sound_peak(from, 12) <= 0) silent_kinds.push_back(narrow(*p));
              }
              info = text_of(rzp_dlg_item(d, kInfo));
              rzp_dlg_user_click(d, IDOK);
@@ -819,8 +859,10 @@ TEST_F(Hear, TheRealPreviewSoundsEachKindOneAtATimeAndFallsSilentAfterTheDialog)
     const char16_t* path = nullptr;
     ASSERT_TRUE(s->get_selected(&path));
     EXPECT_EQ(std::u16string(path), ogg);
-    // The stop was ordered before the dialog returned; what was queued before it drains.
-    EXPECT_EQ(real.next_peak(20, 8), 0) << "silent after the dialog";
+    // The stop was ordered before the dialog returned; what was queued before it drains, and
+    // nothing sounds after.
+    ASSERT_NO_FATAL_FAILURE(real.settle());
+    EXPECT_EQ(real.next_peak(20, 0), 0) << "silent after the dialog";
 }
 
 // Through the real preview: a short sound not looped turns the button back to Play once it has
@@ -844,9 +886,10 @@ TEST_F(Hear, TheRealPreviewsButtonTurnsBackOnceASoundHasPlayed) {
         bool turned = false;
         presenter_.dialog_acts.push_back({"DLG_HEARSELECT", [&](rzpWindow* d) {
                                               ASSERT_TRUE(rzp_files_wait(d, kFiles, kWait));
+                                              const size_t at = real.mark();
                                               ASSERT_TRUE(rzp_dlg_user_pick(d, kFiles, file.c_str()));
                                               first = text_of(rzp_dlg_item(d, kPlay));
-                                              heard = real.next_peak(4, 0);
+                                              heard = real.sound_peak(at, 4);
                                               // The quarter second plays in tens of milliseconds
                                               // of the stepped device.
                                               turned = rztest::pump_until(
@@ -901,7 +944,9 @@ TEST_F(Hear, AFileThatCannotBeReadSaysSoAndShowsNothingOfThePreviousFile) {
                                               ASSERT_TRUE(rzp_dlg_user_pick(d, kFiles, bad.c_str()));
                                               after = text_of(rzp_dlg_item(d, kInfo));
                                               button = text_of(rzp_dlg_item(d, kPlay));
-                                              peak_after = real.next_peak(12, 6);
+                                              // The good file's sound, if it began, ends.
+                                              real.settle();
+                                              peak_after = real.next_peak(12, 0);
                                               rzp_dlg_user_click(d, IDCANCEL);
                                           }});
         EXPECT_FALSE(rezonaHearSelect_dialog(nullptr, s));
