@@ -15,11 +15,12 @@
 #include "composer/preview.h"
 #include "composer/voices.h"
 #include "composer_run.h"
-#include "loudness.h"
+#include "engine/service.h"
 #include "framework/platform/midi/midi_fake.h"
 #include "framework/platform/qt/app_window.h"
 #include "framework/ui/device_config.h"
 #include "framework/ui/win_messages.h"
+#include "loudness.h"
 #include "song_generator.h"
 
 namespace {
