@@ -192,7 +192,7 @@ TEST(ComposerCommands, ThePanicItemSilencesEveryPreviewVoice) {
             ASSERT_GT(Preview_NewWoiceVoice(v), 0);
         ASSERT_TRUE(rztest::pump_until([&] { return heard.sounding(); }, 3000)) << "they sound";
         ASSERT_TRUE(rzp_menu_choose(g_composer.menu, 40072));
-        EXPECT_TRUE(heard.falls_silent()) << "the panic silences them all";
+        EXPECT_TRUE(heard.falls_silent(*g_composer.player, c.device)) << "the panic silences them all";
         c.presenter.answer = qoID_NO;
         ComposerRun::close();
     };

@@ -122,7 +122,7 @@ TEST(EditingRun, AMidiNoteIsHeardAtTheOutput) {
         const uint8_t off[3] = {0x80, 69, 0};
         midi.inject("Keyboard 24:0", off, 3);
         pump_until([] { return midi_in_key_velocity(69) == 0; }, 20000);
-        EXPECT_TRUE(out.falls_silent()) << "the released key stops sounding";
+        EXPECT_TRUE(out.falls_silent(*g_composer.player, c.device)) << "the released key stops sounding";
     });
     EXPECT_EQ(c.run(), 0);
     EXPECT_TRUE(c.hook_ran);

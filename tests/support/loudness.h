@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "framework/platform/audio/audio_null.h"
+#include "framework/sound/player.h"
 #include "qt_pump.h"
 
 namespace rztest {
@@ -32,13 +33,20 @@ struct Loudness {
     }
     void attach(rzpNullAudioDevice& device) { device.set_tap(&Loudness::record, this); }
     bool sounding() const { return loud.load() > 0 && !last_silent.load(); }
-    // The output falls silent within ms and no buffer of the three after it sounds.
-    bool falls_silent(int ms = 2000) {
-        if (!pump_until([this] { return last_silent.load(); }, ms)) return false;
+    // The stream lets go of every preview voice within ms, and the output then stays silent
+    // through three buffers, counted from the third the stream made after that (any release and
+    // delayed frames have played out by then). Counted in the stream's buffers, not in the
+    // device's chunks: while the stream is late the device plays silent chunks too, and the
+    // sound queued before them still follows.
+    bool falls_silent(rezonawinPlayer& player, const rzpNullAudioDevice& device, int ms = 5000) {
+        if (!pump_until([&] { return !player.is_woice_sounding(nullptr); }, ms)) return false;
+        const uint64_t quiet_from = device.get_counters().submits + 3;
+        auto played = [&](uint64_t n) {
+            return pump_until([&] { return device.get_counters().buffers_ended >= n; }, 20000);
+        };
+        if (!played(quiet_from)) return false;
         const int64_t before = loud.load();
-        const int after = buffers.load() + 3;
-        pump_until([&] { return buffers.load() >= after; }, 2000);
-        return loud.load() == before;
+        return played(quiet_from + 3) && loud.load() == before;
     }
 };
 
