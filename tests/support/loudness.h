@@ -1,5 +1,5 @@
-// What a running composer's output sounded like, buffer by buffer, for the tests that listen at
-// the null device's tap while the program's loop runs.
+// What a running composer's output sounded like, as the device played it, for the tests that
+// listen at the null device's tap while the program's loop runs.
 #pragma once
 
 #include <QCoreApplication>
@@ -17,9 +17,8 @@
 namespace rztest {
 
 struct Loudness {
-    // Samples that were not zero, buffers, and whether the last buffer was all zero.
+    // Samples that were not zero, and whether the last chunk the device played was all zero.
     std::atomic<int64_t> loud{0};
-    std::atomic<int> buffers{0};
     std::atomic<bool> last_silent{true};
 
     static void record(void* user, int, const int16_t* samples, int frames, int channels) {
@@ -29,7 +28,6 @@ struct Loudness {
             n += samples[i] != 0 ? 1 : 0;
         self->loud.fetch_add(n);
         self->last_silent.store(n == 0);
-        self->buffers.fetch_add(1);
     }
     void attach(rzpNullAudioDevice& device) { device.set_tap(&Loudness::record, this); }
     bool sounding() const { return loud.load() > 0 && !last_silent.load(); }
