@@ -152,16 +152,19 @@ TEST(DialogPlacement, EveryDialogOpensCentredOnTheMainWindow) {
 }
 
 // A stream that stops using buffers never lets the song stop: each opener that waits for it
-// tells the user and opens nothing; the about and property boxes still open.
+// tells the user and opens nothing; the about and property boxes still open. The device moves
+// only when stepped and is not stepped: a device stalled on its own clock fails the stream once
+// its wait bound passes, which ends the song, and a slow runner could reach the last openers
+// after that.
 TEST(DialogPlayback, AStreamThatWillNotStopShowsTheTimeoutAndNoDialog) {
-    ComposerRun c;
+    ComposerRun c(true);
     c.presenter.driver = rztest::run_dialog_script;
     std::vector<std::string> wrong;
+    std::unique_ptr<rztest::Stepper> stepper;
     c.in_loop = [&] {
         one_unit_and_voice(c);
         Player_SetSleep(no_sleep);
         play();
-        c.device.inject_fault(rzpNullAudioDevice::FAULT_STALL, 0);
         c.presenter.answer = qoID_OK;
         for (const Opener& o : openers()) {
             const size_t boxes = c.presenter.shown.size();
@@ -178,9 +181,11 @@ TEST(DialogPlayback, AStreamThatWillNotStopShowsTheTimeoutAndNoDialog) {
         }
         Player_SetSleep(nullptr);
         c.presenter.answer = qoID_NO;
+        stepper = std::make_unique<rztest::Stepper>(c.device, 4410);
         ComposerRun::close();
     };
     EXPECT_EQ(c.run(), 0);
+    stepper.reset();
     EXPECT_EQ(wrong, std::vector<std::string>{});
     EXPECT_TRUE(c.presenter.dialog_acts.empty());
 }
