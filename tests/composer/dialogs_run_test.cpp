@@ -82,9 +82,12 @@ void one_unit_and_voice(ComposerRun& c, int frames = 4410) {
     Unit_Select(0, true);
 }
 
+// Looping: the song of one measure ends only when something stops it, however long a slow
+// runner takes to reach the dialog.
 void play() {
     rznaRenderPreparation prep{};
     prep.master_volume = 1.0f;
+    prep.flags = rznaRENDER_FLAG_LOOP;
     ASSERT_TRUE(g_composer.player->play(&prep));
     ASSERT_TRUE(g_composer.player->is_playing());
 }
