@@ -35,6 +35,7 @@
 #include "framework/sound/player.h"
 #include "framework/ui/window_helpers.h"
 #include "scripted_presenter.h"
+#include "tests/framework/audio_tap.h"
 #include "tests/framework/temp_dir.h"
 
 namespace rztest {
@@ -95,10 +96,7 @@ class SongFixture : public ::testing::Test {
         // The stepped device ends a buffer only when stepped: the stream stops as it is stepped.
         if (player_ && player_->is_streaming()) {
             player_->stop_stream();
-            for (int i = 0; i < 400 && player_->is_streaming(); ++i) {
-                device.step(2205);
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
+            EXPECT_TRUE(rztest::step_until(device, 2205, [&] { return !player_->is_streaming(); }));
             EXPECT_TRUE(player_->stop_and_wait(0.01f, 10, 1.0f));
         }
         delete player_;

@@ -74,4 +74,17 @@ template <typename F> bool eventually(F f, int ms = 5000) {
     return true;
 }
 
+// Steps a manual device by frames about every millisecond until the condition holds, for up to
+// ms milliseconds of the clock: how many steps the stream thread needs depends on how it is
+// scheduled, so the bound is time, never a count of steps.
+template <typename F> bool step_until(rzpNullAudioDevice& device, int frames, F done, int ms = 10000) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        device.step(frames);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 } // namespace rztest

@@ -19,6 +19,7 @@
 #include "noise_designer/history_window.h"
 #include "lock_folder.h"
 #include "noise_run.h"
+#include "tests/framework/audio_tap.h"
 
 namespace {
 
@@ -177,10 +178,7 @@ TEST(NoiseStart, AStreamThatWillNotStopKeepsWhatItReadsAndStillEndsWithZero) {
     EXPECT_EQ(Sound_GetWhole(), nullptr) << "let go of, not deleted: a next start makes its own";
     EXPECT_EQ(g_noise.window, nullptr) << "the rest is released";
     // Let the thread end before the device goes with the test.
-    for (int i = 0; i < 2000 && player->is_streaming(); ++i) {
-        n.device.step(441);
-        QThread::msleep(1);
-    }
+    EXPECT_TRUE(rztest::step_until(n.device, 441, [&] { return !player->is_streaming(); }));
     EXPECT_TRUE(player->stop_and_wait(0.01f, 10, 3.0f));
 }
 

@@ -253,10 +253,7 @@ TEST(NoiseConfigCommand, AStreamThatWillNotStopIsToldAndNothingMoreHappens) {
     EXPECT_EQ(after.sps, 44100) << "the stream was not started again";
     // Let the thread end before the device goes with the test.
     ASSERT_NE(player, nullptr);
-    for (int i = 0; i < 2000 && player->is_streaming(); ++i) {
-        n.device.step(441);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    EXPECT_TRUE(rztest::step_until(n.device, 441, [&] { return !player->is_streaming(); }));
     EXPECT_TRUE(player->stop_and_wait(0.01f, 10, 3.0f));
 }
 

@@ -19,6 +19,7 @@
 #include "framework/ui/win_messages.h"
 #include "qt_pump.h"
 #include "queued_orders.h"
+#include "tests/framework/audio_tap.h"
 #include "voice_editor/document/velocity.h"
 #include "voice_editor/ui/key_hear.h"
 #include "voice_run.h"
@@ -101,11 +102,7 @@ struct MidiRun : VoiceRun {
     static std::vector<int> order_types() { return rztest::order_types(orders()); }
     // The stream thread takes every queued order.
     void drain() {
-        for (int i = 0; i < 2000 && !orders().empty(); i++) {
-            device.step(441);
-            QThread::msleep(1);
-        }
-        ASSERT_TRUE(orders().empty());
+        ASSERT_TRUE(rztest::step_until(device, 441, [] { return orders().empty(); }));
     }
     // A frame of the window with no key message: the mouse moved.
     static void frame() { rzpAppWindow_send_message(g_voice.window, WM_MOUSEMOVE, 0, 0); }

@@ -14,6 +14,7 @@
 #include "framework/sound/player.h"
 #include "framework/ui/device_config.h"
 #include "project_builder.h"
+#include "tests/framework/audio_tap.h"
 #include "voice_editor/document/woice_edit.h"
 #include "voice_fixtures.h"
 #include "voice_run.h"
@@ -147,11 +148,7 @@ TEST(VoiceSoak, AStreamThatHangsKeepsTheFramesItMayStillRead) {
         WoiceEdit* doc = g_voice.document;
         player = g_voice.player;
         ASSERT_NE(doc->key_on(1.0f), 0);
-        for (int i = 0; i < 400 && heard.loud.load() == 0; i++) {
-            v.device.step(441);
-            QThread::msleep(1);
-        }
-        sounded = heard.loud.load() > 0;
+        sounded = rztest::step_until(v.device, 441, [&] { return heard.loud.load() > 0; });
         const rznaWoice* woice = doc->woice();
         const uint8_t* frames = woice->get_instance(0)->samples;
         wave = doc->ready_wave();
@@ -183,10 +180,7 @@ TEST(VoiceSoak, AStreamThatHangsKeepsTheFramesItMayStillRead) {
               5);
     // Let the thread end before the device goes with the test.
     ASSERT_NE(player, nullptr);
-    for (int i = 0; i < 2000 && player->is_streaming(); ++i) {
-        v.device.step(441);
-        QThread::msleep(1);
-    }
+    EXPECT_TRUE(rztest::step_until(v.device, 441, [&] { return !player->is_streaming(); }));
     EXPECT_TRUE(player->stop_and_wait(0.01f, 10, 3.0f));
 }
 

@@ -14,6 +14,7 @@
 #include "framework/ui/device_config.h"
 #include "framework/ui/dxdraw.h"
 #include "project_builder.h"
+#include "tests/framework/audio_tap.h"
 #include "voice_editor/document/velocity.h"
 #include "voice_editor/document/woice_edit.h"
 #include "voice_fixtures.h"
@@ -251,10 +252,7 @@ TEST(VoiceStart, AStreamThatWillNotStopKeepsWhatItReadsAndStillEndsWithZero) {
     EXPECT_NE(document->woice()->get_instance(0)->samples, nullptr);
     EXPECT_EQ(g_voice.window, nullptr) << "the rest is released";
     // Let the thread end before the device goes with the test.
-    for (int i = 0; i < 2000 && player->is_streaming(); ++i) {
-        v.device.step(441);
-        QThread::msleep(1);
-    }
+    EXPECT_TRUE(rztest::step_until(v.device, 441, [&] { return !player->is_streaming(); }));
     EXPECT_TRUE(player->stop_and_wait(0.01f, 10, 3.0f));
 }
 

@@ -13,6 +13,7 @@
 #include "noise_designer/build_quality.h"
 #include "scripted_presenter.h"
 #include "sound_bench.h"
+#include "tests/framework/audio_tap.h"
 
 namespace {
 
@@ -295,10 +296,7 @@ TEST(SoundStream, AStreamThatDoesNotLetGoKeepsTheSoundAsItWas) {
     EXPECT_GT(Sound_GetWhole()->get_instance(0)->body_samples, 0) << "still prepared";
     // The stream is asked to stop and stepped to its end, so that the player can go.
     EXPECT_FALSE(b.player.stop_and_wait(0.01f, 1, 0.1f));
-    for (int i = 0; i < 2000 && b.player.is_streaming(); ++i) {
-        b.device.step(441);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    EXPECT_TRUE(rztest::step_until(b.device, 441, [&] { return !b.player.is_streaming(); }));
     EXPECT_TRUE(b.player.stop_and_wait(0.01f, 10, 3.0f));
 }
 
