@@ -172,8 +172,9 @@ TEST(PulseAudioOutput, PlaysExactlyWhatThePlayerGivesOffline) {
             if (!player.init(&service, 4, 4, probe.get()) || !player.start_stream(2, sps, 0.1f)) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(150));
             if (player.order_new(&n) == 0) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(700));
-            return true;
+            // The stop waits for the note to have played out in the buffers the stream made,
+            // however late the stream thread came to them.
+            return rztest::eventually([&] { return !player.is_woice_sounding(w.get()); }, 10000);
         });
         EXPECT_EQ(mismatch, "") << "in each of " << k_attempts << " runs";
     }
