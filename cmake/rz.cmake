@@ -144,9 +144,11 @@ set(RZ_TEST_BODY_OPT $<$<CONFIG:RelWithDebInfo>:-O1> $<$<CONFIG:Release,Debug>:-
 # once per batch instead of once per source; CI turns it on (tools/test.sh). So the sources of
 # one binary never both define a name, even in an anonymous namespace, and a fixture that tests
 # outside an anonymous namespace derive from is not in one (GCC warns of it once the source is
-# part of a batch). Under batches the precompiled headers save nothing more.
+# part of a batch). Under batches the precompiled headers save nothing more. Each batch costs
+# seconds of its own beyond its sources (more under the sanitizers), so they are large: the
+# composer's fifty-odd sources make two, every other binary one.
 option(RZ_UNITY_TESTS "Compile each test binary's sources in batches, one translation unit per batch" OFF)
-set(RZ_UNITY_BATCH 8 CACHE STRING "Test sources per translation unit when RZ_UNITY_TESTS is on")
+set(RZ_UNITY_BATCH 26 CACHE STRING "Test sources per translation unit when RZ_UNITY_TESTS is on")
 
 function(rz_use_test_pch name host)
   if(NOT RZ_PCH OR CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")

@@ -26,6 +26,7 @@
 #include "framework/ui/device_config.h"
 #include "framework/ui/midi_in.h"
 #include "pulse_sink.h"
+#include "qt_pump.h"
 #include "tests/framework/audio_tap.h"
 
 namespace {
@@ -33,6 +34,7 @@ namespace {
 namespace fs = std::filesystem;
 using rztest::BuildChoice;
 using rztest::ComposerRun;
+using rztest::pump_until;
 
 void set_panel_loop(bool on) {
     if (((if_Player_GetFlags() & if_Player_flag_loop) != 0) == on) return;
@@ -125,15 +127,6 @@ void use_keyboard() {
     std::memset(config.midi.device_name, 0, sizeof config.midi.device_name);
     std::memcpy(config.midi.device_name, u"Keyboard", sizeof u"Keyboard");
     ASSERT_TRUE(config.save_all());
-}
-
-bool pump_until(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
 }
 
 // The demo song built while the stream plays on the device, the key 60 held so its preview

@@ -23,6 +23,7 @@
 #include "framework/sound/player.h"
 #include "framework/ui/device_config.h"
 #include "framework/ui/midi_in.h"
+#include "qt_pump.h"
 #include "queued_orders.h"
 #include "song_generator.h"
 
@@ -30,6 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using rztest::ComposerRun;
+using rztest::pump_until;
 using rztest::text_of;
 using rztest::type_into;
 
@@ -328,14 +330,6 @@ TEST(ConfigDialog, TheVelocityBoxAndKeyTuningAreTakenBack) {
 }
 
 // ---- the command ------------------------------------------------------------------------------
-
-void pump_until(const std::function<bool()>& done, int ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done() && std::chrono::steady_clock::now() < end) {
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-}
 
 // The preview order of MIDI note 69 (the voice's own pitch), played and released. The stream
 // thread is kept from the queue meanwhile, or it could take the order before it is read.

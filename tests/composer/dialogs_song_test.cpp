@@ -278,8 +278,8 @@ TEST_F(SongDialogs, AUnitTakesNamesOfAtMost16Bytes) {
 
 // ---- voice -------------------------------------------------------------------------------------
 
-constexpr int kType = 1147, kStatus = 1023, kKey = 1082, kPlus = 1136, kMinus = 1138, kTuning = 1080;
-constexpr int kLoop = 1003, kSmooth = 1009, kBeatFit = 1132;
+constexpr int kType = 1147, kStatus = 1023, kKey = 1082, kPlus = 1136, kMinus = 1138, kVoiceTuning = 1080;
+constexpr int kVoiceLoop = 1003, kSmooth = 1009, kBeatFit = 1132;
 
 class VoiceDialog : public SongDialogs {
   protected:
@@ -319,7 +319,7 @@ TEST_F(VoiceDialog, EachTypeShowsItsStatusAndTheVoiceFileHidesWhatItDoesNotUse) 
             name = text_of(d, kName);
             key_enabled = rzp_window_is_enabled(rzp_dlg_item(d, kKey));
             key_label = rzp_window_is_enabled(rzp_dlg_item(d, 1105));
-            for (int id : {kLoop, kSmooth, kBeatFit, kPlus, kMinus, kTuning, 1117})
+            for (int id : {kVoiceLoop, kSmooth, kBeatFit, kPlus, kMinus, kVoiceTuning, 1117})
                 shown.push_back(rzp_window_is_shown(rzp_dlg_item(d, id)));
             rzp_dlg_user_click(d, 2);
         });
@@ -372,7 +372,7 @@ TEST_F(VoiceDialog, TuningMustBeAFiniteNumberAboveZero) {
             voice0(0)->tuning = 1.0f;
             bool open = false;
             act("DLG_WOICE", [&](rzpWindow* d) {
-                type_into(d, kTuning, c.typed);
+                type_into(d, kVoiceTuning, c.typed);
                 rzp_dlg_user_click(d, 1);
                 open = !ended(d);
                 if (open) rzp_dlg_user_click(d, 2);
@@ -399,7 +399,7 @@ TEST_F(VoiceDialog, FlagsNameAndKeyAreSetAndUntouchedFieldsKeepTheirValues) {
     for (const auto& r : rows) {
         voice0(3)->voice_flags = 0x10 | (r.flags ^ 7);
         act("DLG_WOICE", [&](rzpWindow* d) {
-            rzp_control_set_check(rzp_dlg_item(d, kLoop), r.loop);
+            rzp_control_set_check(rzp_dlg_item(d, kVoiceLoop), r.loop);
             rzp_control_set_check(rzp_dlg_item(d, kSmooth), r.smooth);
             rzp_control_set_check(rzp_dlg_item(d, kBeatFit), r.beat_fit);
             rzp_dlg_user_click(d, 1);
@@ -413,7 +413,7 @@ TEST_F(VoiceDialog, FlagsNameAndKeyAreSetAndUntouchedFieldsKeepTheirValues) {
     std::u16string key, tuning;
     act("DLG_WOICE", [&](rzpWindow* d) {
         key = text_of(d, kKey);
-        tuning = text_of(d, kTuning);
+        tuning = text_of(d, kVoiceTuning);
         type_into(d, kName, u"ピアノ");
         rzp_dlg_user_click(d, 1);
     });

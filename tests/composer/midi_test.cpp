@@ -21,20 +21,12 @@
 #include "framework/ui/device_config.h"
 #include "framework/ui/midi_in.h"
 #include "framework/ui/win_messages.h"
+#include "qt_pump.h"
 
 namespace {
 
 using rztest::ComposerRun;
-
-// Runs the loop until the condition holds, at most five seconds.
-bool pump_until(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+using rztest::pump_until;
 
 // Sends the bytes from a thread of their own, as the back end's thread does.
 int play(rzpMidiFake* fake, uint8_t status, uint8_t note, uint8_t velocity) {

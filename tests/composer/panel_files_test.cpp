@@ -43,7 +43,7 @@ std::string ints(std::initializer_list<int32_t> values) {
     return out;
 }
 
-struct PanelFile {
+struct PanelRecord {
     const char* name;
     bool (*init)(qoFile2*);
     bool (*save)();
@@ -55,7 +55,7 @@ struct PanelFile {
     uint32_t set_at_start;
 };
 
-const PanelFile k_panels[] = {
+const PanelRecord k_panel_records[] = {
     {"copier", if_Copier_Init, if_Copier_Save, if_Copier_GetPosition, if_Copier_GetFlags, if_Copier_SetRect,
      496, 240, 0x1FF},
     {"projector", if_Projector_Initialize, if_Projector_Save, if_Projector_GetPosition, if_Projector_GetFlags,
@@ -67,7 +67,7 @@ const PanelFile k_panels[] = {
 class PanelFiles : public rztest::TempFolderFixture {
   protected:
     // The panel read from the folder and placed in a client large enough for any position.
-    void load(const PanelFile& p) {
+    void load(const PanelRecord& p) {
         if_Floating_Release();
         ASSERT_TRUE(p.init(&folder_));
         const qoFRect client{0, 0, 4000, 4000};
@@ -87,7 +87,7 @@ TEST_F(PanelFiles, MissingShortAndUnplaceableFilesGiveTheDefaultsHidden) {
         {"x not a number", true, status_bytes(NAN, 20, 0x1000)},
         {"y infinite", true, status_bytes(10, -INFINITY, 0x1000)},
     };
-    for (const PanelFile& p : k_panels) {
+    for (const PanelRecord& p : k_panel_records) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(p.name) + ": " + c.what);
             fs::remove(file(std::string(p.name) + ".status"));
@@ -103,7 +103,7 @@ TEST_F(PanelFiles, MissingShortAndUnplaceableFilesGiveTheDefaultsHidden) {
 }
 
 TEST_F(PanelFiles, TheTwelveBytesRoundTripWithTheFlagsTheyHeld) {
-    for (const PanelFile& p : k_panels) {
+    for (const PanelRecord& p : k_panel_records) {
         SCOPED_TRACE(p.name);
         const std::string name = std::string(p.name) + ".status";
         // Unknown bits come back as they were; the copier's boxes were saved all unticked.
@@ -127,7 +127,7 @@ TEST_F(PanelFiles, TheTwelveBytesRoundTripWithTheFlagsTheyHeld) {
 
 TEST_F(PanelFiles, TheCopierTicksEveryBoxWhateverItsFileSaved) {
     put_file("copier.status", status_bytes(300, 200, 0x1000 | 0x101));
-    load(k_panels[0]);
+    load(k_panel_records[0]);
     EXPECT_TRUE(if_Copier_IsVisible());
     EXPECT_EQ(if_Copier_GetFlags() & 0x1FF, 0x1FFu);
     const uint8_t* mask = if_Copier_GetKindMask();
@@ -138,7 +138,7 @@ TEST_F(PanelFiles, TheCopierTicksEveryBoxWhateverItsFileSaved) {
 TEST_F(PanelFiles, AFailedSaveReportsFalseAndLeavesTheOldFileWhole) {
     const rzpFault faults[] = {rzpFault::write, rzpFault::flush, rzpFault::sync, rzpFault::close,
                                rzpFault::rename};
-    for (const PanelFile& p : k_panels) {
+    for (const PanelRecord& p : k_panel_records) {
         SCOPED_TRACE(p.name);
         const std::string name = std::string(p.name) + ".status";
         const std::string old = status_bytes(30, 40, 0x1000);

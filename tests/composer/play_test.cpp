@@ -42,7 +42,7 @@ void mouse_at(int x, int y) {
                   QPoint(x, y));
 }
 
-void left(bool press, int x, int y) {
+void play_left(bool press, int x, int y) {
     rztest::mouse(rztest::view_of(g_composer.window),
                   press ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease, Qt::LeftButton,
                   press ? Qt::LeftButton : Qt::NoButton, QPoint(x, y));
@@ -83,8 +83,8 @@ TEST(ComposerPlay, SpacePlaysAndStopsAndANoteDrawnInTheRollIsSavedAndReloaded) {
         // The composer starts in the voice tab: the keyboard tab first, then a click in the
         // roll's third grid cell, on the second row in view.
         mouse_at(100, 56);
-        left(true, 100, 56);
-        left(false, 100, 56);
+        play_left(true, 100, 56);
+        play_left(false, 100, 56);
         ASSERT_EQ(if_Tab_GetMode(), 2);
         Unit_Select(0, true);
         const qoFRect roll = if_Roll_GetRect();
@@ -95,8 +95,8 @@ TEST(ComposerPlay, SpacePlaysAndStopsAndANoteDrawnInTheRollIsSavedAndReloaded) {
                                       if_Ruler_GetGridWidth() * if_Ruler_GetGridWidth());
         key = 0x8700 - row * 256;
         mouse_at(x, y);
-        left(true, x, y);
-        left(false, x, y);
+        play_left(true, x, y);
+        play_left(false, x, y);
         ASSERT_TRUE(Main_OnCommand(g_composer.window, 40017));
         ASSERT_TRUE(LoadProject(g_composer.window, song.u16string().c_str(), nullptr, nullptr));
         const auto events = rztest::unit_events(g_composer.service->evelist, 0);

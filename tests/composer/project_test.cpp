@@ -134,14 +134,14 @@ TEST(ProjectHistory, AGoneEntryIsRemovedByItsPathAfterAYesSave) {
 
 // Saves that fail: the old file keeps its bytes, no temporary file is left, the title, the
 // mark and the history stay.
-struct SaveFault {
+struct ProjectSaveFault {
     const char* name;
     std::function<fs::path(rztest::StagedBase&)> target; // where the save goes
     std::function<void()> arm;
     bool by_dialog = false; // chosen in the save dialog rather than remembered
 };
 
-class ProjectSaveFailure : public ::testing::TestWithParam<SaveFault> {};
+class ProjectSaveFailure : public ::testing::TestWithParam<ProjectSaveFault> {};
 
 TEST_P(ProjectSaveFailure, KeepsTheOldFileAndTheMark) {
     ComposerRun c;
@@ -184,18 +184,18 @@ fs::path old_song(rztest::StagedBase& b) {
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, ProjectSaveFailure,
-    ::testing::Values(SaveFault{"flush", old_song, [] { rzp_fault_arm(rzpFault::flush); }},
-                      SaveFault{"sync", old_song, [] { rzp_fault_arm(rzpFault::sync); }},
-                      SaveFault{"close", old_song, [] { rzp_fault_arm(rzpFault::close); }},
-                      SaveFault{"rename", old_song, [] { rzp_fault_arm(rzpFault::rename); }},
-                      SaveFault{"folder_is_a_file",
-                                [](rztest::StagedBase& b) {
-                                    rztest::write_file(b / "plain", "a file, not a folder");
-                                    return b / "plain" / "song.rzkop";
-                                },
-                                [] {}, true},
-                      SaveFault{"engine_refuses", old_song,
-                                [] { g_composer.service->master->set_beat(300, 120.0f, 480); }}),
+    ::testing::Values(ProjectSaveFault{"flush", old_song, [] { rzp_fault_arm(rzpFault::flush); }},
+                      ProjectSaveFault{"sync", old_song, [] { rzp_fault_arm(rzpFault::sync); }},
+                      ProjectSaveFault{"close", old_song, [] { rzp_fault_arm(rzpFault::close); }},
+                      ProjectSaveFault{"rename", old_song, [] { rzp_fault_arm(rzpFault::rename); }},
+                      ProjectSaveFault{"folder_is_a_file",
+                                       [](rztest::StagedBase& b) {
+                                           rztest::write_file(b / "plain", "a file, not a folder");
+                                           return b / "plain" / "song.rzkop";
+                                       },
+                                       [] {}, true},
+                      ProjectSaveFault{"engine_refuses", old_song,
+                                       [] { g_composer.service->master->set_beat(300, 120.0f, 480); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProjectSave, SaveLoadSaveWritesTheSameBytesAndNamesTheFile) {

@@ -6,7 +6,7 @@ namespace rztest {
 namespace {
 
 constexpr int ON = rznaEVENTKIND_ON;
-constexpr int KEY = rznaEVENTKIND_KEY;
+constexpr int ROLL_KEY = rznaEVENTKIND_KEY;
 
 struct Bar {
     int entry;
@@ -47,9 +47,9 @@ class RollTest : public ScreenTest {
     // Two notes with a rest between, a rise to 0x6100 in the rest and a fall back after them.
     void two_notes(int unit) {
         events().add_event(480, unit, ON, 480);
-        events().add_event(960, unit, KEY, 0x6100);
+        events().add_event(960, unit, ROLL_KEY, 0x6100);
         events().add_event(1440, unit, ON, 480);
-        events().add_event(1920, unit, KEY, 0x6000);
+        events().add_event(1920, unit, ROLL_KEY, 0x6000);
     }
 };
 
@@ -98,7 +98,7 @@ TEST_F(RollTest, OtherUnitsShowOperatedNotesOnlyAndTheCurrentOneLiesOnTop) {
     two_notes(2);                         // neither operated nor current
     events().add_event(0, 3, ON, 240);    // the current unit
     events().add_event(480, 60, ON, 480); // a unit the song does not have
-    events().add_event(480, 60, KEY, 0x5000);
+    events().add_event(480, 60, ROLL_KEY, 0x5000);
     service_->unit_get_writable(2)->set_operated(false);
     Unit_Select(3, false);
     show();
@@ -152,7 +152,7 @@ TEST_F(RollTest, EdgesOfTheView) {
         service_->clear();
         empty_song(1, 8);
         for (const auto& n : c.notes) {
-            if (n.second != 0x6000) events().add_event(n.first, 0, KEY, n.second);
+            if (n.second != 0x6000) events().add_event(n.first, 0, ROLL_KEY, n.second);
             events().add_event(n.first, 0, ON, 1440);
         }
         Unit_Select(0, false);
@@ -243,7 +243,7 @@ TEST_F(RollTest, CentreDefaultAndScrollToTheCurrentUnit) {
         SCOPED_TRACE(c.name);
         events().delete_range(0, 1 << 30, 1);
         for (const auto& e : c.events)
-            events().add_event(e.first, 1, e.second ? KEY : ON, e.second ? e.second : 240);
+            events().add_event(e.first, 1, e.second ? ROLL_KEY : ON, e.second ? e.second : 240);
         scrl_keyboard.set_offset(123);
         if_Roll_ScrollToUnit();
         EXPECT_EQ(scrl_keyboard.get_offset(), c.want);

@@ -13,52 +13,53 @@ using rztest::Ev;
 using rztest::events_of;
 using rztest::unit_events;
 
-constexpr int ON = rznaEVENTKIND_ON, KEY = rznaEVENTKIND_KEY, VEL = rznaEVENTKIND_VELOCITY,
+constexpr int UNDO_ON = rznaEVENTKIND_ON, UNDO_KEY = rznaEVENTKIND_KEY, UNDO_VEL = rznaEVENTKIND_VELOCITY,
               VOICE = rznaEVENTKIND_VOICE_NO;
 
 using Undo = rztest::SongFixture;
 
 TEST_F(Undo, AFullRingKeepsTheLastHundredEdits) {
     add_units(1);
-    put({{0, 0, VEL, 0}});
+    put({{0, 0, UNDO_VEL, 0}});
     for (int i = 1; i <= k_undo_ring_size + 1; ++i)
-        ASSERT_EQ(Edit_ApplyVolume(0, 1, VEL, 1), 1) << i;
-    EXPECT_EQ(unit_events(list(), 0), (std::vector<Ev>{{0, 0, VEL, 101}}));
+        ASSERT_EQ(Edit_ApplyVolume(0, 1, UNDO_VEL, 1), 1) << i;
+    EXPECT_EQ(unit_events(list(), 0), (std::vector<Ev>{{0, 0, UNDO_VEL, 101}}));
     for (int i = 0; i < k_undo_ring_size; ++i)
         ASSERT_TRUE(Undo_Do(true)) << i;
-    EXPECT_EQ(unit_events(list(), 0), (std::vector<Ev>{{0, 0, VEL, 1}})) << "the oldest edit was overwritten";
+    EXPECT_EQ(unit_events(list(), 0), (std::vector<Ev>{{0, 0, UNDO_VEL, 1}}))
+        << "the oldest edit was overwritten";
     EXPECT_TRUE(Undo_IsEmpty());
     EXPECT_TRUE(Undo_Do(true)) << "the 101st undo does nothing";
-    EXPECT_EQ(unit_events(list(), 0), (std::vector<Ev>{{0, 0, VEL, 1}}));
+    EXPECT_EQ(unit_events(list(), 0), (std::vector<Ev>{{0, 0, UNDO_VEL, 1}}));
     for (int i = 0; i < k_undo_ring_size; ++i)
         ASSERT_TRUE(Undo_Do(false)) << i;
-    EXPECT_EQ(unit_events(list(), 0), (std::vector<Ev>{{0, 0, VEL, 101}}));
+    EXPECT_EQ(unit_events(list(), 0), (std::vector<Ev>{{0, 0, UNDO_VEL, 101}}));
 }
 
 TEST_F(Undo, ANoteDragIsUndoneAndRedone) {
     add_units(2);
-    put({{0, 0, KEY, 0x6000}, {480, 0, ON, 480}, {600, 1, ON, 960}});
+    put({{0, 0, UNDO_KEY, 0x6000}, {480, 0, UNDO_ON, 480}, {600, 1, UNDO_ON, 960}});
     const std::string before = saved();
     // The mouse records the span of both places, then moves the note.
     Undo_SetRange(480, 1920);
     Undo_MarkUnit(0);
     ASSERT_TRUE(Undo_Push(true));
-    ASSERT_EQ(list()->delete_kind_range(480, 481, 0, ON), 1);
-    ASSERT_TRUE(list()->add_event(1440, 0, ON, 480));
+    ASSERT_EQ(list()->delete_kind_range(480, 481, 0, UNDO_ON), 1);
+    ASSERT_TRUE(list()->add_event(1440, 0, UNDO_ON, 480));
     Redo_Clear();
     const std::string dragged = saved();
     EXPECT_TRUE(Cmd_Undo());
-    EXPECT_EQ(unit_events(list(), 0), (std::vector<Ev>{{0, 0, KEY, 0x6000}, {480, 0, ON, 480}}));
+    EXPECT_EQ(unit_events(list(), 0), (std::vector<Ev>{{0, 0, UNDO_KEY, 0x6000}, {480, 0, UNDO_ON, 480}}));
     EXPECT_EQ(saved(), before);
     EXPECT_TRUE(Cmd_Redo());
-    EXPECT_EQ(unit_events(list(), 0), (std::vector<Ev>{{0, 0, KEY, 0x6000}, {1440, 0, ON, 480}}));
-    EXPECT_EQ(unit_events(list(), 1), (std::vector<Ev>{{600, 1, ON, 960}}));
+    EXPECT_EQ(unit_events(list(), 0), (std::vector<Ev>{{0, 0, UNDO_KEY, 0x6000}, {1440, 0, UNDO_ON, 480}}));
+    EXPECT_EQ(unit_events(list(), 1), (std::vector<Ev>{{600, 1, UNDO_ON, 960}}));
     EXPECT_EQ(saved(), dragged);
 }
 
 TEST_F(Undo, AnEditAfterUndoEmptiesRedoUnlessItChangedNothing) {
     add_units(1);
-    put({{0, 0, VEL, 50}, {960, 0, VEL, 60}});
+    put({{0, 0, UNDO_VEL, 50}, {960, 0, UNDO_VEL, 60}});
     ASSERT_EQ(Edit_Clear(0, 480), 1);
     ASSERT_TRUE(Undo_Do(true));
     EXPECT_FALSE(Redo_IsEmpty());
@@ -67,12 +68,12 @@ TEST_F(Undo, AnEditAfterUndoEmptiesRedoUnlessItChangedNothing) {
     EXPECT_EQ(Edit_Clear(960, 961), 1);
     EXPECT_TRUE(Redo_IsEmpty());
     EXPECT_TRUE(Undo_Do(false)) << "an empty redo ring answers true";
-    EXPECT_EQ(unit_events(list(), 0), (std::vector<Ev>{{0, 0, VEL, 50}}));
+    EXPECT_EQ(unit_events(list(), 0), (std::vector<Ev>{{0, 0, UNDO_VEL, 50}}));
 }
 
 TEST_F(Undo, WithNothingRecordedUndoAndRedoAnswerTrueAndChangeNothing) {
     add_units(1);
-    put({{0, 0, VEL, 50}});
+    put({{0, 0, UNDO_VEL, 50}});
     const std::string before = saved();
     EXPECT_TRUE(Undo_Do(true));
     EXPECT_TRUE(Undo_Do(false));
@@ -85,7 +86,7 @@ TEST_F(Undo, WithNothingRecordedUndoAndRedoAnswerTrueAndChangeNothing) {
 // Fills the pool with unit 1's velocity events, leaving room records free.
 void fill_pool(rznaEvelist* list, int room) {
     for (int clock = 100000; list->count_all() < list->get_capacity() - room; clock += 10)
-        ASSERT_TRUE(list->add_event(clock, 1, VEL, 1));
+        ASSERT_TRUE(list->add_event(clock, 1, UNDO_VEL, 1));
 }
 
 TEST_F(Undo, AStepThatFindsNoRoomChangesNothingKeepsItsEntryAndSaysSo) {
@@ -114,14 +115,14 @@ TEST_F(Undo, AStepThatFindsNoRoomChangesNothingKeepsItsEntryAndSaysSo) {
         add_units(2);
         presenter.answer = qoID_OK;
         if (c.undo) {
-            put({{0, 0, KEY, 0x6000}, {0, 0, ON, 240}, {0, 0, VEL, 90}});
+            put({{0, 0, UNDO_KEY, 0x6000}, {0, 0, UNDO_ON, 240}, {0, 0, UNDO_VEL, 90}});
             ASSERT_EQ(Edit_Clear(0, 480), 3);
         } else {
             // A note drawn as the roll draws it: the entry of the empty range, then the events.
             Undo_SetRange(0, 480);
             Undo_MarkUnit(0);
             ASSERT_TRUE(Undo_Push(true));
-            put({{0, 0, KEY, 0x6000}, {0, 0, ON, 240}, {0, 0, VEL, 90}});
+            put({{0, 0, UNDO_KEY, 0x6000}, {0, 0, UNDO_ON, 240}, {0, 0, UNDO_VEL, 90}});
             Redo_Clear();
             ASSERT_TRUE(Cmd_Undo());
             ASSERT_EQ(Redo_IsEmpty(), false);
@@ -131,8 +132,9 @@ TEST_F(Undo, AStepThatFindsNoRoomChangesNothingKeepsItsEntryAndSaysSo) {
         const size_t boxes = presenter.shown.size();
         EXPECT_EQ(c.undo ? Cmd_Undo() : Cmd_Redo(), c.done);
         if (c.done) {
-            EXPECT_EQ(unit_events(list(), 0),
-                      (std::vector<Ev>{{0, 0, KEY, 0x6000}, {0, 0, ON, 240}, {0, 0, VEL, 90}}));
+            EXPECT_EQ(
+                unit_events(list(), 0),
+                (std::vector<Ev>{{0, 0, UNDO_KEY, 0x6000}, {0, 0, UNDO_ON, 240}, {0, 0, UNDO_VEL, 90}}));
             EXPECT_EQ(presenter.shown.size(), boxes);
             continue;
         }
@@ -142,25 +144,25 @@ TEST_F(Undo, AStepThatFindsNoRoomChangesNothingKeepsItsEntryAndSaysSo) {
         ASSERT_EQ(presenter.shown.size(), boxes + 1) << "the user is told";
         EXPECT_EQ(presenter.shown.back().text, k_undo_no_room_text);
         // With room made, the same step is taken.
-        ASSERT_EQ(list()->delete_kind_range(100000, 200000, 1, VEL) > 0, true);
+        ASSERT_EQ(list()->delete_kind_range(100000, 200000, 1, UNDO_VEL) > 0, true);
         EXPECT_TRUE(c.undo ? Cmd_Undo() : Cmd_Redo());
         EXPECT_EQ(unit_events(list(), 0),
-                  (std::vector<Ev>{{0, 0, KEY, 0x6000}, {0, 0, ON, 240}, {0, 0, VEL, 90}}));
+                  (std::vector<Ev>{{0, 0, UNDO_KEY, 0x6000}, {0, 0, UNDO_ON, 240}, {0, 0, UNDO_VEL, 90}}));
     }
 }
 
 TEST_F(Undo, AFullPoolStillUndoesAnEditThatChangedValuesInPlace) {
     ASSERT_TRUE(list()->allocate(32));
     add_units(2);
-    put({{0, 0, VEL, 50}, {240, 0, VEL, 60}, {240, 0, ON, 480}});
-    ASSERT_EQ(Edit_ApplyVolume(0, 480, VEL, 10), 2);
+    put({{0, 0, UNDO_VEL, 50}, {240, 0, UNDO_VEL, 60}, {240, 0, UNDO_ON, 480}});
+    ASSERT_EQ(Edit_ApplyVolume(0, 480, UNDO_VEL, 10), 2);
     fill_pool(list(), 0);
     EXPECT_TRUE(Cmd_Undo());
     EXPECT_EQ(unit_events(list(), 0),
-              (std::vector<Ev>{{0, 0, VEL, 50}, {240, 0, ON, 480}, {240, 0, VEL, 60}}));
+              (std::vector<Ev>{{0, 0, UNDO_VEL, 50}, {240, 0, UNDO_ON, 480}, {240, 0, UNDO_VEL, 60}}));
     EXPECT_TRUE(Cmd_Redo());
     EXPECT_EQ(unit_events(list(), 0),
-              (std::vector<Ev>{{0, 0, VEL, 60}, {240, 0, ON, 480}, {240, 0, VEL, 70}}));
+              (std::vector<Ev>{{0, 0, UNDO_VEL, 60}, {240, 0, UNDO_ON, 480}, {240, 0, UNDO_VEL, 70}}));
     EXPECT_TRUE(presenter.shown.empty());
 }
 
@@ -176,9 +178,10 @@ TEST_F(Undo, EntriesFollowAMovedUnitEvenWhenItsEventsWereDeletedFirst) {
         TearDown();
         SetUp();
         add_units(5);
-        const std::vector<Ev> unit3 = {{0, 3, KEY, 0x5000}, {240, 3, ON, 480}, {960, 3, VEL, 90}};
+        const std::vector<Ev> unit3 = {
+            {0, 3, UNDO_KEY, 0x5000}, {240, 3, UNDO_ON, 480}, {960, 3, UNDO_VEL, 90}};
         put(unit3);
-        if (c.others_have_events) put({{0, 0, ON, 100}, {480, 2, ON, 100}, {0, 4, VEL, 7}});
+        if (c.others_have_events) put({{0, 0, UNDO_ON, 100}, {480, 2, UNDO_ON, 100}, {0, 4, UNDO_VEL, 7}});
         Unit_Select(3, true);
         ASSERT_EQ(Edit_Clear(0, 1920), 3);
         EXPECT_TRUE(Unit_Move(3, 0));
@@ -190,9 +193,9 @@ TEST_F(Undo, EntriesFollowAMovedUnitEvenWhenItsEventsWereDeletedFirst) {
             want.push_back({std::get<0>(e), 0, std::get<2>(e), std::get<3>(e)});
         EXPECT_EQ(unit_events(list(), 0), want) << "back on the unit's new index";
         if (c.others_have_events) {
-            EXPECT_EQ(unit_events(list(), 1), (std::vector<Ev>{{0, 1, ON, 100}}));
-            EXPECT_EQ(unit_events(list(), 3), (std::vector<Ev>{{480, 3, ON, 100}}));
-            EXPECT_EQ(unit_events(list(), 4), (std::vector<Ev>{{0, 4, VEL, 7}}));
+            EXPECT_EQ(unit_events(list(), 1), (std::vector<Ev>{{0, 1, UNDO_ON, 100}}));
+            EXPECT_EQ(unit_events(list(), 3), (std::vector<Ev>{{480, 3, UNDO_ON, 100}}));
+            EXPECT_EQ(unit_events(list(), 4), (std::vector<Ev>{{0, 4, UNDO_VEL, 7}}));
         } else {
             EXPECT_TRUE(unit_events(list(), 3).empty()) << "not on the unit now at index 3";
         }
@@ -236,8 +239,8 @@ TEST_F(Undo, AnEntryTakesWhatTheRangeCountCounts) {
     for (int i = 0; i < 400; ++i) {
         const int unit = static_cast<int>(rng() % 4);
         const int clock = static_cast<int>(rng() % 4000);
-        const int kind = std::vector<int>{ON, KEY, VEL, rznaEVENTKIND_PORTAMENT}[rng() % 4];
-        const int value = kind == KEY ? 0x6000 : static_cast<int>(rng() % 700);
+        const int kind = std::vector<int>{UNDO_ON, UNDO_KEY, UNDO_VEL, rznaEVENTKIND_PORTAMENT}[rng() % 4];
+        const int value = kind == UNDO_KEY ? 0x6000 : static_cast<int>(rng() % 700);
         list()->add_event(clock, unit, kind, value);
     }
     for (int round = 0; round < 300; ++round) {

@@ -12,7 +12,7 @@
 namespace rztest {
 namespace {
 
-struct LayoutCase {
+struct ViewsLayoutCase {
     int width, height, mode;
     bool track;
     // The bottoms of the unit list and the voice list, the value track's top, the kind list's
@@ -21,7 +21,7 @@ struct LayoutCase {
 };
 
 TEST_F(ViewsTest, EveryRectangleOfTheViewsFollowsTheClientModeAndTrack) {
-    const LayoutCase cases[] = {
+    const ViewsLayoutCase cases[] = {
         {472, 296, 0, false, 96, 280, 280, 280, 280},  {472, 296, 0, true, 96, 280, 280, 152, 280},
         {472, 296, 1, false, 280, 96, 280, 280, 280},  {472, 296, 1, true, 152, 96, 152, 152, 280},
         {472, 296, 2, false, 112, 96, 280, 280, 280},  {472, 296, 2, true, 112, 96, 152, 152, 280},
@@ -33,7 +33,7 @@ TEST_F(ViewsTest, EveryRectangleOfTheViewsFollowsTheClientModeAndTrack) {
         {1280, 800, 2, false, 112, 96, 784, 784, 784}, {1280, 800, 2, true, 112, 96, 656, 656, 784},
     };
     open_views(640, 480, 2, false);
-    for (const LayoutCase& c : cases) {
+    for (const ViewsLayoutCase& c : cases) {
         SCOPED_TRACE(testing::Message()
                      << c.width << "x" << c.height << " mode " << c.mode << " track " << c.track);
         if_Tab_SetMode(c.mode);

@@ -16,7 +16,7 @@ namespace rztest {
 namespace {
 
 // 800 × 600: the tabs at (0, 48), their buttons from y 72 to 88.
-constexpr float k_tab_y = 56, k_button_y = 80;
+constexpr float k_views_tab_y = 56, k_views_button_y = 80;
 
 class ViewsMouse : public MouseFixture {
   protected:
@@ -53,12 +53,12 @@ TEST_F(ViewsMouse, TheOtherTabsSwitchTheViewTheCurrentOneDoesNothing) {
         SCOPED_TRACE(testing::Message() << c.from << " to " << c.to);
         if_Tab_SetMode(c.from);
         if_Tab_SetKeyboardOption(true);
-        left_down(c.x, k_tab_y);
+        left_down(c.x, k_views_tab_y);
         EXPECT_EQ(if_Tab_GetMode(), c.to);
         // A switch ends the keyboard option; the current tab is not pressed at all.
         EXPECT_EQ(if_Tab_GetKeyboardOption(), c.from == c.to);
         EXPECT_EQ(mouse().area == MOUSE_TAB, c.from != c.to);
-        left_up(c.x, k_tab_y);
+        left_up(c.x, k_views_tab_y);
         EXPECT_TRUE(mouse().idle());
     }
 }
@@ -67,7 +67,7 @@ TEST_F(ViewsMouse, TheKeyboardTabBringsTheCurrentUnitsFirstKeyIntoTheRoll) {
     put({{0, 1, rznaEVENTKIND_KEY, 0x5000}, {0, 1, rznaEVENTKIND_ON, 480}});
     Unit_Select(1, false);
     if_Tab_SetMode(1);
-    left_click(100, k_tab_y);
+    left_click(100, k_views_tab_y);
     ASSERT_EQ(if_Tab_GetMode(), 2);
     // Key 0x5000 lies on row 55 (y 888) of a roll 464 dots high: centred.
     EXPECT_EQ(scrl_keyboard.get_offset(), 888 - 232);
@@ -87,11 +87,11 @@ TEST_F(ViewsMouse, TheAddButtonsAreRefusedWhileASongPlays) {
         const int units = song()->unit_num();
         units_added = 0;
         if (c.added) presenter.dialog_acts.push_back({"DLG_ADDUNIT", {}});
-        left_down(20, k_button_y);
+        left_down(20, k_views_button_y);
         EXPECT_EQ(mouse().area == MOUSE_TAB, c.taken);
         EXPECT_EQ(song()->unit_num(), units + c.added);
         EXPECT_EQ(units_added, c.added);
-        left_up(20, k_button_y);
+        left_up(20, k_views_button_y);
         EXPECT_TRUE(mouse().idle());
     }
     if_Mouse_SetPlayingOverride(0);
@@ -103,9 +103,9 @@ TEST_F(ViewsMouse, TheAddButtonsAreRefusedWhileASongPlays) {
     EXPECT_EQ(y, 96 + 32);
     // The voice tab's button while nothing plays takes the press (the dialog is the commands').
     if_Tab_SetMode(0);
-    left_down(20, k_button_y);
+    left_down(20, k_views_button_y);
     EXPECT_EQ(mouse().area, MOUSE_TAB);
-    left_up(20, k_button_y);
+    left_up(20, k_views_button_y);
 }
 
 TEST_F(ViewsMouse, ThePlayedFlagsChangeWhileASongPlays) {
@@ -113,10 +113,10 @@ TEST_F(ViewsMouse, ThePlayedFlagsChangeWhileASongPlays) {
     if_Tab_SetMode(1);
     Unit_Select(2, false);
     if_Mouse_SetPlayingOverride(1);
-    left_click(96, k_button_y); // only the current unit played
+    left_click(96, k_views_button_y); // only the current unit played
     for (int u = 0; u < 4; ++u)
         EXPECT_EQ(played(u), u == 2) << u;
-    left_click(120, k_button_y); // every unit played and operated
+    left_click(120, k_views_button_y); // every unit played and operated
     for (int u = 0; u < 4; ++u) {
         EXPECT_TRUE(played(u)) << u;
         EXPECT_TRUE(song()->unit_get(u)->is_operated()) << u;
@@ -126,7 +126,7 @@ TEST_F(ViewsMouse, ThePlayedFlagsChangeWhileASongPlays) {
 
 TEST_F(ViewsMouse, TheKeyboardOptionButtonsShowTheirState) {
     if_Tab_SetMode(2);
-    left_click(48, k_button_y);
+    left_click(48, k_views_button_y);
     EXPECT_TRUE(if_Tab_GetKeyboardOption());
     at(300, 300); // over the roll: the frame draws
     const qoFRect option{16, 232, 56, 248};
@@ -138,7 +138,7 @@ TEST_F(ViewsMouse, TheKeyboardOptionButtonsShowTheirState) {
             ++shown;
         }
     EXPECT_EQ(shown, 1);
-    left_click(24, k_button_y);
+    left_click(24, k_views_button_y);
     EXPECT_FALSE(if_Tab_GetKeyboardOption());
 }
 
@@ -152,7 +152,7 @@ TEST_F(ViewsMouse, TheUnitButtonsStepTheCurrentUnitAndScrollTheStripToIt) {
     };
     for (const Step s : {Step{120, 1}, Step{120, 2}, Step{96, 1}, Step{120, 2}, Step{120, 3}, Step{120, 4},
                          Step{120, 4}, Step{96, 3}}) {
-        left_click(s.x, k_button_y);
+        left_click(s.x, k_views_button_y);
         EXPECT_EQ(Unit_GetCurrent(), s.current);
         // The strip is one row: the current unit's.
         EXPECT_EQ(scrl_unit.get_offset(), 16 * s.current);

@@ -58,7 +58,7 @@ class ViewsPngTest : public ShippedViews {
 };
 
 // Each channel of c lies between those of a and b.
-bool between(uint32_t c, uint32_t a, uint32_t b) {
+bool views_between(uint32_t c, uint32_t a, uint32_t b) {
     for (int shift = 0; shift < 24; shift += 8) {
         const uint32_t x = (c >> shift) & 0xFF, p = (a >> shift) & 0xFF, q = (b >> shift) & 0xFF;
         if (x < std::min(p, q) || x > std::max(p, q)) return false;
@@ -78,8 +78,8 @@ TEST_F(ViewsPngTest, TheUnitsTabAtNamedPixels) {
         // Unit 0's row (a target) and unit 1's (not), translucent over the background: both
         // between it and their colours, and unlike each other.
         const uint32_t target = pixel(400, 100), other = pixel(400, 116);
-        EXPECT_TRUE(between(target, colour(102), colour(113) | 0xFF000000u)) << std::hex << target;
-        EXPECT_TRUE(between(other, colour(102), colour(112) | 0xFF000000u)) << std::hex << other;
+        EXPECT_TRUE(views_between(target, colour(102), colour(113) | 0xFF000000u)) << std::hex << target;
+        EXPECT_TRUE(views_between(other, colour(102), colour(112) | 0xFF000000u)) << std::hex << other;
         EXPECT_NE(target, other);
         // The target's note bar (beat 1 to 3: x 194 to 286, y 102 to 106), the other unit's.
         EXPECT_EQ(pixel(240, 104), colour(18));
@@ -105,7 +105,7 @@ TEST_F(ViewsPngTest, TheKeyboardTabsUnitStripAtNamedPixels) {
         song();
         draw(s.width, s.height, 2);
         const uint32_t target = pixel(400, 100);
-        EXPECT_TRUE(between(target, colour(102), colour(113) | 0xFF000000u)) << std::hex << target;
+        EXPECT_TRUE(views_between(target, colour(102), colour(113) | 0xFF000000u)) << std::hex << target;
         EXPECT_EQ(pixel(240, 104), colour(18));
         // The strip holds one row: unit 1's note is not in it.
         EXPECT_NE(pixel(160, 120), colour(16));

@@ -29,24 +29,24 @@ namespace {
 namespace fs = std::filesystem;
 using rztest::ComposerRun;
 
-QWidget* view() {
+QWidget* views_view() {
     return rztest::view_of(g_composer.window);
 }
 
 void move_to(int x, int y) {
-    rztest::move_to(view(), x, y);
+    rztest::move_to(views_view(), x, y);
 }
 
 void drag_move(int x, int y) {
-    rztest::drag_move(view(), x, y);
+    rztest::drag_move(views_view(), x, y);
 }
 
-void left(bool press, int x, int y) {
-    rztest::left(view(), press, x, y);
+void views_left(bool press, int x, int y) {
+    rztest::left(views_view(), press, x, y);
 }
 
 void click(int x, int y) {
-    rztest::click(view(), x, y);
+    rztest::click(views_view(), x, y);
 }
 
 // 12 PCM voices v0..v11 and 12 units u0..u11, unit i playing voice i from clock 0.
@@ -91,28 +91,28 @@ TEST(ViewsRun, UnitsAndVoicesReorderedWithTheMouseAreSavedWithTheirEvents) {
         click(60, 56); // the units tab
         ASSERT_EQ(if_Tab_GetMode(), 1);
         const qoFRect names = if_UnitName_GetRect();
-        left(true, 60, static_cast<int>(names.top) + 8);
+        views_left(true, 60, static_cast<int>(names.top) + 8);
         EXPECT_EQ(Unit_GetCurrent(), 0);
         // Below the column until the list has scrolled to its last row.
         const int below = static_cast<int>(names.bottom) + 4;
         for (int i = 0; i < 60; ++i)
             drag_move(60, below);
-        left(false, 60, below);
+        views_left(false, 60, below);
         EXPECT_EQ(Unit_GetCurrent(), 11);
         EXPECT_STREQ(g_composer.service->unit_get(11)->get_name(nullptr), "u0");
 
         click(20, 56); // the voice tab
         ASSERT_EQ(if_Tab_GetMode(), 0);
         for (int i = 0; i < 2; ++i) {
-            rztest::key(view(), true, Qt::Key_Down);
-            rztest::key(view(), false, Qt::Key_Down);
+            rztest::key(views_view(), true, Qt::Key_Down);
+            rztest::key(views_view(), false, Qt::Key_Down);
         }
         EXPECT_EQ(Woice_GetCurrent(), 2);
         const qoFRect woices = if_WoiceName_GetRect();
-        left(true, 60, static_cast<int>(woices.top) + 3 * 16 + 8);
+        views_left(true, 60, static_cast<int>(woices.top) + 3 * 16 + 8);
         EXPECT_EQ(Woice_GetCurrent(), 3);
         drag_move(60, static_cast<int>(woices.top) + 8);
-        left(false, 60, static_cast<int>(woices.top) + 8);
+        views_left(false, 60, static_cast<int>(woices.top) + 8);
         EXPECT_EQ(Woice_GetCurrent(), 0);
 
         ASSERT_TRUE(rzp_menu_choose(g_composer.menu, 40017));

@@ -15,7 +15,7 @@ using rztest::MemStream;
 namespace {
 
 constexpr float k_nan_value = std::numeric_limits<float>::quiet_NaN();
-constexpr float k_inf = std::numeric_limits<float>::infinity();
+constexpr float k_noise_inf = std::numeric_limits<float>::infinity();
 
 // Fixture files straight from the format table.
 Bytes header(uint32_t sample_num, uint32_t count, uint32_t version = 20120418) {
@@ -445,10 +445,12 @@ TEST(NoiseDesignLimits, OscillatorFieldsThatAreNotNumbersBecomeInRange) {
     struct Row {
         float in, max, out;
     } rows[] = {
-        {k_nan_value, 44100.0f, 0.0f}, {k_inf, 44100.0f, 44100.0f}, {-k_inf, 44100.0f, 0.0f},
-        {k_nan_value, 200.0f, 0.0f},   {k_inf, 200.0f, 200.0f},     {-k_inf, 200.0f, 0.0f},
-        {k_nan_value, 100.0f, 0.0f},   {k_inf, 100.0f, 100.0f},     {-k_inf, 100.0f, 0.0f},
-        {1e-30f, 100.0f, 1e-30f},      {99.9f, 100.0f, 99.9f},
+        {k_nan_value, 44100.0f, 0.0f},  {k_noise_inf, 44100.0f, 44100.0f},
+        {-k_noise_inf, 44100.0f, 0.0f}, {k_nan_value, 200.0f, 0.0f},
+        {k_noise_inf, 200.0f, 200.0f},  {-k_noise_inf, 200.0f, 0.0f},
+        {k_nan_value, 100.0f, 0.0f},    {k_noise_inf, 100.0f, 100.0f},
+        {-k_noise_inf, 100.0f, 0.0f},   {1e-30f, 100.0f, 1e-30f},
+        {99.9f, 100.0f, 99.9f},
     };
     for (const auto& r : rows) {
         rznaNoiseOscillator o{rznaNOISE_SINE, 1.0f, 1.0f, 1.0f, 0};

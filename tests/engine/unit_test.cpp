@@ -30,7 +30,7 @@ struct VoiceSetup {
     int wave_type = rznaWAVE_PCM;         // another type prepares to an empty instance
 };
 
-VoiceSetup constant_voice(int16_t value, int frames, uint32_t flags = 0) {
+VoiceSetup constant_unit_voice(int16_t value, int frames, uint32_t flags = 0) {
     VoiceSetup v;
     v.left.assign(static_cast<size_t>(frames), value);
     v.right.assign(static_cast<size_t>(frames), value);
@@ -154,7 +154,7 @@ TEST(Unit, NamesTakeZeroToSixteenBytesAndRefuseTheRest) {
 }
 
 TEST(Unit, ResetToneStateKeepsKeyAndWoice) {
-    auto w = make_woice({constant_voice(100, 10)});
+    auto w = make_woice({constant_unit_voice(100, 10)});
     auto u = make_unit();
     ASSERT_TRUE(u->set_woice(w.get()));
     u->set_key(0x7000);
@@ -179,7 +179,7 @@ TEST(Unit, ResetToneStateKeepsKeyAndWoice) {
 }
 
 TEST(Unit, SetWoiceRefusesNullAndStartsTheKeyAtTheNaturalPitch) {
-    auto w = make_woice({constant_voice(100, 10)});
+    auto w = make_woice({constant_unit_voice(100, 10)});
     auto u = make_unit();
     EXPECT_FALSE(u->set_woice(nullptr));
     u->set_key(0x5000);
@@ -251,7 +251,7 @@ TEST(UnitTone, PanByTimeDelaysOneChannelThroughTheSixtyFourFrameRing) {
         {32, 44100, 0, 32, 0, 32}, {100, 44100, 36, 0, 36, 0},
     };
     for (const Case& c : cases) {
-        auto w = make_woice({constant_voice(1000, 4000)});
+        auto w = make_woice({constant_unit_voice(1000, 4000)});
         auto u = playing_unit(*w, 1); // sounds one frame only
         u->set_velocity(128);
         u->set_volume(128);
@@ -301,7 +301,7 @@ TEST(UnitTone, PortamentoStepsOncePerFrameAndLandsOnTheTarget) {
         {0, 0x6000, 0x6400, {0x6400, 0x6400}},
         {1, 0x6000, 0x5000, {0x5000, 0x5000}},
     };
-    auto w = make_woice({constant_voice(1, 4)});
+    auto w = make_woice({constant_unit_voice(1, 4)});
     for (const Case& c : cases) {
         auto u = make_unit();
         ASSERT_TRUE(u->set_woice(w.get()));
@@ -318,7 +318,7 @@ TEST(UnitTone, PortamentoStepsOncePerFrameAndLandsOnTheTarget) {
 }
 
 TEST(UnitTone, ANewKeyMidSlideStartsFromTheKeyNowSounding) {
-    auto w = make_woice({constant_voice(1, 4)});
+    auto w = make_woice({constant_unit_voice(1, 4)});
     auto u = make_unit();
     ASSERT_TRUE(u->set_woice(w.get()));
     u->set_portament(4);
@@ -334,7 +334,7 @@ TEST(UnitTone, ANewKeyMidSlideStartsFromTheKeyNowSounding) {
 }
 
 TEST(UnitTone, PositionsAdvanceByAFloatProductAddedInDouble) {
-    auto w = make_woice({constant_voice(1, 100000)});
+    auto w = make_woice({constant_unit_voice(1, 100000)});
     auto u = make_unit();
     ASSERT_TRUE(u->set_woice(w.get()));
     u->tone_reset(0, 0, 1.1f);
@@ -361,7 +361,7 @@ TEST(UnitTone, LoopingVoicesWrapAndOthersEndAtTheBody) {
         {false, 30.0f, {30, 60, 90, 120}, {9, 8, 7, 0}},
     };
     for (const Case& c : cases) {
-        auto w = make_woice({constant_voice(5, 100, c.loop ? uint32_t{rznaVOICE_FLAG_LOOP} : 0u)});
+        auto w = make_woice({constant_unit_voice(5, 100, c.loop ? uint32_t{rznaVOICE_FLAG_LOOP} : 0u)});
         auto u = make_unit();
         ASSERT_TRUE(u->set_woice(w.get()));
         u->tone_reset(0, 0, c.step);
@@ -375,7 +375,7 @@ TEST(UnitTone, LoopingVoicesWrapAndOthersEndAtTheBody) {
 }
 
 TEST(UnitTone, TheLastFrameOfLifeDoesNotMoveThePosition) {
-    auto w = make_woice({constant_voice(5, 100)});
+    auto w = make_woice({constant_unit_voice(5, 100)});
     auto u = make_unit();
     ASSERT_TRUE(u->set_woice(w.get()));
     u->tone_reset(0, 0, 1.0f);
@@ -397,7 +397,7 @@ TEST(UnitTone, AnUnusablePositionEndsTheTone) {
         uint32_t flags;
     } cases[] = {{nan, 0}, {nan, rznaVOICE_FLAG_LOOP}, {-1.0f, rznaVOICE_FLAG_LOOP}, {inf, 0}};
     for (const Case& c : cases) {
-        auto w = make_woice({constant_voice(5, 100, c.flags)});
+        auto w = make_woice({constant_unit_voice(5, 100, c.flags)});
         auto u = playing_unit(*w, 100, 100);
         u->set_tuning(c.tuning);
         u->tone_increment_sample(1.0f);
@@ -405,7 +405,7 @@ TEST(UnitTone, AnUnusablePositionEndsTheTone) {
         EXPECT_EQ(run_frame(*u, 2, 0).left, 0);
     }
     // An infinite step on a looping voice starts over at 0 and goes on.
-    auto w = make_woice({constant_voice(5, 100, rznaVOICE_FLAG_LOOP)});
+    auto w = make_woice({constant_unit_voice(5, 100, rznaVOICE_FLAG_LOOP)});
     auto u = playing_unit(*w, 100, 100);
     u->set_tuning(inf);
     u->tone_increment_sample(1.0f);
@@ -426,8 +426,8 @@ TEST(UnitTone, MuteSilencesOnlyUnitsWhosePlayedFlagIsOff) {
         {true, false, 1, 0, 777},
     };
     for (const Case& c : cases) {
-        auto w = make_woice({constant_voice(1000, 4000)});
-        auto marker = make_woice({constant_voice(777, 10)});
+        auto w = make_woice({constant_unit_voice(1000, 4000)});
+        auto marker = make_woice({constant_unit_voice(777, 10)});
         // Leave a mark in both rings at index 3 first.
         auto u = playing_unit(*marker);
         u->set_velocity(128);
@@ -449,8 +449,8 @@ TEST(UnitTone, MuteSilencesOnlyUnitsWhosePlayedFlagIsOff) {
 
 TEST(UnitTone, SmoothVoicesFadeOverTheLastFramesOfTheirLife) {
     // 44100 / 250 = 176 smooth frames: the last 175 frames of life are scaled by life / 176.
-    auto w = make_woice({constant_voice(1000, 4000, rznaVOICE_FLAG_SMOOTH | rznaVOICE_FLAG_LOOP)});
-    auto plain = make_woice({constant_voice(1000, 4000, rznaVOICE_FLAG_LOOP)});
+    auto w = make_woice({constant_unit_voice(1000, 4000, rznaVOICE_FLAG_SMOOTH | rznaVOICE_FLAG_LOOP)});
+    auto plain = make_woice({constant_unit_voice(1000, 4000, rznaVOICE_FLAG_LOOP)});
     auto u = playing_unit(*w, 300, 300);
     auto p = playing_unit(*plain, 300, 300);
     for (auto* unit : {u.get(), p.get()}) {
@@ -475,7 +475,7 @@ TEST(UnitTone, SmoothVoicesFadeOverTheLastFramesOfTheirLife) {
 
 TEST(UnitTone, EnvelopesHoldTheirLastLevelThenFallLinearlyOverTheRelease) {
     // fps 44100: table [0, 32, 64, 96], release 8 frames.
-    VoiceSetup setup = constant_voice(1280, 4000, rznaVOICE_FLAG_LOOP);
+    VoiceSetup setup = constant_unit_voice(1280, 4000, rznaVOICE_FLAG_LOOP);
     setup.envelope_fps = 44100;
     setup.envelope_head = {{0, 0}, {4, 128}};
     setup.release_x = 8;
@@ -496,7 +496,7 @@ TEST(UnitTone, EnvelopesHoldTheirLastLevelThenFallLinearlyOverTheRelease) {
 }
 
 TEST(UnitTone, AnEnvelopeWithoutReleaseFallsSilentWhenTheNoteIsReleased) {
-    VoiceSetup setup = constant_voice(1280, 4000, rznaVOICE_FLAG_LOOP);
+    VoiceSetup setup = constant_unit_voice(1280, 4000, rznaVOICE_FLAG_LOOP);
     setup.envelope_fps = 44100;
     setup.envelope_head = {{0, 0}, {2, 128}};
     auto w = make_woice({setup});
@@ -512,7 +512,7 @@ TEST(UnitTone, AnEnvelopeWithoutReleaseFallsSilentWhenTheNoteIsReleased) {
 }
 
 TEST(UnitTone, VoicesWithoutEnvelopeSoundAtFullLevel) {
-    auto w = make_woice({constant_voice(1280, 40)});
+    auto w = make_woice({constant_unit_voice(1280, 40)});
     auto u = playing_unit(*w);
     EXPECT_EQ(u->get_tone(0)->env_volume, 128);
     u->set_velocity(128);
@@ -523,7 +523,7 @@ TEST(UnitTone, VoicesWithoutEnvelopeSoundAtFullLevel) {
 TEST(UnitTone, EmptyVoicesAreSilentAndNeverRead) {
     // A wave type preparation does not know leaves its instance empty.
     for (uint32_t flags : {0u, static_cast<uint32_t>(rznaVOICE_FLAG_LOOP)}) {
-        VoiceSetup setup = constant_voice(0, 4, flags);
+        VoiceSetup setup = constant_unit_voice(0, 4, flags);
         setup.wave_type = 5;
         auto w = make_woice({setup});
         ASSERT_EQ(w->get_instance(0)->samples, nullptr);
@@ -537,7 +537,8 @@ TEST(UnitTone, EmptyVoicesAreSilentAndNeverRead) {
 }
 
 TEST(UnitTone, OnlyTheFirstTwoVoicesOfAWoiceSound) {
-    auto w = make_woice({constant_voice(1000, 40), constant_voice(2000, 40), constant_voice(4000, 40)});
+    auto w = make_woice(
+        {constant_unit_voice(1000, 40), constant_unit_voice(2000, 40), constant_unit_voice(4000, 40)});
     auto u = playing_unit(*w);
     u->set_velocity(128);
     u->set_volume(128);
@@ -550,7 +551,7 @@ TEST(UnitTone, OnlyTheFirstTwoVoicesOfAWoiceSound) {
 TEST(UnitTone, AUnitWithoutWoiceWritesSilenceAndDetachingStopsItsTones) {
     auto u = make_unit();
     EXPECT_EQ(run_frame(*u, 2, 0).left, 0);
-    auto w = make_woice({constant_voice(1000, 40)});
+    auto w = make_woice({constant_unit_voice(1000, 40)});
     u = playing_unit(*w);
     EXPECT_NE(run_frame(*u, 2, 1).left, 0);
     u->detach_woice();
@@ -563,7 +564,7 @@ TEST(UnitTone, SuppleAddsTheRingToTheUnitsGroupAndGroupsOutsideTheSevenCountAsZe
     struct Case {
         int group, want_index;
     } cases[] = {{0, 0}, {3, 3}, {6, 6}, {7, 0}, {1000, 0}, {-1, 0}, {INT_MIN, 0}};
-    auto w = make_woice({constant_voice(1000, 40)});
+    auto w = make_woice({constant_unit_voice(1000, 40)});
     for (const Case& c : cases) {
         auto u = playing_unit(*w);
         u->set_velocity(128);
@@ -586,7 +587,7 @@ TEST(UnitTone, SuppleAddsTheRingToTheUnitsGroupAndGroupsOutsideTheSevenCountAsZe
 }
 
 TEST(UnitTone, ClearRingsAndToneStopSilenceTheUnit) {
-    auto w = make_woice({constant_voice(1000, 40)});
+    auto w = make_woice({constant_unit_voice(1000, 40)});
     auto u = playing_unit(*w);
     u->tone_sample(false, 2, 0, 176);
     ASSERT_NE(u->get_ring(0, 0), 0);
@@ -610,11 +611,11 @@ TEST(UnitTone, ExtremeValuesFromFilesStayDefined) {
         {INT_MIN, 3, 1 << 30, 1 << 30, -5, 200, 6, std::numeric_limits<float>::infinity()},
         {0, INT_MIN, 0, 0, 0, 0, 0, 0.0f},
     };
-    VoiceSetup env_voice = constant_voice(-32768, 64, rznaVOICE_FLAG_LOOP | rznaVOICE_FLAG_SMOOTH);
+    VoiceSetup env_voice = constant_unit_voice(-32768, 64, rznaVOICE_FLAG_LOOP | rznaVOICE_FLAG_SMOOTH);
     env_voice.envelope_fps = 1000;
     env_voice.envelope_head = {{0, 0}, {1, 128}};
     env_voice.release_x = 1;
-    auto w = make_woice({env_voice, constant_voice(32767, 64, rznaVOICE_FLAG_LOOP)});
+    auto w = make_woice({env_voice, constant_unit_voice(32767, 64, rznaVOICE_FLAG_LOOP)});
     for (const Case& c : cases) {
         auto u = playing_unit(*w, INT_MAX, 3);
         u->set_velocity(c.velocity);

@@ -165,7 +165,7 @@ Bytes oggv_body(const std::vector<uint8_t>& ogg, uint32_t flags = 3, uint32_t ke
 using Reader = rznaErrorCode (rznaWoice::*)(void*);
 using Writer = bool (rznaWoice::*)(void*) const;
 
-struct Chunk {
+struct IoChunk {
     const char* what;
     Reader read;
     Writer write;
@@ -173,7 +173,7 @@ struct Chunk {
     Bytes body;
 };
 
-std::vector<Chunk> canonical_chunks() {
+std::vector<IoChunk> canonical_chunks() {
     return {
         {"pcm 8-bit mono", &rznaWoice::read_mate_pcm, &rznaWoice::write_mate_pcm, rznaWOICE_PCM,
          pcm_body(1, 8, 11025, std::vector<uint8_t>(100, 0x81), 5, 0x3C00, 0.75f)},
@@ -480,7 +480,7 @@ TEST(VoiceFile, ZeroVoicesReadAsAWoiceWithoutVoices) {
 // Chunk bodies
 
 TEST(WoiceChunk, EachBodyReadsAndWritesBackAndLeavesTheStreamAtTheNextTag) {
-    for (const Chunk& c : canonical_chunks()) {
+    for (const IoChunk& c : canonical_chunks()) {
         SCOPED_TRACE(c.what);
         Bytes stream = c.body;
         stream.tag("assiWOIC");
@@ -741,7 +741,7 @@ TEST(WoiceChunk, MalformedBodiesAreRefusedWithTheirCodes) {
 }
 
 TEST(WoiceChunk, EveryTruncationIsAReadFailure) {
-    for (const Chunk& c : canonical_chunks()) {
+    for (const IoChunk& c : canonical_chunks()) {
         SCOPED_TRACE(c.what);
         // The Ogg part of its chunk answers as one piece.
         const size_t header = c.read == &rznaWoice::read_mate_oggv ? 16 : c.body.size();
@@ -781,7 +781,7 @@ TEST(WoiceChunk, AFailingStreamAtEachWriteOrSeekFailsTheWriter) {
         std::function<bool(const rznaWoice&, void*)> write;
     };
     std::vector<Case> cases;
-    for (const Chunk& c : canonical_chunks()) {
+    for (const IoChunk& c : canonical_chunks()) {
         Writer wr = c.write;
         cases.push_back(
             {c.what, c.read, c.body.vec(), [wr](const rznaWoice& w, void* s) { return (w.*wr)(s); }});

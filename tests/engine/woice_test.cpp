@@ -57,7 +57,7 @@ void set_envelope(rznaVoiceUnit* v, int fps, const std::vector<rznaPoint>& head,
 }
 
 // A WAV file straight from its table: RIFF, an 18-byte format chunk, the data.
-std::vector<uint8_t> wav_bytes(int channels, int sps, int bits, const std::vector<uint8_t>& data) {
+std::vector<uint8_t> woice_wav_bytes(int channels, int sps, int bits, const std::vector<uint8_t>& data) {
     Bytes b;
     b.tag("RIFF").u32(static_cast<uint32_t>(data.size() + 38)).tag("WAVE");
     b.tag("fmt ")
@@ -203,7 +203,7 @@ TEST(Woice, ReadsEachFileTypeIntoOneVoiceOfItsWaveType) {
         int wave_type;
         int voices;
     } cases[] = {
-        {1, wav_bytes(1, 8000, 8, std::vector<uint8_t>(100, 200)), rznaWAVE_PCM, 1},
+        {1, woice_wav_bytes(1, 8000, 8, std::vector<uint8_t>(100, 200)), rznaWAVE_PCM, 1},
         {2, one_voice_file({{0, 0}, {128, 100}}), rznaWAVE_COORDINATE, 1},
         {3, noise_bytes(4410), rznaWAVE_NOISE, 1},
         {4, rztest::ogg_encode(rztest::ogg_tones(2000, 1, 22050), 1, 22050), rznaWAVE_OGGV, 1},
@@ -218,7 +218,7 @@ TEST(Woice, ReadsEachFileTypeIntoOneVoiceOfItsWaveType) {
         EXPECT_EQ(w->get_voice(0)->wave_type, c.wave_type);
     }
     auto w = new_woice();
-    MemStream s(wav_bytes(1, 8000, 8, std::vector<uint8_t>(100, 200)));
+    MemStream s(woice_wav_bytes(1, 8000, 8, std::vector<uint8_t>(100, 200)));
     ASSERT_EQ(w->read_file_by_type(&s, 1), rznaOK);
     EXPECT_EQ(w->get_voice(0)->pcm->get_body_samples(), 100);
     EXPECT_EQ(w->get_voice(0)->pcm->get_buffer()[99], 200);
@@ -235,7 +235,7 @@ TEST(Woice, ReadsEachFileTypeIntoOneVoiceOfItsWaveType) {
 TEST(Woice, UnknownFileTypesAnswerVoidAndFailedLoadsKeepTheType) {
     for (int t : {0, 5, -1}) {
         auto w = new_woice();
-        MemStream s(wav_bytes(1, 8000, 8, {1, 2, 3}));
+        MemStream s(woice_wav_bytes(1, 8000, 8, {1, 2, 3}));
         EXPECT_EQ(w->read_file_by_type(&s, t), rznaERR_VOID) << t;
         EXPECT_EQ(w->get_type(), rznaWOICE_NONE);
     }
@@ -248,13 +248,13 @@ TEST(Woice, UnknownFileTypesAnswerVoidAndFailedLoadsKeepTheType) {
         {1, Bytes().tag("RIFF").u32(0).tag("WAVX").tag("fmt ").zeros(30).vec(), rznaERR_PCM_UNKNOWN},
         {2, Bytes().tag("RZVOICE?").u32(20060111).u32(0).vec(), rznaERR_INV_CODE},
         {3, Bytes().tag("RZNOISE-").u32(20120419).varint(1).u8(0).vec(), rznaERR_FMT_NEW},
-        {4, wav_bytes(1, 8000, 8, std::vector<uint8_t>(64, 1)), rznaERR_VOID},
+        {4, woice_wav_bytes(1, 8000, 8, std::vector<uint8_t>(64, 1)), rznaERR_VOID},
         {4, {}, rznaERR_DESC_R},
     };
     for (Case& c : bad) {
         SCOPED_TRACE(c.file_type);
         auto w = new_woice();
-        MemStream pcm(wav_bytes(2, 44100, 16, std::vector<uint8_t>(8, 0)));
+        MemStream pcm(woice_wav_bytes(2, 44100, 16, std::vector<uint8_t>(8, 0)));
         ASSERT_EQ(w->read_file_by_type(&pcm, 1), rznaOK);
         MemStream s(c.bytes);
         EXPECT_EQ(w->read_file_by_type(&s, c.file_type), c.code);
@@ -270,7 +270,8 @@ TEST(Woice, WavSoundsShorterThanFiveMillisecondsLoop) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.frames);
         auto w = new_woice();
-        MemStream s(wav_bytes(2, 44100, 16, std::vector<uint8_t>(static_cast<size_t>(c.frames) * 4, 7)));
+        MemStream s(
+            woice_wav_bytes(2, 44100, 16, std::vector<uint8_t>(static_cast<size_t>(c.frames) * 4, 7)));
         ASSERT_EQ(w->read_file_by_type(&s, 1), rznaOK);
         EXPECT_EQ((w->get_voice(0)->voice_flags & rznaVOICE_FLAG_LOOP) != 0, c.loop);
         EXPECT_TRUE(w->get_voice(0)->voice_flags & rznaVOICE_FLAG_SMOOTH);
@@ -737,7 +738,7 @@ TEST(WoiceToneReady, VoicesWithNothingToDrawGiveSilenceOrStayEmpty) {
 TEST(WoiceToneReady, PcmVoicesBecomeStereoSixteenBitAtFortyFourOneKilohertz) {
     // 8-bit mono at 22050 Hz: every frame doubles, each sample (u8 - 128) x 256 on both sides.
     auto w = new_woice();
-    MemStream s(wav_bytes(1, 22050, 8, {0, 128, 255, 64}));
+    MemStream s(woice_wav_bytes(1, 22050, 8, {0, 128, 255, 64}));
     ASSERT_EQ(w->read_file_by_type(&s, 1), rznaOK);
     ASSERT_EQ(w->tone_ready(nullptr, 48000), rznaOK);
     const rznaVoiceInstance* inst = w->get_instance(0);

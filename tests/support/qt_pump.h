@@ -19,7 +19,7 @@ inline void pump_for(int ms) {
 }
 
 // Runs the program's event loop until done, for ms milliseconds at most; answers done.
-inline bool pump_until(const std::function<bool()>& done, int ms) {
+inline bool pump_until(const std::function<bool()>& done, int ms = 5000) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!done() && std::chrono::steady_clock::now() < end) {
         QCoreApplication::processEvents();
