@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -732,9 +733,9 @@ std::vector<uint8_t> a_noise_file() {
     return rztest::noise_file(44100, {layer});
 }
 
-int peak(const std::vector<int16_t>& v, size_t from) {
+int peak(const std::vector<int16_t>& v, size_t from, size_t to = SIZE_MAX) {
     int p = 0;
-    for (size_t i = from; i < v.size(); ++i)
+    for (size_t i = from; i < std::min(to, v.size()); ++i)
         p = std::max(p, std::abs(static_cast<int>(v[i])));
     return p;
 }
@@ -767,13 +768,12 @@ struct RealPreview {
     // stream takes an order depends on how the threads are scheduled: the waits below look for
     // where sound begins, or for the orders taken, rather than counting on a number of buffers.
     size_t mark() const { return tap.samples(1).size(); }
-    // Waits until n more buffers of output came through; answers their peak after the first
-    // skip buffers.
-    int next_peak(int n, int skip) {
+    // Waits until n more buffers of output came through; answers their peak.
+    int next_peak(int n) {
         const size_t from = mark();
         if (!rztest::eventually([&] { return tap.samples(1).size() > from + static_cast<size_t>(n) * 882; }))
             return -1;
-        return peak(tap.samples(1), from + static_cast<size_t>(skip) * 882);
+        return peak(tap.samples(1), from);
     }
     // Waits for sound after the mark from, then for n buffers from where it began; answers their
     // peak, or 0 when nothing sounded in the wait.
@@ -794,10 +794,7 @@ struct RealPreview {
         if (!began) return 0;
         const size_t end = onset + static_cast<size_t>(n) * 882;
         if (!rztest::eventually([&] { return tap.samples(1).size() >= end; })) return -1;
-        const std::vector<int16_t> v = tap.samples(1);
-        return peak(std::vector<int16_t>(v.begin() + static_cast<std::ptrdiff_t>(onset),
-                                         v.begin() + static_cast<std::ptrdiff_t>(end)),
-                    0);
+        return peak(tap.samples(1), onset, end);
     }
     // Waits until the stream took every order queued and the device played every buffer the
     // stream made up to two after that: what comes through from then on follows the orders.
@@ -839,11 +836,11 @@ TEST_F(Hear, TheRealPreviewSoundsEachKindOneAtATimeAndFallsSilentAfterTheDialog)
              ASSERT_TRUE(rzp_dlg_user_pick(d, kFiles, w1.c_str()));
              single = real.sound_peak(at, 12); // the steady level of one looping voice
              ASSERT_TRUE(rzp_dlg_user_pick(d, kFiles, w2.c_str()));
-             both = real.next_peak(12, 0);
+             both = real.next_peak(12);
              for (const std::u16string* p : {&voice, &noise, &ogg}) {
                  ASSERT_TRUE(rzp_dlg_user_click(d, kPlay)); // stop, so that only the next can sound
                  ASSERT_NO_FATAL_FAILURE(real.settle());
-                 ASSERT_EQ(real.next_peak(12, 0), 0);
+                 ASSERT_EQ(real.next_peak(12), 0);
                  const size_t from = real.mark();
                  ASSERT_TRUE(rzp_dlg_user_pick(d, kFiles, p->c_str()));
                  if (real.sound_peak(from, 12) <= 0) silent_kinds.push_back(narrow(*p));
@@ -862,7 +859,7 @@ TEST_F(Hear, TheRealPreviewSoundsEachKindOneAtATimeAndFallsSilentAfterTheDialog)
     // The stop was ordered before the dialog returned; what was queued before it drains, and
     // nothing sounds after.
     ASSERT_NO_FATAL_FAILURE(real.settle());
-    EXPECT_EQ(real.next_peak(20, 0), 0) << "silent after the dialog";
+    EXPECT_EQ(real.next_peak(20), 0) << "silent after the dialog";
 }
 
 // Through the real preview: a short sound not looped turns the button back to Play once it has
@@ -946,7 +943,7 @@ TEST_F(Hear, AFileThatCannotBeReadSaysSoAndShowsNothingOfThePreviousFile) {
                                               button = text_of(rzp_dlg_item(d, kPlay));
                                               // The good file's sound, if it began, ends.
                                               real.settle();
-                                              peak_after = real.next_peak(12, 0);
+                                              peak_after = real.next_peak(12);
                                               rzp_dlg_user_click(d, IDCANCEL);
                                           }});
         EXPECT_FALSE(rezonaHearSelect_dialog(nullptr, s));
