@@ -1,5 +1,22 @@
 # Project-wide compile rules and the helpers every directory uses.
 
+# ccache, when installed, compiles every preset through its cache in the user's cache folder
+# (~/.cache/ccache), never inside the checkout. Its base folder is the checkout, so a clone in
+# another folder finds the same entries; the objects are those the compiler makes. The
+# sloppiness lets it cache sources that use the test binaries' precompiled headers.
+option(RZ_CCACHE "Compile through ccache when it is installed" ON)
+find_program(RZ_CCACHE_PROGRAM ccache)
+if(RZ_CCACHE AND RZ_CCACHE_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+  set(_rz_ccache ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1
+      CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime)
+  if(NOT DEFINED ENV{CCACHE_MAXSIZE})
+    list(APPEND _rz_ccache CCACHE_MAXSIZE=12G)
+  endif()
+  list(APPEND _rz_ccache ${RZ_CCACHE_PROGRAM})
+  set(CMAKE_C_COMPILER_LAUNCHER ${_rz_ccache})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${_rz_ccache})
+endif()
+
 # Rendering is bit-exact: no fused multiply-add contraction, never fast-math.
 add_compile_options(-ffp-contract=off -fno-fast-math)
 
