@@ -157,7 +157,7 @@ set(RZ_PCH_TEST_HEADERS <gtest/gtest.h> <algorithm> <atomic> <chrono> <cmath> <c
 # whose tests are bound by the processor, they stay at -O1.
 set(RZ_TEST_BODY_OPT $<$<CONFIG:RelWithDebInfo>:-O1> $<$<CONFIG:Release,Debug>:-O0>)
 
-# Batches (CMake's unity build) of a test binary's sources: the headers they share are parsed
+# Batches (rz_batch_sources) of a test binary's sources: the headers they share are parsed
 # once per batch instead of once per source; CI turns it on (tools/test.sh). So the sources of
 # one binary never both define a name, even in an anonymous namespace, and a fixture that tests
 # outside an anonymous namespace derive from is not in one (GCC warns of it once the source is
@@ -166,6 +166,35 @@ set(RZ_TEST_BODY_OPT $<$<CONFIG:RelWithDebInfo>:-O1> $<$<CONFIG:Release,Debug>:-
 # composer's fifty-odd sources make two, every other binary one.
 option(RZ_UNITY_TESTS "Compile each test binary's sources in batches, one translation unit per batch" OFF)
 set(RZ_UNITY_BATCH 26 CACHE STRING "Test sources per translation unit when RZ_UNITY_TESTS is on")
+
+# rz_batch_sources(out name SOURCES...) - the batch files of test binary name, RZ_UNITY_BATCH
+# sources each, in the order given. They are written here rather than by CMake's unity build,
+# whose batches include each source by its absolute path: a compiler cache hashes that text, so
+# a clone in another folder (every CI run) would compile every batch anew. These name each
+# source from the top of the tree, which the test binaries have on their include path, and are
+# rewritten only when their text changes.
+function(rz_batch_sources out name)
+  set(_batches)
+  set(_text "")
+  set(_count 0)
+  list(LENGTH ARGN _left)
+  foreach(_src ${ARGN})
+    get_filename_component(_abs ${_src} ABSOLUTE)
+    file(RELATIVE_PATH _rel ${PROJECT_SOURCE_DIR} ${_abs})
+    string(APPEND _text "#include \"${_rel}\"\n")
+    math(EXPR _count "${_count} + 1")
+    math(EXPR _left "${_left} - 1")
+    if(_count EQUAL RZ_UNITY_BATCH OR _left EQUAL 0)
+      list(LENGTH _batches _index)
+      set(_file ${CMAKE_CURRENT_BINARY_DIR}/batches/${name}_${_index}.cpp)
+      file(CONFIGURE OUTPUT ${_file} CONTENT "// Made by the build: one batch of ${name}'s sources.\n${_text}" @ONLY)
+      list(APPEND _batches ${_file})
+      set(_text "")
+      set(_count 0)
+    endif()
+  endforeach()
+  set(${out} ${_batches} PARENT_SCOPE)
+endfunction()
 
 function(rz_use_test_pch name host)
   if(NOT RZ_PCH OR CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
@@ -197,12 +226,12 @@ function(rz_add_gtest name)
   if(RZ_SANITIZE MATCHES "thread" AND NOT A_THREADED)
     return()
   endif()
+  if(RZ_UNITY_TESTS)
+    rz_batch_sources(A_SOURCES ${name} ${A_SOURCES})
+  endif()
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} testsupport GTest::gtest GTest::gmock rz_warnings)
   target_compile_options(${name} PRIVATE ${RZ_TEST_BODY_OPT})
-  if(RZ_UNITY_TESTS)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${RZ_UNITY_BATCH})
-  endif()
   # A binary that links Qt compiles position-independent with Qt's macros, so it needs the
   # precompiled headers made with those flags.
   if(A_NO_PCH)

@@ -11,6 +11,7 @@ tools/check_format.sh
 tools/check_layers.sh && echo "check_layers: every include points down"
 # The real-sound tests start PulseAudio servers of their own (and skip without PulseAudio).
 JOBS=$(nproc)
+started=$(date +%s)
 # A CI run (CI set, as CI services do) builds each tree once from nothing: each test binary's
 # sources compile in batches of a few per translation unit, which parses the shared headers
 # (GoogleTest, Qt, the rooms') once per batch instead of once per source. A build folder of
@@ -26,11 +27,19 @@ fi
 # one core busy, have two slots per core; AddressSanitizer's three per two cores; the
 # ThreadSanitizer tests, bound by the processor and the most sensitive to a starved thread, one.
 WAITING=4
+# Each phase prints how long it took, so that the next slow one is plain to see in a CI log.
+timed() {
+    what=$1
+    shift
+    t0=$(date +%s)
+    "$@"
+    echo "--- $what took $(($(date +%s) - t0)) s"
+}
 for preset in release asan tsan; do
     echo "=== $preset ==="
     # shellcheck disable=SC2086
     cmake --preset "$preset" $CI_ARGS >/dev/null
-    cmake --build --preset "$preset" -j "$JOBS"
+    timed "the $preset build" cmake --build --preset "$preset" -j "$JOBS"
     case "$preset" in
     release) slots=$((JOBS * 2)) ;;
     asan) slots=$(((JOBS * 3 + 1) / 2)) ;;
@@ -39,8 +48,9 @@ for preset in release asan tsan; do
     spec="$PWD/build/$preset/cores.json"
     printf '{"version": {"major": 1, "minor": 0}, "local": [{"cores": [{"id": "0", "slots": %s}]}]}\n' \
         "$slots" >"$spec"
-    ctest --preset "$preset" -j "$((slots + WAITING))" --resource-spec-file "$spec"
+    timed "the $preset tests" ctest --preset "$preset" -j "$((slots + WAITING))" --resource-spec-file "$spec"
 done
 echo "=== the README's commands ==="
-CMAKE_BUILD_PARALLEL_LEVEL="$JOBS" tools/readme_commands.sh
+timed "the README's commands" env CMAKE_BUILD_PARALLEL_LEVEL="$JOBS" tools/readme_commands.sh
+echo "--- the whole run took $(($(date +%s) - started)) s"
 echo "=== all tests passed ==="
