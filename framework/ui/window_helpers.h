@@ -24,8 +24,8 @@ class qoTitleMark {
     bool marked_ = false;
 };
 
-// Centres the window on its parent when the parent is shown and not minimised, else on the work
-// area, kept inside the work area (its right and bottom edges win for a window larger than it);
+// Centres the window on its parent when the parent is not minimised (a hidden parent keeps its
+// place), else on the work area, kept inside the work area (its right and bottom edges win for a window larger than it);
 // shows it and posts WM_SIZE (0, 0) to it.
 void qoWindow_center(rzpWindow* window);
 // The last step of a dialog's WM_INITDIALOG, once every text it shows is set: sized to what its
