@@ -278,7 +278,7 @@ bool start(rzpAudioDevice* device, const char16_t* command_path, qoSingleInstanc
 
     bool names_image_failed = false;
     const bool names =
-        if_Names_CreateSurfaces(a.draw, u"MS Gothic", palette_colour(107), &names_image_failed);
+        if_Names_CreateSurfaces(a.draw, if_names_default_face, palette_colour(107), &names_image_failed);
     if (names_image_failed) image_failed = true;
     if (!names && !names_image_failed) {
         error_box_a(nullptr, "glyph:ms gothic");
@@ -286,7 +286,7 @@ bool start(rzpAudioDevice* device, const char16_t* command_path, qoSingleInstanc
     }
     bool label_image_failed = false;
     const bool label =
-        if_NameLabel_CreateSurface(a.draw, u"MS Gothic", palette_colour(11), &label_image_failed);
+        if_NameLabel_CreateSurface(a.draw, if_names_default_face, palette_colour(11), &label_image_failed);
     if (label_image_failed) image_failed = true;
     if (!label && !label_image_failed) {
         error_box_a(nullptr, "glyph:ms gothic");
@@ -342,9 +342,10 @@ bool start(rzpAudioDevice* device, const char16_t* command_path, qoSingleInstanc
     }
 
     a.listen->set_output_sps(config.stream.sps);
-    if_Projector_RedrawName();
-    if_UnitName_RenderAll(nullptr);
-    if_WoiceName_RenderAll(nullptr);
+    const char16_t* face = if_Names_Face(config.font.name);
+    if_NameLabel_Redraw(face);
+    if_UnitName_RenderAll(face);
+    if_WoiceName_RenderAll(face);
     KeyHear_Init();
     KeyHear_SetOption(config.midi.use_velocity != 0, config.midi.key_tuning);
     if (a.midi->open(config.midi.device_name, qoMainWindow_message_target(a.window), nullptr))

@@ -55,6 +55,7 @@ constexpr int k_preview_orders = 16;
 constexpr int k_parts_surface = 2;
 
 const char16_t* const k_caption = u"rezona Noise";
+const char16_t* const k_caption_japanese = u"レゾナ・ノイズ";
 
 qoMainLoop g_loop{MainWndProc};
 
@@ -126,7 +127,7 @@ void set_size_limits(rzpWindow* window) {
 // The start-up after the log has started; false ends in the shutdown with 1.
 bool start(rzpAudioDevice* device, qoSingleInstance* instance) {
     NoiseApp& a = g_noise;
-    a.caption = k_caption;
+    a.caption = a.japanese ? k_caption_japanese : k_caption;
     Main_SetCaption(a.caption);
 
     a.window = qoMainLoop_create_window(&g_loop, k_client_width, k_client_height);

@@ -54,6 +54,8 @@ intptr_t dlg_About(rzpWindow* dialog, uint32_t message, uintptr_t wparam, intptr
     switch (message) {
     case WM_INITDIALOG: {
         local_apply_dialog(dialog);
+        // The template's title is the English caption; the program's is in its language.
+        if (g_noise.caption) rzp_window_set_text(dialog, g_noise.caption);
         char16_t text[96];
         About_VersionText(text, 96);
         rzp_window_set_text(rzp_dlg_item(dialog, k_version), text);

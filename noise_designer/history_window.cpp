@@ -87,6 +87,8 @@ void History_Init(rzpWindow* dialog) {
     h.window = dialog;
     rzp_window_set_sink(dialog, history_sink, nullptr);
     rzp_dlg_set_window_messages(dialog, true);
+    // The word the composer's menu gives "History" in Japanese.
+    if (local_is_japanese()) rzp_window_set_text(dialog, u"履歴");
     History_AddColumn(dialog, true, 30, u"idx");
     History_AddColumn(dialog, false, 100, u"Name");
     History_AddColumn(dialog, false, 70, u"Date Time");

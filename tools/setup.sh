@@ -9,7 +9,7 @@ clang libclang-rt-14-dev llvm
 libgtest-dev libgmock-dev libbenchmark-dev
 libpng-dev zlib1g-dev libogg-dev libvorbis-dev
 sox libsox-fmt-base
-qt6-base-dev libgl-dev
+qt6-base-dev libgl-dev qt6-translations-l10n
 librtaudio-dev librtmidi-dev libasound2-dev
 fonts-ipafont-gothic
 xvfb xauth x11-apps imagemagick

@@ -55,8 +55,8 @@ constexpr int k_preview_voices = 16;
 constexpr int k_preview_orders = 16;
 constexpr int k_parts_surface = 2;
 
-// The caption reads the same in both languages.
 const char16_t* const k_caption = u"rezona Voice";
+const char16_t* const k_caption_japanese = u"レゾナ・ボイス";
 
 qoMainLoop g_loop{MainWndProc};
 rzpMidiInBackend* g_midi_backend = nullptr;
@@ -150,7 +150,7 @@ void open_midi(rzpWindow* window, const rzDeviceConfig& config) {
 // The start-up after the log has started; false ends in the shutdown with 1.
 bool start(rzpAudioDevice* device, qoSingleInstance* instance) {
     VoiceApp& a = g_voice;
-    a.caption = k_caption;
+    a.caption = a.japanese ? k_caption_japanese : k_caption;
     Main_SetCaption(a.caption);
 
     a.window = qoMainLoop_create_window(&g_loop, Voice_k_client_width, Voice_k_client_height);

@@ -78,6 +78,8 @@ intptr_t dlg_About(rzpWindow* dialog, uint32_t message, uintptr_t wparam, intptr
         About_VersionText(version, 64);
         rzp_window_set_text(rzp_dlg_item(dialog, k_about_version), version);
         rzp_window_set_text(rzp_dlg_item(dialog, k_about_state), u"beta test");
+        // The template's title is the English caption; the program's is in its language.
+        if (g_voice.caption) rzp_window_set_text(dialog, g_voice.caption);
         qoWindow_center(dialog);
         local_apply_dialog(dialog);
         return 1;

@@ -8,6 +8,7 @@
 #include "composer/dialogs/dialogs.h"
 #include "composer/preview.h"
 #include "composer/project.h"
+#include "composer/ui/name_glyphs.h"
 #include "composer/ui/projector.h"
 #include "composer/ui/unit_list.h"
 #include "composer/ui/woice_list.h"
@@ -158,9 +159,10 @@ bool Dialog_Config(rzpWindow* window) {
         local_message_box(window, u"Can't Save Config.", u"error", qoMB_ICONWARNING);
         return false;
     }
-    if_NameLabel_Redraw(config->font.name);
-    if_UnitName_RenderAll(config->font.name);
-    if_WoiceName_RenderAll(config->font.name);
+    const char16_t* face = if_Names_Face(config->font.name);
+    if_NameLabel_Redraw(face);
+    if_UnitName_RenderAll(face);
+    if_WoiceName_RenderAll(face);
     rezonawinPlayer* player = a.player;
     if (!player) return false;
     if (!player->stop_and_wait(0.1f, 10, 3.0f)) {

@@ -2,6 +2,7 @@
 
 #include "composer/ui/unit_list.h"
 #include "composer/ui/woice_list.h"
+#include "framework/platform/qt/kit_fonts.h"
 #include "framework/ui/glyph.h"
 
 namespace {
@@ -29,6 +30,11 @@ qowGlyphFontDesc font_of(const char16_t* face, uint32_t rgba) {
 }
 
 } // namespace
+
+const char16_t* if_Names_Face(const char16_t* stored) {
+    if (!stored || !stored[0] || (stored[0] == u'-' && !stored[1])) return if_names_default_face;
+    return rzp_font_installed(stored) ? stored : if_names_default_face;
+}
 
 bool if_Names_CreateSurfaces(qowDxDraw* draw, const char16_t* face, uint32_t rgba, bool* image_failed) {
     if (image_failed) *image_failed = false;

@@ -28,6 +28,15 @@ inline qoFRect if_NameTextRect(int index, float x) {
     return {x, top, if_name_width, top + if_name_row};
 }
 
+// The face the names are drawn in when the settings choose none the system has; the surfaces
+// are made with it.
+constexpr const char16_t* if_names_default_face = u"MS Gothic";
+
+// The face for the names from the one the settings store: that one when it names an installed
+// font, the default face for an empty name, "-" (no font chosen) or a font the system lacks,
+// which would otherwise be drawn in whatever face the system substitutes.
+const char16_t* if_Names_Face(const char16_t* stored);
+
 // Makes the glyph surfaces of the unit names (30 to 39) and the voice names (40 to 49), each a
 // blank 112 × 160 surface holding ten rows, with the face at height 12 in the colour given (a
 // palette word, bytes red, green, blue, alpha). *image_failed tells a blank surface that could

@@ -172,6 +172,10 @@ bool Main_SetCaption(const char16_t* caption) {
     return true;
 }
 
+const char16_t* Main_GetCaption() {
+    return g_caption;
+}
+
 void Main_SetTitle(const char16_t* path) {
     const char16_t* name = u"-";
     if (path && path[0]) {

@@ -49,6 +49,8 @@ qoFile2* GetSettingsFolder();
 typedef void (*MainTitleSink)(const char16_t* title, void* user);
 void Main_SetTitleSink(MainTitleSink sink, void* user);
 bool Main_SetCaption(const char16_t* caption);
+// The caption set last; null before the first.
+const char16_t* Main_GetCaption();
 // Shows "caption [name]" with the file-name part of the path, "caption [-]" for a null or
 // empty path. A title longer than 259 units is cut at a character boundary (it is only shown).
 void Main_SetTitle(const char16_t* path);

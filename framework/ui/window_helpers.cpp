@@ -53,10 +53,9 @@ void qoWindow_center(rzpWindow* window) {
     if (!rzp_screen_work_area(&work) || !rzp_window_get_rect(window, &own)) return;
     ref = work;
     rzpWindow* parent = rzp_window_get_parent(window);
-    if (parent) {
-        const int state = rzp_window_get_show_state(parent);
-        if (state != rzpSHOW_HIDDEN && state != rzpSHOW_MINIMIZED) rzp_window_get_rect(parent, &ref);
-    }
+    // A hidden parent keeps its place (the main window hides during a build): what it owns opens
+    // there, on the window it belongs to, not in the middle of the screen.
+    if (parent && rzp_window_get_show_state(parent) != rzpSHOW_MINIMIZED) rzp_window_get_rect(parent, &ref);
     const int w = own.right - own.left;
     const int h = own.bottom - own.top;
     int x = ref.left + ((ref.right - ref.left) - w) / 2;

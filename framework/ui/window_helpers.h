@@ -24,9 +24,9 @@ class qoTitleMark {
     bool marked_ = false;
 };
 
-// Centres the window on its parent when the parent is shown and not minimised, else on the work
-// area, kept inside the work area (its right and bottom edges win for a window larger than it);
-// shows it and posts WM_SIZE (0, 0) to it.
+// Centres the window on its parent when the parent is not minimised (a hidden parent keeps its
+// place), else on the work area, kept inside the work area (its right and bottom edges win for a window
+// larger than it); shows it and posts WM_SIZE (0, 0) to it.
 void qoWindow_center(rzpWindow* window);
 // The last step of a dialog's WM_INITDIALOG, once every text it shows is set: sized to what its
 // layout asks for with those texts, then centred. Centring shows the dialog, and a shown dialog

@@ -5,7 +5,9 @@
 
 #include "framework/base/message_presenter.h"
 #include "framework/base/text.h"
+#include "framework/base/tool_io.h"
 #include "framework/platform/qt/dialog_kit.h"
+#include "framework/platform/qt/qt_app.h"
 #include "framework/ui/win_messages.h"
 #include "framework/ui/window_helpers.h"
 
@@ -64,6 +66,8 @@ void apply_menu(rzpMenu* menu, int depth) {
 
 void local_set_japanese(bool japanese) {
     g_japanese = japanese;
+    // Qt's own buttons and dialogs speak the interface's language, not the locale's.
+    rzp_qt_set_japanese(japanese);
 }
 
 bool local_is_japanese() {
@@ -138,6 +142,9 @@ intptr_t dlg_YesNo(rzpWindow* dialog, uint32_t message, uintptr_t wparam, intptr
         rzpWindow* target = rzp_dlg_item(dialog, kMessageControl);
         if (!target) target = rzp_dlg_item(dialog, kMessageControlVoice);
         if (target && text) rzp_window_set_text(target, text);
+        // The template's title is the program's English name: a Japanese question bears the
+        // Japanese caption instead.
+        if (g_japanese && Main_GetCaption()) rzp_window_set_text(dialog, Main_GetCaption());
         qoWindow_center(dialog);
         local_apply_dialog(dialog);
         return 1;

@@ -22,6 +22,7 @@ struct qoLocalMessageRow {
     const char16_t* japanese;
 };
 
+// Also turns Qt's own words (standard buttons, file dialogs) to the same language.
 void local_set_japanese(bool japanese);
 bool local_is_japanese();
 // Each frees the previous copy and keeps a copy of the rows (the texts are not copied: they stay

@@ -14,6 +14,7 @@
 #include "composer/ui/player_panel.h"
 #include "framework/platform/os/files.h"
 #include "framework/platform/qt/qt_widget.h"
+#include "framework/platform/qt/window_ops.h"
 #include "framework/sound/player.h"
 #include "tests/framework/audio_tap.h"
 
@@ -166,6 +167,37 @@ TEST(ComposerBuild, FilesHoldTheSongsFramesAndTheFadeBehindTheWritersHeader) {
     };
     ASSERT_EQ(c.run(), 0);
     ASSERT_TRUE(c.hook_ran);
+}
+
+// The main window hides while the song is built: the progress still opens where the window
+// was, not in the middle of the screen, and the report is owned by the progress, so that a
+// window manager shows both over the composer's place.
+TEST(ComposerBuild, TheProgressAndItsReportOpenWhereTheHiddenWindowIs) {
+    ComposerRun c;
+    c.presenter.answer = qoID_OK;
+    rzpRect main{}, progress{};
+    rzpWindow* progress_window = nullptr;
+    c.in_loop = [&] {
+        load(put_song(c, "song.rzkop", rztest::beat_song({})));
+        rzpRect work{};
+        ASSERT_TRUE(rzp_screen_work_area(&work));
+        // Off the middle of the screen, where the two places differ.
+        rzp_window_move(g_composer.window, work.left + 8, work.top + 8);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(rzp_window_get_rect(g_composer.window, &main));
+        rztest::script_build(c.presenter, {2, 44100}, (c.base / "out.wav").u16string(), [&](rzpWindow* d) {
+            progress_window = d;
+            rzp_window_get_rect(d, &progress);
+        });
+        rztest::build_menu();
+        ComposerRun::close();
+    };
+    ASSERT_EQ(c.run(), 0);
+    EXPECT_NEAR((progress.left + progress.right) / 2, (main.left + main.right) / 2, 2);
+    EXPECT_NEAR((progress.top + progress.bottom) / 2, (main.top + main.bottom) / 2, 2);
+    ASSERT_FALSE(c.presenter.shown.empty());
+    EXPECT_TRUE(starts_with(c.presenter.shown.front().text, u"Build Completed"));
+    EXPECT_EQ(c.presenter.shown.front().owner, progress_window);
 }
 
 TEST(ComposerBuild, CancelLeavesNoFileKeepsAnOldOneShowsNothingAndTheNextBuildStartsAtOnce) {

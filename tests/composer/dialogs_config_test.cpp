@@ -2,7 +2,8 @@
 // and a fake MIDI back end: what the dialog shows and takes (buffer limits, defaults, the font
 // list and sample, the MIDI ports or the stored name alone, the velocity box), the stream
 // started again at the new quality with the MIDI settings applied, a stream that will not
-// start at it getting the previous settings back, and a save that fails leaving everything.
+// start at it getting the previous settings back, a save that fails leaving everything, and the
+// names' font: kept by an OK that changes nothing, taken after OK and again at the next start.
 #include <QCoreApplication>
 #include <QFont>
 #include <QWidget>
@@ -15,13 +16,23 @@
 
 #include "composer/current.h"
 #include "composer/preview.h"
+#include "composer/ui/name_glyphs.h"
+#include "composer/ui/projector.h"
+#include "composer/ui/unit_list.h"
+#include "composer/ui/woice_list.h"
 #include "composer/voices.h"
 #include "dialog_fixture.h"
+#include "engine/text.h"
+#include "engine/unit.h"
+#include "engine/woice.h"
 #include "framework/platform/midi/midi_fake.h"
 #include "framework/platform/os/files.h"
+#include "framework/platform/qt/draw_image.h"
+#include "framework/platform/qt/kit_fonts.h"
 #include "framework/platform/qt/qt_widget.h"
 #include "framework/sound/player.h"
 #include "framework/ui/device_config.h"
+#include "framework/ui/glyph.h"
 #include "framework/ui/midi_in.h"
 #include "qt_pump.h"
 #include "queued_orders.h"
@@ -477,6 +488,118 @@ TEST(ConfigCommand, ASaveThatFailsIsToldAndLeavesTheStream) {
         EXPECT_EQ(c.presenter.shown[0].caption, u"error");
         EXPECT_EQ(after, (Quality{2, 44100, 0.1f}));
         EXPECT_TRUE(streaming);
+    }
+}
+
+// The names as the glyph surfaces hold them: a unit's, a voice's and the song's name label, each
+// surface's face and texels read back.
+struct NamePixels {
+    std::vector<std::u16string> faces;
+    std::vector<uint32_t> texels;
+};
+
+NamePixels name_pixels() {
+    NamePixels out;
+    for (const int index : {if_UnitName_first_surface, if_WoiceName_first_surface, if_NameLabel_surface}) {
+        const qowDxDrawSurface* s = g_composer.draw->get_surface(index);
+        if (!s || !s->texture || !s->glyph_font) {
+            out.faces.push_back(u"<no glyph surface>");
+            continue;
+        }
+        out.faces.push_back(s->glyph_font->get_desc().face);
+        for (int y = 0; y < rzpImage_height(s->texture); y++)
+            for (int x = 0; x < rzpImage_width(s->texture); x++)
+                out.texels.push_back(rzpImage_pixel(s->texture, x, y));
+    }
+    return out;
+}
+
+// "hit" as a unit's, a voice's and the song's name: drawn in the wrong face, its "h" reads "b".
+void name_everything_hit(ConfigRun& c) {
+    const fs::path hit = c.base / "hit.wav";
+    rztest::write_bytes(hit, rztest::wav_file(rztest::constant_frames(441, 3000), 1, 44100));
+    ASSERT_TRUE(g_composer.service->unit_add());
+    ASSERT_TRUE(g_composer.service->unit_get_writable(0)->set_name("hit", 3));
+    ASSERT_TRUE(Woice_AddFile(g_composer.window, hit.u16string().c_str()));
+    ASSERT_TRUE(g_composer.service->woice_get_writable(0)->set_name("hit", 3));
+    ASSERT_TRUE(g_composer.service->text->set_name("hit", 3));
+    if_Projector_RedrawName();
+    if_UnitName_RenderAll(nullptr);
+    if_WoiceName_RenderAll(nullptr);
+}
+
+std::vector<std::u16string> three(const char16_t* face) {
+    return {face, face, face};
+}
+
+// A second face that draws "hit" otherwise than the default one; the setup installs it with it.
+constexpr const char16_t* k_other_face = u"IPAPGothic";
+
+TEST(ConfigNameFont, AnOkThatChangesNothingLeavesTheNamesAsTheyWere) {
+    ConfigRun c;
+    NamePixels before, after;
+    EXPECT_EQ(c.run_body([&] {
+        name_everything_hit(c);
+        before = name_pixels();
+        c.act("DLG_CONFIG", [](rzpWindow* d) { rzp_dlg_user_click(d, 1); });
+        rzp_menu_choose(g_composer.menu, 40036);
+        after = name_pixels();
+    }),
+              0);
+    EXPECT_EQ(before.faces, three(if_names_default_face));
+    EXPECT_EQ(after.faces, three(if_names_default_face));
+    EXPECT_TRUE(after.texels == before.texels) << "the names were drawn again in another face";
+}
+
+TEST(ConfigNameFont, AChosenFontDrawsTheNamesAfterOkAndAgainAfterARestart) {
+    ConfigRun c;
+    bool installed = true;
+    NamePixels first, chosen, restarted;
+    EXPECT_EQ(c.run_body([&] {
+        installed = rzp_font_installed(k_other_face);
+        if (!installed) return;
+        name_everything_hit(c);
+        first = name_pixels();
+        c.act("DLG_CONFIG", [](rzpWindow* d) {
+            rzp_dlg_user_select(d, kFont, rzp_combo_find(rzp_dlg_item(d, kFont), k_other_face));
+            rzp_dlg_user_click(d, 1);
+        });
+        rzp_menu_choose(g_composer.menu, 40036);
+        chosen = name_pixels();
+    }),
+              0);
+    if (!installed) GTEST_SKIP() << "IPAPGothic is not installed";
+    EXPECT_EQ(chosen.faces, three(k_other_face));
+    EXPECT_FALSE(chosen.texels == first.texels) << "the chosen face draws \"hit\" otherwise";
+    EXPECT_EQ(c.run_body([&] {
+        name_everything_hit(c);
+        restarted = name_pixels();
+    }),
+              0);
+    EXPECT_EQ(restarted.faces, three(k_other_face));
+    EXPECT_TRUE(restarted.texels == chosen.texels) << "the restart drew the names in another face";
+}
+
+// A stored face that names no font the system has is drawn in the default face, the one the
+// start-up makes the surfaces with, never in one the system substitutes.
+TEST(ConfigNameFont, AStoredFaceThatCannotBeUsedStartsInTheDefaultFace) {
+    for (const char16_t* stored : {u"", u"-", u"No Such Family"}) {
+        SCOPED_TRACE(rztest::narrow(stored));
+        ConfigRun c;
+        NamePixels fresh, restarted;
+        EXPECT_EQ(c.run_body([&] {
+            name_everything_hit(c);
+            fresh = name_pixels();
+            store([stored](rzDeviceConfig& s) { set_name(s.font.name, stored); });
+        }),
+                  0);
+        EXPECT_EQ(c.run_body([&] {
+            name_everything_hit(c);
+            restarted = name_pixels();
+        }),
+                  0);
+        EXPECT_EQ(restarted.faces, three(if_names_default_face));
+        EXPECT_TRUE(restarted.texels == fresh.texels);
     }
 }
 

@@ -565,10 +565,38 @@ TEST(NoiseDesignJapanese, LabelsMenusTabsAndTitles) {
                                                ASSERT_TRUE(rzp_dlg_user_click(q, 2));
                                            }});
         choose(w, IDM_DESIGN_BUILD_QUALITY);
+        // The program's own windows bear its Japanese caption and the history its Japanese word.
+        EXPECT_EQ(NoiseRun::title(), u"レゾナ・ノイズ [-]");
+        EXPECT_EQ(text_of(History_GetWindow(), 0), u"履歴");
+        n.presenter.dialog_acts.push_back({"DLG_ABOUT", [](rzpWindow* a) {
+                                               EXPECT_EQ(text_of(a, 0), u"レゾナ・ノイズ");
+                                               ASSERT_TRUE(rzp_dlg_user_click(a, 2));
+                                           }});
+        rzp_menu_choose(g_noise.menu, 40007);
         NoiseRun::quit();
     };
     EXPECT_EQ(n.run(), 0);
-    EXPECT_EQ(n.presenter.dialogs.size(), 2u);
+    EXPECT_EQ(n.presenter.dialogs.size(), 3u);
+}
+
+// Where the program has no Japanese words the English ones stay; an English interface shows
+// every title in English.
+TEST(NoiseDesignJapanese, AnEnglishInterfaceKeepsEveryTitleEnglish) {
+    NoiseRun n;
+    n.presenter.driver = run_dialog_script;
+    n.in_loop = [&] {
+        EXPECT_EQ(NoiseRun::title(), u"rezona Noise [-]");
+        EXPECT_EQ(text_of(design_window(), 0), u"Design Noise [-]");
+        EXPECT_EQ(text_of(History_GetWindow(), 0), u"History");
+        n.presenter.dialog_acts.push_back({"DLG_ABOUT", [](rzpWindow* a) {
+                                               EXPECT_EQ(text_of(a, 0), u"rezona Noise");
+                                               ASSERT_TRUE(rzp_dlg_user_click(a, 2));
+                                           }});
+        rzp_menu_choose(g_noise.menu, 40007);
+        NoiseRun::quit();
+    };
+    EXPECT_EQ(n.run(), 0);
+    EXPECT_EQ(n.presenter.dialogs.size(), 1u);
 }
 
 } // namespace

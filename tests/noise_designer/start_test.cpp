@@ -202,7 +202,7 @@ TEST(NoiseStart, TheLanguageMarkerGivesTheJapaneseMenu) {
         NoiseRun::quit();
     };
     EXPECT_EQ(n.run(), 0);
-    EXPECT_EQ(title, u"rezona Noise [-]");
+    EXPECT_EQ(title, u"レゾナ・ノイズ [-]");
     EXPECT_EQ(top, (std::vector<std::u16string>{u"ファイル", u"編集", u"設定", u"その他"}));
     EXPECT_EQ(file,
               (std::vector<std::u16string>{u"読み込み *.wav", u"保存 *.wav", u"別名で保存 *.wav", u"終了"}));

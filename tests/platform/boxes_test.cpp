@@ -1,6 +1,7 @@
 // The file dialog as the user sees it: the programs' filter descriptions stand as written, and
 // the files it lists are typed by their names, never by reading them. A message box shows its
-// whole caption.
+// whole caption. Boxes and file dialogs given no owner are owned by the program's shown main
+// window, so that a window manager keeps them on it.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -13,8 +14,11 @@
 #include <QMessageBox>
 #include <QMimeDatabase>
 #include <QTimer>
+#include <QWindow>
+#include <functional>
 #include <fstream>
 
+#include "framework/platform/qt/app_window.h"
 #include "framework/platform/qt/boxes.h"
 #include "tests/framework/temp_dir.h"
 
@@ -112,6 +116,67 @@ TEST(MessageBox, IsWideEnoughForItsCaption) {
         ASSERT_GT(needed, k_title_furniture) << "the box was seen";
         EXPECT_GE(width, needed);
     }
+}
+
+intptr_t quiet_proc(rzpWindow*, uint32_t, uintptr_t, intptr_t, void*) {
+    return 0;
+}
+
+// What owns the box or file dialog Qt shows next: its parent's window and the window its
+// platform window is transient for, read from inside its loop, which is then left.
+struct ShownOwner {
+    QWidget* parent = nullptr;
+    QWindow* transient = nullptr;
+    QRect frame;
+    void read_next() {
+        QTimer::singleShot(0, [this] {
+            QWidget* m = QApplication::activeModalWidget();
+            if (!m) return;
+            parent = m->parentWidget() ? m->parentWidget()->window() : nullptr;
+            transient = m->windowHandle() ? m->windowHandle()->transientParent() : nullptr;
+            frame = m->geometry();
+            if (auto* dialog = qobject_cast<QDialog*>(m)) dialog->reject();
+        });
+    }
+};
+
+TEST(Owner, ABoxOrFileDialogGivenNoneIsOwnedByTheShownMainWindowAndLiesOverIt) {
+    rzpWindow* main = rzpAppWindow_create(quiet_proc, nullptr, 400, 300);
+    ASSERT_NE(main, nullptr);
+    rzpAppWindow_show(main);
+    QCoreApplication::processEvents();
+    auto* main_widget = reinterpret_cast<QWidget*>(main);
+    const char16_t filter[] = u"wav {*.wav}\0*.wav\0";
+    const rzpFileDialogArgs args{false, nullptr, u"Load", u"wav", filter};
+    const struct {
+        const char* what;
+        std::function<void()> show;
+    } rows[] = {
+        {"box", [] { rzp_message_box(nullptr, u"Build Completed", u"rezona Kalidor", 0x40); }},
+        {"file dialog",
+         [&args] {
+             char16_t path[260] = {};
+             rzp_file_dialog(nullptr, &args, path);
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ShownOwner shown;
+        shown.read_next();
+        row.show();
+        EXPECT_EQ(shown.parent, main_widget);
+        EXPECT_EQ(shown.transient, main_widget->windowHandle());
+        EXPECT_TRUE(main_widget->geometry().contains(shown.frame.center()))
+            << "box centre " << shown.frame.center().x() << "," << shown.frame.center().y();
+    }
+    // Hidden, the main window owns nothing: a box then stands alone, as at start-up.
+    rzpAppWindow_hide(main);
+    QCoreApplication::processEvents();
+    ShownOwner alone;
+    alone.read_next();
+    rzp_message_box(nullptr, u"text", u"caption", 0);
+    EXPECT_EQ(alone.parent, nullptr);
+    rzpAppWindow_destroy(main);
 }
 
 } // namespace

@@ -101,7 +101,7 @@ TEST_F(Centre, AFittedDialogIsCentredAtItsLaidOutSize) {
     EXPECT_FALSE(rzp_window_fit(nullptr));
 }
 
-TEST_F(Centre, OnAShownParentButTheWorkAreaForAMinimisedOneAndInsideTheWorkArea) {
+TEST_F(Centre, OnAShownOrHiddenParentButTheWorkAreaForAMinimisedOneAndInsideTheWorkArea) {
     QMainWindow parent;
     parent.setGeometry(work_.left + 10, work_.top + 10, 100, 80);
     parent.show();
@@ -130,6 +130,20 @@ TEST_F(Centre, OnAShownParentButTheWorkAreaForAMinimisedOneAndInsideTheWorkArea)
     qoWindow_center(h(&d2));
     rzp_window_get_rect(h(&d2), &r);
     EXPECT_EQ(r.left, work_.left + ((work_.right - work_.left) - 60) / 2);
+
+    // A hidden parent keeps its place: a dialog it owns (the build's progress while the main
+    // window is hidden) opens where the parent was, not in the middle of the screen.
+    parent.showNormal();
+    parent.setGeometry(work_.left + 10, work_.top + 10, 100, 80);
+    rztest::pump();
+    parent.hide();
+    rztest::pump();
+    QDialog d3(&parent);
+    d3.resize(60, 40);
+    qoWindow_center(h(&d3));
+    rzp_window_get_rect(h(&d3), &r);
+    EXPECT_EQ(r.left, work_.left + 10 + (100 - 60) / 2);
+    EXPECT_EQ(r.top, work_.top + 10 + (80 - 40) / 2);
 
     // Larger than the work area: its right and bottom edges win, its left lies off the area.
     QWidget huge;

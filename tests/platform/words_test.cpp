@@ -1,14 +1,26 @@
 // Word tables and message boxes, the yes/no dialog in both templates and languages, and the
-// localisation walks over menus (nested popups) and dialogs (every control class).
+// localisation walks over menus (nested popups) and dialogs (every control class). Qt's own
+// words (the buttons of boxes, the file dialogs) follow the interface's language, not the
+// locale's.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMainWindow>
+#include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "framework/base/desc.h"
 #include "framework/base/first_error.h"
+#include "framework/base/tool_io.h"
+#include "framework/platform/qt/boxes.h"
 #include "framework/ui/localize_walk.h"
 #include "framework/ui/menu_template.h"
 #include "framework/ui/presenter_qt.h"
@@ -285,6 +297,118 @@ TEST(YesNoQt, ShowsCentredAndModalAndAnswersOk) {
     });
     EXPECT_TRUE(qoYesNo_ask(nullptr, u"Sure?"));
     EXPECT_TRUE(modal);
+    qoMessage_set_presenter(nullptr);
+    rzp_dialog_remove_table(&rzdialogs_test_rzkalidor);
+}
+
+// The texts of the push buttons of the box or dialog Qt shows next, read from inside its loop,
+// which is then left as Esc leaves it.
+struct ShownButtons {
+    std::vector<std::u16string> texts;
+    std::u16string title;
+    void read_next() {
+        QTimer::singleShot(0, [this] {
+            QWidget* m = QApplication::activeModalWidget();
+            if (!m) return;
+            title = m->windowTitle().toStdU16String();
+            for (const QPushButton* b : m->findChildren<QPushButton*>())
+                if (b->isVisible()) texts.push_back(b->text().toStdU16String());
+            if (auto* dialog = qobject_cast<QDialog*>(m)) dialog->reject();
+        });
+    }
+};
+
+std::vector<std::u16string> sorted(std::vector<std::u16string> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+struct QtWordsCase {
+    bool japanese;
+    QLocale::Language locale;
+    unsigned style;
+    std::vector<std::u16string> buttons;
+};
+
+// Debian's qt6-translations-l10n holds Qt's Japanese; without it Qt can only speak English.
+bool qt_japanese_installed() {
+    return QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) +
+                             QStringLiteral("/qtbase_ja.qm"));
+}
+
+TEST(QtWords, TheButtonsOfABoxSpeakTheInterfacesLanguageWhateverTheLocale) {
+    if (!qt_japanese_installed()) GTEST_SKIP() << "Qt's Japanese translation is not installed";
+    const QLocale before;
+    const QtWordsCase cases[] = {
+        {true, QLocale::English, qoMB_OKCANCEL, {u"OK", u"キャンセル"}},
+        {true, QLocale::English, qoMB_YESNOCANCEL, {u"はい(&Y)", u"いいえ(&N)", u"キャンセル"}},
+        {true, QLocale::English, qoMB_YESNO, {u"はい(&Y)", u"いいえ(&N)"}},
+        {false, QLocale::Japanese, qoMB_OKCANCEL, {u"OK", u"Cancel"}},
+        {false, QLocale::Japanese, qoMB_YESNOCANCEL, {u"&Yes", u"&No", u"Cancel"}},
+        {false, QLocale::English, qoMB_YESNO, {u"&Yes", u"&No"}},
+    };
+    for (const QtWordsCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "japanese " << c.japanese << " style " << c.style);
+        QLocale::setDefault(QLocale(c.locale));
+        local_set_japanese(c.japanese);
+        ShownButtons shown;
+        shown.read_next();
+        rzp_message_box(nullptr, u"text", u"caption", c.style);
+        EXPECT_EQ(sorted(shown.texts), sorted(c.buttons));
+    }
+    local_set_japanese(false);
+    QLocale::setDefault(before);
+}
+
+TEST(QtWords, TheFileDialogsSpeakTheInterfacesLanguage) {
+    if (!qt_japanese_installed()) GTEST_SKIP() << "Qt's Japanese translation is not installed";
+    for (const bool japanese : {true, false}) {
+        SCOPED_TRACE(japanese ? "japanese" : "english");
+        local_set_japanese(japanese);
+        std::u16string look_in;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            if (auto* label = dialog->findChild<QLabel*>(QStringLiteral("lookInLabel")))
+                look_in = label->text().toStdU16String();
+            dialog->reject();
+        });
+        char16_t path[260] = {};
+        const rzpFileDialogArgs args{false, nullptr, u"Load Project..", u"rzkop",
+                                     u"rzkop {*.rzkop}\0*.rzkop\0"};
+        EXPECT_FALSE(rzp_file_dialog(nullptr, &args, path));
+        if (japanese)
+            EXPECT_NE(look_in, u"Look in:");
+        else
+            EXPECT_EQ(look_in, u"Look in:");
+        EXPECT_FALSE(look_in.empty());
+    }
+    local_set_japanese(false);
+}
+
+// The template's title is the program's English name; a question asked in Japanese bears the
+// program's caption, as its other windows do.
+TEST(YesNoQt, TheTitleIsTheProgramsCaptionInJapanese) {
+    ASSERT_TRUE(rzp_dialog_add_table(&rzdialogs_test_rzkalidor));
+    qoQtPresenter presenter;
+    qoMessage_set_presenter(&presenter);
+    struct Case {
+        bool japanese;
+        const char16_t* caption;
+        std::u16string title;
+    };
+    for (const Case& c : {Case{true, u"レゾナ・カリドール", u"レゾナ・カリドール"},
+                          Case{false, u"rezona Kalidor", u"rzKalidor"}}) {
+        SCOPED_TRACE(c.japanese ? "japanese" : "english");
+        local_set_japanese(c.japanese);
+        ASSERT_TRUE(Main_SetCaption(c.caption));
+        ShownButtons shown;
+        shown.read_next();
+        EXPECT_FALSE(qoYesNo_ask(nullptr, u"初期化します"));
+        EXPECT_EQ(shown.title, c.title);
+    }
+    Main_SetCaption(nullptr);
+    local_set_japanese(false);
     qoMessage_set_presenter(nullptr);
     rzp_dialog_remove_table(&rzdialogs_test_rzkalidor);
 }

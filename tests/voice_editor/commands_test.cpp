@@ -50,6 +50,12 @@ std::vector<uint8_t> bright_voice() {
     return rztest::voice_file({v});
 }
 
+std::u16string title_of(rzpWindow* window) {
+    char16_t text[100] = {};
+    rzp_window_get_text(window, text, 100);
+    return text;
+}
+
 // The yes/no dialog built for real: its message read, then Ok (1) or Cancel (2) pressed.
 void answer_yes_no(VoiceRun& v, int button, std::u16string* message) {
     v.presenter.driver = rztest::run_dialog_script;
@@ -98,22 +104,51 @@ TEST(VoiceCommands, InitializeAsksAndOnOkGivesTheDefaultVoiceAndForgetsTheNames)
     EXPECT_TRUE(v.presenter.shown.empty());
 }
 
-TEST(VoiceCommands, TheJapaneseInterfaceAsksInJapanese) {
-    VoiceRun v;
-    rztest::write_file(v.base / "japanese.ico", "");
-    std::u16string asked;
-    v.in_loop = [&] {
-        answer_yes_no(v, 2, &asked);
-        Voice_Initialize(g_voice.window);
-        v.presenter.answers.push_back(qoID_CANCEL);
-        Voice_CopyUnit(g_voice.window, true);
-        VoiceRun::quit();
+// What the voice editor asks and the titles of its windows, in each language: Japanese where
+// the program has Japanese words, English where it has none.
+TEST(VoiceCommands, TheJapaneseInterfaceAsksAndTitlesInJapanese) {
+    struct Case {
+        bool japanese;
+        std::u16string asked, question_title, copy_text, copy_caption, about_title, main_title;
     };
-    EXPECT_EQ(v.run(), 0);
-    EXPECT_EQ(asked, u"初期化します");
-    ASSERT_EQ(v.presenter.shown.size(), 1u);
-    EXPECT_EQ(v.presenter.shown[0].text, u"B を A にコピーします");
-    EXPECT_EQ(v.presenter.shown[0].caption, u"rezona Voice");
+    const Case cases[] = {
+        {true, u"初期化します", u"レゾナ・ボイス", u"B を A にコピーします", u"レゾナ・ボイス",
+         u"レゾナ・ボイス", u"レゾナ・ボイス [-]"},
+        {false, u"Initialize", u"rzVoice", u"Copy B to A", u"rezona Voice", u"rezona Voice",
+         u"rezona Voice [-]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.japanese ? "japanese" : "english");
+        VoiceRun v;
+        if (c.japanese) rztest::write_file(v.base / "japanese.ico", "");
+        std::u16string asked, question_title, about_title, main_title;
+        v.in_loop = [&] {
+            main_title = VoiceRun::title();
+            answer_yes_no(v, 2, &asked);
+            v.presenter.dialog_acts.back().second =
+                [&, act = v.presenter.dialog_acts.back().second](rzpWindow* d) {
+                    question_title = title_of(d);
+                    act(d);
+                };
+            Voice_Initialize(g_voice.window);
+            v.presenter.answers.push_back(qoID_CANCEL);
+            Voice_CopyUnit(g_voice.window, true);
+            v.presenter.dialog_acts.push_back({"DLG_ABOUT", [&](rzpWindow* d) {
+                                                   about_title = title_of(d);
+                                                   rzp_dlg_user_click(d, 2);
+                                               }});
+            rzp_menu_choose(g_voice.menu, 40007);
+            VoiceRun::quit();
+        };
+        EXPECT_EQ(v.run(), 0);
+        EXPECT_EQ(main_title, c.main_title);
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(question_title, c.question_title);
+        ASSERT_EQ(v.presenter.shown.size(), 1u);
+        EXPECT_EQ(v.presenter.shown[0].text, c.copy_text);
+        EXPECT_EQ(v.presenter.shown[0].caption, c.copy_caption);
+        EXPECT_EQ(about_title, c.about_title);
+    }
 }
 
 TEST(VoiceCommands, SaveAsksOnceThenWritesWhereItRemembersAndSaveAsAsksAgain) {

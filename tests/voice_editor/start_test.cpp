@@ -326,7 +326,7 @@ TEST(VoiceStart, TheLanguageMarkerGivesTheJapaneseMenuAndTables) {
         VoiceRun::quit();
     };
     EXPECT_EQ(v.run(), 0);
-    EXPECT_EQ(title, u"rezona Voice [-]");
+    EXPECT_EQ(title, u"レゾナ・ボイス [-]");
     const std::vector<std::vector<std::u16string>> want = {
         {u"ファイル", u"初期化", u"読み込み", u"保存", u"別名で保存", u"Output text", u"終了"},
         {u"編集", u"コピー( A -> B )", u"コピー( B -> A )"},

@@ -455,6 +455,17 @@ void rzpAppWindow_destroy(rzpWindow* window) {
     }
 }
 
+rzpWindow* rzpAppWindow_shown() {
+    try {
+        if (auto* active = dynamic_cast<rzpAppWindow*>(QApplication::activeWindow()))
+            if (active->isVisible()) return active->handle();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* a = dynamic_cast<rzpAppWindow*>(w); a && a->isVisible()) return a->handle();
+    } catch (...) {
+    }
+    return nullptr;
+}
+
 void rzpAppWindow_show(rzpWindow* window) {
     if (rzpAppWindow* w = window_of(window)) w->show();
 }

@@ -49,6 +49,10 @@ void rzpAppWindow_destroy(rzpWindow* window);
 void rzpAppWindow_show(rzpWindow* window);
 void rzpAppWindow_hide(rzpWindow* window);
 bool rzpAppWindow_is_visible(const rzpWindow* window);
+// The shown main window, the active one first: the owner of a box given none, so that a window
+// manager keeps the box on the program's window. Null when none is shown (a box at start-up or
+// during a build, while the window is hidden, stands alone).
+rzpWindow* rzpAppWindow_shown();
 
 // Asks for one WM_PAINT. Any thread.
 void rzpAppWindow_invalidate(rzpWindow* window);

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QSpacerItem>
 
+#include "framework/platform/qt/app_window.h"
 #include "framework/platform/qt/caption.h"
 #include "framework/platform/qt/plain_icons.h"
 #include "framework/platform/qt/qt_text.h"
@@ -43,10 +44,17 @@ void fit_caption(QMessageBox& box, const QString& caption) {
                   grid->columnCount());
 }
 
+// A box given no owner belongs to the program's shown window: without an owner a window manager
+// places it anywhere on the screen, away from the window it speaks of.
+rzpWindow* owner_or_main(rzpWindow* owner) {
+    return owner ? owner : rzpAppWindow_shown();
+}
+
 } // namespace
 
 int rzp_message_box(rzpWindow* owner, const char16_t* text, const char16_t* caption, unsigned style) {
     try {
+        owner = owner_or_main(owner);
         QMessageBox box(rzpq_widget(owner));
         box.setText(text ? QString::fromUtf16(text) : QString());
         box.setWindowTitle(caption ? QString::fromUtf16(caption) : QString());
@@ -121,6 +129,7 @@ bool rzp_file_dialog(rzpWindow* owner, const rzpFileDialogArgs* args, char16_t* 
     try {
         // Declared first, so that it outlives the dialog that asks it.
         rzpPlainIcons icons(true);
+        owner = owner_or_main(owner);
         QFileDialog dlg(rzpq_widget(owner));
         dlg.setOption(QFileDialog::DontUseNativeDialog, true);
         dlg.setIconProvider(&icons);

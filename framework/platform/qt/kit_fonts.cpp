@@ -22,6 +22,15 @@ int rzp_font_families(rzpFontFamilyFn fn, void* user) {
     return count;
 }
 
+bool rzp_font_installed(const char16_t* family) {
+    if (!family || !family[0]) return false;
+    try {
+        return QFontDatabase::hasFamily(QString::fromUtf16(family));
+    } catch (...) {
+        return false;
+    }
+}
+
 bool rzp_control_set_font(rzpWindow* control, const char16_t* family, int pixel_height, bool fixed_pitch) {
     QWidget* w = rzpq_widget(control);
     if (!w || pixel_height < 1) return false;

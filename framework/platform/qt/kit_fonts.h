@@ -9,6 +9,10 @@
 typedef bool (*rzpFontFamilyFn)(const char16_t* family, void* user);
 int rzp_font_families(rzpFontFamilyFn fn, void* user);
 
+// True when the system offers the family by that name (one rzp_font_families gives). A name it
+// does not know would be drawn in whatever face the system substitutes.
+bool rzp_font_installed(const char16_t* family);
+
 // A control's font: the family (null or empty: the dialog's own), a height in pixels, normal
 // weight; fixed_pitch asks for a font whose characters are all one width, which a face of its
 // own may not be. False for a null control or a height below 1.

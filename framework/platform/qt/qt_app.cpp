@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <clocale>
 #include <cstdlib>
 #include <string>
@@ -10,6 +13,14 @@ namespace {
 
 QApplication* g_app = nullptr;
 std::string g_platform;
+QTranslator* g_qt_words = nullptr;
+
+void drop_qt_words() {
+    if (!g_qt_words) return;
+    QCoreApplication::removeTranslator(g_qt_words);
+    delete g_qt_words;
+    g_qt_words = nullptr;
+}
 
 bool has_display() {
     const char* x = std::getenv("DISPLAY");
@@ -38,9 +49,30 @@ bool rzp_qt_start(int* argc, char** argv) {
 }
 
 void rzp_qt_stop() {
+    drop_qt_words();
     delete g_app;
     g_app = nullptr;
     g_platform.clear();
+}
+
+bool rzp_qt_set_japanese(bool japanese) {
+    if (!QCoreApplication::instance()) return false;
+    try {
+        drop_qt_words();
+        // English is the words Qt is written in: nothing to load, even when the locale is another.
+        if (!japanese) return true;
+        auto* words = new QTranslator;
+        if (!words->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"),
+                         QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+            delete words;
+            return false;
+        }
+        QCoreApplication::installTranslator(words);
+        g_qt_words = words;
+        return true;
+    } catch (...) {
+        return false;
+    }
 }
 
 const char* rzp_qt_platform_name() {
