@@ -119,7 +119,9 @@ template <typename Play> std::string heard_as(const std::vector<int16_t>& want, 
         char stream_error[256];
         player.get_stream_error(stream_error, sizeof stream_error);
         EXPECT_STREQ(stream_error, "");
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // What the sink played last reaches the recording through parec's own buffers: a third
+        // of a second more of the monitor holds it, however late parec comes to it.
+        EXPECT_TRUE(rec.wait_frames(rec.frames() + 44100 / 3, 10000));
         const std::vector<int16_t> got = rec.stop();
         EXPECT_EQ(c.device_underruns, 0u);
         EXPECT_EQ(c.underrun_frames, 0u);
