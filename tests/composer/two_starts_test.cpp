@@ -72,7 +72,7 @@ TEST_F(TwoStarts, ASecondStartWithoutAPathOnlyRaisesTheFirst) {
     start(second, {});
     ASSERT_TRUE(second.wait_for_finished(30000));
     EXPECT_EQ(second.exit_code(), 0);
-    QThread::msleep(300);
+    // The first answers a start once it has handled it: what it did is in the log now.
     EXPECT_EQ(count("LoadProject InitializeTool( ready work ok )"), 1);
     EXPECT_TRUE(first_.running());
 }

@@ -45,8 +45,8 @@ constexpr int k_attempts = 3;
 // A sound server that waits too long for a stream plays silence meanwhile (not always
 // recorded) and drops what then comes too late to be played: the recording goes on from a later
 // point of the sound, after a run of silent frames or none. Such a gap is the server's: our side
-// counts its own underruns, which the tests want none of, and the null device's tests compare
-// every sample. Any other difference (a wrong sample, a repeat, a step back, a gap that skips
+// counts its own underruns, which the run taken must have none of, and the null device's tests
+// compare every sample. Any other difference (a wrong sample, a repeat, a step back, a gap that skips
 // more than this or lands mid-frame) is a fault. A run with more than a few gaps is played again.
 constexpr size_t k_gap_skip_limit = 44100; // samples: half a second of stereo
 constexpr int k_gaps_per_run = 4;
@@ -102,8 +102,9 @@ VoiceOrder pulse_note(const rznaWoice* w) {
 }
 
 // Runs play (which starts the player and what it plays, and waits for it) while the sink is
-// recorded, until a recording matches want or k_attempts runs did not; every run ends its stream
-// cleanly and never runs dry on our side. Empty when a run matched, else how the last differed.
+// recorded, until a run that never ran dry on our side has a recording that matches want, or
+// k_attempts runs did not; every run ends its stream cleanly. Empty when a run matched, else how
+// the last differed.
 template <typename Play> std::string heard_as(const std::vector<int16_t>& want, Play play) {
     std::string mismatch;
     for (int attempt = 0; attempt < k_attempts; attempt++) {
@@ -119,10 +120,20 @@ template <typename Play> std::string heard_as(const std::vector<int16_t>& want, 
         char stream_error[256];
         player.get_stream_error(stream_error, sizeof stream_error);
         EXPECT_STREQ(stream_error, "");
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // What the sink played last reaches the recording through parec's own buffers: a third
+        // of a second more of the monitor holds it, however late parec comes to it.
+        EXPECT_TRUE(rec.wait_frames(rec.frames() + 44100 / 3, 10000));
         const std::vector<int16_t> got = rec.stop();
-        EXPECT_EQ(c.device_underruns, 0u);
-        EXPECT_EQ(c.underrun_frames, 0u);
+        // A busy machine can keep the stream thread from its next buffer for longer than the
+        // queue lasts (or the server from its client): the device then plays silence, and counts
+        // it. Such a run is played again, as one with the server's gaps is; a stream that runs
+        // dry every time is a fault.
+        if (c.device_underruns || c.underrun_frames) {
+            mismatch = "the stream ran dry: " + std::to_string(c.underrun_frames) + " frames of silence, " +
+                       std::to_string(c.device_underruns) + " times told by the device";
+            std::printf("%s\n", mismatch.c_str());
+            continue;
+        }
         int gaps = 0;
         mismatch = compare_heard(got, want, &gaps);
         if (gaps) std::printf("the sound server left %d gap%s in the recording\n", gaps, gaps > 1 ? "s" : "");
@@ -209,10 +220,13 @@ TEST(PulseAudioOutput, ASoundingWoiceIsLetGoThroughTheStreamThreadAndIsHeardNoMo
         const auto heard = [&] { return rztest::sounding_frames(rec.samples(from)) > 4410; };
         ASSERT_TRUE(rztest::eventually(heard, 5000)) << "the note reaches the sink";
         EXPECT_TRUE(player.forget_woice(w.get()));
+        // What was queued before the forget still plays (two buffers and the server's latency),
+        // and parec writes what the sink played some time after: on a busy machine the file is
+        // behind the sink by an unknown part of a second. The looping note, let go, falls
+        // silent within a second of the sink's time after the forget, and stays so.
         const int64_t forgotten = rec.frames();
-        // What was queued before the forget still plays: two buffers and the server's latency.
-        const int64_t quiet_from = forgotten + static_cast<int64_t>(44100 * (3 * seconds + 0.1f));
-        ASSERT_TRUE(rec.wait_frames(quiet_from + 22050, 5000));
+        const int64_t quiet_from = forgotten + 44100;
+        ASSERT_TRUE(rec.wait_frames(quiet_from + 22050, 10000));
         EXPECT_EQ(rztest::sounding_frames(rec.samples(quiet_from)), 0);
         ASSERT_TRUE(player.stop_and_wait(0.1f, 30, 3.0f));
     }

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/eventually.h"
 #include "framework/platform/audio/audio_null.h"
 
 namespace rztest {
@@ -63,16 +64,6 @@ struct Stepper {
         t.join();
     }
 };
-
-// Polls a condition for up to ms milliseconds.
-template <typename F> bool eventually(F f, int ms = 5000) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!f()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return true;
-}
 
 // Steps a manual device by frames about every millisecond until the condition holds, for up to
 // ms milliseconds of the clock: how many steps the stream thread needs depends on how it is

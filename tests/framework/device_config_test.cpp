@@ -16,6 +16,7 @@
 #include "framework/platform/os/files.h"
 #include "framework/ui/device_config.h"
 #include "temp_dir.h"
+#include "tests/support/eventually.h"
 
 using rztest::Bytes;
 using rztest::TempDir;
@@ -499,8 +500,7 @@ TEST(VolumeMixer, StartsTheFirstInstalledMixerWithoutArguments) {
     const bool ok = open_volume_mixer(nullptr);
     setenv("PATH", saved.c_str(), 1);
     ASSERT_TRUE(ok);
-    for (int i = 0; i < 500 && !std::filesystem::exists(marker); i++)
-        usleep(10000);
+    rztest::eventually([&] { return std::filesystem::exists(marker); }, 10000);
     EXPECT_EQ(rztest::read_file(marker), "0\n") << "no argument reached the mixer";
 }
 

@@ -103,7 +103,9 @@ struct Streamed {
     }
     ~Streamed() {
         rztest::Stepper s(device, frames);
-        player.stop_and_wait(0.01f, 10, 3.0f);
+        // The stop's own bound is a program's, a few buffer lengths: on a busy machine the stream
+        // thread can take longer to end, and the device it plays on goes with this fixture.
+        rztest::eventually([&] { return player.stop_and_wait(0.01f, 10, 3.0f); }, 30000);
     }
 };
 

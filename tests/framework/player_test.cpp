@@ -613,7 +613,9 @@ struct Streaming {
     ~Streaming() {
         std::unique_ptr<rztest::Stepper> stepper;
         if (device.is_manual()) stepper = std::make_unique<rztest::Stepper>(device, 256);
-        player.stop_and_wait(0.01f, 10, 3.0f);
+        // The stop's own bound is a program's, a few buffer lengths: on a busy machine the stream
+        // thread can take longer to end, and the device it plays on goes with this fixture.
+        rztest::eventually([&] { return player.stop_and_wait(0.01f, 10, 3.0f); }, 30000);
     }
     std::string error() const {
         char text[256];

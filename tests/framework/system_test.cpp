@@ -16,6 +16,7 @@
 #include "framework/base/message_presenter.h"
 #include "framework/base/system.h"
 #include "scripted_presenter.h"
+#include "tests/support/eventually.h"
 
 namespace {
 
@@ -277,8 +278,7 @@ TEST_F(ShellOpen, DoesNotWaitForTheHandlerByDefault) {
     EXPECT_GT(qoShell_open(nullptr, u"/tmp/x"), 32) << "answered while the handler still waits";
     std::ofstream(fifo) << "go\n"; // opens once the handler reads, then lets it end
     // The handler did run: it passes on what it read once let go.
-    for (int i = 0; i < 500 && seen() != "go"; i++)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    rztest::eventually([&] { return seen() == "go"; }, 10000);
     EXPECT_EQ(seen(), "go");
 }
 

@@ -84,7 +84,7 @@ TEST_F(NoiseTwoStarts, ASecondStartWithoutAPathOnlyRaisesTheFirst) {
     start(second, {});
     ASSERT_TRUE(second.waitForFinished(30000));
     EXPECT_EQ(second.exitCode(), 0);
-    QThread::msleep(300);
+    // The first answers a start once it has handled it: what it did is in the log now.
     EXPECT_EQ(count("main loop."), 1);
     const auto texts = base_.log_texts();
     EXPECT_FALSE(std::any_of(texts.begin(), texts.end(),

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -515,7 +516,8 @@ bool mouse_click(rzpWindow* dialog, int id, const fs::path& path) {
     QModelIndex index;
     QPoint at;
     bool placed = false;
-    for (int tries = 0; tries < 500 && !placed; tries++) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!placed && std::chrono::steady_clock::now() < until) {
         index = index_of();
         if (index.isValid()) {
             view->scrollTo(index);
@@ -532,7 +534,8 @@ bool mouse_click(rzpWindow* dialog, int id, const fs::path& path) {
     // A press while the model is still sorting what it read can miss its row on a busy machine;
     // the user would click again. (A click that selects but is not told stays untold however
     // often it comes: the item is current already.)
-    for (int clicks = 0; clicks < 5; clicks++) {
+    const auto clicks_until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < clicks_until) {
         for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
             const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
             QMouseEvent e(type, QPointF(at), QPointF(view->viewport()->mapToGlobal(at)), Qt::LeftButton, held,

@@ -5,7 +5,8 @@
 // path the hand-over carried; with busy it then keeps its main loop busy for 12 s) and each
 // drop, and ends when the file <log>.quit appears. With
 // modal it opens a message box that closes when <log>.close appears, a drop arriving while it is
-// open.
+// open; while the box is open it logs "held <n>" each time the number of hand-overs and drops
+// waiting for it changes.
 #include <QApplication>
 #include <QFile>
 #include <QMainWindow>
@@ -106,6 +107,11 @@ int main(int argc, char** argv) {
     qoMessage_set_presenter(&presenter);
     QTimer quit_poll;
     QObject::connect(&quit_poll, &QTimer::timeout, [] {
+        static int held = 0;
+        if (rzp_modal_depth() > 0 && rzp_modal_waiting() != held) {
+            held = rzp_modal_waiting();
+            log_line("held " + std::to_string(held));
+        }
         if (QFile::exists(QString::fromStdString(g_log + ".quit"))) QCoreApplication::quit();
         if (QFile::exists(QString::fromStdString(g_log + ".close"))) {
             if (QWidget* m = QApplication::activeModalWidget()) m->close();

@@ -146,11 +146,15 @@ TEST_F(Instance, AHandOverAndADropDuringAModalArriveAfterIt) {
     start("-", {"modal"});
     ASSERT_TRUE(wait_for("modal-start"));
     QProcess* second = start("/music/late.rzkop");
-    ASSERT_TRUE(wait_for("dropped"));
-    QThread::msleep(300);
+    // The owner has taken the hand-over and the drop, and holds both.
+    ASSERT_TRUE(wait_for("held 2"));
+    second->waitForFinished(0);
     EXPECT_EQ(second->state(), QProcess::Running) << "the answer waits for the modal";
     rztest::write_file(log_ + ".close", "");
     EXPECT_EQ(finish(second), "handed 1");
+    // The answer comes once its own hand-over is handled; a drop that arrived after the
+    // hand-over is handled after that answer.
+    ASSERT_TRUE(wait_for("drop:/dropped/during.rzkop"));
     const auto l = lines_of(log_);
     auto at = [&](const std::string& s) { return std::find(l.begin(), l.end(), s) - l.begin(); };
     ASSERT_LT(at("modal-end"), static_cast<long>(l.size()));

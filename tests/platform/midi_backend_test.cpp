@@ -15,6 +15,7 @@
 
 #include "framework/platform/midi/midi_fake.h"
 #include "framework/platform/midi/midi_in.h"
+#include "tests/support/eventually.h"
 
 namespace {
 
@@ -130,8 +131,7 @@ TEST(MidiSystem, RoundTripThroughAVirtualPort) {
     ASSERT_NE(port, nullptr);
     const std::vector<unsigned char> on = {0x90, 60, 100};
     out->sendMessage(&on);
-    for (int i = 0; i < 200 && sink.count.load() == 0; i++)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    rztest::eventually([&] { return sink.count.load() != 0; }, 10000);
     port.reset();
     ASSERT_GE(sink.count.load(), 1);
     EXPECT_EQ(sink.bytes[0], 0x90);

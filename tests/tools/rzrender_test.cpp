@@ -31,6 +31,7 @@
 #include "rzrender.h"
 #include "sha256.h"
 #include "song_generator.h"
+#include "tests/support/eventually.h"
 
 namespace fs = std::filesystem;
 
@@ -484,12 +485,13 @@ TEST(RzrenderOutput, SigintAndSigtermDuringARenderLeaveNoFileBehind) {
         ASSERT_EQ(
             ::posix_spawn(&pid, RZRENDER_EXE, nullptr, nullptr, const_cast<char* const*>(argv), environ), 0);
         // Stopped once its temporary file holds something.
-        bool started = false;
-        for (int i = 0; i < 2000 && !started; i++) {
-            for (const std::string& name : names_in(dir.path))
-                if (name[0] == '.' && fs::file_size(dir.path / name) > 100000) started = true;
-            if (!started) ::usleep(5000);
-        }
+        const bool started = rztest::eventually(
+            [&] {
+                for (const std::string& name : names_in(dir.path))
+                    if (name[0] == '.' && fs::file_size(dir.path / name) > 100000) return true;
+                return false;
+            },
+            20000);
         EXPECT_TRUE(started);
         ::kill(pid, sig);
         int status = 0;

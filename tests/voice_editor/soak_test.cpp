@@ -116,8 +116,7 @@ TEST(VoiceSoak, SixteenNotesHeldThroughRebuildsLoadsCopiesAndTuningWrites) {
         refused += !Voice_LoadPath(g_voice.window, one.u16string().c_str());
         hold_all();
         const int64_t before = heard.loud.load();
-        for (int i = 0; i < 400 && heard.loud.load() - before < 10000; i++)
-            QThread::msleep(5);
+        rztest::eventually([&] { return heard.loud.load() - before >= 10000; }, 10000);
         heard_after = heard.loud.load() - before;
         VoiceRun::quit();
     };

@@ -79,7 +79,7 @@ TEST_F(VoiceTwoStarts, ASecondStartWithoutAPathOnlyRaisesTheFirst) {
     start(second, {});
     ASSERT_TRUE(second.wait_for_finished(30000));
     EXPECT_EQ(second.exit_code(), 0);
-    QThread::msleep(300);
+    // The first answers a start once it has handled it: what it did is in the log now.
     EXPECT_EQ(count("main loop."), 1);
     const auto texts = base_.log_texts();
     EXPECT_FALSE(std::any_of(texts.begin(), texts.end(),
