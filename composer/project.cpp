@@ -271,8 +271,13 @@ bool LoadProject(rzpWindow* window, const char16_t* path_in, bool* cancelled, bo
         if (declined) *declined = true;
         return false;
     }
-    service->swap_song(scratch);
+    const bool swapped = service->swap_song(scratch);
     delete scratch;
+    if (!swapped) {
+        // Not expected of a service made as the song's; the song is still the old one.
+        refuse_file(window, path, rznaERR_INIT);
+        return false;
+    }
     if (qoPathDialog* d = dialog(DLG_PROJECT_SAVE)) {
         d->set_path(path);
         d->save_last();

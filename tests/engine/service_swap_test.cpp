@@ -94,8 +94,8 @@ TEST(ServiceSwap, ServicesMadeDifferentlyRefuseAndKeepTheirSongs) {
     ASSERT_EQ(other_io->init_for_edit(1000), rznaOK);
     ASSERT_TRUE(fixed->unit_add());
     const std::vector<uint8_t> song = swap_written(*fixed);
-    for (rznaService* other : {fixed.get(), grown.get(), unready.get(), other_io.get(),
-                               static_cast<rznaService*>(nullptr)}) {
+    for (rznaService* other :
+         {fixed.get(), grown.get(), unready.get(), other_io.get(), static_cast<rznaService*>(nullptr)}) {
         EXPECT_FALSE(fixed->swap_song(other));
         EXPECT_EQ(swap_written(*fixed), song);
     }
