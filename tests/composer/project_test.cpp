@@ -9,6 +9,7 @@
 #include "composer/edit.h"
 #include "composer/history.h"
 #include "composer/project.h"
+#include "composer/ui/player_panel.h"
 #include "composer/ui/selection.h"
 #include "composer/undo.h"
 #include "composer_run.h"
@@ -239,6 +240,28 @@ TEST(ProjectLoad, AFileThatCannotBeOpenedChangesNothingOfAChangedSong) {
         EXPECT_TRUE(Cmd_Redo());
         EXPECT_EQ(rztest::events_of(g_composer.service->evelist), before.events);
     });
+}
+
+// A start on such a file begins as a start without one: the empty song, its views as after a
+// load, no file in the title, and the user told.
+TEST(ProjectLoad, AStartOnAFileThatCannotBeOpenedBeginsWithTheEmptySong) {
+    ComposerRun c;
+    c.presenter.answer = qoID_OK;
+    const fs::path picture = c.base / "picture.png";
+    rztest::write_file(picture, png_bytes(c.base.dir.path));
+    c.in_loop = [&] {
+        EXPECT_EQ(g_composer.service->unit_num(), 0);
+        EXPECT_EQ(ComposerRun::title(), u"rezona Kalidor [-]");
+        EXPECT_FALSE(g_composer.title_mark->is_set());
+        EXPECT_TRUE(if_Player_IsUnitMute()) << "the views were reset";
+        ASSERT_EQ(c.presenter.shown.size(), 1u);
+        EXPECT_EQ(c.presenter.shown[0].text.rfind(u"Can't open " + wide(picture) + u".\r\nfmt unknown", 0),
+                  0u)
+            << rztest::narrow(c.presenter.shown[0].text);
+        ComposerRun::close();
+    };
+    ASSERT_EQ(c.run({picture.string()}), 0);
+    ASSERT_TRUE(c.hook_ran);
 }
 
 TEST(ProjectLoad, AMissingFileKeepsTheSongAndSaysVoid) {
