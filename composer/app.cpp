@@ -358,7 +358,9 @@ bool start(rzpAudioDevice* device, const char16_t* command_path, qoSingleInstanc
     if (!if_Interface_Initialize(a.window, a.colors->get_palette(), a.temp)) return false;
     if (!Clipboard_Init(k_composer_event_pool)) return false;
 
-    LoadProject(a.window, command_path, nullptr, nullptr);
+    // A file that does not open leaves the song as it was, here the empty one, whose views
+    // still start as after a load.
+    if (!LoadProject(a.window, command_path, nullptr, nullptr)) Project_ResetViews();
 
     splash_wait(500);
     rzpAppWindow_invalidate(a.window);

@@ -1,5 +1,6 @@
 #include "composer/edit.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -52,6 +53,12 @@ bool record_targets(int start, int end) {
     return Undo_Push(true);
 }
 
+// The end of a recorded range that holds the clock itself: a range ends before its end, and
+// the edits that move events to or from the song's end have one exactly at its last clock.
+int32_t through(int64_t clock) {
+    return rzna_sat32(clock + 1);
+}
+
 bool kind_taken(const uint8_t* kinds, int kind) {
     return !kinds || kinds[kind];
 }
@@ -68,7 +75,10 @@ int paste_core(int at, int times, const uint8_t* kinds, bool insert) {
     if (!g_clip_single && if_Tab_GetMode() != k_tab_unit) return 0;
     const int64_t span = static_cast<int64_t>(times) * g_clip_length;
     const int32_t start = at;
-    const int32_t end = insert ? sat(static_cast<int64_t>(song()->get_max_clock()) + span) : sat(at + span);
+    // Insert-paste moves every later event, the last one up to the song's end plus the span; a
+    // paste past the song's end writes up to its own end.
+    const int32_t end =
+        insert ? through(std::max<int64_t>(song()->get_max_clock(), at) + span) : sat(at + span);
 
     std::memset(g_target, 0, sizeof g_target);
     if (g_clip_single) {
@@ -179,7 +189,8 @@ int Edit_Delete(int from, int to) {
     if (song_is_playing() || !song()) return 0;
     order_range(&from, &to);
     Edit_MarkUnits();
-    if (!record_targets(from, song()->get_max_clock())) return 0;
+    // The events from "to" on move back, the last of them from the song's last clock.
+    if (!record_targets(from, through(song()->get_max_clock()))) return 0;
     int count = 0;
     for (int u = 0; u < rznaService::k_unit_max; ++u) {
         if (!g_target[u]) continue;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <thread>
 
 #include "composer/app.h"
@@ -17,6 +18,7 @@
 #include "composer/ui/unit_list.h"
 #include "composer/ui/woice_list.h"
 #include "composer/undo.h"
+#include "engine/evelist.h"
 #include "engine/service.h"
 #include "framework/base/debug_log.h"
 #include "framework/base/desc.h"
@@ -80,15 +82,48 @@ void engine_text(int code, char16_t* out, int size) {
     }
 }
 
-// Both project dialogs forget their file: a project that did not open is not reopened next
-// time.
-void forget_project_names() {
-    for (int which : {DLG_PROJECT_LOAD, DLG_PROJECT_SAVE}) {
-        if (qoPathDialog* d = dialog(which)) {
-            d->clear_name();
-            if (which == DLG_PROJECT_SAVE) d->save_last();
-        }
+// A project read and prepared in a service of its own, made as the song's is, so that a file
+// that cannot be opened, read or prepared leaves the song as it was. 0, or the code of the
+// step that failed (1 when the file cannot be opened).
+int read_scratch(const rznaService* song, const char16_t* path, rznaService** out) {
+    *out = nullptr;
+    FILE* file = qoFile_open_r(path);
+    if (!file) return rznaERR_VOID;
+    auto* scratch = new (std::nothrow)
+        rznaService(song->get_read(), song->get_write(), song->get_seek(), song->get_pos());
+    if (!scratch) {
+        std::fclose(file);
+        return rznaERR_MEMORY;
     }
+    *out = scratch;
+    const int pool = song->is_fixed_pool() ? song->evelist->get_capacity() : 0;
+    int code = song->is_edit_mode() ? scratch->init_for_edit(pool) : scratch->init();
+    if (code == 0) {
+        int channels = 0, sps = 0;
+        if (song->get_quality(&channels, &sps)) scratch->set_quality(channels, sps);
+        scratch->set_prepare_budget(song->get_prepare_budget());
+        code = scratch->read_project(file);
+    }
+    std::fclose(file);
+    if (code == 0) code = scratch->tones_ready();
+    return code;
+}
+
+// Tells the user that the file did not open. The song keeps its file: the project dialogs'
+// shared memory, which an open dialog has just pointed at the refused file, names the song's
+// file again, and the load dialog forgets the refused name so that it is not reopened.
+void refuse_file(rzpWindow* window, const char16_t* path, int code) {
+    if (qoPathDialog* d = dialog(DLG_PROJECT_LOAD)) d->clear_name();
+    if (qoPathDialog* d = dialog(DLG_PROJECT_SAVE)) d->save_last();
+    char16_t what[96];
+    engine_text(code, what, 96);
+    char16_t text[qoPath_buffer * 2];
+    const char16_t* format = g_composer.japanese ? u"%s は開けません。\r\n%s" : u"Can't open %s.\r\n%s";
+    if (!qoWide_format_path(text, format, path, what)) {
+        // A path near the limit makes the message too long for one buffer: the text alone.
+        qoWide_format_path(text, u"%s", what);
+    }
+    local_message_box(window, text, u"error", qoMB_ICONWARNING);
 }
 
 // The wait cursor for the life of a command, taken away on every return.
@@ -207,36 +242,8 @@ bool LoadProject(rzpWindow* window, const char16_t* path_in, bool* cancelled, bo
         have_path = d && d->get_path(path, qoPath_buffer);
     }
     rznaService* service = g_composer.service;
-    bool ok = true;
-    int code = 0;
-    if (have_path) {
-        qoDebugLog_put_wide("LoadProject InitializeTool: ", path);
-        FILE* file = qoFile_open_r(path);
-        if (!file) {
-            ok = false;
-            code = rznaERR_VOID;
-        } else {
-            // The song's voices are freed by the read: no preview voice may still read them.
-            if (!Player_ForgetWoices(window)) {
-                std::fclose(file);
-                if (declined) *declined = true;
-                return false;
-            }
-            code = service->read_project(file);
-            std::fclose(file);
-            ok = code == 0;
-        }
-        if (ok) {
-            qoDebugLog_printf("LoadProject InitializeTool( read project ok )");
-            if (qoPathDialog* d = dialog(DLG_PROJECT_SAVE)) {
-                d->set_path(path);
-                d->save_last();
-            }
-            if (g_composer.history) g_composer.history->add(path);
-            Main_SetTitle(path);
-        }
-    }
-    if (ok) {
+    if (!have_path) {
+        // Nothing to read: the song in place is prepared as it is.
         if (!Player_ForgetWoices(window)) {
             if (declined) *declined = true;
             return false;
@@ -244,21 +251,41 @@ bool LoadProject(rzpWindow* window, const char16_t* path_in, bool* cancelled, bo
         if (service->tones_ready() != 0)
             local_message_box(window, u"ready works", u"error", qoMB_ICONWARNING);
         qoDebugLog_printf("LoadProject InitializeTool( ready work ok )");
-    } else {
-        forget_project_names();
-        char16_t what[96];
-        engine_text(code, what, 96);
-        char16_t text[qoPath_buffer * 2];
-        const char16_t* format = g_composer.japanese ? u"%s は開けません。\r\n%s" : u"Can't open %s.\r\n%s";
-        if (!qoWide_format_path(text, format, path, what)) {
-            // A path near the limit makes the message too long for one buffer: the text alone.
-            qoWide_format_path(text, u"%s", what);
-        }
-        local_message_box(window, text, u"error", qoMB_ICONWARNING);
-        Main_SetTitle(nullptr);
+        Project_ResetViews();
+        return true;
     }
+    qoDebugLog_put_wide("LoadProject InitializeTool: ", path);
+    rznaService* scratch = nullptr;
+    const int code = read_scratch(service, path, &scratch);
+    if (code != 0) {
+        delete scratch;
+        refuse_file(window, path, code);
+        return false;
+    }
+    qoDebugLog_printf("LoadProject InitializeTool( read project ok )");
+    qoDebugLog_printf("LoadProject InitializeTool( ready work ok )");
+    // The old song's voices are freed with the scratch service: no preview voice may still
+    // read them.
+    if (!Player_ForgetWoices(window)) {
+        delete scratch;
+        if (declined) *declined = true;
+        return false;
+    }
+    const bool swapped = service->swap_song(scratch);
+    delete scratch;
+    if (!swapped) {
+        // Not expected of a service made as the song's; the song is still the old one.
+        refuse_file(window, path, rznaERR_INIT);
+        return false;
+    }
+    if (qoPathDialog* d = dialog(DLG_PROJECT_SAVE)) {
+        d->set_path(path);
+        d->save_last();
+    }
+    if (g_composer.history) g_composer.history->add(path);
+    Main_SetTitle(path);
     Project_ResetViews();
-    return ok;
+    return true;
 }
 
 void Project_LoadByDialog(rzpWindow* window) {

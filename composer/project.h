@@ -1,7 +1,7 @@
 // The commands on the song as a whole: stopping playback before a change, asking to save,
 // saving, loading, resetting the views, the project's properties, a new project and the tune
 // file. The song is the engine's service; a save never touches the old file unless it wholly
-// succeeded.
+// succeeded, and a load never the song unless it wholly succeeded.
 #pragma once
 
 #include "framework/platform/qt/window_handle.h"
@@ -22,6 +22,9 @@ void Project_ResetViews();
 bool Project_Write(const char16_t* path, bool tune, int* result);
 bool Project_Save(rzpWindow* window, bool ask);
 bool Project_AskSave(rzpWindow* window, bool* cancelled);
+// Reads and prepares the file in a service of its own and trades it in only when both worked:
+// a file that does not open changes nothing of the song (its events, title, mark, file name,
+// undo history and views) and is told; false then.
 bool LoadProject(rzpWindow* window, const char16_t* path, bool* cancelled, bool* declined);
 void Project_LoadByDialog(rzpWindow* window);
 bool Project_LoadHistory(rzpWindow* window, int id);

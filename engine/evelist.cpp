@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 #include <new>
+#include <utility>
 
 #include "bytes_le.h"
 #include "numeric.h"
@@ -162,6 +163,26 @@ void rznaEvelist::reset_state() {
     touched_end = 0;
     finger = nullptr;
     order = Order::sorted;
+}
+
+void rznaEvelist::swap_records(rznaEvelist& other) {
+    if (&other == this) return;
+    changed_whole();
+    other.changed_whole();
+    drop_clock_index();
+    other.drop_clock_index();
+    std::swap(capacity, other.capacity);
+    std::swap(pool, other.pool);
+    std::swap(head, other.head);
+    std::swap(append_index, other.append_index);
+    std::swap(used_bits, other.used_bits);
+    std::swap(used_words, other.used_words);
+    std::swap(free_low, other.free_low);
+    std::swap(touched_end, other.touched_end);
+    std::swap(finger, other.finger);
+    std::swap(order, other.order);
+    load_hint = nullptr;
+    other.load_hint = nullptr;
 }
 
 void rznaEvelist::clear_events() {

@@ -53,6 +53,9 @@ class rznaEvelist : public rznaData {
     bool allocate(int count);
     void release();
     void clear_events();
+    // Trades records and pool with another list; each keeps its callbacks, its literal setting
+    // and its revision, which moves on as for a whole change.
+    void swap_records(rznaEvelist& other);
     int get_capacity() const { return pool ? capacity : 0; }
     const rznaEvent* get_first() const { return pool ? head : nullptr; }
     // The records in storage order (the gather list is read this way after link_appended(false)).

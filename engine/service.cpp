@@ -1,6 +1,8 @@
 // The service's life cycle, quality, containers and preparation.
 #include "service.h"
 
+#include <utility>
+
 #include "delay.h"
 #include "evelist.h"
 #include "master.h"
@@ -159,6 +161,34 @@ bool rznaService::clear() {
     delete_contents();
     master->reset();
     if (!edit_mode) evelist->release();
+    return true;
+}
+
+bool rznaService::swap_song(rznaService* other) {
+    if (!other || other == this || !initialised || !other->initialised) return false;
+    if (edit_mode != other->edit_mode || fixed_pool != other->fixed_pool) return false;
+    // The song's objects write and read through the callbacks they were made with.
+    if (cb_read != other->cb_read || cb_write != other->cb_write || cb_seek != other->cb_seek ||
+        cb_pos != other->cb_pos)
+        return false;
+    std::swap(text, other->text);
+    std::swap(master, other->master);
+    evelist->swap_records(*other->evelist);
+    std::swap(delays, other->delays);
+    std::swap(delay_count, other->delay_count);
+    std::swap(overdrives, other->overdrives);
+    std::swap(overdrive_count, other->overdrive_count);
+    std::swap(woices, other->woices);
+    std::swap(woice_count, other->woice_count);
+    std::swap(units, other->units);
+    std::swap(unit_count, other->unit_count);
+    std::swap(group_count, other->group_count);
+    std::swap(data_valid, other->data_valid);
+    // A playback belongs to the song it was prepared from, as in clear().
+    for (rznaService* s : {this, other}) {
+        s->render_end = true;
+        s->current_event = nullptr;
+    }
     return true;
 }
 

@@ -156,6 +156,16 @@ class rznaService : public rznaData {
     int64_t get_prepare_budget() const { return prepare_budget; }
     bool tones_clear();
 
+    // Trades songs with another service made the same way (same stream callbacks, both for
+    // editing or neither, both with a fixed pool or neither): name and comment, master, events,
+    // effects, woices and units, with what was prepared for them. Each keeps its quality,
+    // budget, sampled callback and play switches; a playback of either ends. A load reads into
+    // a scratch service and trades only once reading and preparing worked, so a file that does
+    // not open leaves the song as it was. The caller makes sure neither is being rendered and
+    // no preview reads their woices. The event records trade places inside the lists, which
+    // keep their identity: a reader's index keyed on the list sees a whole change.
+    bool swap_song(rznaService* other);
+
     // Project and tune files.
     rznaErrorCode write_project(void* stream, bool tune, uint16_t program_version) const;
     rznaErrorCode read_project(void* stream);

@@ -3,6 +3,7 @@
 // positions and counts that cannot be (negative, a paste ending past the clock range) refused.
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "composer/undo.h"
 #include "composer/ui/selection.h"
@@ -242,6 +243,54 @@ TEST_F(RangeDialogs, CopyMeasShowsItsDefaultsAndIsOneUndoStep) {
     ASSERT_TRUE(Undo_Do(true));
     EXPECT_EQ(events_of(list()), before);
     EXPECT_TRUE(Undo_IsEmpty()) << "one step";
+}
+
+// Both dialogs over measure 1 (clocks 1920..3840) of a song whose events sit exactly at both
+// ends of the range and at the song's last clock: undo gives back the song before each event
+// for event, redo the song after it.
+TEST_F(RangeDialogs, EditsWithEventsAtTheRangesEndsAreUndoneAndRedoneEventForEvent) {
+    struct Case {
+        const char* what;
+        const char* dialog;
+        std::function<void(rzpWindow*)> fill;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {"event volume", "DLG_EVENTVOLUME",
+         [](rzpWindow* d) { rzp_control_set_int(rzp_dlg_item(d, kValue), 7); },
+         [] { Dialog_EventVolume(nullptr, 1); }},
+        {"copy measures twice to the song's end", "DLG_COPYMEAS",
+         [&](rzpWindow* d) {
+             type_into(d, kPaste[0], u"2");
+             type_into(d, kTimes, u"2");
+         },
+         [] { Dialog_CopyMeas(nullptr); }},
+    };
+    add_units(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        list()->clear_events();
+        Undo_Clear();
+        put({{kMeas, 0, rznaEVENTKIND_VELOCITY, 50},
+             {kMeas, 0, rznaEVENTKIND_ON, kMeas},
+             {2 * kMeas, 0, rznaEVENTKIND_VELOCITY, 60},
+             {3 * kMeas, 0, rznaEVENTKIND_VELOCITY, 70},
+             {3 * kMeas, 0, rznaEVENTKIND_ON, kMeas},
+             {4 * kMeas, 0, rznaEVENTKIND_VELOCITY, 80}});
+        const std::vector<Ev> before = events_of(list());
+        if_Selection_Set(kMeas, 2 * kMeas);
+        act(c.dialog, [&](rzpWindow* d) {
+            c.fill(d);
+            rzp_dlg_user_click(d, 1);
+        });
+        c.run();
+        const std::vector<Ev> after = events_of(list());
+        ASSERT_NE(after, before);
+        ASSERT_TRUE(Cmd_Undo());
+        EXPECT_EQ(events_of(list()), before) << "undo";
+        ASSERT_TRUE(Cmd_Redo());
+        EXPECT_EQ(events_of(list()), after) << "redo";
+    }
 }
 
 struct RefusedCase {

@@ -295,6 +295,87 @@ TEST_F(Mouse, RollEditsLeaveTheseEvents) {
     }
 }
 
+// Each edit over cells 2..3 (clocks 240..480, or the pressed cell 240..360 on the value track)
+// with events exactly at both ends of its range and at the song's last clock: undo gives back
+// the song before it event for event, redo the song after it.
+TEST_F(Mouse, EditsWithEventsAtTheirRangesEndsAreUndoneAndRedoneEventForEvent) {
+    enum class Area { roll, unit_row, track };
+    struct Case {
+        const char* what;
+        Area area;
+        bool right;
+        int track_index; // the value track's kind index
+        std::vector<Ev> before;
+    };
+    const float track_y = 484;
+    const Case cases[] = {
+        {"roll draw",
+         Area::roll,
+         false,
+         0,
+         {{240, 0, 2, 0x6000}, {240, 0, 1, 240}, {480, 0, 1, 120}, {480, 0, 2, 0x5000}, {600, 0, 5, 9}}},
+        {"roll erase",
+         Area::roll,
+         true,
+         0,
+         {{0, 0, 1, 960}, {240, 0, 2, 0x6000}, {480, 0, 2, 0x5000}, {480, 0, 4, 80}, {960, 0, 5, 9}}},
+        {"unit row draw",
+         Area::unit_row,
+         false,
+         0,
+         {{120, 0, 1, 240}, {240, 0, 4, 70}, {480, 0, 1, 120}, {480, 0, 4, 60}, {600, 0, 5, 9}}},
+        {"unit row erase",
+         Area::unit_row,
+         true,
+         0,
+         {{240, 0, 1, 240}, {240, 0, 2, 0x6000}, {480, 0, 1, 240}, {720, 0, 5, 9}}},
+        {"value track velocity",
+         Area::track,
+         false,
+         0,
+         {{240, 0, 4, 50}, {360, 0, 4, 60}, {360, 0, 1, 120}, {480, 0, 5, 9}}},
+        {"value track volume erase",
+         Area::track,
+         true,
+         3,
+         {{240, 0, 5, 50}, {360, 0, 5, 60}, {360, 0, 1, 120}, {480, 0, 5, 9}}},
+        {"value track portamento",
+         Area::track,
+         false,
+         4,
+         {{120, 0, 6, 240}, {240, 0, 6, 60}, {360, 0, 6, 120}, {480, 0, 5, 9}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        list()->clear_events();
+        Undo_Clear();
+        if_KindSelect_ShowTrack(c.area == Area::track);
+        if_KindSelect_SetKind(c.track_index);
+        layout();
+        put(c.before);
+        const std::vector<Ev> before = rztest::events_of(list());
+        const float y = c.area == Area::roll ? row_y(10) : c.area == Area::unit_row ? 100.0f : track_y;
+        const float end_x = c.area == Area::track ? cell_x(2) : cell_x(3);
+        if (c.right) {
+            right_down(cell_x(2), y);
+            at(end_x, y);
+            right_up(end_x, y);
+        } else {
+            left_down(cell_x(2), y);
+            at(end_x, y);
+            left_up(end_x, y);
+        }
+        const std::vector<Ev> after = rztest::events_of(list());
+        ASSERT_NE(after, before) << "the edit changed the song";
+        ASSERT_TRUE(Cmd_Undo());
+        EXPECT_EQ(rztest::events_of(list()), before) << "undo";
+        ASSERT_TRUE(Cmd_Redo());
+        EXPECT_EQ(rztest::events_of(list()), after) << "redo";
+    }
+    if_KindSelect_ShowTrack(false);
+    layout();
+}
+
 TEST_F(Mouse, DrawingPastTheSongsEndGrowsTheSong) {
     song()->master->set_meas_num(1);
     left_click(cell_x(20), row_y(10)); // clocks 2400..2520: beat 6 of a 4-beat song

@@ -5,13 +5,26 @@
 
 #include <filesystem>
 
+#include "composer/current.h"
+#include "composer/edit.h"
 #include "composer/history.h"
 #include "composer/project.h"
+#include "composer/ui/player_panel.h"
+#include "composer/ui/selection.h"
+#include "composer/undo.h"
 #include "composer_run.h"
+#include "engine/evelist.h"
 #include "engine/master.h"
 #include "engine/service.h"
+#include "framework/base/desc.h"
+#include "framework/base/path.h"
+#include "framework/base/tool_io.h"
+#include "framework/media/image.h"
 #include "framework/platform/os/files.h"
+#include "framework/platform/qt/drops.h"
 #include "framework/sound/player.h"
+#include "project_builder.h"
+#include "song_fixture.h"
 
 #include <QThread>
 #include "framework/platform/qt/cursor.h"
@@ -51,25 +64,204 @@ template <typename Body> void in_composer(ComposerRun& c, Body body) {
     ASSERT_TRUE(c.hook_ran);
 }
 
-TEST(ProjectLoad, ATruncatedProjectLeavesTheEmptySongAndForgetsTheFile) {
+// Files the composer cannot take, each handed to a composer holding a changed song (the demo
+// with one edit made: an undo entry and the title mark) in every way a file reaches it. Nothing
+// of the song changes: its events, units and voices, its title and mark, the file it saves to,
+// its undo history; the user is told, once, and a history entry of the file goes.
+struct BadFile {
+    const char* name;
+    std::function<std::string(const fs::path& folder)> bytes;
+    int64_t budget;   // the song's memory budget meanwhile; 0: as it is
+    bool reads_whole; // read whole, refused only once prepared
+};
+
+std::string png_bytes(const fs::path& folder) {
+    qoImage image;
+    EXPECT_TRUE(image.create(8, 4));
+    image.fill_rect({0, 0, 8, 4}, 0xFF336699u);
+    const fs::path png = folder / "made.png";
+    qoDesc desc;
+    EXPECT_TRUE(desc.open_file_w(png.u16string().c_str()));
+    EXPECT_TRUE(image.write_png(&desc));
+    EXPECT_TRUE(desc.close());
+    return rztest::read_file(png);
+}
+
+// A song whose one voice is a PCM sound of 4000 bytes: over a budget of 1000 as it is read.
+std::string pcm_song(const fs::path&) {
+    rztest::ProjectBuilder b = rztest::ProjectBuilder::project(5).master_v5(480, 4, 120.0f);
+    b.mate_pcm(0x6000, 0, 1, 16, 44100, 1.0f, std::vector<uint8_t>(4000, 0));
+    b.num_unit(1);
+    b.event_v5({{0, 0, rznaEVENTKIND_VOICE_NO, 0}, {0, 0, rznaEVENTKIND_ON, 480}});
+    const std::vector<uint8_t>& bytes = b.end().bytes();
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// A song whose one voice is drawn: read whole, over a budget of 64 bytes once prepared.
+std::string drawn_song(const fs::path&) {
+    rztest::VoiceFileVoice voice;
+    voice.wave = {{0, 0}, {64, 64}, {128, 0}, {192, -64}};
+    rztest::ProjectBuilder b = rztest::ProjectBuilder::project(5).master_v5(480, 4, 120.0f);
+    b.mate_rzv(rztest::voice_file({voice}));
+    b.num_unit(1);
+    b.event_v5({{0, 0, rznaEVENTKIND_VOICE_NO, 0}, {0, 0, rznaEVENTKIND_ON, 480}});
+    const std::vector<uint8_t>& bytes = b.end().bytes();
+    return std::string(bytes.begin(), bytes.end());
+}
+
+const BadFile k_bad_files[] = {
+    {"empty", [](const fs::path&) { return std::string(); }, 0, false},
+    {"text", [](const fs::path&) { return std::string("these bytes are no project\n"); }, 0, false},
+    {"png", png_bytes, 0, false},
+    {"truncated",
+     [](const fs::path&) {
+         const std::string bytes = rztest::read_file(source_demo());
+         return bytes.substr(0, bytes.size() / 2);
+     },
+     0, false},
+    {"over the budget as read", pcm_song, 1000, false},
+    {"over the budget once prepared", drawn_song, 64, true},
+};
+
+enum class Way { open_dialog, history, drop, hand_over };
+const struct {
+    Way way;
+    const char* name;
+} k_ways[] = {
+    {Way::open_dialog, "File > Open"},
+    {Way::history, "a history entry"},
+    {Way::drop, "a drop"},
+    {Way::hand_over, "a second start's hand-over"},
+};
+
+struct SongState {
+    std::vector<rztest::Ev> events;
+    int units = 0, woices = 0;
+    std::u16string title;
+    bool mark = false;
+    int undo_records = 0;
+    std::u16string save_path;
+    int current_unit = 0;
+    int32_t selection_start = 0, selection_end = 0;
+};
+
+SongState song_state() {
+    SongState s;
+    s.events = rztest::events_of(g_composer.service->evelist);
+    s.units = g_composer.service->unit_num();
+    s.woices = g_composer.service->woice_num();
+    s.title = ComposerRun::title();
+    s.mark = g_composer.title_mark->is_set();
+    s.undo_records = Undo_NewestCount(true);
+    char16_t path[qoPath_buffer] = {};
+    if (g_composer.dialogs[DLG_PROJECT_SAVE]->get_path(path, qoPath_buffer)) s.save_path = path;
+    s.current_unit = Unit_GetCurrent();
+    if_Selection_Get(&s.selection_start, &s.selection_end);
+    return s;
+}
+
+TEST(ProjectLoad, AFileThatCannotBeOpenedChangesNothingOfAChangedSong) {
     ComposerRun c;
-    c.presenter.answer = qoID_OK;
-    const fs::path cut = c.base / "cut.rzkop";
-    const std::string bytes = rztest::read_file(source_demo());
-    rztest::write_file(cut, bytes.substr(0, bytes.size() / 2));
     in_composer(c, [&] {
         ASSERT_TRUE(LoadProject(g_composer.window, wide(demo_song()).c_str(), nullptr, nullptr));
-        ASSERT_GT(g_composer.service->unit_num(), 0);
-        c.presenter.shown.clear();
-        EXPECT_FALSE(LoadProject(g_composer.window, wide(cut).c_str(), nullptr, nullptr));
+        Unit_Select(0, true);
+        ASSERT_GT(Edit_Clear(0, 4 * 480), 0) << "the edit of the changed song";
+        ASSERT_GT(g_composer.service->unit_num(), 1);
+        Unit_Select(1, true);
+        if_Selection_Set(480, 1440);
+        const SongState before = song_state();
+        ASSERT_TRUE(before.mark);
+        ASSERT_EQ(before.title, u"rezona Kalidor [demo.rzkop]*");
+        ASSERT_GT(before.undo_records, 0);
+        const int64_t budget = g_composer.service->get_prepare_budget();
+        for (const BadFile& file : k_bad_files) {
+            const fs::path path = c.base / (std::string(file.name) + ".rzkop");
+            rztest::write_file(path, file.bytes(c.base.dir.path));
+            if (file.reads_whole) {
+                rznaService alone(io_read, io_write, io_seek, io_pos);
+                ASSERT_EQ(alone.init_for_edit(1000), 0);
+                ASSERT_TRUE(alone.set_quality(2, 44100));
+                alone.set_prepare_budget(file.budget);
+                FILE* f = std::fopen(path.c_str(), "rb");
+                ASSERT_NE(f, nullptr);
+                EXPECT_EQ(alone.read_project(f), 0) << "the file reads whole";
+                std::fclose(f);
+                EXPECT_NE(alone.tones_ready(), 0) << "and does not fit once prepared";
+            }
+            for (const auto& way : k_ways) {
+                SCOPED_TRACE(std::string(file.name) + " by " + way.name);
+                if (file.budget) g_composer.service->set_prepare_budget(file.budget);
+                c.presenter.shown.clear();
+                c.presenter.answers = {qoID_NO, qoID_OK}; // keep the changes unsaved; the error
+                g_composer.history->clear();
+                g_composer.history->add(wide(path).c_str());
+                switch (way.way) {
+                case Way::open_dialog:
+                    c.presenter.file_answers.push_back(wide(path));
+                    EXPECT_TRUE(Main_OnCommand(g_composer.window, 40016));
+                    break;
+                case Way::history:
+                    EXPECT_FALSE(Project_LoadHistory(g_composer.window, 40047));
+                    EXPECT_EQ(g_composer.history->count(), 0) << "the entry goes";
+                    break;
+                case Way::drop: {
+                    const std::u16string w = wide(path);
+                    const char16_t* paths[] = {w.c_str()};
+                    EXPECT_TRUE(rzp_drop_simulate(g_composer.window, paths, 1));
+                    break;
+                }
+                case Way::hand_over:
+                    EXPECT_FALSE(LoadProject(g_composer.window, wide(path).c_str(), nullptr, nullptr));
+                    break;
+                }
+                g_composer.service->set_prepare_budget(budget);
+                ASSERT_EQ(c.presenter.shown.size(), 2u) << "the save question, then the error";
+                EXPECT_EQ(c.presenter.shown[1].text.rfind(u"Can't open " + wide(path) + u".\r\n", 0), 0u)
+                    << rztest::narrow(c.presenter.shown[1].text);
+                const SongState after = song_state();
+                EXPECT_EQ(after.events, before.events);
+                EXPECT_EQ(after.units, before.units);
+                EXPECT_EQ(after.woices, before.woices);
+                EXPECT_EQ(after.title, before.title);
+                EXPECT_EQ(after.mark, before.mark);
+                EXPECT_EQ(after.undo_records, before.undo_records);
+                EXPECT_EQ(after.save_path, before.save_path);
+                EXPECT_EQ(after.current_unit, before.current_unit);
+                EXPECT_EQ(after.selection_start, before.selection_start);
+                EXPECT_EQ(after.selection_end, before.selection_end);
+                EXPECT_EQ(std::u16string(g_composer.dialogs[DLG_PROJECT_LOAD]->name()), u"")
+                    << "the refused file is not reopened";
+                EXPECT_FALSE(rzp_cursor_is_wait());
+            }
+        }
+        // The history of the song is whole: its edit is undone.
+        ASSERT_TRUE(Cmd_Undo());
+        EXPECT_NE(rztest::events_of(g_composer.service->evelist), before.events);
+        EXPECT_TRUE(Cmd_Redo());
+        EXPECT_EQ(rztest::events_of(g_composer.service->evelist), before.events);
+    });
+}
+
+// A start on such a file begins as a start without one: the empty song, its views as after a
+// load, no file in the title, and the user told.
+TEST(ProjectLoad, AStartOnAFileThatCannotBeOpenedBeginsWithTheEmptySong) {
+    ComposerRun c;
+    c.presenter.answer = qoID_OK;
+    const fs::path picture = c.base / "picture.png";
+    rztest::write_file(picture, png_bytes(c.base.dir.path));
+    c.in_loop = [&] {
         EXPECT_EQ(g_composer.service->unit_num(), 0);
         EXPECT_EQ(ComposerRun::title(), u"rezona Kalidor [-]");
-        EXPECT_EQ(std::u16string(g_composer.dialogs[DLG_PROJECT_LOAD]->name()), u"");
-        EXPECT_EQ(std::u16string(g_composer.dialogs[DLG_PROJECT_SAVE]->name()), u"");
+        EXPECT_FALSE(g_composer.title_mark->is_set());
+        EXPECT_TRUE(if_Player_IsUnitMute()) << "the views were reset";
         ASSERT_EQ(c.presenter.shown.size(), 1u);
-        EXPECT_EQ(c.presenter.shown[0].text.rfind(u"Can't open " + wide(cut) + u".\r\n", 0), 0u);
-        EXPECT_FALSE(rzp_cursor_is_wait());
-    });
+        EXPECT_EQ(c.presenter.shown[0].text.rfind(u"Can't open " + wide(picture) + u".\r\nfmt unknown", 0),
+                  0u)
+            << rztest::narrow(c.presenter.shown[0].text);
+        ComposerRun::close();
+    };
+    ASSERT_EQ(c.run({picture.string()}), 0);
+    ASSERT_TRUE(c.hook_ran);
 }
 
 TEST(ProjectLoad, AMissingFileKeepsTheSongAndSaysVoid) {
@@ -85,7 +277,7 @@ TEST(ProjectLoad, AMissingFileKeepsTheSongAndSaysVoid) {
         ASSERT_EQ(c.presenter.shown.size(), 1u);
         EXPECT_EQ(c.presenter.shown[0].text, u"Can't open " + wide(gone) + u".\r\nVOID");
         EXPECT_EQ(c.presenter.shown[0].caption, u"error");
-        EXPECT_EQ(ComposerRun::title(), u"rezona Kalidor [-]");
+        EXPECT_EQ(ComposerRun::title(), u"rezona Kalidor [demo.rzkop]");
         EXPECT_FALSE(rzp_cursor_is_wait());
     });
 }
