@@ -22,7 +22,8 @@ constexpr int k_ring_mask = PreviewVoice::k_ring_size - 1;
 // The preview voices' sum is held within the 16-bit range; the mixed output one step inside it.
 constexpr int32_t k_preview_clip = 0x7FFF;
 constexpr int32_t k_out_clip = 32766;
-constexpr int k_stream_priority = 1;
+// The stream thread feeds the device: it takes real time where the system gives it.
+constexpr int k_stream_priority = qowThread::k_priority_audio;
 constexpr int32_t k_full_level = 128;
 constexpr int32_t k_pan_unity = 64;
 constexpr int32_t k_default_velocity = 104;

@@ -1,11 +1,13 @@
 #include "framework/platform/os/thread_system.h"
 
 #include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -37,4 +39,50 @@ int rzp_get_thread_nice() {
     errno = 0;
     const int n = getpriority(PRIO_PROCESS, self_tid());
     return (n == -1 && errno != 0) ? 0 : n;
+}
+
+rzpThreadScheduling rzp_get_thread_scheduling() {
+    rzpThreadScheduling s;
+    int policy = SCHED_OTHER;
+    sched_param param{};
+    if (pthread_getschedparam(pthread_self(), &policy, &param) == 0 &&
+        (policy == SCHED_FIFO || policy == SCHED_RR)) {
+        s.realtime = true;
+        s.priority = param.sched_priority;
+    }
+    s.nice = rzp_get_thread_nice();
+    return s;
+}
+
+rzpThreadScheduling rzp_set_thread_audio_scheduling(int fifo_priority) {
+    const int lowest = sched_get_priority_min(SCHED_FIFO), highest = sched_get_priority_max(SCHED_FIFO);
+    const int want = fifo_priority < lowest ? lowest : (fifo_priority > highest ? highest : fifo_priority);
+    sched_param param{};
+    param.sched_priority = want;
+    if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) != 0) {
+        // A process without the capability may still have a real-time limit of its own (a
+        // desktop's limits.conf grants one to its audio group).
+        rlimit limit{};
+        if (getrlimit(RLIMIT_RTPRIO, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+            limit.rlim_cur >= static_cast<rlim_t>(lowest) && limit.rlim_cur < static_cast<rlim_t>(want)) {
+            param.sched_priority = static_cast<int>(limit.rlim_cur);
+            pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+        }
+    }
+    rzpThreadScheduling got = rzp_get_thread_scheduling();
+    if (got.realtime) return got;
+    // Which nice values are allowed depends on RLIMIT_NICE and on the capability: the lowest
+    // one the system takes is found by asking, from the lowest up.
+    for (int nice = -20; nice < got.nice; nice++) {
+        if (rzp_set_thread_nice(nice)) break;
+    }
+    return rzp_get_thread_scheduling();
+}
+
+void rzp_describe_scheduling(const rzpThreadScheduling& s, char* out, int size) {
+    if (!out || size <= 0) return;
+    if (s.realtime)
+        std::snprintf(out, static_cast<size_t>(size), "real-time, priority %d", s.priority);
+    else
+        std::snprintf(out, static_cast<size_t>(size), "nice %d", s.nice);
 }
