@@ -11,13 +11,16 @@
 # SECONDS, how long the song plays, to 30; LOAD, how many busy processes, to twice the cores.
 # The composer plays at the buffer its settings give (0.1 s unless changed). Needs pulseaudio,
 # pactl and parec; stress-ng is used when installed, else `yes` processes. PLAYBACK_NICE_ONLY=1
-# takes the rights to real time away from the composer, for the figures without it.
+# takes the rights to real time away from the composer, for the figures without it;
+# PLAYBACK_KEEP=DIR keeps the render and the recording.
 set -eu
 cd "$(dirname "$0")/.."
 build=${1:-build/release}
 seconds=${2:-30}
 load=${3:-$(($(nproc) * 2))}
 show=$(pwd)/$build/tests/composer_play_show
+# The composer's data folders, and its log, lie beside the program the build made.
+base=$(pwd)/$build/composer
 render=$(pwd)/$build/tools/rzrender
 song=$(pwd)/resources/demo/demo.rzkop
 for program in "$show" "$render"; do
@@ -55,24 +58,33 @@ else
 fi
 sleep 2
 
-parec --device=rz_null.monitor --format=s16le --rate=44100 --channels=2 --latency-msec=20 >"$work/heard.raw" &
+# The recorder runs at a real-time priority where it may, so that what it misses is not counted
+# against the composer.
+recorder=""
+if chrt -f 20 true 2>/dev/null; then recorder="chrt -f 20"; fi
+$recorder parec --device=rz_null.monitor --format=s16le --rate=44100 --channels=2 --latency-msec=20 >"$work/heard.raw" &
 rec_pid=$!
 sleep 0.5
 # composer_play_show presses Space 0.8 s after its window is up and closes after the time given.
-# PLAYBACK_NICE_ONLY=1 plays without any right to real time or to a nice below 0 (setpriv and
+# PLAYBACK_NICE_ONLY=1 plays without any right to real time or to a lower nice (setpriv and
 # prlimit from util-linux): the threads then run as they did before they asked for real time.
 if [ "${PLAYBACK_NICE_ONLY:-0}" = 1 ]; then
-    set -- setpriv --bounding-set -sys_nice --inh-caps -sys_nice prlimit --rtprio=0:0 --nice=20:20
+    set -- setpriv --bounding-set -sys_nice --inh-caps -sys_nice prlimit --rtprio=0:0
 else
     set --
 fi
-RZ_AUDIO=pulse QT_QPA_PLATFORM=offscreen "$@" "$show" "$((seconds + 3))" "$song" >"$work/show.log" 2>&1 || true
+RZ_BASE_DIR="$base" RZ_AUDIO=pulse QT_QPA_PLATFORM=offscreen "$@" "$show" "$((seconds + 3))" "$song" >"$work/show.log" 2>&1 || true
 sleep 0.5
 kill "$rec_pid" 2>/dev/null || true
 rec_pid=""
 for pid in $busy_pids; do kill "$pid" 2>/dev/null || true; done
 busy_pids=""
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
+# PLAYBACK_KEEP=DIR keeps the render and the recording there.
+if [ -n "${PLAYBACK_KEEP:-}" ]; then
+    mkdir -p "$PLAYBACK_KEEP"
+    cp "$work/render.wav" "$work/heard.raw" "$PLAYBACK_KEEP/"
+fi
 
 python3 - "$work/render.wav" "$work/heard.raw" <<'PY'
 import array
@@ -89,12 +101,18 @@ def magnitudes(samples):
 def peaks(mag):
     return [max(mag[i:i + WINDOW]) for i in range(0, len(mag) - WINDOW + 1, WINDOW)]
 
+def steps(samples):
+    # The largest change from one frame to the next: attacks stand out of sustained tones.
+    out = [0] * (len(samples) // 2)
+    for i in range(1, len(samples) // 2):
+        out[i] = max(abs(samples[2 * i] - samples[2 * i - 2]), abs(samples[2 * i + 1] - samples[2 * i - 1]))
+    return out
+
 def onsets(pk):
-    # A window far louder than the 20 ms before it: a note or a drum starts there.
+    # A window whose steps are twice the largest of the 20 ms before it: a note or a drum starts.
     found = []
     for k in range(4, len(pk)):
-        before = max(pk[k - 4:k])
-        if pk[k] > 1500 and pk[k] > 3 * before + 200 and (not found or k - found[-1] > 8):
+        if pk[k] > 1000 and pk[k] > 2 * max(pk[k - 4:k]) and (not found or k - found[-1] > 8):
             found.append(k)
     return found
 
@@ -132,9 +150,10 @@ for at, n in gaps:
     print('  at %.3f s, %.1f ms' % (at / RATE, n * 1000.0 / RATE))
 
 # Each onset of the render against the first onset heard after it (the song aligned on its
-# first sound), within 400 ms.
-ref_on = onsets(peaks(ref_mag))
-heard_on = onsets(peaks(heard_mag))
+# first sound), within 400 ms. The end of a gap reads as an onset too: with gaps the figures
+# are a rough guide only.
+ref_on = onsets(peaks(steps(ref)))
+heard_on = onsets(peaks(steps(heard)))
 late = []
 h = 0
 for k in ref_on:
@@ -151,5 +170,5 @@ else:
     print('onsets: none found')
 PY
 # The program's log says how the threads that feed the device were scheduled.
-find "$(dirname "$show")" -name '*.dbg' -newer "$work/render.wav" -exec grep -h "audio threads" {} + 2>/dev/null |
+find "$base" -name '*.dbg' -newer "$work/render.wav" -exec grep -h "audio threads" {} + 2>/dev/null |
     tail -n 1 || true

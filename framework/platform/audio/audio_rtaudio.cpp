@@ -23,6 +23,11 @@ constexpr int k_registry_max = 16;
 // The server's callback thread only copies queued frames; a notch above the stream thread that
 // renders them, both modest beside a sound server's own.
 constexpr int k_device_realtime_priority = 12;
+// libpulse carries the frames to the server on a thread of its own ("threaded-ml"), which
+// RtAudio leaves at normal priority: on a busy machine the server then runs dry however fast
+// the callback is.
+constexpr int k_server_link_realtime_priority = 11;
+constexpr const char* k_libpulse_thread_name = "threaded-ml";
 
 class rzpRtAudioVoice;
 
@@ -132,6 +137,9 @@ class rzpRtAudioVoice : public rzpAudioVoice {
                     continue;
                 }
                 if (!rt_->isStreamOpen()) continue;
+                if (api == RtAudio::LINUX_PULSE)
+                    link_realtime_ = rzp_set_named_threads_audio_scheduling(
+                        k_libpulse_thread_name, k_server_link_realtime_priority, &link_threads_);
                 repeat_ = k;
                 scratch_frames_ = static_cast<int>(frames) + 1;
                 scratch_ = new (std::nothrow) int16_t[static_cast<size_t>(scratch_frames_) * get_channels()];
@@ -284,7 +292,13 @@ class rzpRtAudioVoice : public rzpAudioVoice {
     DeviceThread describe_device_thread(char* out, int size) const override {
         if (out && size > 0) out[0] = '\0';
         if (!scheduling_known_.load(std::memory_order_acquire)) return DEVICE_THREAD_NOT_YET;
-        rzp_describe_scheduling(scheduling_, out, size);
+        char device[48];
+        rzp_describe_scheduling(scheduling_, device, sizeof device);
+        if (link_threads_ > 0)
+            std::snprintf(out, static_cast<size_t>(size), "%s, server link %s", device,
+                          link_realtime_ == link_threads_ ? "real-time" : "not real-time");
+        else
+            rzp_audio_copy_text(out, size, device);
         return DEVICE_THREAD_KNOWN;
     }
 
@@ -302,6 +316,9 @@ class rzpRtAudioVoice : public rzpAudioVoice {
 
     std::atomic<bool> scheduling_known_{false};
     rzpThreadScheduling scheduling_;
+    // Set by open, before the stream starts.
+    int link_threads_ = 0;
+    int link_realtime_ = 0;
     RtAudio* rt_ = nullptr;
     int repeat_ = 1;
     int16_t* scratch_ = nullptr;

@@ -6,8 +6,12 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <dirent.h>
+#include <sys/types.h>
+
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -77,6 +81,45 @@ rzpThreadScheduling rzp_set_thread_audio_scheduling(int fifo_priority) {
         if (rzp_set_thread_nice(nice)) break;
     }
     return rzp_get_thread_scheduling();
+}
+
+int rzp_set_named_threads_audio_scheduling(const char* name, int fifo_priority, int* found) {
+    if (found) *found = 0;
+    if (!name) return 0;
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks) return 0;
+    const int lowest = sched_get_priority_min(SCHED_FIFO), highest = sched_get_priority_max(SCHED_FIFO);
+    const int want = fifo_priority < lowest ? lowest : (fifo_priority > highest ? highest : fifo_priority);
+    int realtime = 0;
+    while (const dirent* entry = readdir(tasks)) {
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+        char path[300];
+        std::snprintf(path, sizeof path, "/proc/self/task/%s/comm", entry->d_name);
+        char comm[32] = {};
+        FILE* f = std::fopen(path, "r");
+        if (!f) continue;
+        const bool read = std::fgets(comm, sizeof comm, f) != nullptr;
+        std::fclose(f);
+        if (!read) continue;
+        comm[std::strcspn(comm, "\n")] = '\0';
+        if (std::strcmp(comm, name) != 0) continue;
+        const pid_t tid = static_cast<pid_t>(std::atoi(entry->d_name));
+        if (found) (*found)++;
+        sched_param param{};
+        param.sched_priority = want;
+        if (sched_setscheduler(tid, SCHED_FIFO, &param) == 0) {
+            realtime++;
+            continue;
+        }
+        errno = 0;
+        const int now = getpriority(PRIO_PROCESS, static_cast<id_t>(tid));
+        if (now == -1 && errno != 0) continue;
+        for (int nice = -20; nice < now; nice++) {
+            if (setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice) == 0) break;
+        }
+    }
+    closedir(tasks);
+    return realtime;
 }
 
 void rzp_describe_scheduling(const rzpThreadScheduling& s, char* out, int size) {
