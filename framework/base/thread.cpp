@@ -62,8 +62,17 @@ void worker_main(std::shared_ptr<qowThreadState> sp) {
         call = s.gate_open;
         priority = s.priority;
     }
-    // Best effort: raising priority needs a right the process may not have.
-    if (call) rzp_set_thread_nice(nice_for_priority(priority));
+    if (call) {
+        // Best effort: raising priority needs a right the process may not have.
+        if (priority == qowThread::k_priority_audio)
+            rzp_set_thread_audio_scheduling(qowThread::k_audio_realtime_priority);
+        else
+            rzp_set_thread_nice(nice_for_priority(priority));
+        char text[sizeof s.scheduling];
+        rzp_describe_scheduling(rzp_get_thread_scheduling(), text, sizeof text);
+        std::lock_guard<std::mutex> hold(s.m);
+        std::memcpy(s.scheduling, text, sizeof text);
+    }
     run_body(s, call);
     std::lock_guard<std::mutex> hold(s.m);
     s.done = true;
@@ -121,6 +130,7 @@ bool qowThread::start(Function fn, void* user, const char* name) {
     {
         std::lock_guard<std::mutex> hold(s.m);
         s.id_ready = s.gate_open = s.cancelled = s.done = false;
+        s.scheduling[0] = '\0';
         s.priority = 2;
         s.tid = 0;
         s.fn = fn;
@@ -175,6 +185,18 @@ bool qowThread::join(float seconds, bool* result) {
     std::lock_guard<std::mutex> hold(s.m);
     if (result) *result = s.result;
     s.tid = 0;
+    return true;
+}
+
+bool qowThread::describe_scheduling(char* out, int size) const {
+    if (!out || size <= 0) return false;
+    out[0] = '\0';
+    if (!initialised_) return false;
+    std::lock_guard<std::mutex> hold(state_->m);
+    if (!state_->scheduling[0]) return false;
+    const size_t n = strnlen(state_->scheduling, static_cast<size_t>(size) - 1);
+    std::memcpy(out, state_->scheduling, n);
+    out[n] = '\0';
     return true;
 }
 

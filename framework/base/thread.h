@@ -32,9 +32,15 @@ class qowThread {
 
     // Opens the gate. The worker takes a nice value by priority: 0 idle (19); 1 lowest and 2
     // normal (0: a lowered stream thread underruns); 3 above normal (-5) and 4 highest (-10)
-    // when the system allows it; any other value normal. Fails when not initialised or
-    // without a thread.
+    // when the system allows it; any other value normal. k_priority_audio, for a thread that
+    // feeds a sound device, asks for real-time scheduling at a modest priority, or else the
+    // lowest nice the process may take. Fails when not initialised or without a thread.
+    static constexpr int k_priority_audio = 5;
+    static constexpr int k_audio_realtime_priority = 10;
     bool resume(int priority);
+    // What the worker's scheduling came to ("real-time, priority 10", "nice 0"), once it has
+    // passed its gate; false before.
+    bool describe_scheduling(char* out, int size) const;
 
     // True while the function has not returned; a running lock held by another thread at this
     // moment also reads as running, so the caller never waits on the worker.

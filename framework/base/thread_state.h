@@ -27,4 +27,5 @@ struct qowThreadState {
     void* user = nullptr;
     bool result = false;
     char name[32] = {};
+    char scheduling[48] = {}; // empty until the worker has set its own
 };

@@ -22,7 +22,8 @@ constexpr int k_ring_mask = PreviewVoice::k_ring_size - 1;
 // The preview voices' sum is held within the 16-bit range; the mixed output one step inside it.
 constexpr int32_t k_preview_clip = 0x7FFF;
 constexpr int32_t k_out_clip = 32766;
-constexpr int k_stream_priority = 1;
+// The stream thread feeds the device: it takes real time where the system gives it.
+constexpr int k_stream_priority = qowThread::k_priority_audio;
 constexpr int32_t k_full_level = 128;
 constexpr int32_t k_pan_unity = 64;
 constexpr int32_t k_default_velocity = 104;
@@ -85,8 +86,9 @@ bool rezonawinPlayer::init_mixer(int voice_num, int order_num) {
     voices_ = new (std::nothrow) PreviewVoice[voice_num > 0 ? voice_num : 1]();
     reading_ = new (std::nothrow) std::atomic<const rznaWoice*>[voice_num > 0 ? voice_num : 1]();
     orders_ = new (std::nothrow) VoiceOrder[order_num > 0 ? order_num : 1]();
+    owed_stops_ = new (std::nothrow) OwedStop[voice_num > 0 ? voice_num : 1]();
     if (!frequency_ || !frequency_->init() || !orders_lock_ || !orders_lock_->init() || !render_lock_ ||
-        !render_lock_->init() || !voices_ || !reading_ || !orders_ || !alloc_song_state()) {
+        !render_lock_->init() || !voices_ || !reading_ || !orders_ || !owed_stops_ || !alloc_song_state()) {
         release_mixer();
         return false;
     }
@@ -112,6 +114,8 @@ void rezonawinPlayer::release_mixer() {
     delete[] orders_;
     orders_ = nullptr;
     order_num_ = 0;
+    delete[] owed_stops_;
+    owed_stops_ = nullptr;
     free_song_state();
 }
 
@@ -165,6 +169,7 @@ void rezonawinPlayer::clear_mixer_state() {
         voices_[i] = PreviewVoice();
         voices_[i].quiet_frames = PreviewVoice::k_ring_size;
         unpublish(i);
+        owed_stops_[i] = OwedStop();
     }
     for (int i = 0; i < order_num_; i++)
         orders_[i] = VoiceOrder();
@@ -342,8 +347,56 @@ bool rezonawinPlayer::order_stop(int32_t id, bool immediately) {
         ok = true;
         break;
     }
+    if (!ok) ok = stop_without_slot(id, immediately);
     orders_lock_->unlock();
     return ok;
+}
+
+void rezonawinPlayer::pack_orders() {
+    int kept = 0;
+    for (int i = 0; i < order_num_; i++) {
+        if (orders_[i].type == VoiceOrder::TYPE_FREE) continue;
+        if (kept != i) {
+            orders_[kept] = orders_[i];
+            orders_[i] = VoiceOrder();
+        }
+        kept++;
+    }
+}
+
+bool rezonawinPlayer::stop_without_slot(int32_t id, bool immediately) {
+    // A stop already queued for the voice takes this one's haste.
+    for (int i = 0; i < order_num_; i++) {
+        VoiceOrder& o = orders_[i];
+        if (o.type != VoiceOrder::TYPE_STOP || o.id != id) continue;
+        if (immediately) o.immediately = 1;
+        return true;
+    }
+    // A voice that has not started yet never will: its new order goes with the orders that
+    // follow it, and their slots are free again.
+    bool queued = false;
+    for (int i = 0; i < order_num_; i++)
+        queued = queued || (orders_[i].type == VoiceOrder::TYPE_NEW && orders_[i].id == id);
+    if (queued) {
+        for (int i = 0; i < order_num_; i++) {
+            const int32_t type = orders_[i].type;
+            if ((type == VoiceOrder::TYPE_NEW || type == VoiceOrder::TYPE_FREQUENCY) && orders_[i].id == id)
+                orders_[i] = VoiceOrder();
+        }
+        pack_orders();
+        return true;
+    }
+    // A voice's id changes only under this lock: the voice that holds it now is the one to stop
+    // (it may have ended since, which the stream thread checks). No voice holds it: nothing
+    // plays it, nor will.
+    for (int k = 0; k < voice_num_; k++) {
+        if (voices_[k].id != id) continue;
+        OwedStop& owed = owed_stops_[k];
+        owed.immediately = (owed.id == id && owed.immediately) || immediately ? 1 : 0;
+        owed.id = id;
+        return true;
+    }
+    return true;
 }
 
 bool rezonawinPlayer::order_volume(float volume) {
@@ -385,6 +438,8 @@ bool rezonawinPlayer::order_stop_all() {
             orders_[i] = VoiceOrder();
         orders_[0] = VoiceOrder();
         orders_[0].type = VoiceOrder::TYPE_STOP_ALL;
+        for (int k = 0; k < voice_num_; k++)
+            owed_stops_[k] = OwedStop();
     }
     orders_lock_->unlock();
     return order_num_ > 0;
@@ -412,6 +467,7 @@ bool rezonawinPlayer::forget_woice(const rznaWoice* woice) {
         if (orders_[i].type == VoiceOrder::TYPE_NEW && (all || orders_[i].woice == woice))
             orders_[i] = VoiceOrder();
     }
+    pack_orders();
     if (!is_streaming()) {
         // No thread reads the voices: let go of them here.
         apply_forget(woice, all);
@@ -565,21 +621,7 @@ void rezonawinPlayer::take_orders() {
         case VoiceOrder::TYPE_STOP:
             voice_order_log("vc odr stop %d proc\n", o.id);
             for (int k = 0; k < voice_num_; k++) {
-                PreviewVoice& v = voices_[k];
-                if (!v.active || v.id != o.id) continue;
-                v.key_on = 0;
-                for (int t = 0; t < PreviewVoice::k_tone_num; t++) {
-                    if (o.immediately) {
-                        v.tones[t].life = 0;
-                    } else {
-                        v.tones[t].envelope_start = v.tones[t].envelope_level;
-                        v.tones[t].envelope_position = 0;
-                    }
-                }
-                if (o.immediately) {
-                    v.active = 0;
-                    unpublish(k);
-                }
+                if (voices_[k].active && voices_[k].id == o.id) stop_voice(k, o.immediately != 0);
             }
             break;
         case VoiceOrder::TYPE_VOLUME:
@@ -599,7 +641,34 @@ void rezonawinPlayer::take_orders() {
         }
         o = VoiceOrder();
     }
+    // Asked after every order the queue held.
+    for (int k = 0; k < voice_num_; k++) {
+        OwedStop& owed = owed_stops_[k];
+        if (owed.id == 0) continue;
+        if (voices_[k].active && voices_[k].id == owed.id) {
+            voice_order_log("vc odr stop %d proc\n", owed.id);
+            stop_voice(k, owed.immediately != 0);
+        }
+        owed = OwedStop();
+    }
     orders_lock_->unlock();
+}
+
+void rezonawinPlayer::stop_voice(int k, bool immediately) {
+    PreviewVoice& v = voices_[k];
+    v.key_on = 0;
+    for (int t = 0; t < PreviewVoice::k_tone_num; t++) {
+        if (immediately) {
+            v.tones[t].life = 0;
+        } else {
+            v.tones[t].envelope_start = v.tones[t].envelope_level;
+            v.tones[t].envelope_position = 0;
+        }
+    }
+    if (immediately) {
+        v.active = 0;
+        unpublish(k);
+    }
 }
 
 void rezonawinPlayer::start_order_voice(const VoiceOrder& order) {

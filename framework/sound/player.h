@@ -160,6 +160,9 @@ class rezonawinPlayer {
     // woice is null.
     int32_t order_new(const VoiceOrder* request);
     bool order_frequency(int32_t id, float ratio);
+    // Never refused for an id the player gave (a key released on a full queue would sound on
+    // for ever): without a free slot the stop takes the place of the voice's queued new order,
+    // which then never sounds, or waits beside the queue for the voice it names.
     bool order_stop(int32_t id, bool immediately);
     // A volume that is not a finite number is refused.
     bool order_volume(float volume);
@@ -236,6 +239,14 @@ class rezonawinPlayer {
     // The stream thread's voice i has read its woice for the last time.
     void unpublish(int i) { reading_[i].store(nullptr, std::memory_order_release); }
     void take_orders();
+    // Under the orders lock, on the stream thread: the release (or the silence) of voice k.
+    void stop_voice(int k, bool immediately);
+    // Under the orders lock: the waiting orders moved up over the slots freed among them, in
+    // their order. An order always goes to the first free slot and the stream thread takes them
+    // in slot order, so a hole would let a later order run first (a stop before its note).
+    void pack_orders();
+    // Under the orders lock, on the main thread: order_stop's way when no slot is free.
+    bool stop_without_slot(int32_t id, bool immediately);
     void start_order_voice(const VoiceOrder& order);
     // Frames mixed at a time: each voice runs through a block on its own, its tones summing
     // into voice_sums_ and its delayed ring entries into block_sums_.
@@ -274,6 +285,13 @@ class rezonawinPlayer {
     rznaPulse_Frequency* frequency_ = nullptr;
     VoiceOrder* orders_ = nullptr;
     int32_t order_num_ = 0;
+    // Stops that found the queue full, one per voice, under the orders lock: taken after the
+    // queue, and only while the voice still plays the id named.
+    struct OwedStop {
+        int32_t id;
+        uint8_t immediately;
+    };
+    OwedStop* owed_stops_ = nullptr;
 
     // forget_woice's request beside the queue, under the orders lock.
     bool forget_pending_ = false;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <thread>
 
 #include "engine/numeric.h"
 #include "framework/base/debug_log.h"
@@ -127,8 +128,33 @@ qowXA2strm::StartResult qowXA2strm::wait_started(int timeout_ms) {
     std::unique_lock<std::mutex> hold(start_lock_);
     const bool settled = start_cv_.wait_for(hold, std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms),
                                             [&] { return first_queued_ || body_ended_; });
-    if (first_queued_) return START_RUNNING;
+    if (first_queued_) {
+        hold.unlock();
+        log_scheduling();
+        return START_RUNNING;
+    }
     return settled ? START_ENDED : START_TIMEOUT;
+}
+
+void qowXA2strm::log_scheduling() {
+    if (scheduling_logged_) return;
+    scheduling_logged_ = true;
+    char stream[64];
+    if (!thread_->describe_scheduling(stream, sizeof stream)) return;
+    // The server's thread calls once it wants frames, soon after the first buffer is queued.
+    char device[64];
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(k_device_thread_wait_ms);
+    rzpAudioVoice::DeviceThread known;
+    while ((known = voice_->describe_device_thread(device, sizeof device)) ==
+               rzpAudioVoice::DEVICE_THREAD_NOT_YET &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (known == rzpAudioVoice::DEVICE_THREAD_KNOWN)
+        qoDebugLog_printf("audio threads: stream %s, device %s", stream, device);
+    else if (known == rzpAudioVoice::DEVICE_THREAD_NOT_YET)
+        qoDebugLog_printf("audio threads: stream %s, device not called yet", stream);
+    else
+        qoDebugLog_printf("audio threads: stream %s", stream);
 }
 
 bool qowXA2strm::request_stop() {

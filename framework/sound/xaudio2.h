@@ -51,6 +51,8 @@ class qowXA2strm {
     // take a prebuffer and then ask for nothing until its sink's next period (the PulseAudio
     // null sink: up to two seconds).
     static constexpr int k_start_bound_ms = 5000;
+    // How long a start waits for the sound server's first call, to log its thread.
+    static constexpr int k_device_thread_wait_ms = 300;
 
     qowXA2strm() = default;
     ~qowXA2strm() { release(); }
@@ -106,6 +108,10 @@ class qowXA2strm {
     void set_error(const char* text);
     // Raises first_queued_ or body_ended_ and wakes the waiter.
     void set_start_state(bool* flag);
+    // Once a stream runs, on the caller's thread: the log says how the threads that feed the
+    // device are scheduled (the stream thread logs nothing itself: a file may block).
+    void log_scheduling();
+    bool scheduling_logged_ = false;
 
     bool ready_ = false;
     std::atomic<bool> stop_requested_{false};

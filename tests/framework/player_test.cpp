@@ -19,6 +19,7 @@
 #include "memstream.h"
 #include "preview_model.h"
 #include "preview_woices.h"
+#include "queued_orders.h"
 
 namespace {
 
@@ -108,13 +109,73 @@ TEST(PlayerOrders, AQueueOfSixteenTakesSixteenOrdersBetweenTwoBuffers) {
         EXPECT_NE(o.player.order_new(&n), 0) << i;
     EXPECT_EQ(o.player.order_new(&n), 0) << "the 17th";
     EXPECT_FALSE(o.player.order_frequency(2, 1.0f));
-    EXPECT_FALSE(o.player.order_stop(2, false));
     EXPECT_FALSE(o.player.order_volume(1.0f));
     o.fill(1);
     EXPECT_EQ(o.player.count_active_voices(), 16);
     EXPECT_NE(o.player.order_new(&n), 0) << "the queue is free again after a buffer";
     o.fill(1);
     EXPECT_EQ(o.player.count_active_voices(), 16) << "no free voice: the new order is dropped";
+}
+
+// A key released while the device takes nothing must still end its note: a stop finds room
+// on a full queue, whatever fills it. The note loops with a release of 20 ms; the other notes
+// are 10 frames played once, over before the first check.
+TEST(PlayerOrders, AStopOnAFullQueueIsNeverLost) {
+    PreviewVoiceDesc desc{constant_frames(100, 1000, 1000)};
+    desc.head = {{0, 128}};
+    desc.release_ms = 20;
+    auto w = make_preview_woice({desc}, 44100);
+    auto short_w = make_preview_woice({{constant_frames(10, 500, 500)}}, 44100);
+    ASSERT_TRUE(w && short_w);
+    const VoiceOrder n = note(w.get(), true), other = note(short_w.get());
+    enum class Fill { other_notes, bends_of_the_note, its_release_and_other_notes };
+    const struct {
+        const char* name;
+        bool started; // the note sounds before the queue fills
+        Fill fill;
+        bool immediately;
+    } cases[] = {
+        {"sounding, the queue full of other notes", true, Fill::other_notes, false},
+        {"sounding, the queue full of other notes, at once", true, Fill::other_notes, true},
+        {"sounding, the queue full of its bends", true, Fill::bends_of_the_note, false},
+        {"sounding, its release queued, then at once", true, Fill::its_release_and_other_notes, true},
+        {"queued, behind other notes", false, Fill::other_notes, false},
+        {"queued, with its bends behind it", false, Fill::bends_of_the_note, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Offline o(32, 8);
+        if (!c.started) {
+            ASSERT_NE(o.player.order_new(&other), 0);
+        }
+        const int32_t id = o.player.order_new(&n);
+        ASSERT_NE(id, 0);
+        if (c.started) o.fill(100);
+        if (c.fill == Fill::its_release_and_other_notes) {
+            ASSERT_TRUE(o.player.order_stop(id, false));
+        }
+        while (o.player.copy_queued_orders(nullptr, 0) < 8) {
+            if (c.fill == Fill::bends_of_the_note) {
+                ASSERT_TRUE(o.player.order_frequency(id, 1.0f));
+            } else {
+                ASSERT_NE(o.player.order_new(&other), 0);
+            }
+        }
+        auto others = [&] {
+            int k = 0;
+            for (const VoiceOrder& q : rztest::queued_orders(o.player))
+                k += q.id != id ? 1 : 0;
+            return k;
+        };
+        const int others_before = others();
+        EXPECT_TRUE(o.player.order_stop(id, c.immediately));
+        EXPECT_EQ(others(), others_before) << "only the note's own orders may give way";
+        o.fill(100);
+        EXPECT_EQ(o.player.count_active_voices(), c.started && !c.immediately ? 1 : 0)
+            << "a release sounds on for a while; a cut or a note never started does not";
+        o.fill(2000);
+        EXPECT_EQ(o.player.count_active_voices(), 0);
+    }
 }
 
 TEST(PlayerOrders, RefusesWhatWouldSoundFromNothing) {
@@ -505,15 +566,18 @@ TEST(PlayerPreview, MixesSampleForSampleAsTheReferenceModelOnRandomOrderScripts)
     const float tempos[] = {120.0f, 87.5f, 300.0f};
     for (int channels : {1, 2}) {
         for (int sps : {11025, 22050, 44100, 48000}) {
-            for (uint64_t seed : {1u, 2u, 3u}) {
+            for (uint64_t seed : {1u, 2u, 3u, 4u}) {
+                // The last script runs on a queue of two, full at most steps: stops then find
+                // no slot.
+                const int order_slots = seed == 4u ? 2 : 6;
                 SCOPED_TRACE(testing::Message() << channels << " ch, " << sps << " Hz, seed " << seed);
                 auto woices = model_woices(sps);
                 for (auto& w : woices)
                     ASSERT_TRUE(w);
-                Offline o(4, 6, channels, sps);
+                Offline o(4, order_slots, channels, sps);
                 rznaPulse_Frequency table(RZ_MEM_CALLBACKS);
                 ASSERT_TRUE(table.init());
-                rztest::PreviewModel model(4, 6, channels, sps, &table);
+                rztest::PreviewModel model(4, order_slots, channels, sps, &table);
                 Rng rng(seed * 1000 + static_cast<uint64_t>(sps) + static_cast<uint64_t>(channels));
                 std::vector<int32_t> ids;
                 for (int step = 0; step < 70; step++) {

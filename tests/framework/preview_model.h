@@ -8,7 +8,9 @@
 // are ignored; a release counts only with an envelope table; stop-all drops the new,
 // frequency and stop orders queued before it (volume orders stay); forget silences the voices
 // of a woice and drops its queued new orders. Levels far outside 0..128 are held within
-// ±32768.
+// ±32768. A stop is never refused for want of a slot: it joins a stop queued for the same id,
+// or takes away the id's queued new order and its frequency orders, or else runs after the
+// orders of the queue. Orders taken away leave no gap: those asked later still run later.
 #pragma once
 
 #include <cmath>
@@ -63,7 +65,29 @@ class PreviewModel {
     bool order_stop(int32_t id, bool immediately) {
         if (id == 0) return false;
         Order* slot = free_slot();
-        if (!slot) return false;
+        if (!slot) {
+            for (Order& o : queue_) {
+                if (o.type == STOP && o.id == id) {
+                    o.immediately = o.immediately || immediately;
+                    return true;
+                }
+            }
+            bool unstarted = false;
+            for (const Order& o : queue_)
+                if (o.type == NEW && o.id == id) unstarted = true;
+            if (unstarted) {
+                for (Order& o : queue_)
+                    if ((o.type == NEW || o.type == FREQ) && o.id == id) o = Order();
+                close_gaps();
+                return true;
+            }
+            Order late;
+            late.type = STOP;
+            late.id = id;
+            late.immediately = immediately;
+            late_stops_.push_back(late);
+            return true;
+        }
         *slot = Order();
         slot->type = STOP;
         slot->id = id;
@@ -87,6 +111,7 @@ class PreviewModel {
         for (Order& o : queue_)
             o = Order();
         queue_[0].type = STOP_ALL;
+        late_stops_.clear();
         // The last volume orders are kept: the last one wins.
         const size_t drop = kept.size() >= queue_.size() ? kept.size() - (queue_.size() - 1) : 0;
         for (size_t i = drop; i < kept.size(); i++)
@@ -96,6 +121,7 @@ class PreviewModel {
     void forget(const rznaWoice* w) {
         for (Order& o : queue_)
             if (o.type == NEW && (!w || o.req.woice == w)) o = Order();
+        close_gaps();
         for (Voice& v : voices_)
             if (!w || v.woice == w) v = Voice();
     }
@@ -108,6 +134,9 @@ class PreviewModel {
             run(o);
             o = Order();
         }
+        for (const Order& o : late_stops_)
+            run(o);
+        late_stops_.clear();
         int32_t mixed[2] = {0, 0};
         for (int k = 0; k < count; k++) {
             const int c = k % ch_;
@@ -168,6 +197,14 @@ class PreviewModel {
         float tempo = 0;
     };
 
+    // Orders run in the order they were asked, whatever was taken away from among them.
+    void close_gaps() {
+        std::vector<Order> rest;
+        for (const Order& o : queue_)
+            if (o.type != FREE) rest.push_back(o);
+        for (size_t i = 0; i < queue_.size(); i++)
+            queue_[i] = i < rest.size() ? rest[i] : Order();
+    }
     Order* free_slot() {
         for (Order& o : queue_)
             if (o.type == FREE) return &o;
@@ -374,6 +411,7 @@ class PreviewModel {
 
     std::vector<Voice> voices_;
     std::vector<Order> queue_;
+    std::vector<Order> late_stops_;
     int ch_;
     int sps_;
     const rznaPulse_Frequency* table_;

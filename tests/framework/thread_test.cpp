@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <linux/capability.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cmath>
 #include <latch>
@@ -243,6 +249,74 @@ TEST(Thread, ResumeSetsTheWorkersNiceByPriority) {
         const int expected = (c.nice < base && !can_raise) ? base : c.nice;
         EXPECT_EQ(g_seen_nice, expected);
     }
+}
+
+rzpThreadScheduling g_seen_scheduling;
+bool record_scheduling(void*) {
+    g_seen_scheduling = rzp_get_thread_scheduling();
+    return true;
+}
+
+// The thread that renders into a sound device takes real time where the process may, else the
+// lowest nice it may take; and the worker tells which it got.
+TEST(Thread, AnAudioWorkerTakesRealTimeOrTheLowestNiceAllowed) {
+    rzpThreadScheduling probe;
+    std::thread([&] {
+        probe = rzp_set_thread_audio_scheduling(qowThread::k_audio_realtime_priority);
+    }).join();
+    qowThread t;
+    ASSERT_TRUE(t.init());
+    ASSERT_TRUE(t.start(record_scheduling, nullptr, "audio"));
+    ASSERT_TRUE(t.resume(qowThread::k_priority_audio));
+    ASSERT_TRUE(t.join(-1.0f, nullptr));
+    EXPECT_EQ(g_seen_scheduling.realtime, probe.realtime);
+    if (probe.realtime)
+        EXPECT_EQ(g_seen_scheduling.priority, probe.priority);
+    else
+        EXPECT_EQ(g_seen_scheduling.nice, probe.nice);
+    char text[64];
+    ASSERT_TRUE(t.describe_scheduling(text, sizeof text));
+    char want[64];
+    rzp_describe_scheduling(g_seen_scheduling, want, sizeof want);
+    EXPECT_STREQ(text, want);
+    std::printf("an audio worker here: %s\n", text);
+}
+
+// A process with no right to real time (no capability, a real-time limit of 0) and a nice
+// limit of its own: in a child process, so that the rights given up stay there.
+TEST(Thread, WithoutARightToRealTimeAnAudioThreadTakesTheLowestNiceItsLimitAllows) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[2] = {};
+        if (syscall(SYS_capget, &header, data) != 0) _exit(10);
+        for (auto& d : data) {
+            d.effective &= ~(1u << CAP_SYS_NICE);
+            d.permitted &= ~(1u << CAP_SYS_NICE);
+            d.inheritable &= ~(1u << CAP_SYS_NICE);
+        }
+        if (syscall(SYS_capset, &header, data) != 0) _exit(11);
+        rlimit none{0, 0};
+        if (setrlimit(RLIMIT_RTPRIO, &none) != 0) _exit(12);
+        // RLIMIT_NICE n allows nice values down to 20 - n; a limit may always be lowered.
+        rlimit nice_limit{};
+        if (getrlimit(RLIMIT_NICE, &nice_limit) != 0) _exit(13);
+        const rlim_t n =
+            nice_limit.rlim_max == RLIM_INFINITY || nice_limit.rlim_max > 25 ? 25 : nice_limit.rlim_max;
+        rlimit lowered{n, n};
+        if (setrlimit(RLIMIT_NICE, &lowered) != 0) _exit(14);
+        const int before = rzp_get_thread_nice();
+        const rzpThreadScheduling got = rzp_set_thread_audio_scheduling(qowThread::k_audio_realtime_priority);
+        if (got.realtime) _exit(1);
+        const int floor = 20 - static_cast<int>(n);
+        const int want = floor < before ? floor : before;
+        _exit(got.nice == want ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: real time was given; 2: another nice; 10 and up: setup";
 }
 
 TEST(Thread, KeepsAtMost31BytesOfTheName) {

@@ -26,6 +26,7 @@
 #include "framework/ui/input_state.h"
 #include "framework/ui/main_window.h"
 #include "framework/ui/win_messages.h"
+#include "qt_pump.h"
 
 namespace {
 
@@ -248,6 +249,61 @@ TEST_F(QtInput, AutoRepeatMakesNoNewEdges) {
     QTest::keyRelease(view_, Qt::Key_A);
     input_update();
     EXPECT_TRUE(input_key_released('A'));
+}
+
+// X sends each auto-repeat of a held key as a release and a press with the same time. Qt marks
+// them as repeats only when it has read the press before it hands on the release, which a busy
+// machine does not always allow. Either way the key stays down until it is let go. The program
+// runs a frame for each event: an update after each one counts the edges it would see.
+TEST_F(QtInput, AHeldKeyIsOneKeyDownUntilLetGoWhateverItsRepeatsLookLike) {
+    int presses = 0, releases = 0;
+    auto send = [&](int qt_key, bool press, unsigned long time, bool marked) {
+        QKeyEvent e(press ? QEvent::KeyPress : QEvent::KeyRelease, qt_key, Qt::NoModifier, QString(), marked);
+        e.setTimestamp(time);
+        QApplication::sendEvent(view_, &e);
+        input_update();
+        presses += input_key_pressed('Z') ? 1 : 0;
+        releases += input_key_released('Z') ? 1 : 0;
+    };
+    send(Qt::Key_Z, true, 1000, false);
+    unsigned long t = 1500;
+    for (int i = 0; i < 12; i++, t += 40) {
+        const bool marked = i % 3 == 2;
+        send(Qt::Key_Z, false, t, marked);
+        send(Qt::Key_Z, true, t, marked);
+        EXPECT_TRUE(input_key_down('Z')) << i;
+    }
+    EXPECT_EQ(presses, 1);
+    EXPECT_EQ(releases, 0);
+    send(Qt::Key_Z, false, t, false);
+    ASSERT_TRUE(rztest::pump_until([&] {
+        input_update();
+        releases += input_key_released('Z') ? 1 : 0;
+        return releases > 0;
+    })) << "a release no press follows goes through on its own";
+    EXPECT_EQ(program_.count(WM_KEYUP), 1);
+
+    // Let go and pressed again a millisecond later, it is two notes; a release followed by
+    // another key's press at the same time is a release too. Each message runs a frame of its
+    // own in the programs: the messages tell the edges here.
+    const size_t first = program_.keys.size();
+    send(Qt::Key_Z, true, t + 100, false);
+    send(Qt::Key_Z, false, t + 130, false);
+    send(Qt::Key_Z, true, t + 131, false);
+    send(Qt::Key_Z, false, t + 200, false);
+    send(Qt::Key_X, true, t + 200, false);
+    send(Qt::Key_X, false, t + 300, false);
+    ASSERT_TRUE(rztest::pump_until([] { return !input_key_down('X'); }));
+    std::vector<std::pair<uint32_t, uintptr_t>> keyed;
+    for (uint32_t m : program_.messages)
+        if (m == WM_KEYDOWN || m == WM_KEYUP) keyed.emplace_back(m, 0);
+    ASSERT_EQ(keyed.size(), program_.keys.size());
+    for (size_t i = 0; i < keyed.size(); i++)
+        keyed[i].second = program_.keys[i];
+    const std::vector<std::pair<uint32_t, uintptr_t>> want = {{WM_KEYDOWN, 'Z'}, {WM_KEYUP, 'Z'},
+                                                              {WM_KEYDOWN, 'Z'}, {WM_KEYUP, 'Z'},
+                                                              {WM_KEYDOWN, 'X'}, {WM_KEYUP, 'X'}};
+    EXPECT_EQ(std::vector(keyed.begin() + static_cast<std::ptrdiff_t>(first), keyed.end()), want);
 }
 
 TEST_F(QtInput, ShiftOneRecordsTheDigitKey) {

@@ -122,6 +122,52 @@ TEST(VoiceOrgan, ShiftPressedWhileCommaIsHeldThenCommaReleasedFreesItsNote) {
     qt_key(k_qt_shift, 0, false);
 }
 
+// The device takes nothing for a while (no buffer drains the queue) while more keys are pressed
+// than the queue holds, then every key is released: the stops of the notes already sounding and
+// of those still queued find the queue full. Once the device moves again, nothing may sound.
+TEST(VoiceOrgan, EveryReleasedKeyFallsSilentAfterAStallThatFilledTheQueue) {
+    constexpr int k_sounding = 4, k_pressed = 22;
+    const struct {
+        const char* name;
+        bool midi;
+    } cases[] = {{"PC keys", false}, {"MIDI keys", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PanelScreen s;
+        if (c.midi) {
+            KeyHear_Init();
+            KeyHear_SetOption(true, 1.0f);
+            PanelScreen::midi_open();
+            s.drain();
+        }
+        auto press = [&](int i, bool down) {
+            if (c.midi) {
+                PanelScreen::midi(down ? 0x90 : 0x80, 40 + i, down ? 100 : 0);
+                s.frame(false);
+            } else {
+                s.key(OrganKeyTable[i], down);
+            }
+        };
+        for (int i = 0; i < k_sounding; i++)
+            press(i, true);
+        s.drain();
+        ASSERT_EQ(s.bench.player.count_active_voices(), k_sounding);
+        // The stall: the queue fills with the next presses, and the releases come on a full queue.
+        for (int i = k_sounding; i < k_pressed; i++)
+            press(i, true);
+        for (int i = 0; i < k_pressed; i++)
+            press(i, false);
+        s.frame(false);
+        // The device moves again, for up to a minute of sound.
+        for (int block = 0; block < 600 && s.bench.player.count_active_voices() > 0; block++)
+            s.bench.fill(4410);
+        EXPECT_EQ(s.bench.player.count_active_voices(), 0);
+        const std::vector<int16_t> after = s.bench.fill(4410);
+        EXPECT_EQ(std::count(after.begin(), after.end(), int16_t{0}), static_cast<long>(after.size()));
+        if (c.midi) KeyHear_SetOption(true, 1.0f);
+    }
+}
+
 TEST(VoiceOrgan, OctavesFromCtrlArrowsAndTheStripAndTheHighestPcKeysAreNotLit) {
     PanelScreen s;
     EXPECT_EQ(s.set.organ()->octave_base(), 48);

@@ -54,6 +54,14 @@ class rzpAudioVoice {
     virtual bool stop() = 0;
     // A voice the test steps by hand: time passing alone moves nothing.
     virtual bool is_manual() const { return false; }
+    // The scheduling of the thread the sound server calls to pull frames, once it has called:
+    // DEVICE_THREAD_KNOWN with its text, DEVICE_THREAD_NOT_YET before, DEVICE_THREAD_NONE for a
+    // device with no such thread of a server's (the null device).
+    enum DeviceThread { DEVICE_THREAD_NONE, DEVICE_THREAD_NOT_YET, DEVICE_THREAD_KNOWN };
+    virtual DeviceThread describe_device_thread(char* out, int size) const {
+        if (out && size > 0) out[0] = '\0';
+        return DEVICE_THREAD_NONE;
+    }
 
     // Queues a whole buffer of interleaved 16-bit frames (bytes a multiple of the frame
     // size). False when the voice failed, the queue is full or the size is not whole frames.

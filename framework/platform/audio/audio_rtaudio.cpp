@@ -12,6 +12,7 @@
 #include <string>
 
 #include "framework/platform/audio/audio_device.h"
+#include "framework/platform/os/thread_system.h"
 
 namespace {
 
@@ -19,6 +20,14 @@ namespace {
 constexpr unsigned k_period_frames = 256;
 constexpr unsigned k_device_buffers = 0;
 constexpr int k_registry_max = 16;
+// The server's callback thread only copies queued frames; a notch above the stream thread that
+// renders them, both modest beside a sound server's own.
+constexpr int k_device_realtime_priority = 12;
+// libpulse carries the frames to the server on a thread of its own ("threaded-ml"), which
+// RtAudio leaves at normal priority: on a busy machine the server then runs dry however fast
+// the callback is.
+constexpr int k_server_link_realtime_priority = 11;
+constexpr const char* k_libpulse_thread_name = "threaded-ml";
 
 class rzpRtAudioVoice;
 
@@ -107,8 +116,9 @@ class rzpRtAudioVoice : public rzpAudioVoice {
             out.nChannels = static_cast<unsigned>(get_channels());
             out.firstChannel = 0;
             RtAudio::StreamOptions options;
-            options.flags =
-                RTAUDIO_MINIMIZE_LATENCY | (api == RtAudio::LINUX_ALSA ? RTAUDIO_ALSA_USE_DEFAULT : 0);
+            options.flags = RTAUDIO_MINIMIZE_LATENCY | RTAUDIO_SCHEDULE_REALTIME |
+                            (api == RtAudio::LINUX_ALSA ? RTAUDIO_ALSA_USE_DEFAULT : 0);
+            options.priority = k_device_realtime_priority;
             options.numberOfBuffers = k_device_buffers;
             options.streamName = "rezona";
             // The low rates go out at four or two times their rate with frames repeated, which
@@ -127,6 +137,9 @@ class rzpRtAudioVoice : public rzpAudioVoice {
                     continue;
                 }
                 if (!rt_->isStreamOpen()) continue;
+                if (api == RtAudio::LINUX_PULSE)
+                    link_realtime_ = rzp_set_named_threads_audio_scheduling(
+                        k_libpulse_thread_name, k_server_link_realtime_priority, &link_threads_);
                 repeat_ = k;
                 scratch_frames_ = static_cast<int>(frames) + 1;
                 scratch_ = new (std::nothrow) int16_t[static_cast<size_t>(scratch_frames_) * get_channels()];
@@ -225,6 +238,7 @@ class rzpRtAudioVoice : public rzpAudioVoice {
         auto* self = static_cast<rzpRtAudioVoice*>(user);
         auto* out = static_cast<int16_t*>(output);
         const int ch = self->get_channels();
+        if (!self->scheduling_known_.load(std::memory_order_relaxed)) self->take_scheduling();
         if (status & RTAUDIO_OUTPUT_UNDERFLOW) self->note_device_underrun();
         if (self->has_failed()) {
             // A server in error may call again at once, for ever: end the stream instead.
@@ -274,8 +288,37 @@ class rzpRtAudioVoice : public rzpAudioVoice {
         }
     }
 
+  public:
+    DeviceThread describe_device_thread(char* out, int size) const override {
+        if (out && size > 0) out[0] = '\0';
+        if (!scheduling_known_.load(std::memory_order_acquire)) return DEVICE_THREAD_NOT_YET;
+        char device[48];
+        rzp_describe_scheduling(scheduling_, device, sizeof device);
+        if (link_threads_ > 0)
+            std::snprintf(out, static_cast<size_t>(size), "%s, server link %s", device,
+                          link_realtime_ == link_threads_ ? "real-time" : "not real-time");
+        else
+            rzp_audio_copy_text(out, size, device);
+        return DEVICE_THREAD_KNOWN;
+    }
+
+  private:
+    // On the callback thread's first call. RtAudio creates the thread real-time when asked and
+    // allowed, and silently without otherwise: the thread then takes what it may itself.
+    void take_scheduling() {
+        rzpThreadScheduling s = rzp_get_thread_scheduling();
+        if (!s.realtime) s = rzp_set_thread_audio_scheduling(k_device_realtime_priority);
+        scheduling_ = s;
+        scheduling_known_.store(true, std::memory_order_release);
+    }
+
     friend void on_rtaudio_error(RtAudioError::Type, const std::string&);
 
+    std::atomic<bool> scheduling_known_{false};
+    rzpThreadScheduling scheduling_;
+    // Set by open, before the stream starts.
+    int link_threads_ = 0;
+    int link_realtime_ = 0;
     RtAudio* rt_ = nullptr;
     int repeat_ = 1;
     int16_t* scratch_ = nullptr;

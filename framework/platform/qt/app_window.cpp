@@ -1,6 +1,7 @@
 #include "framework/platform/qt/app_window.h"
 
 #include <QApplication>
+#include <QBasicTimer>
 #include <QCloseEvent>
 #include <QEvent>
 #include <QGuiApplication>
@@ -54,6 +55,12 @@ int post_event_type() {
     static const int type = QEvent::registerEventType();
     return type;
 }
+
+// X sends each auto-repeat of a held key as a release and a press with the same server time, one
+// after the other. Qt marks the pair as a repeat only when the press is already read when the
+// release is handled; on a busy machine it may not be yet. So a key's release waits this long
+// for such a press before it goes on: the press may be in the connection but unread.
+constexpr int k_repeat_pair_ms = 25;
 
 class rzpAppWindow;
 
@@ -121,7 +128,38 @@ class rzpAppWindow final : public QWidget, public rzpDrawTarget {
 
     // The input of the view, as the procedure's one input message.
     void input(const rzpInputEvent& e) {
+        // Whatever comes between a release and the press of a repeat pair means the key did go up.
+        deliver_held_release();
         if (e.kind == rzpInputKind::none) return;
+        send(rzpWM_INPUT, 0, reinterpret_cast<intptr_t>(&e));
+    }
+
+    // A key held down is one press until it is let go: a release followed at once by a press of
+    // the same key at the same time is an auto-repeat, however Qt marked it, and no release. A
+    // time of 0 is an event made by a program, not by the server: it pairs with nothing.
+    void key_input(const QKeyEvent* event) {
+        const rzpInputEvent e = rzp_qt_translate_key(event);
+        const auto time = static_cast<unsigned long>(event->timestamp());
+        if (held_release_.kind != rzpInputKind::none) {
+            if (e.kind == rzpInputKind::key_down && e.key == held_release_.key && time == held_time_) {
+                held_release_ = rzpInputEvent();
+                release_timer_.stop();
+            }
+        }
+        if (e.kind == rzpInputKind::key_up && time != 0) {
+            deliver_held_release();
+            held_release_ = e;
+            held_time_ = time;
+            release_timer_.start(k_repeat_pair_ms, this);
+            return;
+        }
+        input(e);
+    }
+    void deliver_held_release() {
+        if (held_release_.kind == rzpInputKind::none) return;
+        const rzpInputEvent e = held_release_;
+        held_release_ = rzpInputEvent();
+        release_timer_.stop();
         send(rzpWM_INPUT, 0, reinterpret_cast<intptr_t>(&e));
     }
 
@@ -183,6 +221,8 @@ class rzpAppWindow final : public QWidget, public rzpDrawTarget {
 
     void detach() {
         proc_ = nullptr;
+        release_timer_.stop();
+        held_release_ = rzpInputEvent();
         for (const auto& t : timers_)
             killTimer(t.first);
         timers_.clear();
@@ -248,6 +288,7 @@ class rzpAppWindow final : public QWidget, public rzpDrawTarget {
             send(rzpWM_ACTIVATE, 1, 0);
             break;
         case QEvent::WindowDeactivate:
+            deliver_held_release();
             send(rzpWM_ACTIVATE, 0, 0);
             break;
         case QEvent::WindowStateChange:
@@ -268,6 +309,10 @@ class rzpAppWindow final : public QWidget, public rzpDrawTarget {
     }
 
     void timerEvent(QTimerEvent* e) override {
+        if (e->timerId() == release_timer_.timerId()) {
+            deliver_held_release();
+            return;
+        }
         auto it = timers_.find(e->timerId());
         if (it == timers_.end()) return QWidget::timerEvent(e);
         const Timer t = it->second;
@@ -348,6 +393,10 @@ class rzpAppWindow final : public QWidget, public rzpDrawTarget {
     int count_ = 0;
     int depth_ = 0;
     bool created_ = false;
+    // A key's release waiting to learn whether it is half of a repeat pair (kind none: none).
+    rzpInputEvent held_release_;
+    unsigned long held_time_ = 0;
+    QBasicTimer release_timer_;
 };
 
 rzpAppView::rzpAppView(rzpAppWindow* owner) : QWidget(owner), owner_(owner) {
@@ -371,14 +420,14 @@ bool rzpAppView::event(QEvent* e) {
 }
 
 void rzpAppView::keyPressEvent(QKeyEvent* e) {
-    owner_->input(rzp_qt_translate_key(e));
+    owner_->key_input(e);
     if (e->key() == Qt::Key_F10 && !e->isAutoRepeat() &&
         !(e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)))
         owner_->open_menu_bar();
 }
 
 void rzpAppView::keyReleaseEvent(QKeyEvent* e) {
-    owner_->input(rzp_qt_translate_key(e));
+    owner_->key_input(e);
 }
 
 void rzpAppView::mousePressEvent(QMouseEvent* e) {
