@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -780,46 +781,42 @@ TEST(PlayerStream, AStartOnADeviceNeverSteppedAnswersOnceTheFirstBufferIsQueued)
     EXPECT_EQ(s.error(), "");
 }
 
-TEST(PlayerStream, AFailedDeviceEndsTheStreamWithoutHangingAndANewStartPlaysAgain) {
+// A device that fails while the stream runs (a sound server that restarts, a sink suspended, a
+// device switched or unplugged) is opened again by the stream itself: the stream never stops
+// running, and a note played afterwards sounds from a new voice without a new start.
+TEST(PlayerStream, ADeviceThatFailsWhileTheStreamRunsComesBackByItself) {
     struct Case {
         rzpNullAudioDevice::Fault fault;
         int64_t after;
         bool manual;
-        const char* error;
     } cases[] = {
-        {rzpNullAudioDevice::FAULT_ERROR, 1000, true, "null audio device: injected error"},
-        {rzpNullAudioDevice::FAULT_STALL, 300, true, "the audio device stopped using buffers"},
-        {rzpNullAudioDevice::FAULT_ERROR, 2000, false, "null audio device: injected error"},
+        {rzpNullAudioDevice::FAULT_ERROR, 1000, true},
+        {rzpNullAudioDevice::FAULT_STALL, 300, true},
+        {rzpNullAudioDevice::FAULT_ERROR, 2000, false},
+        {rzpNullAudioDevice::FAULT_STALL, 2000, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.error);
+        SCOPED_TRACE(testing::Message() << (c.fault == rzpNullAudioDevice::FAULT_STALL ? "stall" : "error")
+                                        << (c.manual ? ", stepped by hand" : ", real time"));
         auto w = make_preview_woice({{constant_frames(500, 1000, 1000)}}, 44100);
         Streaming s(c.manual);
         s.device.inject_fault(c.fault, c.after);
         ASSERT_TRUE(s.player.start_stream(2, 44100, 0.01f));
-        {
-            std::unique_ptr<rztest::Stepper> stepper;
-            if (c.manual) stepper = std::make_unique<rztest::Stepper>(s.device, 147);
-            ASSERT_TRUE(eventually([&] { return !s.player.is_streaming(); }, 10000));
-        }
-        EXPECT_EQ(s.error(), c.error);
-        EXPECT_FALSE(s.player.is_playing());
-        EXPECT_FALSE(s.player.play(nullptr));
-        EXPECT_TRUE(s.player.stop_and_wait(0.1f, 10, 3.0f));
-        const VoiceOrder n = note(w.get(), true);
-        EXPECT_TRUE(s.player.forget_woice(w.get())) << "no thread: at once";
-
-        s.tap.clear();
-        ASSERT_TRUE(s.player.start_stream(2, 44100, 0.01f));
-        EXPECT_EQ(s.error(), "");
-        s.player.order_new(&n);
         std::unique_ptr<rztest::Stepper> stepper;
         if (c.manual) stepper = std::make_unique<rztest::Stepper>(s.device, 147);
-        ASSERT_TRUE(eventually([&] { return s.tap.heard(1000); }));
+        // The voice the device failed is replaced by a second one, which plays.
+        ASSERT_TRUE(eventually([&] { return !s.tap.samples(2).empty(); }, 10000));
+        EXPECT_TRUE(s.player.is_streaming());
+        EXPECT_EQ(s.error(), "");
+        EXPECT_EQ(s.device.get_voice_count(), 1) << "the failed voice is gone";
+
+        const VoiceOrder n = note(w.get(), true);
+        ASSERT_NE(s.player.order_new(&n), 0);
+        EXPECT_TRUE(eventually([&] {
+            const std::vector<int16_t> heard = s.tap.samples(2);
+            return std::find(heard.begin(), heard.end(), 1000) != heard.end();
+        }));
         stepper.reset();
-        std::unique_ptr<rztest::Stepper> drain;
-        if (c.manual) drain = std::make_unique<rztest::Stepper>(s.device, 147);
-        EXPECT_TRUE(s.player.stop_and_wait(0.01f, 10, 3.0f));
     }
 }
 
