@@ -17,6 +17,7 @@
 #include "framework/platform/audio/audio_device.h"
 #include "framework/platform/audio/audio_rtaudio.h"
 #include "framework/sound/player.h"
+#include "child_process.h"
 #include "memstream.h"
 #include "preview_woices.h"
 #include "pulse_sink.h"
@@ -216,6 +217,62 @@ TEST(PulseAudioOutput, ASoundingWoiceIsLetGoThroughTheStreamThreadAndIsHeardNoMo
         EXPECT_EQ(rztest::sounding_frames(rec.samples(quiet_from)), 0);
         ASSERT_TRUE(player.stop_and_wait(0.1f, 30, 3.0f));
     }
+    w.reset();
+}
+
+// pactl on the test's own server (PULSE_SERVER names it).
+bool pactl(const std::vector<std::string>& args) {
+    rztest::ChildProcess p;
+    return p.start("pactl", args) && p.wait_for_finished(10000) && p.exit_code() == 0;
+}
+
+// The server's sink suspended for two seconds, as a desktop suspends one or a server stalls:
+// the stream finds its device stopped and opens it again until it plays, the player tells once
+// that it stopped and that it came back, and a note played then reaches the sink, without a new
+// start.
+TEST(PulseAudioOutput, ASinkSuspendedForTwoSecondsStopsTheSoundWhichComesBackByItself) {
+    rztest::PulseServer server;
+    if (!server.skip_reason().empty()) GTEST_SKIP() << server.skip_reason();
+    char error[256];
+    std::unique_ptr<rzpAudioDevice> device(rzp_audio_open_rtaudio("pulse", error, sizeof error));
+    ASSERT_TRUE(device) << error;
+    rztest::TempDir dir;
+    rztest::PulseRecorder rec;
+    ASSERT_TRUE(rec.start((dir / "rec.raw").string()));
+    ASSERT_TRUE(rec.wait_flowing()) << "the server's monitor delivers nothing";
+
+    rznaService service(RZ_MEM_CALLBACKS);
+    ASSERT_EQ(service.init(), rznaOK);
+    auto w = rztest::make_preview_woice({{rztest::constant_frames(4410, 3000, -3000)}}, 44100);
+    ASSERT_TRUE(w);
+    VoiceOrder n = pulse_note(w.get());
+    n.loop = 1;
+    rezonawinPlayer player;
+    ASSERT_TRUE(player.init(&service, 4, 4, device.get()));
+    ASSERT_TRUE(player.start_stream(2, 44100, 0.03f));
+    int64_t from = rec.frames();
+    ASSERT_NE(player.order_new(&n), 0);
+    ASSERT_TRUE(rztest::eventually([&] { return rztest::sounding_frames(rec.samples(from)) > 4410; }, 5000));
+
+    ASSERT_TRUE(pactl({"suspend-sink", "rz_null", "1"}));
+    rezonawinStreamNotice told;
+    ASSERT_TRUE(rztest::eventually([&] { return player.take_stream_notice(&told); }, 10000));
+    EXPECT_EQ(told.kind, rezonawinStreamNotice::STOPPED);
+    // The pause itself, not a wait for something.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    ASSERT_TRUE(pactl({"suspend-sink", "rz_null", "0"}));
+    ASSERT_TRUE(rztest::eventually([&] { return player.take_stream_notice(&told); }, 20000));
+    EXPECT_EQ(told.kind, rezonawinStreamNotice::BACK);
+    EXPECT_TRUE(player.is_streaming());
+    EXPECT_FALSE(player.is_stream_silent());
+
+    from = rec.frames();
+    EXPECT_FALSE(player.is_woice_sounding(nullptr)) << "the held note was let go";
+    ASSERT_NE(player.order_new(&n), 0);
+    EXPECT_TRUE(rztest::eventually([&] { return rztest::sounding_frames(rec.samples(from)) > 4410; }, 5000))
+        << "a note played now reaches the sink";
+    EXPECT_FALSE(player.take_stream_notice(&told)) << "told once";
+    ASSERT_TRUE(player.stop_and_wait(0.1f, 30, 3.0f));
     w.reset();
 }
 

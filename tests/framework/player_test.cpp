@@ -820,25 +820,6 @@ TEST(PlayerStream, ADeviceThatFailsWhileTheStreamRunsComesBackByItself) {
     }
 }
 
-// A device that refuses new voices for a while, or for good: one switched or unplugged.
-struct UnpluggableDevice : rzpAudioDevice {
-    rzpNullAudioDevice inner;
-    // Voices to refuse; below 0: every one.
-    std::atomic<int> refuse{0};
-    explicit UnpluggableDevice(bool manual) : inner(manual) {}
-    const char* get_name() const override { return "pulse"; }
-    rzpAudioVoice* create_voice(int channels, int rate) override {
-        const int r = refuse.load();
-        if (r != 0) {
-            if (r > 0) refuse.store(r - 1);
-            set_error("unplugged");
-            return nullptr;
-        }
-        return inner.create_voice(channels, rate);
-    }
-    void destroy_voice(rzpAudioVoice* voice) override { inner.destroy_voice(voice); }
-};
-
 std::vector<rezonawinStreamNotice::Kind> take_notices(rezonawinPlayer& player,
                                                       std::string* reason = nullptr) {
     std::vector<rezonawinStreamNotice::Kind> kinds;
@@ -866,7 +847,7 @@ TEST(PlayerStream, TellsOnceThatTheDeviceStoppedAndWhetherItCameBack) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        UnpluggableDevice device(false);
+        rztest::UnpluggableDevice device(false);
         rznaService service(RZ_MEM_CALLBACKS);
         service.init();
         rezonawinPlayer player;
