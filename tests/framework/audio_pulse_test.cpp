@@ -17,7 +17,6 @@
 #include "framework/platform/audio/audio_device.h"
 #include "framework/platform/audio/audio_rtaudio.h"
 #include "framework/sound/player.h"
-#include "child_process.h"
 #include "memstream.h"
 #include "preview_woices.h"
 #include "pulse_sink.h"
@@ -220,12 +219,6 @@ TEST(PulseAudioOutput, ASoundingWoiceIsLetGoThroughTheStreamThreadAndIsHeardNoMo
     w.reset();
 }
 
-// pactl on the test's own server (PULSE_SERVER names it).
-bool pactl(const std::vector<std::string>& args) {
-    rztest::ChildProcess p;
-    return p.start("pactl", args) && p.wait_for_finished(10000) && p.exit_code() == 0;
-}
-
 // The server's sink suspended for two seconds, as a desktop suspends one or a server stalls:
 // the stream finds its device stopped and opens it again until it plays, the player tells once
 // that it stopped and that it came back, and a note played then reaches the sink, without a new
@@ -254,13 +247,13 @@ TEST(PulseAudioOutput, ASinkSuspendedForTwoSecondsStopsTheSoundWhichComesBackByI
     ASSERT_NE(player.order_new(&n), 0);
     ASSERT_TRUE(rztest::eventually([&] { return rztest::sounding_frames(rec.samples(from)) > 4410; }, 5000));
 
-    ASSERT_TRUE(pactl({"suspend-sink", "rz_null", "1"}));
+    ASSERT_TRUE(server.suspend_sink(true));
     rezonawinStreamNotice told;
     ASSERT_TRUE(rztest::eventually([&] { return player.take_stream_notice(&told); }, 10000));
     EXPECT_EQ(told.kind, rezonawinStreamNotice::STOPPED);
     // The pause itself, not a wait for something.
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    ASSERT_TRUE(pactl({"suspend-sink", "rz_null", "0"}));
+    ASSERT_TRUE(server.suspend_sink(false));
     ASSERT_TRUE(rztest::eventually([&] { return player.take_stream_notice(&told); }, 20000));
     EXPECT_EQ(told.kind, rezonawinStreamNotice::BACK);
     EXPECT_TRUE(player.is_streaming());
