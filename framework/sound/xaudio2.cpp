@@ -259,8 +259,13 @@ bool qowXA2strm::wait_device() {
 
 void qowXA2strm::played_again() {
     // Only a voice that has played ends the failure: one that opens and stalls again is one
-    // more try of the same failure, not a second failure to tell.
+    // more try of the same failure, not a second failure to tell. A sound server takes a
+    // prebuffer even for a sink that is suspended, so playing is more than that: three buffers
+    // and a quarter of a second.
     if (!failing_) return;
+    const int64_t buffers = static_cast<int64_t>(frames_per_buffer_) * 3;
+    const int64_t quarter = rate_ / 4;
+    if (voice_->frames_consumed() < static_cast<uint64_t>(buffers > quarter ? buffers : quarter)) return;
     failing_ = false;
     tries_made_ = 0;
     restarts_.fetch_add(1);
