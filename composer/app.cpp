@@ -55,6 +55,7 @@
 #include "framework/ui/sheet_cells.h"
 #include "framework/ui/single_instance.h"
 #include "framework/ui/win_messages.h"
+#include "framework/ui/sound_notice.h"
 #include "framework/ui/window_helpers.h"
 #include "framework/ui/words.h"
 
@@ -166,6 +167,7 @@ int g_abandoned_count = 0;
 void shutdown() {
     ComposerApp& a = g_composer;
     bool stopped = true;
+    rzSoundNotice_stop();
     if (a.player) {
         stopped = a.player->stop_and_wait(0.1f, 30, 3.0f);
         if (stopped) qoProgram_drop(a.player);
@@ -331,6 +333,7 @@ bool start(rzpAudioDevice* device, const char16_t* command_path, qoSingleInstanc
         local_message_box(nullptr, u"Streaming Init", u"error", qoMB_ICONWARNING);
         return false;
     }
+    rzSoundNotice_start(qoMainWindow_message_target(a.window), a.player, a.title_mark);
 
     for (int i = 0; i < DLG_COUNT; ++i) {
         const DialogRow& r = k_dialogs[i];

@@ -34,6 +34,7 @@
 #include "framework/ui/program_start.h"
 #include "framework/ui/single_instance.h"
 #include "framework/ui/win_messages.h"
+#include "framework/ui/sound_notice.h"
 #include "framework/ui/window_helpers.h"
 #include "framework/ui/words.h"
 #include "noise_designer/design.h"
@@ -73,6 +74,7 @@ int g_abandoned_count = 0;
 void shutdown() {
     NoiseApp& a = g_noise;
     bool stopped = true;
+    rzSoundNotice_stop();
     if (a.player) {
         stopped = a.player->stop_and_wait(0.1f, 30, 3.0f);
         if (stopped) qoProgram_drop(a.player);
@@ -181,6 +183,7 @@ bool start(rzpAudioDevice* device, qoSingleInstance* instance) {
         local_message_box(nullptr, u"Streaming Init", u"error", qoMB_ICONWARNING);
         return false;
     }
+    rzSoundNotice_start(qoMainWindow_message_target(a.window), a.player, nullptr);
     a.listen = new (std::nothrow) rezonawinWoice();
     if (!a.listen || !a.listen->init(a.player)) {
         local_message_box(nullptr, u"rezona tool lib", u"error", qoMB_ICONWARNING);

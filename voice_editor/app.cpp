@@ -35,6 +35,7 @@
 #include "framework/ui/program_start.h"
 #include "framework/ui/single_instance.h"
 #include "framework/ui/win_messages.h"
+#include "framework/ui/sound_notice.h"
 #include "framework/ui/window_helpers.h"
 #include "framework/ui/words.h"
 #include "voice_editor/document/velocity.h"
@@ -76,6 +77,7 @@ void shutdown() {
     VoiceApp& a = g_voice;
     Velocity_Save();
     bool stopped = true;
+    rzSoundNotice_stop();
     if (a.player) {
         stopped = a.player->stop_and_wait(0.1f, 30, 3.0f);
         if (stopped) qoProgram_drop(a.player);
@@ -240,6 +242,7 @@ bool start(rzpAudioDevice* device, qoSingleInstance* instance) {
     a.panels = new (std::nothrow) rzuiPanelSet();
     if (!a.title_mark || !a.mouse || !a.panels) return false;
     a.title_mark->set_window(a.window);
+    rzSoundNotice_start(qoMainWindow_message_target(a.window), a.player, a.title_mark);
     rzuiPanelEnv env;
     env.draw = a.draw;
     env.document = a.document;

@@ -143,6 +143,9 @@ std::atomic<bool> g_active{false};
 MainTitleSink g_title_sink = nullptr;
 void* g_title_user = nullptr;
 char16_t* g_caption = nullptr;
+// The file-name part of the last title, and the notice after it.
+char16_t g_title_name[qoPath_buffer] = u"-";
+char16_t g_title_notice[qoPath_buffer] = {};
 
 void append(char16_t* out, int* n, const char16_t* text) {
     for (int i = 0; text[i] && *n < qoPath_max; i++)
@@ -176,6 +179,34 @@ const char16_t* Main_GetCaption() {
     return g_caption;
 }
 
+namespace {
+
+void show_title() {
+    char16_t title[qoPath_buffer];
+    int n = 0;
+    append(title, &n, g_caption ? g_caption : u"");
+    append(title, &n, u" [");
+    append(title, &n, g_title_name);
+    append(title, &n, u"]");
+    if (g_title_notice[0]) {
+        append(title, &n, u" ");
+        append(title, &n, g_title_notice);
+    }
+    // A cut title must not end in half a surrogate pair.
+    if (n > 0 && title[n - 1] >= 0xD800 && title[n - 1] <= 0xDBFF) n--;
+    title[n] = 0;
+    if (g_title_sink) g_title_sink(title, g_title_user);
+}
+
+// Copies at most qoPath_max units.
+void copy_title_part(char16_t* out, const char16_t* text) {
+    int n = 0;
+    append(out, &n, text);
+    out[n] = 0;
+}
+
+} // namespace
+
 void Main_SetTitle(const char16_t* path) {
     const char16_t* name = u"-";
     if (path && path[0]) {
@@ -184,16 +215,13 @@ void Main_SetTitle(const char16_t* path) {
             if (*p == u'/') name = p + 1;
         if (!name[0]) name = u"-";
     }
-    char16_t title[qoPath_buffer];
-    int n = 0;
-    append(title, &n, g_caption ? g_caption : u"");
-    append(title, &n, u" [");
-    append(title, &n, name);
-    append(title, &n, u"]");
-    // A cut title must not end in half a surrogate pair.
-    if (n > 0 && title[n - 1] >= 0xD800 && title[n - 1] <= 0xDBFF) n--;
-    title[n] = 0;
-    if (g_title_sink) g_title_sink(title, g_title_user);
+    copy_title_part(g_title_name, name);
+    show_title();
+}
+
+void Main_SetTitleNotice(const char16_t* notice) {
+    copy_title_part(g_title_notice, notice ? notice : u"");
+    show_title();
 }
 
 void Main_Activate() {

@@ -53,7 +53,12 @@ bool Main_SetCaption(const char16_t* caption);
 const char16_t* Main_GetCaption();
 // Shows "caption [name]" with the file-name part of the path, "caption [-]" for a null or
 // empty path. A title longer than 259 units is cut at a character boundary (it is only shown).
+// A notice set, if any, follows the brackets after a space.
 void Main_SetTitle(const char16_t* path);
+// A few words the title shows after the file name until they are taken back (null or empty):
+// what became of the sound device. The title is shown again at once, with the file name of the
+// last Main_SetTitle.
+void Main_SetTitleNotice(const char16_t* notice);
 
 // The main window's active flag, read by the message pump.
 void Main_Activate();

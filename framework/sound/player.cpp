@@ -197,7 +197,15 @@ bool rezonawinPlayer::start_stream(int channels, int sps, float buffer_seconds) 
         if (service_->tones_ready() != rznaOK) return false;
     }
     set_mixer_quality();
+    {
+        // What an earlier stream told is over: this one starts afresh.
+        std::lock_guard<std::mutex> hold(notice_lock_);
+        notice_head_ = notice_count_ = 0;
+    }
     if (!xa_->stream_open(channels, sps, buffer_seconds)) return false;
+    xa_->stream_set_restart(restart_tries_ < 0 ? qowXA2strm::k_restart_tries : restart_tries_,
+                            restart_pause_ms_ < 0 ? qowXA2strm::k_restart_pause_ms : restart_pause_ms_,
+                            &rezonawinPlayer::on_stream_event, this);
     if (!xa_->stream_start(player_stream_callback, this, k_stream_priority, "rzna-xa2")) return false;
     bool result;
     switch (xa_->stream_wait_started(qowXA2strm::k_start_bound_ms)) {
@@ -291,6 +299,83 @@ bool rezonawinPlayer::get_stream_counters(rzpAudioCounters* out) const {
 
 const char* rezonawinPlayer::get_device_name() const {
     return ready_ ? xa_->get_device_name() : "";
+}
+
+// ---- a device that fails while the stream runs ------------------------------------------------
+
+void rezonawinPlayer::set_stream_restart(int tries, int first_pause_ms) {
+    restart_tries_ = tries;
+    restart_pause_ms_ = first_pause_ms;
+}
+
+bool rezonawinPlayer::is_stream_silent() const {
+    const qowXA2strm* s = ready_ ? xa_->get_stream() : nullptr;
+    return s && s->is_silent() && xa_->stream_is_running();
+}
+
+bool rezonawinPlayer::take_stream_notice(rezonawinStreamNotice* out) {
+    if (!out) return false;
+    std::lock_guard<std::mutex> hold(notice_lock_);
+    if (notice_count_ == 0) return false;
+    *out = notices_[notice_head_];
+    notice_head_ = (notice_head_ + 1) % k_notice_max;
+    notice_count_--;
+    return true;
+}
+
+void rezonawinPlayer::post_notice(rezonawinStreamNotice::Kind kind) {
+    rezonawinStreamNotice n;
+    n.kind = kind;
+    if (kind != rezonawinStreamNotice::BACK) {
+        const qowXA2strm* s = xa_->get_stream();
+        if (s) s->get_failure(n.reason, sizeof n.reason);
+    }
+    std::lock_guard<std::mutex> hold(notice_lock_);
+    if (notice_count_ == k_notice_max) {
+        notice_head_ = (notice_head_ + 1) % k_notice_max;
+        notice_count_--;
+    }
+    notices_[(notice_head_ + notice_count_) % k_notice_max] = n;
+    notice_count_++;
+}
+
+void rezonawinPlayer::let_go_previews() {
+    orders_lock_->lock();
+    for (int i = 0; i < voice_num_; i++) {
+        voices_[i] = PreviewVoice();
+        voices_[i].quiet_frames = PreviewVoice::k_ring_size;
+        unpublish(i);
+    }
+    // Notes asked for while nothing was heard would all sound at once when the device is back.
+    for (int i = 0; i < order_num_; i++) {
+        if (orders_[i].type != VoiceOrder::TYPE_VOLUME) orders_[i] = VoiceOrder();
+    }
+    if (forget_pending_) {
+        forget_pending_ = false;
+        forget_taken_.store(forget_serial_, std::memory_order_release);
+    }
+    orders_lock_->unlock();
+}
+
+void rezonawinPlayer::on_stream_event(void* user, int event) {
+    auto* p = static_cast<rezonawinPlayer*>(user);
+    switch (event) {
+    case qowXA2strm::EVENT_STOPPED:
+        p->let_go_previews();
+        p->post_notice(rezonawinStreamNotice::STOPPED);
+        break;
+    case qowXA2strm::EVENT_BETWEEN:
+        p->let_go_previews();
+        break;
+    case qowXA2strm::EVENT_BACK:
+        p->post_notice(rezonawinStreamNotice::BACK);
+        break;
+    case qowXA2strm::EVENT_SILENT:
+        p->post_notice(rezonawinStreamNotice::SILENT);
+        break;
+    default:
+        break;
+    }
 }
 
 // ---- preview orders --------------------------------------------------------------------------

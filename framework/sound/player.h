@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "framework/base/thread.h"
 
@@ -98,6 +99,16 @@ struct PreviewVoice {
     int32_t quiet_frames;
 };
 
+// What became of the stream's device, told once per change for the program to show: the
+// device stopped (the player tries to open it again), came back, or stayed gone (the stream
+// goes on without sound until it is started again).
+struct rezonawinStreamNotice {
+    enum Kind { NONE, STOPPED, BACK, SILENT };
+    Kind kind = NONE;
+    // Why the device stopped (STOPPED and SILENT).
+    char reason[256] = {};
+};
+
 class rezonawinPlayer {
   public:
     rezonawinPlayer();
@@ -138,6 +149,18 @@ class rezonawinPlayer {
     const char* get_device_name() const;
     // What the stream's voice has seen; false without a stream.
     bool get_stream_counters(rzpAudioCounters* out) const;
+
+    // A device that fails while the stream runs is opened again by the stream thread (see
+    // qowXA2strm): meanwhile the preview voices and the orders that wait are let go (a key
+    // released while the device stood still would otherwise sound on for ever), the song
+    // waits where the device stopped and goes on from there. For the streams started after
+    // this call: how many tries and the first pause (tests; the defaults are the stream's).
+    void set_stream_restart(int tries, int first_pause_ms);
+    // Main thread: the oldest notice not yet taken (false when none). A few are kept; when
+    // more come before they are taken the oldest go.
+    bool take_stream_notice(rezonawinStreamNotice* out);
+    // The stream plays on without sound: its device stayed gone.
+    bool is_stream_silent() const;
 
     // Song requests; play answers false while no stream runs, and is_playing is then false.
     bool play(const rznaRenderPreparation* preparation);
@@ -255,6 +278,12 @@ class rezonawinPlayer {
     // One tone's envelope, mixing and advancing for the frames of a block.
     template <int CH> void run_tone(const PreviewVoice& v, int k, int frames, int64_t* sums);
     void voice_order_log(const char* format, int32_t id);
+    // The stream thread's answer to what its device did.
+    static void on_stream_event(void* user, int event);
+    void post_notice(rezonawinStreamNotice::Kind kind);
+    // On the stream thread while it has no voice to fill: every preview voice and every order
+    // but the volume's goes, and a forget request is answered.
+    void let_go_previews();
 
     bool ready_ = false;
     qowXAudio2* xa_ = nullptr;
@@ -320,6 +349,14 @@ class rezonawinPlayer {
     void* watcher_users_[k_watcher_max] = {};
     // A release that could not stop the stream leaves the mixer to the thread.
     bool abandoned_ = false;
+
+    int restart_tries_ = -1;
+    int restart_pause_ms_ = -1;
+    static constexpr int k_notice_max = 4;
+    std::mutex notice_lock_;
+    rezonawinStreamNotice notices_[k_notice_max];
+    int notice_head_ = 0;
+    int notice_count_ = 0;
 };
 
 bool player_stream_callback(void* player, void* buffer, int* written, const int* bytes);

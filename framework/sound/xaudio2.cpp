@@ -10,6 +10,7 @@
 #include "engine/numeric.h"
 #include "framework/base/debug_log.h"
 #include "framework/platform/audio/audio_device.h"
+#include "framework/platform/audio/audio_null.h"
 #include "framework/media/play_pcm.h"
 
 namespace {
@@ -53,12 +54,15 @@ bool qowXA2strm::open(rzpAudioDevice* device, int channels, int rate, float seco
     fill_byte_ = 0;
     thread_ = new (std::nothrow) qowThread();
     error_lock_ = new (std::nothrow) qoLockCell();
-    bool ok = thread_ && thread_->init() && error_lock_ && error_lock_->init();
+    // Made now, so that a device that stays gone costs the thread no allocation but a voice.
+    null_device_ = new (std::nothrow) rzpNullAudioDevice(false);
+    bool ok = thread_ && thread_->init() && error_lock_ && error_lock_->init() && null_device_;
     if (ok) {
         voice_ = device->create_voice(channels, rate);
         ok = voice_ != nullptr;
     }
     device_ = device;
+    voice_device_ = device;
     channels_ = channels;
     rate_ = rate;
     seconds_ = seconds;
@@ -78,6 +82,21 @@ bool qowXA2strm::open(rzpAudioDevice* device, int channels, int rate, float seco
     stop_requested_.store(false);
     started_ = false;
     error_[0] = '\0';
+    failure_[0] = '\0';
+    restart_tries_ = -1;
+    restart_pause_ms_ = k_restart_pause_ms;
+    event_callback_ = nullptr;
+    event_user_ = nullptr;
+    for (Piece& p : recent_)
+        p = Piece{};
+    recent_next_ = 0;
+    voice_submitted_ = 0;
+    carry_num_ = 0;
+    index_ = 0;
+    ran_ = failing_ = false;
+    tries_made_ = 0;
+    silent_.store(false);
+    restarts_.store(0);
     {
         std::lock_guard<std::mutex> hold(start_lock_);
         first_queued_ = body_ended_ = false;
@@ -88,8 +107,11 @@ bool qowXA2strm::open(rzpAudioDevice* device, int channels, int rate, float seco
 
 void qowXA2strm::release() {
     ready_ = false;
-    if (voice_ && device_) device_->destroy_voice(voice_);
+    if (voice_ && voice_device_) voice_device_->destroy_voice(voice_);
     voice_ = nullptr;
+    voice_device_ = nullptr;
+    delete null_device_;
+    null_device_ = nullptr;
     if (thread_) {
         bool result;
         if (started_ && !thread_->is_running()) thread_->join(1.0f, &result);
@@ -106,6 +128,15 @@ void qowXA2strm::release() {
     callback_ = nullptr;
     user_ = nullptr;
     started_ = false;
+}
+
+bool qowXA2strm::set_restart(int tries, int first_pause_ms, EventCallback callback, void* user) {
+    if (!ready_ || started_) return false;
+    restart_tries_ = tries < 0 ? 0 : tries;
+    restart_pause_ms_ = first_pause_ms < 0 ? 0 : first_pause_ms;
+    event_callback_ = callback;
+    event_user_ = user;
+    return true;
 }
 
 bool qowXA2strm::start(qowXA2strm_FillCallback callback, void* user, int priority, const char* name) {
@@ -159,7 +190,12 @@ void qowXA2strm::log_scheduling() {
 
 bool qowXA2strm::request_stop() {
     if (!ready_) return false;
-    stop_requested_.store(true);
+    {
+        // Under the lock, so that a thread pausing between tries cannot miss the wake.
+        std::lock_guard<std::mutex> hold(start_lock_);
+        stop_requested_.store(true);
+    }
+    start_cv_.notify_all();
     return true;
 }
 
@@ -193,9 +229,20 @@ void qowXA2strm::get_error(char* out, int size) const {
 }
 
 bool qowXA2strm::get_counters(rzpAudioCounters* out) const {
-    if (!ready_ || !out || !voice_) return false;
+    if (!ready_ || !out) return false;
+    std::lock_guard<std::mutex> hold(voice_lock_);
+    if (!voice_) return false;
     *out = voice_->get_counters();
     return true;
+}
+
+void qowXA2strm::get_failure(char* out, int size) const {
+    if (!out || size <= 0) return;
+    out[0] = '\0';
+    if (!error_lock_) return;
+    error_lock_->lock();
+    rzp_audio_copy_text(out, size, failure_);
+    error_lock_->unlock();
 }
 
 void qowXA2strm::set_error(const char* text) {
@@ -214,13 +261,19 @@ bool qowXA2strm::wait_device() {
     const uint64_t consumed = voice_->frames_consumed();
     const uint64_t asked = voice_->frames_asked();
     const rzpAudioVoice::WaitResult r = voice_->wait_buffer_end(get_wait_bound_ms());
-    if (r == rzpAudioVoice::WAIT_SIGNALLED) return true;
+    if (r == rzpAudioVoice::WAIT_SIGNALLED) {
+        played_again();
+        return true;
+    }
     if (r == rzpAudioVoice::WAIT_TIMEOUT) {
         // A slow device that still moves is waited for again; one that asks for frames and
         // takes none has stopped. One that asks for nothing has stopped too, unless it is
         // stepped by hand or still within the start's bound: a server's prebuffer may hold
         // more than a short buffer, so buffers may end before its sink starts.
-        if (voice_->frames_consumed() != consumed) return true;
+        if (voice_->frames_consumed() != consumed) {
+            played_again();
+            return true;
+        }
         if (voice_->frames_asked() == asked && may_still_start()) return true;
         voice_->fail("the audio device stopped using buffers");
     }
@@ -230,23 +283,156 @@ bool qowXA2strm::wait_device() {
     return false;
 }
 
+void qowXA2strm::played_again() {
+    // Only a voice that has played ends the failure: one that opens and stalls again is one
+    // more try of the same failure, not a second failure to tell. A sound server takes a
+    // prebuffer even for a sink that is suspended, so playing is more than that: three buffers
+    // and a quarter of a second.
+    if (!failing_) return;
+    const int64_t buffers = static_cast<int64_t>(frames_per_buffer_) * 3;
+    const int64_t quarter = rate_ / 4;
+    if (voice_->frames_consumed() < static_cast<uint64_t>(buffers > quarter ? buffers : quarter)) return;
+    failing_ = false;
+    tries_made_ = 0;
+    restarts_.fetch_add(1);
+    tell(EVENT_BACK);
+}
+
 bool qowXA2strm::thread_body() {
-    const bool result = run_body();
+    bool result = run_body();
+    while (!result && ran_ && restart_tries_ >= 0 && !stop_requested_.load()) {
+        if (!reopen()) break;
+        result = run_body();
+    }
     set_start_state(&body_ended_);
     return result;
 }
 
+void qowXA2strm::tell(Event event) {
+    if (event_callback_) event_callback_(event_user_, event);
+}
+
+void qowXA2strm::submitted(const uint8_t* data, int frames) {
+    recent_[recent_next_] = Piece{data, frames};
+    recent_next_ = (recent_next_ + 1) % k_recent_num;
+    voice_submitted_ += static_cast<uint64_t>(frames);
+}
+
+int qowXA2strm::unplayed_pieces(Piece* out, int max) const {
+    if (!voice_ || max <= 0) return 0;
+    const uint64_t consumed = voice_->frames_consumed();
+    uint64_t left = voice_submitted_ > consumed ? voice_submitted_ - consumed : 0;
+    // The unplayed frames end the submissions: walk back from the newest.
+    Piece back[k_recent_num];
+    int n = 0;
+    for (int k = 0; k < k_recent_num && k < max && left > 0; k++) {
+        const Piece& p = recent_[(recent_next_ - 1 - k + k_recent_num) % k_recent_num];
+        if (!p.data || p.frames <= 0) break;
+        const int take = left < static_cast<uint64_t>(p.frames) ? static_cast<int>(left) : p.frames;
+        back[n++] = Piece{p.data + static_cast<size_t>(p.frames - take) * channels_ * 2, take};
+        left -= static_cast<uint64_t>(take);
+    }
+    for (int i = 0; i < n; i++)
+        out[i] = back[n - 1 - i];
+    return n;
+}
+
+void qowXA2strm::swap_voice(rzpAudioVoice* voice, rzpAudioDevice* owner) {
+    rzpAudioVoice* old;
+    rzpAudioDevice* old_owner;
+    {
+        std::lock_guard<std::mutex> hold(voice_lock_);
+        old = voice_;
+        old_owner = voice_device_;
+        voice_ = voice;
+        voice_device_ = owner;
+    }
+    // Outside the lock: a sound server that hangs may hold this until it answers.
+    if (old && old_owner) old_owner->destroy_voice(old);
+}
+
+bool qowXA2strm::pause_between(int ms) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        tell(EVENT_BETWEEN);
+        if (stop_requested_.load()) return false;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= until) return true;
+        const auto slice = std::chrono::milliseconds(k_between_ms);
+        std::unique_lock<std::mutex> hold(start_lock_);
+        start_cv_.wait_for(hold, until - now < slice ? until - now : slice,
+                           [&] { return stop_requested_.load(); });
+    }
+}
+
+bool qowXA2strm::reopen() {
+    char text[sizeof error_];
+    get_error(text, sizeof text);
+    error_lock_->lock();
+    rzp_audio_copy_text(failure_, sizeof failure_, text);
+    error_[0] = '\0';
+    error_lock_->unlock();
+    if (!failing_) {
+        failing_ = true;
+        tries_made_ = 0;
+        tell(EVENT_STOPPED);
+    }
+    carry_num_ = unplayed_pieces(carry_, k_recent_num);
+    for (Piece& p : recent_)
+        p = Piece{};
+    swap_voice(nullptr, nullptr);
+
+    while (tries_made_ < restart_tries_) {
+        const int shift = tries_made_ < 16 ? tries_made_ : 16;
+        const int64_t pause = static_cast<int64_t>(restart_pause_ms_) << shift;
+        tries_made_++;
+        if (!pause_between(static_cast<int>(pause < INT32_MAX ? pause : INT32_MAX))) {
+            set_error(text);
+            return false;
+        }
+        rzpAudioVoice* voice = device_->create_voice(channels_, rate_);
+        if (voice) {
+            swap_voice(voice, device_);
+            tell(EVENT_BETWEEN);
+            return true;
+        }
+    }
+    // The device stayed gone: the stream goes on without sound, so that the song and the
+    // previews keep their clock, until the user starts it again.
+    rzpAudioVoice* voice = null_device_->create_voice(channels_, rate_);
+    if (!voice) {
+        set_error(text);
+        return false;
+    }
+    swap_voice(voice, null_device_);
+    failing_ = false;
+    silent_.store(true);
+    tell(EVENT_SILENT);
+    tell(EVENT_BETWEEN);
+    return true;
+}
+
 bool qowXA2strm::run_body() {
-    if (!ready_) return false;
+    if (!ready_ || !voice_) return false;
     voice_started_ = std::chrono::steady_clock::now();
+    voice_submitted_ = 0;
     if (!voice_->start()) {
         char text[sizeof error_];
         voice_->get_error(text, sizeof text);
         set_error(text[0] ? text : "the audio voice did not start");
         return false;
     }
-    int index = 0;
-    bool queued_one = false;
+    // What the failed voice had not played goes first, so the sound goes on where it stopped.
+    for (int i = 0; i < carry_num_; i++) {
+        if (!voice_->submit(carry_[i].data, carry_[i].frames * channels_ * 2, 0)) {
+            char text[sizeof error_];
+            voice_->get_error(text, sizeof text);
+            set_error(text[0] ? text : "the audio voice refused a buffer");
+            return false;
+        }
+        submitted(carry_[i].data, carry_[i].frames);
+    }
+    carry_num_ = 0;
     for (;;) {
         // At most one buffer stays queued while the next is filled, so the buffer filled now
         // (queued three submissions ago) has been used up.
@@ -255,7 +441,7 @@ bool qowXA2strm::run_body() {
         }
         const bool stop = stop_requested_.load();
 
-        uint8_t* buffer = buffers_[index];
+        uint8_t* buffer = buffers_[index_];
         int filled = 0;
         const int bytes = bytes_per_buffer_;
         if (!callback_ || !callback_(user_, buffer, &filled, &bytes))
@@ -266,9 +452,10 @@ bool qowXA2strm::run_body() {
             set_error(text[0] ? text : "the audio voice refused a buffer");
             return false;
         }
-        if (!queued_one) set_start_state(&first_queued_);
-        queued_one = true;
-        index = (index + 1) % k_buffer_num;
+        submitted(buffer, frames_per_buffer_);
+        if (!ran_) set_start_state(&first_queued_);
+        ran_ = true;
+        index_ = (index_ + 1) % k_buffer_num;
         if (stop) break;
     }
     while (voice_->queued() > 0) {
@@ -447,6 +634,12 @@ bool qowXAudio2::stream_open(int channels, int rate, float seconds) {
 bool qowXAudio2::stream_start(qowXA2strm_FillCallback callback, void* user, int priority, const char* name) {
     if (!ready_ || !stream_) return false;
     return stream_->start(callback, user, priority, name);
+}
+
+bool qowXAudio2::stream_set_restart(int tries, int first_pause_ms, qowXA2strm::EventCallback callback,
+                                    void* user) {
+    if (!ready_ || !stream_) return false;
+    return stream_->set_restart(tries, first_pause_ms, callback, user);
 }
 
 qowXA2strm::StartResult qowXAudio2::stream_wait_started(int timeout_ms) {

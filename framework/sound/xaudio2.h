@@ -4,8 +4,15 @@
 //
 // The stream thread keeps at most two buffers queued, so the buffer it fills is never one the
 // device still reads. Every wait for the device is bounded: a device that reports an error, or
-// that used nothing while a wait timed out, has failed; the thread then ends with its body
-// answering false and the error text kept for the caller.
+// that used nothing while a wait timed out, has failed. When its user asks (set_restart), a
+// device that fails once the stream has run is opened again on the same settings by the
+// thread itself (a sound server restarts,
+// a sink is suspended, a device is switched): a few tries with a growing pause between them,
+// the frames the old voice had not played going first to the new one, so a song goes on from
+// where the device stopped taking it. When every try failed, the stream goes on, silent, on a
+// null device of its own, so the song and the previews keep their clock. A stream that failed
+// to start, a thread asked to stop, or one whose user did not ask, does not try again: it
+// ends with its body answering false and the error text kept for the caller.
 #pragma once
 
 #include <atomic>
@@ -18,6 +25,7 @@
 
 class rzpAudioDevice;
 class rzpAudioVoice;
+class rzpNullAudioDevice;
 struct rzpAudioCounters;
 class qoPlayPCM;
 
@@ -53,6 +61,20 @@ class qowXA2strm {
     static constexpr int k_start_bound_ms = 5000;
     // How long a start waits for the sound server's first call, to log its thread.
     static constexpr int k_device_thread_wait_ms = 300;
+    // Tries to open the device again after it failed, and the pause before the first: each
+    // pause doubles, about sixteen seconds over all, enough for a sound server to restart.
+    static constexpr int k_restart_tries = 6;
+    static constexpr int k_restart_pause_ms = 250;
+    // Between two calls of EVENT_BETWEEN while the thread pauses.
+    static constexpr int k_between_ms = 20;
+
+    // What the thread tells the stream's user, on the stream thread, about a device that
+    // failed after the stream ran. STOPPED: once, when it failed (the text in get_failure).
+    // BETWEEN: the thread has no voice, or a new one not yet fed, and fills nothing: again and
+    // again while it pauses, and once before it feeds a new voice. BACK: a voice it opened
+    // again has played. SILENT: every try failed; the stream goes on on the null device.
+    enum Event { EVENT_STOPPED, EVENT_BETWEEN, EVENT_BACK, EVENT_SILENT };
+    typedef void (*EventCallback)(void* user, int event);
 
     qowXA2strm() = default;
     ~qowXA2strm() { release(); }
@@ -66,6 +88,10 @@ class qowXA2strm {
     void release();
     bool is_ready() const { return ready_; }
 
+    // Before start: a failed device is to be tried again, how (tries 0: the thread goes to the
+    // null device at once), and who hears of it (the callback may be null). Refused once
+    // started.
+    bool set_restart(int tries, int first_pause_ms, EventCallback callback, void* user);
     // Refused unless ready and never started before.
     bool start(qowXA2strm_FillCallback callback, void* user, int priority, const char* name);
     bool request_stop();
@@ -95,11 +121,36 @@ class qowXA2strm {
     int get_wait_bound_ms() const;
     // Why the thread ended early; empty while none.
     void get_error(char* out, int size) const;
-    // What the stream's voice has seen (buffers, underruns).
+    // What the stream's voice has seen (buffers, underruns); a voice opened again counts
+    // afresh.
     bool get_counters(rzpAudioCounters* out) const;
+    // Why the device last failed while the stream ran on (empty while it never did).
+    void get_failure(char* out, int size) const;
+    // The stream plays on its own null device: the device stayed gone.
+    bool is_silent() const { return silent_.load(); }
+    // How many times a voice opened again has played.
+    int get_restarts() const { return restarts_.load(); }
 
   private:
+    // Part of a buffer the device had not played when it failed, queued again first.
+    struct Piece {
+        const uint8_t* data;
+        int frames;
+    };
     bool run_body();
+    // After a failure once the stream ran: opens a new voice (after the pauses), or one on
+    // the null device when the tries are used up; false when asked to stop meanwhile or when
+    // no voice opens at all.
+    bool reopen();
+    // Waits ms, telling the user EVENT_BETWEEN every k_between_ms; false when asked to stop.
+    bool pause_between(int ms);
+    void tell(Event event);
+    // The pieces of the newest submissions the voice had not played, oldest first.
+    int unplayed_pieces(Piece* out, int max) const;
+    void submitted(const uint8_t* data, int frames);
+    void swap_voice(rzpAudioVoice* voice, rzpAudioDevice* owner);
+    // A buffer ended, or frames went, on the voice: a failure being dealt with is over.
+    void played_again();
     // Waits for a buffer end within the bound; false when the device has failed (the error
     // is kept).
     bool wait_device();
@@ -136,6 +187,34 @@ class qowXA2strm {
     bool body_ended_ = false;
     // The stream thread's own: when it started the voice.
     std::chrono::steady_clock::time_point voice_started_;
+
+    // The device the voice belongs to (the null device once the device stayed gone), and the
+    // lock under which the thread swaps the voice and others read it.
+    rzpAudioDevice* voice_device_ = nullptr;
+    mutable std::mutex voice_lock_;
+    rzpNullAudioDevice* null_device_ = nullptr;
+    // Below 0: a failed device ends the thread.
+    int restart_tries_ = -1;
+    int restart_pause_ms_ = k_restart_pause_ms;
+    EventCallback event_callback_ = nullptr;
+    void* event_user_ = nullptr;
+    // The stream thread's own: the newest submissions to the voice (ring), the frames given
+    // to it, and the pieces to queue first on a new one.
+    static constexpr int k_recent_num = 4;
+    Piece recent_[k_recent_num] = {};
+    int recent_next_ = 0;
+    uint64_t voice_submitted_ = 0;
+    Piece carry_[k_recent_num] = {};
+    int carry_num_ = 0;
+    // The thread has queued a buffer once (a later failure is tried again); a failure is
+    // being dealt with (no voice opened since has played yet); tries made in it.
+    int index_ = 0;
+    bool ran_ = false;
+    bool failing_ = false;
+    int tries_made_ = 0;
+    std::atomic<bool> silent_{false};
+    std::atomic<int> restarts_{0};
+    char failure_[256] = {};
 };
 
 // A one-shot voice of the engine's table: PCM held in memory, played whole or looped.
@@ -185,6 +264,8 @@ class qowXAudio2 {
     // Refused while an earlier stream's thread runs; a stream that ended is replaced.
     bool stream_open(int channels, int rate, float seconds);
     bool stream_start(qowXA2strm_FillCallback callback, void* user, int priority, const char* name);
+    // See qowXA2strm::set_restart; false without a stream.
+    bool stream_set_restart(int tries, int first_pause_ms, qowXA2strm::EventCallback callback, void* user);
     // See qowXA2strm::wait_started; START_ENDED without a stream.
     qowXA2strm::StartResult stream_wait_started(int timeout_ms);
     bool stream_stop();

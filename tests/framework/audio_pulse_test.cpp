@@ -233,6 +233,56 @@ TEST(PulseAudioOutput, ASoundingWoiceIsLetGoThroughTheStreamThreadAndIsHeardNoMo
     w.reset();
 }
 
+// The server's sink suspended for two seconds, as a desktop suspends one or a server stalls:
+// the stream finds its device stopped and opens it again until it plays, the player tells once
+// that it stopped and that it came back, and a note played then reaches the sink, without a new
+// start.
+TEST(PulseAudioOutput, ASinkSuspendedForTwoSecondsStopsTheSoundWhichComesBackByItself) {
+    rztest::PulseServer server;
+    if (!server.skip_reason().empty()) GTEST_SKIP() << server.skip_reason();
+    char error[256];
+    std::unique_ptr<rzpAudioDevice> device(rzp_audio_open_rtaudio("pulse", error, sizeof error));
+    ASSERT_TRUE(device) << error;
+    rztest::TempDir dir;
+    rztest::PulseRecorder rec;
+    ASSERT_TRUE(rec.start((dir / "rec.raw").string()));
+    ASSERT_TRUE(rec.wait_flowing()) << "the server's monitor delivers nothing";
+
+    rznaService service(RZ_MEM_CALLBACKS);
+    ASSERT_EQ(service.init(), rznaOK);
+    auto w = rztest::make_preview_woice({{rztest::constant_frames(4410, 3000, -3000)}}, 44100);
+    ASSERT_TRUE(w);
+    VoiceOrder n = pulse_note(w.get());
+    n.loop = 1;
+    rezonawinPlayer player;
+    ASSERT_TRUE(player.init(&service, 4, 4, device.get()));
+    ASSERT_TRUE(player.start_stream(2, 44100, 0.03f));
+    int64_t from = rec.frames();
+    ASSERT_NE(player.order_new(&n), 0);
+    ASSERT_TRUE(rztest::eventually([&] { return rztest::sounding_frames(rec.samples(from)) > 4410; }, 5000));
+
+    ASSERT_TRUE(server.suspend_sink(true));
+    rezonawinStreamNotice told;
+    ASSERT_TRUE(rztest::eventually([&] { return player.take_stream_notice(&told); }, 10000));
+    EXPECT_EQ(told.kind, rezonawinStreamNotice::STOPPED);
+    // The pause itself, not a wait for something.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    ASSERT_TRUE(server.suspend_sink(false));
+    ASSERT_TRUE(rztest::eventually([&] { return player.take_stream_notice(&told); }, 20000));
+    EXPECT_EQ(told.kind, rezonawinStreamNotice::BACK);
+    EXPECT_TRUE(player.is_streaming());
+    EXPECT_FALSE(player.is_stream_silent());
+
+    from = rec.frames();
+    EXPECT_FALSE(player.is_woice_sounding(nullptr)) << "the held note was let go";
+    ASSERT_NE(player.order_new(&n), 0);
+    EXPECT_TRUE(rztest::eventually([&] { return rztest::sounding_frames(rec.samples(from)) > 4410; }, 5000))
+        << "a note played now reaches the sink";
+    EXPECT_FALSE(player.take_stream_notice(&told)) << "told once";
+    ASSERT_TRUE(player.stop_and_wait(0.1f, 30, 3.0f));
+    w.reset();
+}
+
 TEST(PulseAudioOutput, PlaysASongAsItsOfflineRender) {
     // The stream's own threads are checked under ThreadSanitizer on the null device.
     rztest::PulseServer server;

@@ -65,6 +65,26 @@ struct Stepper {
     }
 };
 
+// A device that refuses new voices for a while, or for good: one switched or unplugged. Its
+// voices are the inner null device's.
+struct UnpluggableDevice : rzpAudioDevice {
+    rzpNullAudioDevice inner;
+    // Voices to refuse; below 0: every one.
+    std::atomic<int> refuse{0};
+    explicit UnpluggableDevice(bool manual) : inner(manual) {}
+    const char* get_name() const override { return "pulse"; }
+    rzpAudioVoice* create_voice(int channels, int rate) override {
+        const int r = refuse.load();
+        if (r != 0) {
+            if (r > 0) refuse.store(r - 1);
+            set_error("unplugged");
+            return nullptr;
+        }
+        return inner.create_voice(channels, rate);
+    }
+    void destroy_voice(rzpAudioVoice* voice) override { inner.destroy_voice(voice); }
+};
+
 // Steps a manual device by frames about every millisecond until the condition holds, for up to
 // ms milliseconds of the clock: how many steps the stream thread needs depends on how it is
 // scheduled, so the bound is time, never a count of steps.

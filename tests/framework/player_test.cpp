@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -846,46 +847,166 @@ TEST(PlayerStream, AStartOnADeviceNeverSteppedAnswersOnceTheFirstBufferIsQueued)
     EXPECT_EQ(s.error(), "");
 }
 
-TEST(PlayerStream, AFailedDeviceEndsTheStreamWithoutHangingAndANewStartPlaysAgain) {
+// A device that fails while the stream runs (a sound server that restarts, a sink suspended, a
+// device switched or unplugged) is opened again by the stream itself: the stream never stops
+// running, and a note played afterwards sounds from a new voice without a new start.
+TEST(PlayerStream, ADeviceThatFailsWhileTheStreamRunsComesBackByItself) {
     struct Case {
         rzpNullAudioDevice::Fault fault;
         int64_t after;
         bool manual;
-        const char* error;
     } cases[] = {
-        {rzpNullAudioDevice::FAULT_ERROR, 1000, true, "null audio device: injected error"},
-        {rzpNullAudioDevice::FAULT_STALL, 300, true, "the audio device stopped using buffers"},
-        {rzpNullAudioDevice::FAULT_ERROR, 2000, false, "null audio device: injected error"},
+        {rzpNullAudioDevice::FAULT_ERROR, 1000, true},
+        {rzpNullAudioDevice::FAULT_STALL, 300, true},
+        {rzpNullAudioDevice::FAULT_ERROR, 2000, false},
+        {rzpNullAudioDevice::FAULT_STALL, 2000, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.error);
+        SCOPED_TRACE(testing::Message() << (c.fault == rzpNullAudioDevice::FAULT_STALL ? "stall" : "error")
+                                        << (c.manual ? ", stepped by hand" : ", real time"));
         auto w = make_preview_woice({{constant_frames(500, 1000, 1000)}}, 44100);
         Streaming s(c.manual);
         s.device.inject_fault(c.fault, c.after);
         ASSERT_TRUE(s.player.start_stream(2, 44100, 0.01f));
-        {
-            std::unique_ptr<rztest::Stepper> stepper;
-            if (c.manual) stepper = std::make_unique<rztest::Stepper>(s.device, 147);
-            ASSERT_TRUE(eventually([&] { return !s.player.is_streaming(); }, 10000));
-        }
-        EXPECT_EQ(s.error(), c.error);
-        EXPECT_FALSE(s.player.is_playing());
-        EXPECT_FALSE(s.player.play(nullptr));
-        EXPECT_TRUE(s.player.stop_and_wait(0.1f, 10, 3.0f));
-        const VoiceOrder n = note(w.get(), true);
-        EXPECT_TRUE(s.player.forget_woice(w.get())) << "no thread: at once";
-
-        s.tap.clear();
-        ASSERT_TRUE(s.player.start_stream(2, 44100, 0.01f));
-        EXPECT_EQ(s.error(), "");
-        s.player.order_new(&n);
         std::unique_ptr<rztest::Stepper> stepper;
         if (c.manual) stepper = std::make_unique<rztest::Stepper>(s.device, 147);
-        ASSERT_TRUE(eventually([&] { return s.tap.heard(1000); }));
+        // The voice the device failed is replaced by a second one, which plays.
+        ASSERT_TRUE(eventually([&] { return !s.tap.samples(2).empty(); }, 10000));
+        EXPECT_TRUE(s.player.is_streaming());
+        EXPECT_EQ(s.error(), "");
+        EXPECT_EQ(s.device.get_voice_count(), 1) << "the failed voice is gone";
+
+        const VoiceOrder n = note(w.get(), true);
+        ASSERT_NE(s.player.order_new(&n), 0);
+        EXPECT_TRUE(eventually([&] {
+            const std::vector<int16_t> heard = s.tap.samples(2);
+            return std::find(heard.begin(), heard.end(), 1000) != heard.end();
+        }));
         stepper.reset();
-        std::unique_ptr<rztest::Stepper> drain;
-        if (c.manual) drain = std::make_unique<rztest::Stepper>(s.device, 147);
-        EXPECT_TRUE(s.player.stop_and_wait(0.01f, 10, 3.0f));
+    }
+}
+
+std::vector<rezonawinStreamNotice::Kind> take_notices(rezonawinPlayer& player,
+                                                      std::string* reason = nullptr) {
+    std::vector<rezonawinStreamNotice::Kind> kinds;
+    rezonawinStreamNotice n;
+    while (player.take_stream_notice(&n)) {
+        kinds.push_back(n.kind);
+        if (reason && n.kind == rezonawinStreamNotice::STOPPED) *reason = n.reason;
+    }
+    return kinds;
+}
+
+// The program is told once that the device stopped, and then once whether it came back or
+// stayed gone; gone, the stream plays on silently on its own null device, keeping its clock,
+// until a new start (Setting > Config > OK) opens the device again.
+TEST(PlayerStream, TellsOnceThatTheDeviceStoppedAndWhetherItCameBack) {
+    using K = rezonawinStreamNotice;
+    struct Case {
+        const char* what;
+        int refuse;
+        std::vector<K::Kind> told;
+    } cases[] = {
+        {"back at the first try", 0, {K::STOPPED, K::BACK}},
+        {"back at the third try", 2, {K::STOPPED, K::BACK}},
+        {"gone for good", -1, {K::STOPPED, K::SILENT}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rztest::UnpluggableDevice device(false);
+        rznaService service(RZ_MEM_CALLBACKS);
+        service.init();
+        rezonawinPlayer player;
+        ASSERT_TRUE(player.init(&service, 8, 8, &device));
+        player.set_stream_restart(3, 20);
+        device.inner.inject_fault(rzpNullAudioDevice::FAULT_STALL, 2000);
+        ASSERT_TRUE(player.start_stream(2, 44100, 0.01f));
+        // The stall is found a wait bound (over half a second) later.
+        device.refuse.store(c.refuse);
+        std::vector<K::Kind> told;
+        std::string reason;
+        ASSERT_TRUE(eventually(
+            [&] {
+                for (K::Kind k : take_notices(player, &reason))
+                    told.push_back(k);
+                return told.size() >= 2;
+            },
+            10000));
+        EXPECT_EQ(told, c.told);
+        EXPECT_EQ(reason, "the audio device stopped using buffers");
+        EXPECT_TRUE(player.is_streaming()) << "the stream never ended";
+        const bool gone = c.refuse < 0;
+        EXPECT_EQ(player.is_stream_silent(), gone);
+        rzpAudioCounters before{}, after{};
+        ASSERT_TRUE(player.get_stream_counters(&before));
+        EXPECT_TRUE(eventually([&] {
+            return player.get_stream_counters(&after) && after.buffers_ended >= before.buffers_ended + 5;
+        })) << "the stream keeps its clock";
+        EXPECT_EQ(device.inner.get_voice_count(), gone ? 0 : 1);
+        EXPECT_TRUE(take_notices(player).empty()) << "told once";
+
+        // Started again by hand, on the device that is back.
+        ASSERT_TRUE(player.stop_and_wait(0.01f, 10, 3.0f));
+        device.refuse.store(0);
+        ASSERT_TRUE(player.start_stream(2, 44100, 0.01f));
+        EXPECT_FALSE(player.is_stream_silent());
+        EXPECT_TRUE(take_notices(player).empty());
+        EXPECT_TRUE(device.inner.wait_buffers_ended(device.inner.get_counters().buffers_ended + 3, 5000));
+        EXPECT_TRUE(player.stop_and_wait(0.01f, 10, 3.0f));
+    }
+}
+
+// While the device stands still and the stream tries it again, the preview voices are let go:
+// a held note does not sound on when the device is back, a note asked for meanwhile does not
+// burst out late, a woice is forgotten at once, and a stop ends the tries at once.
+TEST(PlayerStream, WhileTheDeviceIsTriedAgainThePreviewsAreLetGo) {
+    auto held = make_preview_woice({{constant_frames(500, 1000, 1000)}}, 44100);
+    auto late = make_preview_woice({{constant_frames(500, 2000, 2000)}}, 44100);
+    for (const bool stop_while_waiting : {false, true}) {
+        SCOPED_TRACE(stop_while_waiting ? "stopped while it waits" : "comes back");
+        Streaming s(true);
+        s.player.set_stream_restart(1, stop_while_waiting ? 60000 : 300);
+        ASSERT_TRUE(s.player.start_stream(2, 44100, 0.01f));
+        const VoiceOrder n = note(held.get(), true);
+        ASSERT_NE(s.player.order_new(&n), 0);
+        auto stepper = std::make_unique<rztest::Stepper>(s.device, 147);
+        ASSERT_TRUE(eventually([&] { return s.tap.heard(1000); }));
+        s.device.inject_fault(rzpNullAudioDevice::FAULT_STALL);
+        rezonawinStreamNotice told;
+        ASSERT_TRUE(eventually([&] { return s.player.take_stream_notice(&told); }, 10000));
+        EXPECT_EQ(told.kind, rezonawinStreamNotice::STOPPED);
+
+        // The thread pauses before its try.
+        const VoiceOrder n2 = note(late.get(), true);
+        EXPECT_NE(s.player.order_new(&n2), 0);
+        const auto t0 = std::chrono::steady_clock::now();
+        EXPECT_TRUE(s.player.forget_woice(held.get()));
+        EXPECT_TRUE(eventually([&] { return !s.player.is_woice_sounding(nullptr); }, 2000))
+            << "the note asked for meanwhile is let go";
+        if (stop_while_waiting) {
+            EXPECT_TRUE(s.player.stop_and_wait(0.01f, 10, 3.0f));
+            EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
+            EXPECT_FALSE(s.player.is_streaming());
+            continue;
+        }
+        ASSERT_TRUE(eventually([&] { return s.player.take_stream_notice(&told); }, 10000));
+        EXPECT_EQ(told.kind, rezonawinStreamNotice::BACK);
+        // The frames the stalled voice had not played go first (the held note's end among
+        // them); after them, nothing of either note.
+        const size_t first = s.tap.samples(2).size();
+        ASSERT_TRUE(eventually([&] { return s.tap.samples(2).size() >= first + 441 * 2 * 6; }));
+        const std::vector<int16_t> heard = s.tap.samples(2);
+        const size_t from = first + 441 * 2 * 3;
+        EXPECT_TRUE(std::all_of(heard.begin() + static_cast<std::ptrdiff_t>(from), heard.end(),
+                                [](int16_t v) { return v == 0; }));
+        EXPECT_FALSE(std::find(heard.begin(), heard.end(), 2000) != heard.end())
+            << "the late note never sounds";
+        const VoiceOrder n3 = note(late.get(), true);
+        ASSERT_NE(s.player.order_new(&n3), 0);
+        EXPECT_TRUE(eventually([&] {
+            const std::vector<int16_t> now = s.tap.samples(2);
+            return std::find(now.begin(), now.end(), 2000) != now.end();
+        })) << "a note asked for now sounds";
     }
 }
 

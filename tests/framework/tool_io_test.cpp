@@ -238,6 +238,33 @@ TEST_F(TitleTest, CutsAnOverlongTitleAtACharacterBoundary) {
     EXPECT_TRUE(last().back() >= 0xDC00 && last().back() <= 0xDFFF);
 }
 
+// A notice (what became of the sound device) follows the file name until taken back, whatever
+// the title shows meanwhile; setting it shows the title again with the last file name.
+TEST_F(TitleTest, ANoticeFollowsTheFileNameUntilTakenBack) {
+    struct {
+        const char16_t* path;   // null: the notice changes, not the file
+        const char16_t* notice; // with a null path
+        const char16_t* title;
+    } steps[] = {
+        {u"/s/a.rzkop", nullptr, u"rzKalidor [a.rzkop]"},
+        {nullptr, u"(no sound)", u"rzKalidor [a.rzkop] (no sound)"},
+        {u"/s/b.rzkop", nullptr, u"rzKalidor [b.rzkop] (no sound)"},
+        {u"", nullptr, u"rzKalidor [-] (no sound)"},
+        {nullptr, u"(back)", u"rzKalidor [-] (back)"},
+        {u"c.rzkop", nullptr, u"rzKalidor [c.rzkop] (back)"},
+        {nullptr, u"", u"rzKalidor [c.rzkop]"},
+        {u"d.rzkop", nullptr, u"rzKalidor [d.rzkop]"},
+    };
+    for (const auto& s : steps) {
+        if (s.path)
+            Main_SetTitle(s.path);
+        else
+            Main_SetTitleNotice(s.notice);
+        EXPECT_EQ(last(), s.title);
+    }
+    Main_SetTitleNotice(nullptr);
+}
+
 TEST(MainWindow, ActiveFlagFollowsActivation) {
     Main_Activate();
     EXPECT_TRUE(Main_IsActive());

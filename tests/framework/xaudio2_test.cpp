@@ -305,6 +305,60 @@ TEST(XAudio2Stream, EndsOnADeviceFaultAtAnyMomentAndAFreshStreamPlaysAgain) {
     }
 }
 
+// Asked to, the stream opens its device again after a fault, and the frames the failed voice
+// had not played go first to the new one: every buffer plays whole, once and in the order
+// filled, across the change, whether the fault struck inside a buffer or between two.
+TEST(XAudio2Stream, AVoiceOpenedAgainPlaysOnFromWhereTheFailedOneStopped) {
+    struct Case {
+        rzpNullAudioDevice::Fault fault;
+        int after_buffers_x4;
+    } cases[] = {
+        {rzpNullAudioDevice::FAULT_STALL, 5}, {rzpNullAudioDevice::FAULT_STALL, 8},
+        {rzpNullAudioDevice::FAULT_ERROR, 7}, {rzpNullAudioDevice::FAULT_ERROR, 12},
+        {rzpNullAudioDevice::FAULT_STALL, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.fault == rzpNullAudioDevice::FAULT_STALL ? "stall" : "error")
+                                        << " after " << c.after_buffers_x4 << "/4");
+        ManualEngine e;
+        Filler filler;
+        ASSERT_TRUE(e.xa.stream_open(2, 44100, 0.01f));
+        const int f = e.frames();
+        ASSERT_TRUE(e.xa.stream_set_restart(3, 1, nullptr, nullptr));
+        e.device.inject_fault(c.fault, static_cast<int64_t>(c.after_buffers_x4) * f / 4);
+        ASSERT_TRUE(e.xa.stream_start(Filler::fill, &filler, 1, "rzna-xa2"));
+        {
+            rztest::Stepper stepper(e.device, f / 4);
+            ASSERT_TRUE(
+                eventually([&] { return e.tap.samples(2).size() >= static_cast<size_t>(8 * f * 2); }));
+            e.xa.stream_stop();
+            ASSERT_TRUE(eventually([&] { return !e.xa.stream_is_running(); }));
+        }
+        bool result = false;
+        EXPECT_TRUE(e.xa.stream_join(1.0f, &result));
+        EXPECT_TRUE(result) << "stopped as asked";
+        EXPECT_EQ(stream_error(e.xa), "");
+        EXPECT_TRUE(e.tap.samples(3).empty()) << "one voice opened again";
+
+        // The silence of the stalled or failed voice aside, the buffers' values in turn.
+        std::vector<int16_t> played;
+        for (int serial : {1, 2})
+            for (int16_t v : e.tap.samples(serial))
+                if (v != 0) played.push_back(v);
+        ASSERT_FALSE(played.empty());
+        size_t i = 0;
+        for (int16_t value = 1; i < played.size(); value++) {
+            size_t run = 0;
+            while (i < played.size() && played[i] == value) {
+                i++;
+                run++;
+            }
+            ASSERT_TRUE(run == static_cast<size_t>(f * 2) || i == played.size())
+                << "buffer " << value << " played " << run << " of " << f * 2 << " samples";
+        }
+    }
+}
+
 // A sound server may take the first frames, then ask for nothing while its sink starts (the
 // private PulseAudio null sink: up to two seconds). That is a device starting, not one that
 // stopped: the stream waits for it, up to the start's bound, and plays on. A device that asks

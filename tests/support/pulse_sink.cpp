@@ -163,4 +163,12 @@ int64_t sounding_frames(const std::vector<int16_t>& stereo) {
     return n;
 }
 
+bool PulseServer::suspend_sink(bool suspend) {
+    const std::string pactl = find_program("pactl");
+    if (!skip_.empty() || pactl.empty()) return false;
+    ChildProcess p;
+    return p.start(pactl, {"suspend-sink", "rz_null", suspend ? "1" : "0"}) && p.wait_for_finished(10000) &&
+           p.exit_code() == 0;
+}
+
 } // namespace rztest

@@ -57,6 +57,9 @@ class PulseServer {
 
     // Empty when the server runs; else why a real-sound test must be skipped.
     const std::string& skip_reason() const { return skip_; }
+    // Suspends the server's sink, as a desktop does, or lets it run again (pactl); false when
+    // pactl is missing or failed.
+    bool suspend_sink(bool suspend);
 
   private:
     TempDir dir_;

@@ -13,6 +13,7 @@
 #include "framework/base/message_presenter.h"
 #include "panels_fixture.h"
 #include "scripted_presenter.h"
+#include "voice_editor/app.h"
 #include "voice_editor/ui/overtone_sines.h"
 #include "voice_editor/ui/wave_page.h"
 
@@ -32,6 +33,8 @@ int wave_sy(int y) {
 struct WaveScreen : PanelScreen {
     rztest::ScriptedPresenter presenter;
     WaveScreen() {
+        // A program run in Japanese earlier in the process leaves its tables chosen.
+        Localize_SetLanguage(false);
         qoMessage_set_presenter(&presenter);
         doc().set_page(WoiceEdit::k_page_wave);
         frame();
