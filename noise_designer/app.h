@@ -47,6 +47,10 @@ struct NoiseApp {
 
 extern NoiseApp g_noise;
 
+// The save question for a design that has no file yet (its Japanese text is in the message
+// table).
+inline constexpr char16_t Noise_k_new_design_question[] = u"Save changes to the new design?";
+
 // The window procedure of the main window.
 intptr_t MainWndProc(rzpWindow* window, uint32_t message, uintptr_t wparam, intptr_t lparam, void* user);
 // Runs one command of the menu's table; false for an id outside 40000..40029.

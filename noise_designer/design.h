@@ -12,8 +12,14 @@ void NoiseDesign_SetFolder(qoFile2* temp);
 // Creates the design window beside the parent and opens the command-line path when given.
 bool NoiseDesign_Create(rzpWindow* parent, const char16_t* command_path);
 void NoiseDesign_Destroy();
-// A path a second start handed over: always opened as a noise design.
+// A path a second start handed over: always opened as a noise design, once a changed design
+// has been asked about.
 void NoiseDesign_LoadHandOver(const char16_t* path);
+// Before a changed design is dropped (a close of either window, a load, Initialize, a drop, a
+// hand-over): asks whether to save it. True when the caller may go on: nothing changed (or no
+// design window), the design was written, or the user chose to drop the changes; false for
+// Cancel and for a save that did not write.
+bool NoiseDesign_AskSave();
 
 bool History_Create(rzpWindow* parent);
 void History_Destroy();

@@ -27,6 +27,7 @@
 #include "framework/platform/qt/window_sink.h"
 #include "framework/sound/listen_preview.h"
 #include "framework/sound/player.h"
+#include "framework/ui/ask_save.h"
 #include "framework/ui/device_config.h"
 #include "framework/ui/hear_select.h"
 #include "framework/ui/menu_template.h"
@@ -82,6 +83,15 @@ struct DesignState {
     BuildQuality quality{2, 44100, 16};
     qoFile2* folder = nullptr;
     char16_t command[qoPath_buffer] = {};
+    // The "*" of a design changed since it was loaded, saved or made: the user's edits of its
+    // controls, a copied layer, a design taken back from the history.
+    qoTitleMark mark;
+    // The design's own file, empty while it has none: the one the title and the save question
+    // name, and the one a Yes writes to (the design path dialog may remember the last
+    // session's file, which is not this design's).
+    char16_t file[qoPath_buffer] = {};
+    // Set while the window shows a design in its controls: those changes are not the user's.
+    bool showing = false;
 };
 DesignState g;
 
@@ -146,6 +156,71 @@ void show_quality(rzpWindow* dialog) {
 bool has_extension(const char16_t* path, const char16_t* ext) {
     const char16_t* e = qoPath_find_extension(path);
     return e && qoWide_same_ascii_nocase(e, ext);
+}
+
+void set_file(const char16_t* path) {
+    g.file[0] = 0;
+    if (path && qoWide_get_length(path) <= qoPath_max) qoWide_copy(g.file, path);
+}
+
+// The notifications that are the user's edit of the design: a typed number, a chosen wave, a
+// ticked box. The seconds and the build quality only show something; a tab switch edits nothing.
+bool is_design_edit(int id, uint32_t code) {
+    if (code == EN_CHANGE) {
+        for (int i = 0; i < k_points; ++i)
+            if (id == k_time_ids[i] || id == k_level_ids[i]) return true;
+        for (const OscIds& ids : k_osc_ids)
+            if (id == ids.freq || id == ids.volume || id == ids.offset) return true;
+        return id == IDC_NOISE_PAN || id == IDC_NOISE_SAMPLE_NUM;
+    }
+    if (code == CBN_SELCHANGE) {
+        for (const OscIds& ids : k_osc_ids)
+            if (id == ids.type) return true;
+        return false;
+    }
+    if (code == k_clicked) {
+        for (const OscIds& ids : k_osc_ids)
+            if (id == ids.reverse) return true;
+        return id == IDC_NOISE_ENABLE;
+    }
+    return false;
+}
+
+// The title names the file, the mark gone: the design is as it was loaded, saved or made.
+void show_unchanged(rzpWindow* dialog, const char16_t* path) {
+    g.mark.clear();
+    set_file(path);
+    NoiseDesign_SetTitle(dialog, path);
+}
+
+// Writes the window's design (clamped) to path; the design path dialog remembers it and the
+// title names it, unmarked. A failure says so and changes nothing.
+bool write_design(rzpWindow* dialog, const char16_t* path) {
+    g.design->fix_limits();
+    // Written beside the target and renamed over it only when every step succeeded: a failed
+    // save leaves the old file as it was.
+    qoDesc desc;
+    bool ok = desc.open_file_w(path);
+    if (ok && !g.design->write_rznoise(desc.get_file(), nullptr)) {
+        desc.abandon();
+        ok = false;
+    }
+    if (ok && !desc.close()) ok = false;
+    if (!ok) {
+        local_message_box(dialog, u"save rznoise error", u"error", qoMB_OK);
+        return false;
+    }
+    g_noise.design_dialog->set_path(path);
+    show_unchanged(dialog, path);
+    return true;
+}
+
+// The save question's Yes: to the design's own file, or through Save As for a design that has
+// none. A cancelled Save As writes nothing, and the mark stays to tell.
+bool save_for_question(rzpWindow* dialog, void*) {
+    if (!g.file[0]) return NoiseDesign_Save(dialog, true) && !g.mark.is_set();
+    Sound_Stop(true);
+    return NoiseDesign_FromControls(dialog) && g_noise.design_dialog && write_design(dialog, g.file);
 }
 
 intptr_t design_sink(void*, rzpWindow* window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
@@ -214,6 +289,7 @@ void on_command(rzpWindow* dialog, int id, uint32_t code) {
     default:
         break;
     }
+    if (g.initialised && !g.showing && is_design_edit(id, code)) g.mark.set();
 }
 
 } // namespace
@@ -321,6 +397,10 @@ int NoiseDesign_GetLayer() {
     return g.layer;
 }
 
+bool NoiseDesign_IsChanged() {
+    return g.mark.is_set();
+}
+
 bool NoiseDesign_BuildDesign(rznaPulse_Noise* design, const BuildQuality* quality) {
     if (!design || !quality) return false;
     design->fix_limits();
@@ -351,6 +431,8 @@ bool NoiseDesign_Create(rzpWindow* parent, const char16_t* command_path) {
 void NoiseDesign_Destroy() {
     rzpWindow* w = g.window;
     g.window = nullptr;
+    g.mark.set_window(nullptr);
+    g.mark.clear();
     if (w) rzp_dialog_destroy(w);
     replace_design(nullptr);
     g.initialised = false;
@@ -360,12 +442,26 @@ void NoiseDesign_Destroy() {
 
 void NoiseDesign_LoadHandOver(const char16_t* path) {
     if (path) qoDebugLog_put_wide("design hand-over: ", path);
-    if (g.window && g.initialised && path) NoiseDesign_Load(g.window, path);
+    if (!g.window || !g.initialised || !path) return;
+    if (!NoiseDesign_AskSave()) {
+        qoDebugLog_printf("design hand-over: the changed design was kept");
+        return;
+    }
+    NoiseDesign_Load(g.window, path);
+}
+
+bool NoiseDesign_AskSave() {
+    if (!g.window || !g.initialised) return true;
+    return qoAskSave(g.window, g.mark.is_set(), g.file, Noise_k_new_design_question, g_noise.caption,
+                     save_for_question, nullptr);
 }
 
 bool NoiseDesign_Init(rzpWindow* dialog) {
     g.window = dialog;
     g.initialised = false;
+    g.mark.set_window(dialog);
+    g.mark.clear();
+    set_file(nullptr);
     rzp_window_set_sink(dialog, design_sink, nullptr);
     rzp_dlg_set_window_messages(dialog, true);
     BuildQuality_SetDefault(&g.quality);
@@ -425,10 +521,14 @@ void NoiseDesign_SetTitle(rzpWindow* dialog, const char16_t* path) {
                             name && *name ? name : u"-"))
         qoWide_format_path(title, local_is_japanese() ? k_caption_ja : k_caption_en, u"-");
     rzp_window_set_text(dialog, title);
+    // A new text has no mark: a design still changed gets it back.
+    if (dialog == g.window && g.mark.is_set()) g.mark.set();
 }
 
 void NoiseDesign_ToControls(rzpWindow* dialog, int layer) {
     if (!dialog || !g.design) return;
+    const bool was_showing = g.showing;
+    g.showing = true;
     rznaNoiseUnit* u = g.design->get_unit(layer);
     if (u) {
         rzp_control_set_check(rzp_dlg_item(dialog, IDC_NOISE_ENABLE), u->enabled != 0);
@@ -455,6 +555,7 @@ void NoiseDesign_ToControls(rzpWindow* dialog, int layer) {
     set_number(dialog, IDC_NOISE_SAMPLE_NUM, "%d", g.design->get_sample_num());
     NoiseDesign_ShowSeconds(dialog);
     show_quality(dialog);
+    g.showing = was_showing;
 }
 
 bool NoiseDesign_FromControls(rzpWindow* dialog) {
@@ -524,7 +625,11 @@ intptr_t dlg_NoiseDesign(rzpWindow* dialog, uint32_t message, uintptr_t wparam, 
         if (g_noise.window) rzpAppWindow_post_message(g_noise.window, WM_CLOSE, 0, 0);
         return 0;
     case WM_DESTROY:
-        if (g.window == dialog) g.window = nullptr;
+        if (g.window == dialog) {
+            g.window = nullptr;
+            g.mark.set_window(nullptr);
+            g.mark.clear();
+        }
         replace_design(nullptr);
         g.initialised = false;
         return 0;
@@ -571,12 +676,12 @@ bool NoiseDesign_Load(rzpWindow* dialog, const char16_t* path) {
             NoiseDesign_SetDefaults(fresh);
             replace_design(fresh);
         }
-        NoiseDesign_SetTitle(dialog, nullptr);
+        show_unchanged(dialog, nullptr);
     }
     select_layer(0);
     if (ok) {
         replace_design(fresh);
-        NoiseDesign_SetTitle(dialog, path);
+        show_unchanged(dialog, path);
         if (g_noise.design_dialog) g_noise.design_dialog->set_path(path);
     }
     NoiseDesign_ToControls(dialog, g.layer);
@@ -599,7 +704,10 @@ void NoiseDesign_LoadBySelect(rzpWindow* dialog) {
             g_noise.listen->set_output_sps(sps);
         }
         const char16_t* chosen = nullptr;
-        if (rezonaHearSelect_dialog(dialog, select) && select->get_selected(&chosen) && chosen) {
+        // Asked before the chosen file is remembered: a Save As for the changed design must not
+        // offer the file about to be read.
+        if (rezonaHearSelect_dialog(dialog, select) && select->get_selected(&chosen) && chosen &&
+            NoiseDesign_AskSave()) {
             if (g_noise.design_dialog) g_noise.design_dialog->set_path(chosen);
             NoiseDesign_Load(dialog, chosen);
         }
@@ -612,7 +720,7 @@ void NoiseDesign_DropFiles(rzpWindow* dialog, void* drop_handle) {
     auto* drop = static_cast<rzpDrop*>(drop_handle);
     char16_t path[qoPath_buffer] = {};
     if (rzp_drop_count(drop) > 0 && rzp_drop_get_path(drop, 0, path, qoPath_buffer) >= 0 &&
-        has_extension(path, u"rznoise"))
+        has_extension(path, u"rznoise") && NoiseDesign_AskSave())
         NoiseDesign_Load(dialog, path);
     rzp_drop_finish(drop);
 }
@@ -622,27 +730,12 @@ bool NoiseDesign_Save(rzpWindow* dialog, bool save_as) {
     if (!NoiseDesign_FromControls(dialog) || !g_noise.design_dialog) return false;
     char16_t path[qoPath_buffer] = {};
     if (!g_noise.design_dialog->get_save_path(dialog, save_as, path, u"no name")) return true;
-    g.design->fix_limits();
-    // Written beside the target and renamed over it only when every step succeeded: a failed
-    // save leaves the old file as it was.
-    qoDesc desc;
-    bool ok = desc.open_file_w(path);
-    if (ok && !g.design->write_rznoise(desc.get_file(), nullptr)) {
-        desc.abandon();
-        ok = false;
-    }
-    if (ok && !desc.close()) ok = false;
-    if (!ok) {
-        local_message_box(dialog, u"save rznoise error", u"error", qoMB_OK);
-        return false;
-    }
-    g_noise.design_dialog->set_path(path);
-    NoiseDesign_SetTitle(dialog, path);
-    return true;
+    return write_design(dialog, path);
 }
 
 bool NoiseDesign_Initialize(rzpWindow* dialog) {
-    if (local_message_box(dialog, u"initialize design parameters", u"Initialize", qoMB_OKCANCEL) != qoID_OK)
+    if (!NoiseDesign_AskSave() ||
+        local_message_box(dialog, u"initialize design parameters", u"Initialize", qoMB_OKCANCEL) != qoID_OK)
         return false;
     rznaPulse_Noise* fresh = new_design();
     if (!fresh) {
@@ -652,7 +745,7 @@ bool NoiseDesign_Initialize(rzpWindow* dialog) {
     replace_design(fresh);
     select_layer(0);
     NoiseDesign_SetDefaults(g.design);
-    NoiseDesign_SetTitle(dialog, nullptr);
+    show_unchanged(dialog, nullptr);
     NoiseDesign_ToControls(dialog, g.layer);
     NoiseDesign_UpdateTabIcons(dialog);
     if (g_noise.design_dialog) g_noise.design_dialog->clear_name();
@@ -666,6 +759,7 @@ void NoiseDesign_Restore(const rznaPulse_Noise* design) {
     g.design->set_sample_num(design->get_sample_num());
     NoiseDesign_ToControls(g.window, g.layer);
     NoiseDesign_UpdateTabIcons(g.window);
+    g.mark.set();
     Sound_BuildAndPlay(g.design, &g.quality);
 }
 
@@ -674,6 +768,7 @@ void NoiseDesign_Restore(const rznaPulse_Noise* design) {
 void NoiseDesign_CopyLayer(int from, int to) {
     if (!g.window || !g.design || from < 0 || from >= k_layers || to < 0 || to >= k_layers) return;
     NoiseUnit_Copy(g.design->get_unit(to), g.design->get_unit(from));
+    g.mark.set();
     g.layer = to;
     rzp_tabs_select(g.window, IDC_NOISE_TABS, to);
     NoiseDesign_ToControls(g.window, to);

@@ -108,6 +108,8 @@ bool NoiseDesign_BuildDesign(rznaPulse_Noise* design, const BuildQuality* qualit
 rzpWindow* NoiseDesign_GetWindow();
 rznaPulse_Noise* NoiseDesign_GetDesign();
 int NoiseDesign_GetLayer();
+// The design changed since it was loaded, saved or made (its title's "*").
+bool NoiseDesign_IsChanged();
 
 // Numbers in the controls' texts, read as the system's runtime reads them: the longest prefix
 // that is a decimal number in the "C" locale (leading blanks skipped, see qoWide_read_double),

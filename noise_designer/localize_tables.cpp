@@ -1,6 +1,7 @@
 // The noise designer's three word tables: dialog controls, menu texts and message boxes in
 // Japanese, installed when the Japanese interface is chosen. Dialog rows apply in order, so a
 // later row for the same control wins.
+#include "framework/ui/ask_save.h"
 #include "framework/ui/words.h"
 #include "noise_designer/app.h"
 
@@ -73,6 +74,8 @@ const qoLocalMessageRow k_messages[] = {
     {u"read file", u"ファイルが読めませんでした"},
     {u"unknown format", u"無効なフォーマットです"},
     {u"error", u"エラー"},
+    {qoAskSave_k_question, u"%s への変更を保存しますか？"},
+    {Noise_k_new_design_question, u"新しいデザインへの変更を保存しますか？"},
 };
 
 constexpr int count_of(const auto& a) {

@@ -37,6 +37,8 @@ namespace {
 constexpr int k_loop_id = 40026;
 
 qoMainWindowPlace g_place;
+// Set once the window agreed to close: a close that comes while it goes asks nothing more.
+bool g_closing = false;
 qoFile2* g_loop_folder = nullptr;
 bool g_loop = false;
 char16_t g_argument[qoPath_buffer] = {};
@@ -212,6 +214,7 @@ intptr_t MainWndProc(rzpWindow* window, uint32_t message, uintptr_t wparam, intp
     switch (message) {
     case WM_CREATE:
         g_noise.window = window;
+        g_closing = false;
         Main_SetTitle(nullptr);
         rzp_drop_accept(window, true);
         g_place.reset();
@@ -233,7 +236,10 @@ intptr_t MainWndProc(rzpWindow* window, uint32_t message, uintptr_t wparam, intp
         WaveView_Paint(window, true);
         return 0;
     case WM_CLOSE:
-        // Nothing is asked; the window goes at shutdown, once the stream has stopped.
+        // A changed design is asked about first (the design window's close comes here too); the
+        // window goes at shutdown, once the stream has stopped.
+        if (g_closing || !NoiseDesign_AskSave()) return 0;
+        g_closing = true;
         rzpAppWindow_hide(window);
         rzp_post_quit(0);
         return 0;

@@ -82,6 +82,12 @@ bool Voice_LoadBySelect(rzpWindow* window);
 bool Voice_Initialize(rzpWindow* window);
 bool Voice_Save(rzpWindow* window, bool ask);
 bool Voice_CopyUnit(rzpWindow* window, bool b_to_a);
+// Before a changed voice is dropped (a close, a load, Initialize, a drop, a hand-over): asks
+// whether to save it. True when the caller may go on: nothing changed, the voice was written, or
+// the user chose to drop the changes; false for Cancel and for a save that did not write.
+bool Voice_AskSave(rzpWindow* window);
+// The save question for a voice that has no file yet (its Japanese text is in the message table).
+inline constexpr char16_t Voice_k_new_voice_question[] = u"Save changes to the new voice?";
 // The text form: written where the text dialog says (suggested beside the voice file), and read
 // from a dropped ".txt" file (a box tells a refused one).
 bool Voice_OutputText(rzpWindow* window);

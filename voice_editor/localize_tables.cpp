@@ -1,6 +1,7 @@
 // The voice editor's three word tables: dialog controls, menu texts and message boxes in
 // Japanese, installed when the Japanese interface is chosen. Dialog rows apply in order, so a
 // later row for the same control wins (1016 reads as the wave settings' heading).
+#include "framework/ui/ask_save.h"
 #include "framework/ui/words.h"
 #include "voice_editor/app.h"
 
@@ -53,6 +54,8 @@ const qoLocalMessageRow k_messages[] = {
     {u"read file", u"ファイルが読めませんでした"},
     {u"unknown format", u"無効なフォーマットです"},
     {u"error", u"エラー"},
+    {qoAskSave_k_question, u"%s への変更を保存しますか？"},
+    {Voice_k_new_voice_question, u"新しい音源への変更を保存しますか？"},
 };
 
 constexpr int count_of(const auto& a) {

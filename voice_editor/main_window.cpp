@@ -12,6 +12,7 @@
 #include "framework/platform/qt/window_ops.h"
 #include "framework/sound/listen_preview.h"
 #include "framework/sound/player.h"
+#include "framework/ui/ask_save.h"
 #include "framework/ui/device_config.h"
 #include "framework/ui/dxdraw.h"
 #include "framework/ui/hear_select.h"
@@ -33,6 +34,16 @@
 namespace {
 
 qoMainWindowPlace g_place;
+// The voice's own file, empty while it has none: the one the title and the save question name,
+// and the one a Yes writes to, whatever the save dialog remembers meanwhile.
+char16_t g_file[qoPath_buffer] = {};
+// Set once the window agreed to close: a close that comes while it goes asks nothing more.
+bool g_closing = false;
+
+void set_file(const char16_t* path) {
+    g_file[0] = 0;
+    if (path && qoWide_get_length(path) <= qoPath_max) qoWide_copy(g_file, path);
+}
 
 // The boxes that have a Japanese text show it with the Japanese interface.
 const char16_t* say(const char16_t* english, const char16_t* japanese) {
@@ -59,11 +70,46 @@ void hand_over(rzpWindow* window, intptr_t sent) {
     char16_t path[qoPath_buffer] = {};
     if (!g_voice.temp || !qoSingleInstance_take_hand_over(g_voice.temp, sent, path)) return;
     qoDebugLog_put_wide("hand-over: ", path);
+    if (!Voice_AskSave(window)) {
+        qoDebugLog_printf("hand-over: the changed voice was kept");
+        return;
+    }
     Voice_LoadPath(window, path);
     rzpAppWindow_invalidate(window);
 }
 
+// Writes the voice to path: the title names it and loses its mark; a failure says so.
+bool write_voice(rzpWindow* window, const char16_t* path) {
+    VoiceApp& a = g_voice;
+    if (!a.document->WoiceFile_Save(path)) {
+        qoDebugLog_put_wide("save rzvoice failed: ", path);
+        local_message_box(window, say(u"Export *.rzvoice", u"音源の出力に失敗しました"), u"error",
+                          qoMB_ICONWARNING);
+        return false;
+    }
+    qoDebugLog_put_wide("save rzvoice: ", path);
+    if (a.title_mark) a.title_mark->clear();
+    if (a.text_dialog) a.text_dialog->clear_name();
+    Main_SetTitle(path);
+    set_file(path);
+    return true;
+}
+
+// The save question's Yes: to the voice's own file, or through Save As for a voice that has none.
+bool save_for_question(rzpWindow* window, void*) {
+    if (!g_voice.document) return false;
+    if (g_file[0]) return write_voice(window, g_file);
+    return Voice_Save(window, true);
+}
+
 } // namespace
+
+bool Voice_AskSave(rzpWindow* window) {
+    const VoiceApp& a = g_voice;
+    const bool changed = a.title_mark && a.title_mark->is_set();
+    return qoAskSave(window, changed, g_file, Voice_k_new_voice_question, a.caption, save_for_question,
+                     nullptr);
+}
 
 int Voice_StreamRate() {
     return g_voice.document ? g_voice.document->stream_sps() : 44100;
@@ -125,6 +171,7 @@ bool Voice_LoadPath(rzpWindow* window, const char16_t* path) {
     if (a.title_mark) a.title_mark->clear();
     if (a.voice_dialog) a.voice_dialog->set_path(path);
     Main_SetTitle(path);
+    set_file(path);
     if (a.panels) a.panels->redraw_maps();
     rzpAppWindow_invalidate(window);
     return true;
@@ -149,7 +196,9 @@ bool Voice_LoadBySelect(rzpWindow* window) {
             result = true;
         } else if (select->get_selected(&chosen) && chosen) {
             // The title keeps the file shown until another one has been read.
-            if (Voice_LoadPath(window, chosen)) {
+            if (!Voice_AskSave(window)) {
+                result = true;
+            } else if (Voice_LoadPath(window, chosen)) {
                 Main_Frame(window, true);
                 result = true;
             } else {
@@ -164,12 +213,14 @@ bool Voice_LoadBySelect(rzpWindow* window) {
 
 bool Voice_Initialize(rzpWindow* window) {
     VoiceApp& a = g_voice;
-    if (!a.document || !qoYesNo_ask(window, say(u"Initialize", u"初期化します"))) return false;
+    if (!a.document || !Voice_AskSave(window) || !qoYesNo_ask(window, say(u"Initialize", u"初期化します")))
+        return false;
     auto forget_names = [&] {
         if (a.voice_dialog) a.voice_dialog->clear_name();
         if (a.text_dialog) a.text_dialog->clear_name();
     };
     Main_SetTitle(nullptr);
+    set_file(nullptr);
     forget_names();
     if (a.panels) a.panels->stop_keys();
     a.document->select_unit(0);
@@ -188,17 +239,7 @@ bool Voice_Save(rzpWindow* window, bool ask) {
     if (!a.document || !a.voice_dialog) return false;
     char16_t path[qoPath_buffer] = {};
     if (!a.voice_dialog->get_save_path(window, ask, path, u"no name")) return false;
-    if (!a.document->WoiceFile_Save(path)) {
-        qoDebugLog_put_wide("save rzvoice failed: ", path);
-        local_message_box(window, say(u"Export *.rzvoice", u"音源の出力に失敗しました"), u"error",
-                          qoMB_ICONWARNING);
-        return false;
-    }
-    qoDebugLog_put_wide("save rzvoice: ", path);
-    if (a.title_mark) a.title_mark->clear();
-    if (a.text_dialog) a.text_dialog->clear_name();
-    Main_SetTitle(path);
-    return true;
+    return write_voice(window, path);
 }
 
 bool Voice_CopyUnit(rzpWindow* window, bool b_to_a) {
@@ -220,7 +261,8 @@ bool Main_DropFiles(rzpWindow* window, void* drop_handle) {
     if (rzp_drop_count(drop) > 0 && rzp_drop_get_path(drop, 0, path, qoPath_buffer) >= 0) {
         // Extensions are compared as written: ".RZVOICE" is not a voice file here.
         const char16_t* extension = qoPath_find_extension(path);
-        if (extension && !qoWide_differs(extension, u"rzvoice") && !Voice_LoadPath(window, path))
+        if (extension && !qoWide_differs(extension, u"rzvoice") && Voice_AskSave(window) &&
+            !Voice_LoadPath(window, path))
             message_box(window, u"ERROR: load rzvoice", g_voice.caption, qoMB_ICONWARNING);
         if (extension && !qoWide_differs(extension, u"txt")) {
             if (Voice_LoadText(window, path)) {
@@ -280,6 +322,8 @@ intptr_t MainWndProc(rzpWindow* window, uint32_t message, uintptr_t wparam, intp
     switch (message) {
     case WM_CREATE:
         g_voice.window = window;
+        g_closing = false;
+        set_file(nullptr);
         Main_SetTitle(nullptr);
         Main_Activate();
         rzp_drop_accept(window, true);
@@ -306,7 +350,10 @@ intptr_t MainWndProc(rzpWindow* window, uint32_t message, uintptr_t wparam, intp
         Main_Frame(window, true);
         return 0;
     case WM_CLOSE:
-        // Nothing is asked; the window goes at shutdown, once the stream has stopped.
+        // A changed voice is asked about first; the window goes at shutdown, once the stream
+        // has stopped.
+        if (g_closing || !Voice_AskSave(window)) return 0;
+        g_closing = true;
         rzpAppWindow_hide(window);
         rzp_post_quit(0);
         return 0;

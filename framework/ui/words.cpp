@@ -109,26 +109,17 @@ void local_apply_menu(rzpMenu* menu) {
     apply_menu(menu, 0);
 }
 
-int local_message_box(rzpWindow* owner, const char16_t* text, const char16_t* caption, unsigned style) {
-    if (g_japanese && g_message.rows) {
-        const char16_t* new_text = text;
-        const char16_t* new_caption = caption;
-        bool text_done = false, caption_done = false;
-        for (int r = 0; r < g_message.count && !(text_done && caption_done); ++r) {
-            const qoLocalMessageRow& row = g_message.rows[r];
-            if (!text_done && text && row.english && qoWide_same_ascii_nocase(text, row.english)) {
-                new_text = row.japanese;
-                text_done = true;
-            }
-            if (!caption_done && caption && row.english && qoWide_same_ascii_nocase(caption, row.english)) {
-                new_caption = row.japanese;
-                caption_done = true;
-            }
-        }
-        text = new_text;
-        caption = new_caption;
+const char16_t* local_word(const char16_t* english) {
+    if (!g_japanese || !g_message.rows || !english) return english;
+    for (int r = 0; r < g_message.count; ++r) {
+        const qoLocalMessageRow& row = g_message.rows[r];
+        if (row.english && qoWide_same_ascii_nocase(english, row.english)) return row.japanese;
     }
-    return qoMessage_box(owner, text, caption, style);
+    return english;
+}
+
+int local_message_box(rzpWindow* owner, const char16_t* text, const char16_t* caption, unsigned style) {
+    return qoMessage_box(owner, local_word(text), local_word(caption), style);
 }
 
 int message_box(rzpWindow* owner, const char16_t* text, const char16_t* caption, unsigned style) {

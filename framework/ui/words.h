@@ -40,6 +40,9 @@ void local_apply_dialog(rzpWindow* dialog);
 // text exactly gets the Japanese text, keeping its id; a translated popup keeps its items and
 // is walked too.
 void local_apply_menu(rzpMenu* menu);
+// Japanese with a message table: the text of the first row whose English text equals the given
+// one, ASCII case folded; else the given text itself.
+const char16_t* local_word(const char16_t* english);
 // Japanese with a message table: text and caption are each replaced by the first row whose
 // English text equals them, ASCII case folded; then the box. Answers the box's answer.
 int local_message_box(rzpWindow* owner, const char16_t* text, const char16_t* caption, unsigned style);

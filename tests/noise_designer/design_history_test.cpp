@@ -88,10 +88,11 @@ TEST(NoiseHistory, RowsNumbersNamesAndTimes) {
         build(w);
         ASSERT_EQ(rzp_rows_count(hw, IDC_HISTORY_LIST), 1);
         EXPECT_EQ(row_text(hw, 0, 0), u"0");
-        NoiseRun::quit();
+        n.quit_dropping_changes();
     };
     EXPECT_EQ(n.run(), 0);
-    EXPECT_TRUE(n.presenter.shown.empty());
+    ASSERT_EQ(n.presenter.shown.size(), 1u) << "only the save question at the end";
+    EXPECT_EQ(n.presenter.shown[0].text, u"Save changes to shot.rznoise?");
 }
 
 TEST(NoiseHistory, ClicksPlayOnceAndADoubleClickRestores) {
@@ -155,7 +156,7 @@ TEST(NoiseHistory, ClicksPlayOnceAndADoubleClickRestores) {
         EXPECT_EQ(text_of(w, 0), title);
         EXPECT_EQ(History_Count(), 2);
         EXPECT_EQ(Sound_GetPcm()->get_body_samples(), 5512);
-        NoiseRun::quit();
+        n.quit_dropping_changes();
     };
     EXPECT_EQ(n.run(), 0);
 }
@@ -178,7 +179,7 @@ TEST(NoiseHistory, ClosingClearsAndHidesForGood) {
         EXPECT_EQ(rzp_rows_count(hw, IDC_HISTORY_LIST), 0);
         EXPECT_NE(playing(), 0);
         EXPECT_TRUE(rzp_window_is_shown(w));
-        NoiseRun::quit();
+        n.quit_dropping_changes();
     };
     EXPECT_EQ(n.run(), 0);
 }

@@ -139,10 +139,11 @@ TEST(NoiseDesignControls, TimesLevelsPanTypesAndSeconds) {
                                            }});
         choose(w, IDM_DESIGN_BUILD_QUALITY);
         EXPECT_EQ(text_of(w, IDC_NOISE_QUALITY), u"2ch / 44100Hz / 16bit");
-        NoiseRun::quit();
+        n.quit_dropping_changes();
     };
     EXPECT_EQ(n.run(), 0);
-    EXPECT_TRUE(n.presenter.shown.empty());
+    ASSERT_EQ(n.presenter.shown.size(), 1u) << "only the save question at the end";
+    EXPECT_EQ(n.presenter.shown[0].text, u"Save changes to the new design?");
 }
 
 TEST(NoiseDesignTabs, OnlyTheUsersSwitchFilesTheLayerLeft) {
@@ -174,7 +175,7 @@ TEST(NoiseDesignTabs, OnlyTheUsersSwitchFilesTheLayerLeft) {
         // Setting the box by code is no click.
         rzp_control_set_check(rzp_dlg_item(w, IDC_NOISE_ENABLE), false);
         EXPECT_EQ(rzp_tabs_get_image(w, IDC_NOISE_TABS, 1), 1);
-        NoiseRun::quit();
+        n.quit_dropping_changes();
     };
     EXPECT_EQ(n.run(), 0);
 }
@@ -206,7 +207,7 @@ TEST(NoiseDesignBuild, ClampsShowsAddsOneRowAndPlaysTheQuality) {
         type_in(w, IDC_NOISE_SAMPLE_NUM, u"-5");
         ASSERT_TRUE(rzp_dlg_user_click(w, IDC_NOISE_BUILD));
         EXPECT_EQ(playing(), 0);
-        NoiseRun::quit();
+        n.quit_dropping_changes();
     };
     EXPECT_EQ(n.run(), 0);
 }
@@ -430,10 +431,11 @@ TEST(NoiseDesignCommands, InitializeCopyLayerAndEsc) {
         ASSERT_TRUE(rzp_dlg_user_key(w, k_escape));
         EXPECT_TRUE(rzp_window_is_shown(w));
         EXPECT_EQ(NoiseDesign_GetWindow(), w);
-        NoiseRun::quit();
+        n.quit_dropping_changes();
     };
     EXPECT_EQ(n.run(), 0);
-    ASSERT_EQ(n.presenter.shown.size(), 2u);
+    ASSERT_EQ(n.presenter.shown.size(), 3u);
+    EXPECT_EQ(n.presenter.shown[2].text, u"Save changes to the new design?") << "the copy changed it";
     EXPECT_EQ(n.presenter.shown[0].text, u"initialize design parameters");
     EXPECT_EQ(n.presenter.shown[0].caption, u"Initialize");
     EXPECT_EQ(n.presenter.shown[0].style, static_cast<unsigned>(qoMB_OKCANCEL));

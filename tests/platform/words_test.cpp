@@ -21,6 +21,7 @@
 #include "framework/base/first_error.h"
 #include "framework/base/tool_io.h"
 #include "framework/platform/qt/boxes.h"
+#include "framework/ui/ask_save.h"
 #include "framework/ui/localize_walk.h"
 #include "framework/ui/menu_template.h"
 #include "framework/ui/presenter_qt.h"
@@ -204,6 +205,75 @@ struct WordsFile {
         desc.set_memory_r(bytes.data(), static_cast<int>(bytes.size()));
     }
 };
+
+// The save question: its text names the file (a '%' in the name is no conversion), in the
+// table's language; each answer decides whether the work is saved and whether the caller goes on.
+TEST_F(Words, TheSaveQuestionNamesTheFileAndEachAnswerDecides) {
+    const qoLocalMessageRow rows[] = {{qoAskSave_k_question, u"%s への変更"},
+                                      {u"Save changes to the new one?", u"新しい"}};
+    ASSERT_TRUE(local_set_message_table(rows, 2));
+    struct Text {
+        bool japanese;
+        const char16_t* path;
+        std::u16string shown;
+    };
+    const Text texts[] = {
+        {false, u"/music/bell.rzvoice", u"Save changes to bell.rzvoice?"},
+        {false, u"/music/100%s%d.rzvoice", u"Save changes to 100%s%d.rzvoice?"},
+        {false, u"bare.rznoise", u"Save changes to bare.rznoise?"},
+        {false, u"", u"Save changes to the new one?"},
+        {false, nullptr, u"Save changes to the new one?"},
+        {true, u"/music/bell.rzvoice", u"bell.rzvoice への変更"},
+        {true, nullptr, u"新しい"},
+    };
+    for (const Text& t : texts) {
+        local_set_japanese(t.japanese);
+        char16_t out[400];
+        ASSERT_TRUE(qoAskSave_text(out, 400, t.path, u"Save changes to the new one?"));
+        EXPECT_EQ(std::u16string(out), t.shown);
+    }
+    char16_t small[10];
+    EXPECT_FALSE(qoAskSave_text(small, 10, u"/music/bell.rzvoice", u"x"));
+    EXPECT_EQ(small[0], 0);
+    local_set_japanese(false);
+
+    struct Answer {
+        bool changed;
+        int box; // 0: none asked
+        bool save_writes;
+        int saves;
+        bool go_on;
+    };
+    const Answer answers[] = {
+        {false, 0, true, 0, true},
+        {true, qoID_YES, true, 1, true},
+        {true, qoID_YES, false, 1, false},
+        {true, qoID_NO, true, 0, true},
+        {true, qoID_CANCEL, true, 0, false},
+        {true, qoID_OK, true, 0, false}, // an answer the box should not give keeps the work
+    };
+    for (const Answer& a : answers) {
+        presenter_.shown.clear();
+        if (a.box) presenter_.answers.push_back(a.box);
+        struct Saver {
+            bool writes;
+            int calls = 0;
+        } saver{a.save_writes};
+        auto save = [](rzpWindow*, void* user) {
+            auto* s = static_cast<Saver*>(user);
+            ++s->calls;
+            return s->writes;
+        };
+        EXPECT_EQ(qoAskSave(nullptr, a.changed, u"/a/b.rzvoice", u"new", u"caption", save, &saver), a.go_on)
+            << a.box;
+        EXPECT_EQ(saver.calls, a.saves) << a.box;
+        ASSERT_EQ(presenter_.shown.size(), a.box ? 1u : 0u);
+        if (a.box) {
+            EXPECT_EQ(presenter_.shown[0].caption, u"caption");
+            EXPECT_EQ(presenter_.shown[0].style, static_cast<unsigned>(qoMB_YESNOCANCEL));
+        }
+    }
+}
 
 TEST(LocalizeWalk, MenusAreWalkedThroughNestedPopupsAndTheFirstMissingKeyKept) {
     QMainWindow w;

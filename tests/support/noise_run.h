@@ -15,6 +15,7 @@
 #include "framework/platform/qt/menu.h"
 #include "framework/platform/qt/window_handle.h"
 #include "noise_designer/app.h"
+#include "noise_designer/design_window.h"
 #include "noise_designer/noise_designer.h"
 #include "scripted_presenter.h"
 #include "staged_base.h"
@@ -67,6 +68,11 @@ struct NoiseRun {
     static std::u16string menu_text(rzpMenu* menu, int position);
     // Quits as the user does, by the menu.
     static void quit() { rzp_menu_choose(g_noise.menu, 40000); }
+    // The same, dropping a changed design: the save question it asks is answered No.
+    void quit_dropping_changes() {
+        if (NoiseDesign_IsChanged()) presenter.answers.push_back(qoID_NO);
+        quit();
+    }
 };
 
 inline std::u16string NoiseRun::title() {

@@ -15,6 +15,7 @@
 #include "framework/platform/qt/menu.h"
 #include "framework/platform/qt/window_handle.h"
 #include "framework/platform/qt/window_ops.h"
+#include "framework/ui/window_helpers.h"
 #include "scripted_presenter.h"
 #include "staged_base.h"
 #include "voice_editor/app.h"
@@ -88,6 +89,11 @@ struct VoiceRun {
     }
     // Quits as the user does, by the menu.
     static void quit() { rzp_menu_choose(g_voice.menu, 40000); }
+    // The same, dropping a changed voice: the save question it asks is answered No.
+    void quit_dropping_changes() {
+        if (g_voice.title_mark && g_voice.title_mark->is_set()) presenter.answers.push_back(qoID_NO);
+        quit();
+    }
 };
 
 } // namespace rztest

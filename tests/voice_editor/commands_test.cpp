@@ -78,10 +78,13 @@ TEST(VoiceCommands, InitializeAsksAndOnOkGivesTheDefaultVoiceAndForgetsTheNames)
         ASSERT_TRUE(Voice_LoadPath(g_voice.window, file.u16string().c_str()));
         g_voice.document->select_unit(1);
         g_voice.title_mark->set();
+        // The changed voice is asked about first, and dropped.
+        v.presenter.answers.push_back(qoID_NO);
         answer_yes_no(v, 2, &asked_cancel);
         EXPECT_FALSE(Voice_Initialize(g_voice.window));
         title_cancel = VoiceRun::title();
         volume_cancel = g_voice.document->unit(0)->volume;
+        v.presenter.answers.push_back(qoID_NO);
         answer_yes_no(v, 1, &asked_ok);
         rzp_menu_choose(g_voice.menu, 40013);
         title_ok = VoiceRun::title();
@@ -101,7 +104,9 @@ TEST(VoiceCommands, InitializeAsksAndOnOkGivesTheDefaultVoiceAndForgetsTheNames)
     EXPECT_EQ(unit_after, 0);
     EXPECT_FALSE(marked_after);
     EXPECT_EQ(name_after, u"");
-    EXPECT_TRUE(v.presenter.shown.empty());
+    ASSERT_EQ(v.presenter.shown.size(), 2u);
+    for (const auto& s : v.presenter.shown)
+        EXPECT_EQ(s.text, u"Save changes to bright.rzvoice?");
 }
 
 // What the voice editor asks and the titles of its windows, in each language: Japanese where
@@ -204,12 +209,13 @@ TEST(VoiceCommands, AFailedSaveSaysSoKeepsTheOldFileAndTheTitle) {
         EXPECT_FALSE(Voice_Save(g_voice.window, false));
         rzp_fault_clear();
         title = VoiceRun::title();
-        VoiceRun::quit();
+        v.quit_dropping_changes();
     };
     EXPECT_EQ(v.run(), 0);
     EXPECT_EQ(rztest::read_file(target), "old");
     EXPECT_EQ(title, u"rezona Voice [-]*");
-    ASSERT_EQ(v.presenter.shown.size(), 1u);
+    ASSERT_EQ(v.presenter.shown.size(), 2u) << "the failed save's box, then the save question";
+    EXPECT_EQ(v.presenter.shown[1].text, u"Save changes to the new voice?");
     EXPECT_EQ(v.presenter.shown[0].text, u"Export *.rzvoice");
     EXPECT_EQ(v.presenter.shown[0].caption, u"error");
 }
@@ -221,6 +227,7 @@ struct AfterCopy {
     int b_volume = -1;
     int maps_asked = 0;
     int focus = -1;
+    size_t boxes = 0;
 };
 
 AfterCopy copy_units(bool b_to_a, int answer) {
@@ -241,10 +248,11 @@ AfterCopy copy_units(bool b_to_a, int answer) {
         // The next frame finds nothing left to do and undoes nothing.
         Main_Frame(g_voice.window, true);
         EXPECT_EQ(g_voice.document->unit(1)->volume, out.b_volume);
-        VoiceRun::quit();
+        out.boxes = v.presenter.shown.size();
+        v.quit_dropping_changes();
     };
     EXPECT_EQ(v.run(), 0);
-    EXPECT_EQ(v.presenter.shown.size(), 1u);
+    EXPECT_EQ(out.boxes, 1u);
     if (!v.presenter.shown.empty()) {
         EXPECT_EQ(v.presenter.shown[0].text, b_to_a ? u"Copy B to A" : u"Copy A to B");
         EXPECT_EQ(v.presenter.shown[0].style, static_cast<unsigned>(qoMB_OKCANCEL));
@@ -310,6 +318,11 @@ TEST_P(VoiceFailedLoad, KeepsTheDocumentTheTitleAndThePaths) {
     v.in_loop = [&] {
         ASSERT_TRUE(Voice_LoadPath(g_voice.window, good.u16string().c_str()));
         g_voice.document->unit(1)->volume = 7;
+        // The drop and the selection ask about the changed voice first; it is dropped, and
+        // still there when the file does not load (whose box is answered Ok), and the quit asks
+        // once more.
+        for (int box : {qoID_NO, qoID_OK, qoID_NO, qoID_OK, qoID_NO})
+            v.presenter.answers.push_back(box);
         ASSERT_TRUE(g_voice.document->ready_tone(44100));
         g_voice.title_mark->set();
         const rztest::DocShot before = rztest::shot_of(*g_voice.document);
@@ -344,11 +357,14 @@ TEST_P(VoiceFailedLoad, KeepsTheDocumentTheTitleAndThePaths) {
     std::vector<std::u16string> texts;
     for (const auto& s : v.presenter.shown)
         texts.push_back(s.text);
-    EXPECT_EQ(texts, (std::vector<std::u16string>{u"ERROR: load rzvoice", u"ERROR: load rzvoice"}))
-        << "the drop's box and the selection's box; a load by path says nothing itself";
-    ASSERT_EQ(v.presenter.shown.size(), 2u);
-    EXPECT_EQ(v.presenter.shown[0].caption, u"rezona Voice");
-    EXPECT_EQ(v.presenter.shown[1].caption, u"error");
+    const std::u16string asked = u"Save changes to good.rzvoice?";
+    EXPECT_EQ(texts, (std::vector<std::u16string>{asked, u"ERROR: load rzvoice", asked,
+                                                  u"ERROR: load rzvoice", asked}))
+        << "the drop's box and the selection's box, each after the question; a load by path says "
+           "nothing itself; the quit asks once more";
+    ASSERT_EQ(v.presenter.shown.size(), 5u);
+    EXPECT_EQ(v.presenter.shown[1].caption, u"rezona Voice");
+    EXPECT_EQ(v.presenter.shown[3].caption, u"error");
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, VoiceFailedLoad, ::testing::ValuesIn(k_bad_files),
@@ -467,15 +483,17 @@ TEST(VoiceCommands, MenuIdsWithoutAnActionDoNothingAndVolumeRunsTheMixer) {
     EXPECT_EQ(mixers.size(), 1u);
 }
 
-TEST(VoiceCommands, ClosingTheWindowAsksNothingEvenWithChanges) {
+TEST(VoiceCommands, ClosingTheWindowWithChangesAsksFirstAndNoClosesIt) {
     VoiceRun v;
     v.in_loop = [&] {
         g_voice.document->unit(0)->volume = 3;
         g_voice.title_mark->set();
+        v.presenter.answers.push_back(qoID_NO);
         rzpAppWindow_send_message(g_voice.window, WM_CLOSE, 0, 0);
     };
     EXPECT_EQ(v.run(), 0);
-    EXPECT_TRUE(v.presenter.shown.empty());
+    ASSERT_EQ(v.presenter.shown.size(), 1u);
+    EXPECT_EQ(v.presenter.shown[0].text, u"Save changes to the new voice?");
     EXPECT_TRUE(v.presenter.dialogs.empty());
 }
 

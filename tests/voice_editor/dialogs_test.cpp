@@ -475,14 +475,15 @@ TEST(VoiceTextCommands, ADroppedTextChangesTheVoiceAndARefusedOneSaysSoTwice) {
         const char16_t* other[] = {b.c_str()};
         rzp_drop_simulate(g_voice.window, other, 1);
         volume_bad = g_voice.document->unit(0)->volume;
-        VoiceRun::quit();
+        v.quit_dropping_changes();
     };
     EXPECT_EQ(v.run(), 0);
     EXPECT_EQ(volume_good, 20);
-    EXPECT_TRUE(boxes_good.empty());
+    EXPECT_TRUE(boxes_good.empty()) << "a text changes the voice in place: nothing is asked";
     EXPECT_EQ(title, u"rezona Voice [-]*") << "the voice changed; the name stays";
     EXPECT_EQ(volume_bad, 20) << "a refused text changes nothing";
-    ASSERT_EQ(v.presenter.shown.size(), 2u);
+    ASSERT_EQ(v.presenter.shown.size(), 3u);
+    EXPECT_EQ(v.presenter.shown[2].text, u"Save changes to the new voice?");
     EXPECT_EQ(v.presenter.shown[0].text, u"read csv.");
     EXPECT_EQ(v.presenter.shown[1].text, u"ERROR: load txt");
 }

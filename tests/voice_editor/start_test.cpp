@@ -337,7 +337,7 @@ TEST(VoiceStart, TheLanguageMarkerGivesTheJapaneseMenuAndTables) {
     EXPECT_EQ(texts, want);
     EXPECT_EQ(Localize_MenuRowCount(), 15);
     EXPECT_EQ(Localize_DialogRowCount(), 21);
-    EXPECT_EQ(Localize_MessageRowCount(), 4);
+    EXPECT_EQ(Localize_MessageRowCount(), 6);
 }
 
 // The sound device stalls while the voice editor runs (a sound server restarting, a sink suspended,

@@ -112,7 +112,10 @@ bool WoiceEdit::load_woice(const rznaWoice& file) {
             return false;
         }
     }
-    return adopt(fresh, stream_sps());
+    if (!adopt(fresh, stream_sps())) return false;
+    // A voice that comes in is a new document: both units sound, whatever was muted before.
+    mute_[0] = mute_[1] = false;
+    return true;
 }
 
 bool WoiceEdit::save_woice(rznaWoice* out) const {

@@ -128,8 +128,9 @@ class WoiceEdit {
 
     // A voice file. Saving writes through a temporary file, so a failed save keeps the old
     // file; the document is not changed. Loading reads, normalises and prepares the file's
-    // voice beside the document and swaps it in only when all of that worked: a failed load
-    // leaves the document, its sound and its view state as they were.
+    // voice beside the document and swaps it in only when all of that worked, with both units
+    // unmuted as in a new document: a failed load leaves the document, its sound and its view
+    // state as they were.
     bool WoiceFile_Save(const char16_t* path) const;
     bool WoiceFile_Load(const char16_t* path);
     // The same on a woice read elsewhere (the engine's voice-file reader), prepared at the
