@@ -214,6 +214,8 @@ class rznaWoice : public rznaData {
                                          int64_t limit, int64_t* needed);
     // What is left of the budget, at most cap.
     int64_t budget_left(int64_t cap) const;
+    // The same when the prepared data holds held bytes.
+    int64_t room_left(int64_t held, int64_t cap) const;
     void free_instance_samples();
     void free_instance_envelopes();
     // Bytes between the stream's position and its end.
