@@ -115,6 +115,10 @@ bool WoiceEdit::load_woice(const rznaWoice& file) {
     return adopt(fresh, stream_sps());
 }
 
+void WoiceEdit::limit_reading(rznaWoice* file) {
+    file->set_read_counts(k_unit_num, k_wave_points);
+}
+
 bool WoiceEdit::save_woice(rznaWoice* out) const {
     if (!out || !voice_ || !voice_->copy_to(out)) return false;
     out->remove_silent_voices();
@@ -129,6 +133,7 @@ bool WoiceEdit::WoiceFile_Load(const char16_t* path) {
     qoDesc desc;
     if (!desc.open_file_r(path)) return false;
     rznaWoice file(io_read, io_write, io_seek, io_pos);
+    limit_reading(&file);
     const rznaErrorCode code = file.read_rzvoice(desc.get_file());
     desc.close();
     return code == rznaOK && load_woice(file);

@@ -136,6 +136,9 @@ class WoiceEdit {
     // stream's rate; and the woice a save writes, made in out (whose stream callbacks stay its
     // own). False when no unit would be written.
     bool load_woice(const rznaWoice& file);
+    // Tells a woice about to read a voice file the most voices and points load_woice takes, so
+    // that a file that declares more is refused before the rest of it is read.
+    static void limit_reading(rznaWoice* file);
     bool save_woice(rznaWoice* out) const;
 
     // The text form: a UTF-8 table of each sounding unit's volume, pan, tuning, wave and
