@@ -131,7 +131,9 @@ class WoiceEdit {
     // voice beside the document and swaps it in only when all of that worked: a failed load
     // leaves the document, its sound and its view state as they were.
     bool WoiceFile_Save(const char16_t* path) const;
-    bool WoiceFile_Load(const char16_t* path);
+    // *why (when given) receives the reason of a refusal: the engine's code, the code for a
+    // void file when it cannot be opened, or the format code for a voice the editor cannot take.
+    bool WoiceFile_Load(const char16_t* path, int* why = nullptr);
     // The same on a woice read elsewhere (the engine's voice-file reader), prepared at the
     // stream's rate; and the woice a save writes, made in out (whose stream callbacks stay its
     // own). False when no unit would be written.
