@@ -136,6 +136,7 @@ bool qoWindowRect_load(rzpWindow* window, const char16_t* name, bool use_saved_s
         // clamped with the size the window takes.
         const rzpRect sized{own.left, own.top, own.left + static_cast<int>(w), own.top + static_cast<int>(h)};
         rzp_window_set_rect(window, &sized);
+        rzp_window_apply_limits(window);
         if (rzp_window_get_rect(window, &own)) {
             w = int64_t{own.right} - own.left;
             h = int64_t{own.bottom} - own.top;

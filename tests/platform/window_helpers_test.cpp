@@ -254,8 +254,11 @@ TEST_F(Rects, AWindowLargerThanItsSavedSizeIsPlacedByItsRealSize) {
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);
         write(work_.left + r.l, work_.top + r.t, work_.left + r.l + 1, work_.top + r.t + 1, 1);
+        // The minimum comes from the window's contents, as the programs' client areas give it.
         QMainWindow w;
-        w.setMinimumSize(300, 200);
+        auto* client = new QWidget;
+        client->setMinimumSize(300, 200);
+        w.setCentralWidget(client);
         EXPECT_TRUE(qoWindowRect_load(h(&w), u"main.rect", true, false));
         rztest::pump();
         const QRect g = w.geometry();
