@@ -118,4 +118,34 @@ void BM_EditorVoiceToneReady(benchmark::State& state) {
 
 BENCHMARK(BM_EditorVoiceToneReady)->Unit(benchmark::kMicrosecond);
 
+// A woice of range(0) small drawn voices, each with a short envelope, as a hand-made voice file
+// holds them (6 bytes a voice): the time per voice stays flat as the count grows.
+void BM_ManyVoicesToneReady(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    rznaWoice w(nullptr, nullptr, nullptr, nullptr);
+    w.allocate(n);
+    for (int i = 0; i < n; i++) {
+        rznaVoiceUnit* v = w.get_voice_writable(i);
+        v->data_flags = rznaDATA_FLAG_WAVE | rznaDATA_FLAG_ENVELOPE;
+        v->wave_num = 2;
+        v->wave_reso = 256;
+        v->wave_points = rzna_new_array<rznaPoint>(2);
+        v->wave_points[0] = {0, 0};
+        v->wave_points[1] = {128, 100};
+        v->envelope_fps = 1000;
+        v->envelope_head_num = 1;
+        v->envelope_tail_num = 1;
+        v->envelope_points = rzna_new_array<rznaPoint>(2);
+        v->envelope_points[0] = {1, 128};
+        v->envelope_points[1] = {1, 0};
+    }
+    for (auto _ : state) {
+        if (w.tone_ready(nullptr, 44100) != rznaOK) state.SkipWithError("tone_ready failed");
+        benchmark::DoNotOptimize(w.get_instance(n - 1)->samples);
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
+BENCHMARK(BM_ManyVoicesToneReady)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
+
 } // namespace

@@ -452,10 +452,14 @@ rznaErrorCode rznaService::read_unit_chunk(void* stream, int old_generation) {
 rznaErrorCode rznaService::read_woice_chunk(void* stream, int woice_type) {
     if (!initialised) return rznaERR_INIT;
     if (woice_count >= k_woice_max) return rznaERR_WOICE_FULL;
+    // What the woice may read is bounded by what the song may prepare, less the voices and
+    // points the woices read before it hold.
+    int64_t room = prepare_budget;
+    for (int i = 0; i < woice_count; i++)
+        room -= woices[i]->get_read_bytes();
     return keep_read(rzna_new<rznaWoice>(cb_read, cb_write, cb_seek, cb_pos), woices, &woice_count,
                      [&](rznaWoice& w) -> rznaErrorCode {
-                         // What the woice may read is bounded by what the song may prepare.
-                         w.set_prepare_budget(prepare_budget);
+                         w.set_prepare_budget(room > 0 ? room : 0);
                          switch (woice_type) {
                          case rznaWOICE_PCM:
                              return w.read_mate_pcm(stream);

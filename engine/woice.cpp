@@ -36,6 +36,12 @@ bool copy_points(const rznaPoint* source, int64_t n, rznaPoint** out) {
 
 } // namespace
 
+// With the allocator's own word or two for each of the three sources.
+const int64_t rznaWoice::k_voice_read_bytes =
+    static_cast<int64_t>(sizeof(rznaVoiceUnit) + sizeof(rznaVoiceInstance) + sizeof(rznaPulse_PCM) +
+                         sizeof(rznaPulse_Noise) + sizeof(rznaPulse_Oggv)) +
+    3 * 16;
+
 rznaWoice::rznaWoice(rznaIORead read, rznaIOWrite write, rznaIOSeek seek, rznaIOPos pos) {
     set_callbacks(read, write, seek, pos);
 }
@@ -56,6 +62,7 @@ bool rznaWoice::allocate(int count) {
     }
     // Counted first, so that a release after a failed source frees the ones already made.
     voice_num = count;
+    read_bytes = count * k_voice_read_bytes;
     for (int i = 0; i < count; i++) {
         rznaVoiceUnit* v = &voices[i];
         set_voice_defaults(v);
@@ -96,6 +103,7 @@ void rznaWoice::release() {
     rzna_delete_array(voices);
     rzna_delete_array(instances);
     voice_num = 0;
+    read_bytes = 0;
 }
 
 const rznaVoiceUnit* rznaWoice::get_voice(int index) const {

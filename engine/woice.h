@@ -186,6 +186,23 @@ class rznaWoice : public rznaData {
     // Set when a preparation returns the memory code because the voice's cap or the budget
     // left no room (not when an allocation failed); cleared by the next preparation.
     const rznaPrepareRefusal& get_refusal() const { return refusal; }
+    // Reading a voice file makes, for every voice, the voice, its instance and its three sources,
+    // and 8 bytes for every wave or envelope point, from 6 bytes of file a voice and 2 a point:
+    // a sparse file of 60 MB that declares ten million voices would take 4 GB. Before a count is
+    // allocated, what the woice will then hold is checked against the budget, and a count
+    // beyond it is refused with the memory code.
+    static const int64_t k_voice_read_bytes;
+    static constexpr int64_t k_point_read_bytes = static_cast<int64_t>(sizeof(rznaPoint));
+    // Bytes the voices made by allocate and the points the voice file's reader made hold (an
+    // upper bound once voices are removed).
+    int64_t get_read_bytes() const { return read_bytes; }
+    // The most voices, and points in one wave or envelope, a caller will take: a voice file that
+    // declares more is refused with the format code before the rest of it is read. Negative:
+    // no limit but the budget (the default).
+    void set_read_counts(int max_voices, int max_points) {
+        read_max_voices = max_voices;
+        read_max_points = max_points;
+    }
     // Bytes a PCM voice's sample data, or an Ogg voice's file bytes, may take as they are read:
     // the cap of one voice's prepared samples, within what is left of the budget. A sound is
     // held whole once read (an Ogg one compressed, which prepares larger still), so a file
@@ -214,10 +231,14 @@ class rznaWoice : public rznaData {
                                          int64_t limit, int64_t* needed);
     // What is left of the budget, at most cap.
     int64_t budget_left(int64_t cap) const;
+    // The same when the prepared data holds held bytes.
+    int64_t room_left(int64_t held, int64_t cap) const;
     void free_instance_samples();
     void free_instance_envelopes();
     // Bytes between the stream's position and its end.
     bool bytes_left(void* stream, int64_t* left) const;
+    // Whether n more points fit the budget beside what the woice holds.
+    bool points_fit(int64_t n) const;
     // After a chunk reader has made its one voice: the fields every chunk header carries.
     void take_chunk_header(uint16_t basic_key, uint32_t voice_flags, float tuning);
 
@@ -231,4 +252,7 @@ class rznaWoice : public rznaData {
     int32_t x3x_basic_key = 0;
     int64_t prepare_budget = k_default_prepare_budget;
     rznaPrepareRefusal refusal;
+    int64_t read_bytes = 0;
+    int read_max_voices = -1;
+    int read_max_points = -1;
 };

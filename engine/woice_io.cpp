@@ -65,6 +65,10 @@ bool rznaWoice::bytes_left(void* stream, int64_t* left) const {
     return true;
 }
 
+bool rznaWoice::points_fit(int64_t n) const {
+    return read_bytes + n * k_point_read_bytes <= prepare_budget;
+}
+
 void rznaWoice::take_chunk_header(uint16_t basic_key, uint32_t voice_flags, float tuning) {
     rznaVoiceUnit& v = voices[0];
     v.voice_flags = voice_flags;
@@ -99,8 +103,11 @@ rznaErrorCode rznaWoice::read_rzvoice_body(void* stream) {
     if (reserved1 != 0 || reserved2 != 0) return rznaERR_FMT_UNKNOWN;
     if (!read_varint(stream, &count)) return rznaERR_DESC_R;
     if (!count_ok(count)) return rznaERR_FMT_UNKNOWN;
+    if (read_max_voices >= 0 && count > read_max_voices) return rznaERR_FMT_UNKNOWN;
     int64_t left = 0;
     if (!bytes_left(stream, &left) || count * k_least_voice_bytes > left) return rznaERR_DESC_R;
+    // What the woice holds now is released first.
+    if (count * k_voice_read_bytes > prepare_budget) return rznaERR_MEMORY;
     if (!allocate(count)) return rznaERR_MEMORY;
 
     for (int i = 0; i < voice_num; i++) {
@@ -139,10 +146,13 @@ rznaErrorCode rznaWoice::read_wave(void* stream, rznaVoiceUnit* voice) {
     if (!read_varint(stream, &num)) return rznaERR_DESC_R;
     if (wave_type == rznaWAVE_COORDINATE && !read_varint(stream, &reso)) return rznaERR_DESC_R;
     if (!count_ok(num)) return rznaERR_FMT_UNKNOWN;
+    if (read_max_points >= 0 && num > read_max_points) return rznaERR_FMT_UNKNOWN;
     int64_t left = 0;
     if (!bytes_left(stream, &left) || num * k_least_point_bytes > left) return rznaERR_DESC_R;
-
+    const int64_t old_num = voice->wave_points ? voice->wave_num : 0;
     rzna_delete_array(voice->wave_points);
+    read_bytes -= old_num * k_point_read_bytes;
+    if (!points_fit(num)) return rznaERR_MEMORY;
     voice->wave_num = 0;
     voice->wave_type = wave_type;
     voice->wave_reso = wave_type == rznaWAVE_COORDINATE ? reso : voice->wave_reso;
@@ -153,6 +163,7 @@ rznaErrorCode rznaWoice::read_wave(void* stream, rznaVoiceUnit* voice) {
     }
     voice->wave_points = p;
     voice->wave_num = num;
+    read_bytes += int64_t{num} * k_point_read_bytes;
 
     for (int i = 0; i < num; i++) {
         if (wave_type == rznaWAVE_COORDINATE) {
@@ -174,15 +185,22 @@ rznaErrorCode rznaWoice::read_envelope(void* stream, rznaVoiceUnit* voice) {
     if (!read_varint(stream, &fps) || !read_varint(stream, &head) || !read_varint(stream, &body) ||
         !read_varint(stream, &tail))
         return rznaERR_DESC_R;
+    const int64_t old_num = voice->envelope_points ? static_cast<int64_t>(voice->envelope_head_num) +
+                                                         voice->envelope_body_num + voice->envelope_tail_num
+                                                   : 0;
     rzna_delete_array(voice->envelope_points);
+    read_bytes -= old_num * k_point_read_bytes;
     voice->envelope_head_num = voice->envelope_body_num = voice->envelope_tail_num = 0;
     if (body != 0 || tail != 1) return rznaERR_FMT_UNKNOWN;
     if (!count_ok(head)) return rznaERR_FMT_UNKNOWN;
+    if (read_max_points >= 0 && head > read_max_points) return rznaERR_FMT_UNKNOWN;
     const int64_t n = static_cast<int64_t>(head) + 1;
     int64_t left = 0;
     if (!bytes_left(stream, &left) || n * k_least_point_bytes > left) return rznaERR_DESC_R;
+    if (!points_fit(n)) return rznaERR_MEMORY;
     rznaPoint* p = rzna_new_array<rznaPoint>(n);
     if (!p) return rznaERR_MEMORY;
+    read_bytes += n * k_point_read_bytes;
     voice->envelope_points = p;
     voice->envelope_fps = fps;
     voice->envelope_head_num = head;

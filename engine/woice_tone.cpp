@@ -235,7 +235,11 @@ int64_t rznaWoice::get_prepared_bytes() const {
 }
 
 int64_t rznaWoice::budget_left(int64_t cap) const {
-    const int64_t left = prepare_budget - get_prepared_bytes();
+    return room_left(get_prepared_bytes(), cap);
+}
+
+int64_t rznaWoice::room_left(int64_t held, int64_t cap) const {
+    const int64_t left = prepare_budget - held;
     return left < 0 ? 0 : left < cap ? left : cap;
 }
 
@@ -251,8 +255,11 @@ rznaErrorCode rznaWoice::tone_ready(rznaPulse_NoiseBuilder* builder, int sps) {
 rznaErrorCode rznaWoice::tone_ready_sample(rznaPulse_NoiseBuilder* builder) {
     free_instance_samples();
     refusal = rznaPrepareRefusal{};
+    // The total is kept as the voices are prepared: summing every voice's bytes again for each
+    // voice made a woice of 100000 voices take 19 seconds.
+    int64_t held = get_prepared_bytes();
     for (int i = 0; i < voice_num; i++) {
-        const int64_t limit = budget_left(k_max_prepared_sample_bytes);
+        const int64_t limit = room_left(held, k_max_prepared_sample_bytes);
         int64_t needed = -1;
         const rznaErrorCode code = prepare_voice_sample(builder, voices[i], &instances[i], limit, &needed);
         if (code != rznaOK) {
@@ -260,6 +267,8 @@ rznaErrorCode rznaWoice::tone_ready_sample(rznaPulse_NoiseBuilder* builder) {
             free_instance_samples();
             return code;
         }
+        const rznaVoiceInstance& inst = instances[i];
+        held += (int64_t{inst.head_samples} + inst.body_samples + inst.tail_samples) * k_frame_bytes;
     }
     return rznaOK;
 }
@@ -367,8 +376,9 @@ void rznaWoice::render_wave_sample(const rznaVoiceUnit* voice, rznaVoiceInstance
 rznaErrorCode rznaWoice::tone_ready_envelope(int sps) {
     free_instance_envelopes();
     refusal = rznaPrepareRefusal{};
+    int64_t held = get_prepared_bytes();
     for (int i = 0; i < voice_num; i++) {
-        const int64_t limit = budget_left(k_max_envelope_bytes);
+        const int64_t limit = room_left(held, k_max_envelope_bytes);
         int64_t needed = -1;
         const rznaErrorCode code = prepare_voice_envelope(voices[i], &instances[i], sps, limit, &needed);
         if (code != rznaOK) {
@@ -376,6 +386,7 @@ rznaErrorCode rznaWoice::tone_ready_envelope(int sps) {
             free_instance_envelopes();
             return code;
         }
+        held += instances[i].envelope_len;
     }
     return rznaOK;
 }

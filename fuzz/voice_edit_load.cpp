@@ -48,6 +48,7 @@ bool load(WoiceEdit& doc, const std::vector<uint8_t>& bytes) {
     rzfuzz::Stream in;
     in.bytes = bytes;
     rznaWoice file(RZFUZZ_STREAM_CALLBACKS);
+    WoiceEdit::limit_reading(&file);
     return file.read_rzvoice(&in) == rznaOK && doc.load_woice(file);
 }
 

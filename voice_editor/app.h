@@ -73,11 +73,12 @@ bool Main_MouseButton(rzpWindow* window, uint32_t message, intptr_t lparam);
 // Runs one command of the menu's table; false for an id outside 40000..40018.
 bool Main_OnCommand(rzpWindow* window, int id);
 bool Main_DropFiles(rzpWindow* window, void* drop);
-// A command-line file: always read as a voice file, its result not reported.
+// A command-line file: always read as a voice file; one that is refused is named with the
+// reason, as the other programs do, and the default voice stays.
 void Main_OpenArgument(rzpWindow* window, const char16_t* path);
 
-// The commands and the loads.
-bool Voice_LoadPath(rzpWindow* window, const char16_t* path);
+// The commands and the loads. *why (when given) receives the engine's code of a refusal.
+bool Voice_LoadPath(rzpWindow* window, const char16_t* path, int* why = nullptr);
 bool Voice_LoadBySelect(rzpWindow* window);
 bool Voice_Initialize(rzpWindow* window);
 bool Voice_Save(rzpWindow* window, bool ask);

@@ -2,6 +2,7 @@
 // commands, a dropped voice file and a second start's hand-over a load.
 #include <cstdlib>
 
+#include "engine/data.h"
 #include "framework/base/debug_log.h"
 #include "framework/base/message_presenter.h"
 #include "framework/base/path.h"
@@ -158,11 +159,11 @@ void Voice_AfterChange() {
     a.document->clear_dirty();
 }
 
-bool Voice_LoadPath(rzpWindow* window, const char16_t* path) {
+bool Voice_LoadPath(rzpWindow* window, const char16_t* path, int* why) {
     VoiceApp& a = g_voice;
     if (!a.document || !path) return false;
     if (a.panels) a.panels->stop_keys();
-    if (!a.document->WoiceFile_Load(path)) {
+    if (!a.document->WoiceFile_Load(path, why)) {
         qoDebugLog_put_wide("load rzvoice failed: ", path);
         return false;
     }
@@ -178,7 +179,17 @@ bool Voice_LoadPath(rzpWindow* window, const char16_t* path) {
 }
 
 void Main_OpenArgument(rzpWindow* window, const char16_t* path) {
-    Voice_LoadPath(window, path);
+    int why = rznaERR_VOID;
+    if (Voice_LoadPath(window, path, &why)) return;
+    // The engine's texts are ASCII.
+    const char* reason = error_text_safe(why);
+    char16_t what[32] = {};
+    for (int i = 0; reason[i] && i < 31; i++)
+        what[i] = static_cast<char16_t>(static_cast<unsigned char>(reason[i]));
+    char16_t text[qoPath_buffer * 2];
+    if (!qoWide_format_path(text, say(u"Can't open %s.\r\n%s", u"%s は開けません。\r\n%s"), path, what))
+        qoWide_format_path(text, u"%s", what);
+    local_message_box(window, text, u"error", qoMB_ICONWARNING);
 }
 
 bool Voice_LoadBySelect(rzpWindow* window) {

@@ -18,6 +18,16 @@ namespace {
 
 constexpr int64_t k_max_bytes = INT32_MAX;
 constexpr png_uint_32 k_png_side_limit = 16384;
+// Our images keep their dots alone: the largest chunk they use is a 768-byte palette, and the
+// image data is streamed row by row, outside this limit. libpng reads any other chunk it knows
+// (text, suggested palettes, colour profiles) whole into memory it allocates and zeroes first,
+// so a 41-byte file that claims 704 MB for one took that much; a chunk, or its decompressed
+// text, beyond 1 MiB now fails the read.
+constexpr png_alloc_size_t k_png_chunk_limit = png_alloc_size_t{1} << 20;
+// The chunks libpng would read whole that nothing of ours uses. Discarded, they are skipped in
+// small reads: the suggested palette is allocated at its claimed size whatever the limit above.
+constexpr png_byte k_png_unused_chunks[] = "iCCP\0iTXt\0sPLT\0tEXt\0zTXt\0eXIf\0pCAL\0sCAL";
+constexpr int k_png_unused_chunk_count = static_cast<int>(sizeof(k_png_unused_chunks) / 5);
 // Deflate yields at most 1032 bytes per compressed byte (a 258-byte match in two bits); a PNG
 // claiming more rows than its bytes could hold is refused before its rows are allocated.
 constexpr int64_t k_deflate_max_ratio = 1032;
@@ -599,6 +609,9 @@ void png_read_run(qoPngReadJob* job) {
     }
     png_set_read_fn(job->png, job->desc, qoPng_read_callback);
     png_set_user_limits(job->png, k_png_side_limit, k_png_side_limit);
+    png_set_chunk_malloc_max(job->png, k_png_chunk_limit);
+    png_set_keep_unknown_chunks(job->png, PNG_HANDLE_CHUNK_NEVER, k_png_unused_chunks,
+                                k_png_unused_chunk_count);
     png_read_info(job->png, job->info);
     int interlace = 0;
     png_get_IHDR(job->png, job->info, &job->width, &job->height, &job->depth, &job->type, &interlace, nullptr,

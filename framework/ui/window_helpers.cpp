@@ -129,6 +129,18 @@ bool qoWindowRect_load(rzpWindow* window, const char16_t* name, bool use_saved_s
     int64_t h = use_saved_size ? int64_t{rec.bottom} - rec.top : own.bottom - own.top;
     if (w > work.right - work.left) w = work.right - work.left;
     if (h > work.bottom - work.top) h = work.bottom - work.top;
+    if (use_saved_size) {
+        // The window keeps its minimum size whatever the file says: a saved 1 x 1 at the right
+        // edge left the voice editor's 656-pixel window hanging off the screen. The place is
+        // clamped with the size the window takes.
+        const rzpRect sized{own.left, own.top, own.left + static_cast<int>(w), own.top + static_cast<int>(h)};
+        rzp_window_set_rect(window, &sized);
+        rzp_window_apply_limits(window);
+        if (rzp_window_get_rect(window, &own)) {
+            w = int64_t{own.right} - own.left;
+            h = int64_t{own.bottom} - own.top;
+        }
+    }
     int64_t x = rec.left, y = rec.top;
     if (x < work.left) x = work.left;
     if (x > work.right - w) x = work.right - w;

@@ -378,6 +378,33 @@ TEST(ProjectRead, AnOggWoiceBeyondTheSongsBudgetIsRefusedUnread) {
     });
 }
 
+// The voices and points a song's voice chunks make are counted against the song's budget
+// together: the second of two woices of 1000 voices each is refused with the memory code when
+// the first left it less room than it needs.
+TEST(ProjectRead, VoicesOfEveryWoiceChunkCountAgainstTheSongsBudget) {
+    Bytes voices;
+    voices.tag("RZVOICE-").u32(20060111).u32(0).varint(0).varint(0).varint(0).varint(1000);
+    for (int i = 0; i < 1000; i++)
+        voices.varint(0x45).varint(100).varint(64).varint(0).varint(2).varint(0);
+    const int64_t held = 1000 * rznaWoice::k_voice_read_bytes;
+    struct Row {
+        const char* what;
+        int64_t budget;
+        rznaErrorCode code;
+    } rows[] = {
+        {"room for both", 2 * held, rznaOK},
+        {"a byte short for the second", 2 * held - 1, rznaERR_MEMORY},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        auto s = make_service(0);
+        s->set_prepare_budget(r.budget);
+        ProjectBuilder p = ProjectBuilder::project(5).master_v5(480, 4, 120.0f);
+        p.mate_rzv(voices.vec()).mate_rzv(voices.vec());
+        EXPECT_EQ(read(*s, p.end().bytes()), r.code);
+    }
+}
+
 TEST(ProjectRead, RefusedFilesLeaveTheEmptySong) {
     auto gen5 = [] { return ProjectBuilder::project(5).master_v5(480, 4, 120.0f); };
     auto hundred_and_one_woices = [&] {

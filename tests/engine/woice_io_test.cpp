@@ -679,6 +679,119 @@ TEST(WoiceChunk, ASparseFileThatDeclaresTwoGigabytesOfOggIsRefusedUnread) {
     EXPECT_EQ(std::ftell(file.get()), 0);
 }
 
+// ---------------------------------------------------------------------------------------------
+// Counts that turn a few bytes of file into much memory.
+
+// A sparse file on disk: head, then zeros up to its length.
+std::unique_ptr<FILE, int (*)(FILE*)> sparse_file(const Bytes& head, int64_t length) {
+    std::unique_ptr<FILE, int (*)(FILE*)> f(std::tmpfile(), &std::fclose);
+    if (!f) return f;
+    const bool ok = std::fwrite(head.vec().data(), 1, head.size(), f.get()) == head.size() &&
+                    ::ftruncate(fileno(f.get()), static_cast<off_t>(length)) == 0 &&
+                    std::fseek(f.get(), 0, SEEK_SET) == 0;
+    if (!ok) f.reset();
+    return f;
+}
+
+// One voice with a wave block (coordinate or overtone) that declares n points, or an envelope
+// block that declares n head points; the points themselves follow as zeros.
+Bytes voice_declaring_points(bool envelope, bool overtone_wave, uint32_t n) {
+    Bytes b = file_head(1);
+    fields(b, 0x4500, 128, 64, 1.0f, 2, envelope ? 2 : 1);
+    if (envelope)
+        b.varint(1000).varint(n).varint(0).varint(1);
+    else if (overtone_wave)
+        b.varint(1).varint(n);
+    else
+        b.varint(0).varint(n).varint(256);
+    return b;
+}
+
+// Each voice a reader makes costs the woice far more than the 6 bytes of file it takes, each
+// point 8 bytes for 2: what a read will hold is counted against the budget before it is
+// allocated, and a count beyond it is refused with the memory code, its records unread. The
+// large counts are sparse files of the declared length, whose zeros are valid records.
+TEST(VoiceFileCounts, CountsBeyondTheBudgetAreRefusedBeforeTheyAreAllocated) {
+    const int64_t v = rznaWoice::k_voice_read_bytes, pt = rznaWoice::k_point_read_bytes;
+    struct Row {
+        const char* what;
+        Bytes head;
+        int64_t records; // bytes of zeros behind the head
+        int64_t budget;  // 0: the default
+        rznaErrorCode code;
+    } rows[] = {
+        // Six zero varints are a voice: volume 0, no wave, no envelope.
+        {"ten million voices in a 60 MB file", file_head(10000000), 60000000, 0, rznaERR_MEMORY},
+        {"1000 voices at the budget", file_head(1000), 6000, 1000 * v, rznaOK},
+        {"1000 voices, a byte short", file_head(1000), 6000, 1000 * v - 1, rznaERR_MEMORY},
+        {"256 M coordinate points in a 512 MB file", voice_declaring_points(false, false, 1u << 28),
+         int64_t{1} << 29, 0, rznaERR_MEMORY},
+        {"200 M overtone points", voice_declaring_points(false, true, 200000000), 400000000, 0,
+         rznaERR_MEMORY},
+        {"200 M envelope points", voice_declaring_points(true, false, 200000000), 400000002, 0,
+         rznaERR_MEMORY},
+        {"1000 points at the budget", voice_declaring_points(false, false, 1000), 2000, v + 1000 * pt,
+         rznaOK},
+        {"1000 points, a byte short", voice_declaring_points(false, false, 1000), 2000, v + 1000 * pt - 1,
+         rznaERR_MEMORY},
+        {"999 envelope points and the release at the budget", voice_declaring_points(true, false, 999), 2000,
+         v + 1000 * pt, rznaOK},
+        {"999 envelope points and the release, a byte short", voice_declaring_points(true, false, 999), 2000,
+         v + 1000 * pt - 1, rznaERR_MEMORY},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const int64_t length = static_cast<int64_t>(r.head.size()) + r.records;
+        auto f = sparse_file(r.head, length);
+        ASSERT_TRUE(f);
+        rznaWoice w(file_read, file_write, file_seek, file_pos);
+        if (r.budget) w.set_prepare_budget(r.budget);
+        EXPECT_EQ(w.read_rzvoice(f.get()), r.code);
+        EXPECT_LE(w.get_read_bytes(), r.budget ? r.budget : w.get_prepare_budget());
+        if (r.code != rznaOK) {
+            EXPECT_EQ(std::ftell(f.get()), static_cast<long>(r.head.size())) << "the records are not read";
+        } else {
+            EXPECT_EQ(std::ftell(f.get()), length);
+        }
+    }
+}
+
+// A caller that takes at most so many voices and points tells the reader, which refuses a file
+// that declares more with the format code before it reads the rest: the voice editor takes two
+// voices of 31 points.
+TEST(VoiceFileCounts, ACallersLimitsRefuseLargerCountsUnread) {
+    struct Row {
+        const char* what;
+        Bytes head;
+        int64_t records;
+        rznaErrorCode code;
+    } rows[] = {
+        {"two voices", file_head(2), 12, rznaOK},
+        {"three voices", file_head(3), 18, rznaERR_FMT_UNKNOWN},
+        {"ten million voices", file_head(10000000), 60000000, rznaERR_FMT_UNKNOWN},
+        {"31 coordinate points", voice_declaring_points(false, false, 31), 62, rznaOK},
+        {"32 coordinate points", voice_declaring_points(false, false, 32), 64, rznaERR_FMT_UNKNOWN},
+        {"32 overtone points", voice_declaring_points(false, true, 32), 64, rznaERR_FMT_UNKNOWN},
+        {"31 envelope points and the release", voice_declaring_points(true, false, 31), 64, rznaOK},
+        {"32 envelope points and the release", voice_declaring_points(true, false, 32), 66,
+         rznaERR_FMT_UNKNOWN},
+        {"256 M points", voice_declaring_points(false, false, 1u << 28), int64_t{1} << 29,
+         rznaERR_FMT_UNKNOWN},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const int64_t length = static_cast<int64_t>(r.head.size()) + r.records;
+        auto f = sparse_file(r.head, length);
+        ASSERT_TRUE(f);
+        rznaWoice w(file_read, file_write, file_seek, file_pos);
+        w.set_read_counts(2, 31);
+        EXPECT_EQ(w.read_rzvoice(f.get()), r.code);
+        if (r.code != rznaOK) {
+            EXPECT_EQ(std::ftell(f.get()), static_cast<long>(r.head.size())) << "the records are not read";
+        }
+    }
+}
+
 struct ChunkMalformed {
     const char* what;
     Reader read;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <png.h>
+#include <sys/resource.h>
 
 #include "error_capture.h"
 #include "framework/base/desc.h"
@@ -354,6 +355,43 @@ TEST(ImagePng, DamagedFilesFailWithoutCrashOrLeak) {
     ASSERT_TRUE(d.open_file_r(u16((dir / "cut.png").string()).c_str()));
     qoImage img;
     EXPECT_FALSE(img.read_png(&d, 0, 0, nullptr));
+}
+
+// A chunk that claims far more than any image of ours needs is refused before libpng allocates
+// it: each of these files is a 16 x 16 image with one chunk behind its header that claims 704 MB
+// and holds none of it. libpng allocated and zeroed the claim before it found the file short,
+// which shows in the peak of the process's resident memory. A text chunk of a few bytes still
+// reads.
+TEST(ImagePng, AChunkThatClaimsHundredsOfMegabytesIsRefusedUnallocated) {
+    const auto good = rgba_png(16, 16, place);
+    const size_t after_ihdr = find_chunk(good, "IHDR") + 8 + 13 + 4;
+    auto with_chunk = [&](const char* type, uint32_t length, const std::vector<uint8_t>& data) {
+        std::vector<uint8_t> png(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(after_ihdr));
+        for (int k = 0; k < 4; k++)
+            png.push_back(static_cast<uint8_t>(length >> (24 - 8 * k)));
+        const size_t at = png.size();
+        png.insert(png.end(), type, type + 4);
+        png.insert(png.end(), data.begin(), data.end());
+        png.insert(png.end(), 4, 0);
+        // A claim beyond the file has no CRC of its own to fix.
+        if (length == data.size()) fix_crc(png, at - 4);
+        png.insert(png.end(), good.begin() + static_cast<std::ptrdiff_t>(after_ihdr), good.end());
+        return png;
+    };
+    constexpr uint32_t k_claim = 704u << 20;
+    for (const char* type : {"sPLT", "zTXt", "iTXt", "tEXt", "iCCP", "prVt"}) {
+        SCOPED_TRACE(type);
+        struct rusage before {};
+        ::getrusage(RUSAGE_SELF, &before);
+        qoImage img;
+        EXPECT_FALSE(read_into(img, with_chunk(type, k_claim, {}), 0, 0));
+        struct rusage after {};
+        ::getrusage(RUSAGE_SELF, &after);
+        EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "kilobytes more at the peak";
+    }
+    const std::vector<uint8_t> text = {'T', 'i', 't', 'l', 'e', 0, 's', 'h', 'e', 'e', 't'};
+    qoImage img;
+    EXPECT_TRUE(read_into(img, with_chunk("tEXt", static_cast<uint32_t>(text.size()), text), 0, 0));
 }
 
 // ---- writing ------------------------------------------------------------------------------

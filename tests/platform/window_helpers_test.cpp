@@ -253,6 +253,37 @@ TEST_F(Rects, TableOfSavedRectangles) {
     }
 }
 
+// A window that cannot be as small as its saved size is placed by the size it takes: a saved
+// 1 x 1 far past the right edge, or at its last pixel, leaves the whole window on the work area.
+TEST_F(Rects, AWindowLargerThanItsSavedSizeIsPlacedByItsRealSize) {
+    const int ww = work_.right - work_.left, wh = work_.bottom - work_.top;
+    const struct {
+        const char* what;
+        int l, t;
+    } rows[] = {
+        {"far past the right edge", 100000, 10},
+        {"at the last pixel", ww - 1, wh - 1},
+        {"far past the bottom", 10, 100000},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        write(work_.left + r.l, work_.top + r.t, work_.left + r.l + 1, work_.top + r.t + 1, 1);
+        // The minimum comes from the window's contents, as the programs' client areas give it.
+        QMainWindow w;
+        auto* client = new QWidget;
+        client->setMinimumSize(300, 200);
+        w.setCentralWidget(client);
+        EXPECT_TRUE(qoWindowRect_load(h(&w), u"main.rect", true, false));
+        rztest::pump();
+        const QRect g = w.geometry();
+        EXPECT_EQ(g.size(), QSize(300, 200));
+        EXPECT_LE(g.right() + 1, work_.right);
+        EXPECT_LE(g.bottom() + 1, work_.bottom);
+        EXPECT_GE(g.left(), work_.left);
+        EXPECT_GE(g.top(), work_.top);
+    }
+}
+
 TEST_F(Rects, AFailedSaveKeepsTheOldFile) {
     write(1, 2, 3, 4, 1);
     const std::string before = rztest::read_file(file());

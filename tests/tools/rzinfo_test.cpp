@@ -1,14 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "project_builder.h"
@@ -125,18 +124,19 @@ TEST(Rzinfo, InputsThatAreNoSongFileSayWhatTheyAre) {
     std::ofstream(empty).close();
     const std::string fifo = (dir / "pipe.rzkop").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    // A writer feeds the pipe a whole song, as a shell pipe would; the reader may close first.
-    std::signal(SIGPIPE, SIG_IGN);
-    std::thread writer([&] {
-        const std::vector<uint8_t> bytes = rztest::x4x_project().bytes;
-        std::ofstream f(fifo, std::ios::binary);
-        f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    });
+    // The pipe has a writer, so that an open that waited for one would not hang the test.
+    const int writer = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    const auto not_regular = [](const std::string& p) {
+        return "rzinfo: " + p + " is not a regular file (a pipe or a device): save it to a file first\n";
+    };
     struct Case {
         std::string path;
         std::string err;
     } cases[] = {
-        {fifo, "rzinfo: " + fifo + " cannot be read from a pipe: save it to a file first\n"},
+        {fifo, not_regular(fifo)},
+        // A device is refused before it is opened for reading, not read as an empty file.
+        {"/dev/zero", not_regular("/dev/zero")},
         {empty, "rzinfo: " + empty + " is empty\n"},
         {dir.string(), "rzinfo: " + dir.string() + " is a folder\n"},
         {(dir / "missing.rzkop").string(),
@@ -149,7 +149,7 @@ TEST(Rzinfo, InputsThatAreNoSongFileSayWhatTheyAre) {
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(r.out.find("version:"), std::string::npos) << r.out;
     }
-    writer.join();
+    ::close(writer);
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
 }

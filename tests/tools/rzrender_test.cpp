@@ -529,6 +529,38 @@ TEST(Rzrender, ReadsOnlyWholeRegularSongFiles) {
     }
 }
 
+// A song file is held in memory whole while it is read: its version code is looked at first,
+// and a file larger than the song's memory budget is refused before it is read. Both files are
+// sparse: two gigabytes of zeros, and a valid version code with 1.5 GB of zeros behind it.
+TEST(Rzrender, LooksAtTheVersionCodeAndTheLengthBeforeReadingTheWholeFile) {
+    Folder dir;
+    const std::string target = dir.at("out.wav");
+    auto sparse = [&](const std::string& name, const std::vector<uint8_t>& head, off_t length) {
+        const std::string p = dir.file(name, head);
+        EXPECT_EQ(::truncate(p.c_str(), length), 0);
+        return p;
+    };
+    std::vector<uint8_t> code = {'R', 'Z', 'K', 'A', 'L', 'I', 'D', 'O', 'R', '-',
+                                 '0', '7', '1', '1', '1', '9', 0,   0,   0,   0};
+    const std::string zeros = sparse("zeros.rzkop", {}, 2147483647);
+    const std::string large = sparse("large.rzkop", code, 1500000000);
+    const struct {
+        std::string song;
+        std::string err;
+    } rows[] = {
+        {zeros, "rzrender: cannot read " + zeros + ": 10 fmt unknown \n"},
+        {large, "rzrender: cannot read " + large +
+                    ": it holds 1500000000 bytes (1431 MiB), more than the song's memory budget of "
+                    "1073741824 bytes (1024 MiB)\n"},
+    };
+    for (const auto& r : rows) {
+        const RenderRun result = render_run({r.song, "-o", target});
+        EXPECT_EQ(result.status, 1) << r.song;
+        EXPECT_EQ(result.err, r.err);
+        EXPECT_FALSE(fs::exists(target));
+    }
+}
+
 namespace {
 
 // The program run with RZ_KERNELS set: its status and what it wrote to stderr.

@@ -93,21 +93,40 @@ TEST(VoiceStart, WithAFileTheTitleNamesItAndTheVoiceIsLoaded) {
     EXPECT_TRUE(v.presenter.shown.empty());
 }
 
-TEST(VoiceStart, ACommandLineFileThatCannotBeReadSaysNothingAndStartsWithTheDefaults) {
-    VoiceRun v;
-    const fs::path file = v.base / "broken.rzvoice";
-    rztest::write_file(file, "RZVOICE-");
-    std::u16string title;
-    int volume = -1;
-    v.in_loop = [&] {
-        title = VoiceRun::title();
-        volume = g_voice.document->unit(0)->volume;
-        VoiceRun::quit();
+// A command-line file the editor refuses is named with the reason, as the composer names a song
+// it cannot open; the editor then starts on the default voice.
+TEST(VoiceStart, ACommandLineFileThatCannotBeReadIsNamedWithTheReasonAndTheDefaultsStay) {
+    const struct {
+        const char* what;
+        std::string bytes; // none: no file at all
+        std::u16string reason;
+    } rows[] = {
+        {"cut short", "RZVOICE-", u"desc r"},
+        {"more voices than the editor takes",
+         std::string("RZVOICE-") + std::string("\xcf\x17\x32\x01", 4) + std::string(4, '\0') +
+             std::string("\0\0\0\x03", 4),
+         u"fmt unknown "},
+        {"missing", "", u"VOID"},
     };
-    EXPECT_EQ(v.run({file.string()}), 0);
-    EXPECT_EQ(title, u"rezona Voice [-]");
-    EXPECT_EQ(volume, 64);
-    EXPECT_TRUE(v.presenter.shown.empty());
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        VoiceRun v;
+        v.presenter.answers.push_back(qoID_OK);
+        const fs::path file = v.base / "broken.rzvoice";
+        if (!r.bytes.empty()) rztest::write_file(file, r.bytes);
+        std::u16string title;
+        int volume = -1;
+        v.in_loop = [&] {
+            title = VoiceRun::title();
+            volume = g_voice.document->unit(0)->volume;
+            VoiceRun::quit();
+        };
+        EXPECT_EQ(v.run({file.string()}), 0);
+        EXPECT_EQ(title, u"rezona Voice [-]");
+        EXPECT_EQ(volume, 64);
+        ASSERT_EQ(v.presenter.shown.size(), 1u);
+        EXPECT_EQ(v.presenter.shown[0].text, u"Can't open " + file.u16string() + u".\r\n" + r.reason);
+    }
 }
 
 TEST(VoiceStart, TheVelocityFileIsReadThroughItsClampAndWrittenBack) {

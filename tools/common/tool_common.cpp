@@ -57,21 +57,55 @@ std::string shown_name(const char* name) {
     return shown(name, len);
 }
 
-bool read_whole_file(const char* path, MemoryFile* file, std::string* error) {
-    // Regular files only, and the open never waits on a FIFO for a writer.
+namespace {
+
+// Regular files only, and the open never waits on a FIFO for a writer. The length is found and
+// the file left at its start.
+FilePtr open_regular(const char* path, long* length, std::string* error) {
     errno = 0;
     FilePtr f(rzp_open_mode(path, "rb"));
     if (!f) {
         *error = errno ? std::strerror(errno) : "not a regular file";
-        return false;
+        return f;
     }
     long end = -1;
     if (std::fseek(f.get(), 0, SEEK_END) != 0 || (end = std::ftell(f.get())) < 0 ||
         std::fseek(f.get(), 0, SEEK_SET) != 0) {
         *error = std::strerror(errno);
+        f.reset();
+    }
+    *length = end;
+    return f;
+}
+
+} // namespace
+
+bool read_file_head(const char* path, size_t n, MemoryFile* head, int64_t* length, std::string* error) {
+    long end = -1;
+    FilePtr f = open_regular(path, &end, error);
+    if (!f) return false;
+    std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[n ? n : 1]);
+    if (!data) {
+        *error = "out of memory";
         return false;
     }
-    if (end > INT32_MAX) {
+    const size_t got = n ? std::fread(data.get(), 1, n, f.get()) : 0;
+    if (got < n && std::ferror(f.get())) {
+        *error = std::strerror(errno);
+        return false;
+    }
+    head->data = std::move(data);
+    head->size = got;
+    head->pos = 0;
+    *length = end;
+    return true;
+}
+
+bool read_whole_file(const char* path, MemoryFile* file, std::string* error, int64_t max_size) {
+    long end = -1;
+    FilePtr f = open_regular(path, &end, error);
+    if (!f) return false;
+    if (end > INT32_MAX || end > max_size) {
         *error = "too large";
         return false;
     }

@@ -24,8 +24,11 @@ struct MemoryFile {
     size_t pos = 0;
 };
 // false, with the reason in *error, when path is not a regular file, cannot be read, or holds
-// 2^31 bytes or more (more than the engine's stream positions reach).
-bool read_whole_file(const char* path, MemoryFile* file, std::string* error);
+// 2^31 bytes or more (more than the engine's stream positions reach) or more than max_size.
+bool read_whole_file(const char* path, MemoryFile* file, std::string* error, int64_t max_size = INT32_MAX);
+// The first bytes of a regular file, at most n (fewer in a shorter file), and its length: what
+// a reader looks at before it reads the whole file.
+bool read_file_head(const char* path, size_t n, MemoryFile* head, int64_t* length, std::string* error);
 bool memory_read(void* stream, void* destination, int size, int count);
 bool memory_seek(void* stream, int origin, int offset);
 bool memory_pos(void* stream, int* position);

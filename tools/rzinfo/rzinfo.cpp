@@ -14,6 +14,7 @@
 #include "engine/text.h"
 #include "engine/unit.h"
 #include "engine/woice.h"
+#include "framework/platform/os/file_open.h"
 #include "framework/platform/os/files.h"
 #include "tool_common.h"
 
@@ -141,14 +142,21 @@ int rzinfo_run(int argc, const char* const* argv, std::string* out, std::string*
         put(err, "rzinfo: %s is a folder\n", path);
         return 1;
     }
-    FilePtr file(std::fopen(path, "rb"));
+    // Regular files only, and the open never waits on a FIFO for a writer: a song is read twice
+    // (the version, then the whole file from its start), and a device such as /dev/zero reads
+    // as empty or never ends.
+    errno = 0;
+    FilePtr file(rzp_open_mode(path, "rb"));
     if (!file) {
-        put(err, "rzinfo: cannot open %s: %s\n", path, std::strerror(errno));
+        if (errno)
+            put(err, "rzinfo: cannot open %s: %s\n", path, std::strerror(errno));
+        else
+            put(err, "rzinfo: %s is not a regular file (a pipe or a device): save it to a file first\n",
+                path);
         return 1;
     }
-    // A song is read twice (the version, then the whole file from its start).
     if (std::fseek(file.get(), 0, SEEK_END) != 0) {
-        put(err, "rzinfo: %s cannot be read from a pipe: save it to a file first\n", path);
+        put(err, "rzinfo: cannot read %s: %s\n", path, std::strerror(errno));
         return 1;
     }
     const long size = std::ftell(file.get());

@@ -118,6 +118,10 @@ bool WoiceEdit::load_woice(const rznaWoice& file) {
     return true;
 }
 
+void WoiceEdit::limit_reading(rznaWoice* file) {
+    file->set_read_counts(k_unit_num, k_wave_points);
+}
+
 bool WoiceEdit::save_woice(rznaWoice* out) const {
     if (!out || !voice_ || !voice_->copy_to(out)) return false;
     out->remove_silent_voices();
@@ -127,14 +131,20 @@ bool WoiceEdit::save_woice(rznaWoice* out) const {
     return true;
 }
 
-bool WoiceEdit::WoiceFile_Load(const char16_t* path) {
-    if (!initialised_ || !path) return false;
+bool WoiceEdit::WoiceFile_Load(const char16_t* path, int* why) {
+    const auto refuse = [why](rznaErrorCode code) {
+        if (why) *why = code;
+        return false;
+    };
+    if (!initialised_ || !path) return refuse(rznaERR_INIT);
     qoDesc desc;
-    if (!desc.open_file_r(path)) return false;
+    if (!desc.open_file_r(path)) return refuse(rznaERR_VOID);
     rznaWoice file(io_read, io_write, io_seek, io_pos);
+    limit_reading(&file);
     const rznaErrorCode code = file.read_rzvoice(desc.get_file());
     desc.close();
-    return code == rznaOK && load_woice(file);
+    if (code != rznaOK) return refuse(code);
+    return load_woice(file) || refuse(rznaERR_FMT_UNKNOWN);
 }
 
 bool WoiceEdit::WoiceFile_Save(const char16_t* path) const {

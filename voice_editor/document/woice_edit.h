@@ -132,11 +132,16 @@ class WoiceEdit {
     // unmuted as in a new document: a failed load leaves the document, its sound and its view
     // state as they were.
     bool WoiceFile_Save(const char16_t* path) const;
-    bool WoiceFile_Load(const char16_t* path);
+    // *why (when given) receives the reason of a refusal: the engine's code, the code for a
+    // void file when it cannot be opened, or the format code for a voice the editor cannot take.
+    bool WoiceFile_Load(const char16_t* path, int* why = nullptr);
     // The same on a woice read elsewhere (the engine's voice-file reader), prepared at the
     // stream's rate; and the woice a save writes, made in out (whose stream callbacks stay its
     // own). False when no unit would be written.
     bool load_woice(const rznaWoice& file);
+    // Tells a woice about to read a voice file the most voices and points load_woice takes, so
+    // that a file that declares more is refused before the rest of it is read.
+    static void limit_reading(rznaWoice* file);
     bool save_woice(rznaWoice* out) const;
 
     // The text form: a UTF-8 table of each sounding unit's volume, pan, tuning, wave and

@@ -75,6 +75,15 @@ bool rzp_window_set_rect(rzpWindow* window, const rzpRect* rect) {
     return true;
 }
 
+bool rzp_window_apply_limits(rzpWindow* window) {
+    QWidget* w = rzpq_widget(window);
+    if (!w) return false;
+    if (QLayout* l = w->layout()) l->activate();
+    const QSize s = w->size().expandedTo(w->minimumSize()).boundedTo(w->maximumSize());
+    if (s != w->size()) w->resize(s);
+    return true;
+}
+
 bool rzp_window_set_show_state(rzpWindow* window, int state) {
     QWidget* w = rzpq_widget(window);
     if (!w) return false;

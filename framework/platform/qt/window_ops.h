@@ -25,6 +25,9 @@ rzpWindow* rzp_window_get_parent(rzpWindow* window);
 int rzp_window_get_show_state(rzpWindow* window);
 bool rzp_window_move(rzpWindow* window, int x, int y);
 bool rzp_window_set_rect(rzpWindow* window, const rzpRect* rect);
+// Takes the window's size limits, its layout's included, into its size now: a hidden window's
+// layout applies them only when it is shown, so its size read before would be one it never has.
+bool rzp_window_apply_limits(rzpWindow* window);
 // Gives a window the size its layout asks for with the texts it holds now (a window not yet
 // shown has a size of no meaning until then), keeping its top-left corner.
 bool rzp_window_fit(rzpWindow* window);
