@@ -217,7 +217,8 @@ TEST(NoiseDesignMark, TheUsersEditsMarkTheTitleAndASaveOrALoadClearsIt) {
          false},
         {"a typed level", [](rzpWindow* w) { type_in(w, IDC_NOISE_LEVEL2, u"12"); }, true},
         {"the sample count", [](rzpWindow* w) { type_in(w, IDC_NOISE_SAMPLE_NUM, u"4000"); }, true},
-        {"a wave type", [](rzpWindow* w) { ASSERT_TRUE(rzp_dlg_user_select(w, IDC_NOISE_MAIN_TYPE, 3)); }, true},
+        {"a wave type", [](rzpWindow* w) { ASSERT_TRUE(rzp_dlg_user_select(w, IDC_NOISE_MAIN_TYPE, 3)); },
+         true},
         {"Enable", [](rzpWindow* w) { ASSERT_TRUE(rzp_dlg_user_click(w, IDC_NOISE_ENABLE)); }, true},
         {"Reverse", [](rzpWindow* w) { ASSERT_TRUE(rzp_dlg_user_click(w, IDC_NOISE_VOLUME_REVERSE)); }, true},
         {"a copied layer",
@@ -286,7 +287,8 @@ TEST_P(NoiseSaveQuestionNewDesign, YesSavesThroughSaveAsAndOnlyAWrittenFileLetsT
         rzpWindow* w = design_window();
         type_in(w, IDC_NOISE_PAN, u"33");
         n.presenter.answers.push_back(qoID_YES);
-        n.presenter.file_answers.push_back(c.chosen ? std::optional<std::u16string>(u16(target)) : std::nullopt);
+        n.presenter.file_answers.push_back(c.chosen ? std::optional<std::u16string>(u16(target))
+                                                    : std::nullopt);
         if (c.chosen && !c.ends) n.presenter.answers.push_back(qoID_OK);
         reinterpret_cast<QWidget*>(g_noise.window)->close();
         open_after = main_open();

@@ -115,7 +115,8 @@ void take(VoiceRun& v, Way way, const fs::path& other, bool initialize_asks) {
     case Way::load:
         v.presenter.dialog_acts.push_back({"DLG_HEARSELECT", [other](rzpWindow* d) {
                                                ASSERT_TRUE(rzp_files_wait(d, 1002, 10000));
-                                               ASSERT_TRUE(rzp_dlg_user_pick(d, 1002, other.u16string().c_str()));
+                                               ASSERT_TRUE(
+                                                   rzp_dlg_user_pick(d, 1002, other.u16string().c_str()));
                                                rzp_dlg_user_click(d, IDOK);
                                            }});
         rzp_menu_choose(g_voice.menu, 40011);
