@@ -16,6 +16,7 @@
 #include "engine/evelist.h"
 #include "engine/master.h"
 #include "engine/service.h"
+#include "engine/woice.h"
 #include "framework/base/desc.h"
 #include "framework/base/path.h"
 #include "framework/base/tool_io.h"
@@ -97,7 +98,8 @@ std::string pcm_song(const fs::path&) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-// A song whose one voice is drawn: read whole, over a budget of 64 bytes once prepared.
+// A song whose one voice is drawn: read whole within a budget of what its reading holds and a
+// few bytes more, and over it once prepared.
 std::string drawn_song(const fs::path&) {
     rztest::VoiceFileVoice voice;
     voice.wave = {{0, 0}, {64, 64}, {128, 0}, {192, -64}};
@@ -120,7 +122,7 @@ const BadFile k_bad_files[] = {
      },
      0, false},
     {"over the budget as read", pcm_song, 1000, false},
-    {"over the budget once prepared", drawn_song, 64, true},
+    {"over the budget once prepared", drawn_song, rznaWoice::k_voice_read_bytes + 4 * 8 + 64, true},
 };
 
 enum class Way { open_dialog, history, drop, hand_over };
