@@ -3,12 +3,16 @@
 // its voice stalls, and the test sees what the program tells and whether the sound comes back.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "framework/platform/qt/dialog_kit.h"
 #include "framework/sound/player.h"
 #include "qt_pump.h"
+#include "scripted_dialogs.h"
 #include "tests/framework/audio_tap.h"
 
 namespace rztest {
@@ -71,6 +75,58 @@ inline std::vector<std::string> stall_log(const std::vector<std::string>& log) {
     for (const std::string& line : log)
         if (line.rfind("sound device ", 0) == 0) out.push_back(line);
     return out;
+}
+
+// One program's whole check, for a device that comes back and for one that stays gone: Run is
+// its in-process run (title(), output, presenter, in_loop, run()); player answers the running
+// program's player, choose_config picks Setting > Config, end ends the program from its loop.
+template <typename Run>
+void expect_stalls_told(const std::function<rezonawinPlayer*()>& player,
+                        const std::function<void()>& choose_config, const std::function<void()>& end) {
+    struct Case {
+        const char* what;
+        int refuse;
+        std::vector<std::string> logged;
+    } cases[] = {
+        {"back",
+         0,
+         {"sound device stopped (the audio device stopped using buffers): opening it again",
+          "sound device back"}},
+        {"gone",
+         -1,
+         {"sound device stopped (the audio device stopped using buffers): opening it again",
+          "sound device gone (the audio device stopped using buffers): no sound until the stream is started "
+          "again"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Run r;
+        UnpluggableDevice device(false);
+        r.output = &device;
+        r.presenter.driver = run_dialog_script;
+        StallSeen seen;
+        std::u16string first;
+        r.in_loop = [&] {
+            first = Run::title();
+            seen = stall_device(
+                player(), device, c.refuse, [] { return Run::title(); },
+                [&] {
+                    r.presenter.dialog_acts.push_back(
+                        {"DLG_CONFIG", [](rzpWindow* d) { rzp_dlg_user_click(d, 1); }});
+                    choose_config();
+                });
+            end();
+        };
+        EXPECT_EQ(r.run(), 0);
+        const bool gone = c.refuse < 0;
+        EXPECT_EQ(seen.told, first + (gone ? stall_gone_words() : stall_back_words()));
+        EXPECT_EQ(seen.silent, gone);
+        EXPECT_TRUE(seen.sounds_again);
+        EXPECT_EQ(seen.after, gone ? first : seen.told)
+            << "started again by hand, the title says nothing more";
+        EXPECT_EQ(stall_log(r.base.log_texts()), c.logged);
+        EXPECT_TRUE(r.presenter.shown.empty()) << "no box stood in the way";
+    }
 }
 
 } // namespace rztest

@@ -363,50 +363,9 @@ TEST(VoiceStart, TheLanguageMarkerGivesTheJapaneseMenuAndTables) {
 // a device switched): the sound comes back by itself and the title and the log say so; a
 // device that stays gone leaves the voice editor silent, saying so, until Setting > Config > OK.
 TEST(VoiceStart, ASoundDeviceThatStallsComesBackByItselfAndTheUserIsTold) {
-    struct Case {
-        const char* what;
-        int refuse;
-        std::vector<std::string> logged;
-    } cases[] = {
-        {"back",
-         0,
-         {"sound device stopped (the audio device stopped using buffers): opening it again",
-          "sound device back"}},
-        {"gone",
-         -1,
-         {"sound device stopped (the audio device stopped using buffers): opening it again",
-          "sound device gone (the audio device stopped using buffers): no sound until the stream is started "
-          "again"}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        VoiceRun r;
-        rztest::UnpluggableDevice device(false);
-        r.output = &device;
-        r.presenter.driver = rztest::run_dialog_script;
-        rztest::StallSeen seen;
-        std::u16string first;
-        r.in_loop = [&] {
-            first = VoiceRun::title();
-            seen = rztest::stall_device(
-                g_voice.player, device, c.refuse, [] { return VoiceRun::title(); },
-                [&] {
-                    r.presenter.dialog_acts.push_back(
-                        {"DLG_CONFIG", [](rzpWindow* d) { rzp_dlg_user_click(d, 1); }});
-                    rzp_menu_choose(g_voice.menu, 40004);
-                });
-            VoiceRun::quit();
-        };
-        EXPECT_EQ(r.run(), 0);
-        const bool gone = c.refuse < 0;
-        EXPECT_EQ(seen.told, first + (gone ? rztest::stall_gone_words() : rztest::stall_back_words()));
-        EXPECT_EQ(seen.silent, gone);
-        EXPECT_TRUE(seen.sounds_again);
-        EXPECT_EQ(seen.after, gone ? first : seen.told)
-            << "started again by hand, the title says nothing more";
-        EXPECT_EQ(rztest::stall_log(r.base.log_texts()), c.logged);
-        EXPECT_TRUE(r.presenter.shown.empty()) << "no box stood in the way";
-    }
+    rztest::expect_stalls_told<VoiceRun>([] { return g_voice.player; },
+                                         [] { rzp_menu_choose(g_voice.menu, 40004); },
+                                         [] { VoiceRun::quit(); });
 }
 
 } // namespace
