@@ -782,8 +782,10 @@ TEST(PlayerStream, ForgettingAWoiceNothingReadsOrWillReadAnswersAtOnce) {
     ASSERT_NE(s.player.order_new(&held), 0);
     {
         rztest::Stepper stepper(s.device, 147);
-        // 1000 alone: the short note has played out, in a buffer the device has used.
-        ASSERT_TRUE(eventually([&] { return s.tap.heard(1007) && s.tap.heard(1000); }));
+        // 1000 alone: the short note has played out, in a buffer the device has used. Each look
+        // scans all the tap has heard, under the lock the device's output takes: under
+        // ThreadSanitizer on a busy machine the stepped device moves slowly while it is read.
+        ASSERT_TRUE(eventually([&] { return s.tap.heard(1007) && s.tap.heard(1000); }, 30000));
     }
     // Both buffers queued: the thread waits on the device and takes no more orders.
     ASSERT_TRUE(eventually([&] {
