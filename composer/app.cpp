@@ -35,9 +35,7 @@
 #include "framework/platform/midi/midi_in.h"
 #include "framework/platform/qt/app_window.h"
 #include "framework/platform/qt/dialog_kit.h"
-#include "framework/platform/qt/qt_app.h"
 #include "framework/platform/qt/window_handle.h"
-#include "framework/platform/qt/window_sink.h"
 #include "framework/sound/listen_preview.h"
 #include "framework/sound/player.h"
 #include "framework/sound/xaudio2.h"
@@ -50,7 +48,6 @@
 #include "framework/ui/menu_template.h"
 #include "framework/ui/midi_in.h"
 #include "framework/ui/path_dialog.h"
-#include "framework/ui/presenter_qt.h"
 #include "framework/ui/program_start.h"
 #include "framework/ui/sheet_cells.h"
 #include "framework/ui/single_instance.h"
@@ -85,6 +82,8 @@ qoMainLoop g_loop{MainWndProc};
 rzpMidiInBackend* g_midi_backend = nullptr;
 // Tells the main window when MIDI ports come and go, as the system's device notice would.
 MidiPortWatch* g_midi_watch = nullptr;
+// The first argument of the command line, the project opened at start (empty without one).
+char16_t g_command_path[qoPath_buffer] = {};
 
 struct DialogRow {
     int mode;
@@ -166,12 +165,7 @@ int g_abandoned_count = 0;
 // The shutdown sequence; every object only when it exists.
 void shutdown() {
     ComposerApp& a = g_composer;
-    bool stopped = true;
-    rzSoundNotice_stop();
-    if (a.player) {
-        stopped = a.player->stop_and_wait(0.1f, 30, 3.0f);
-        if (stopped) qoProgram_drop(a.player);
-    }
+    const bool stopped = qoProgram_stop_player(a.player);
     if_Interface_Release();
     qoDebugLog_printf("released interface");
     Clipboard_Release();
@@ -190,12 +184,7 @@ void shutdown() {
     qoProgram_drop(a.midi);
     Undo_Release();
     qoDebugLog_printf("released undo event");
-    if (a.window) {
-        rzp_window_set_sink(a.window, nullptr, nullptr);
-        qoMainWindow_destroy(a.window);
-        a.window = nullptr;
-        a.menu = nullptr;
-    }
+    qoProgram_close_window(&a);
     qoProgram_drop(a.draw);
     qoProgram_drop(a.history);
     qoProgram_drop(a.colors);
@@ -205,21 +194,15 @@ void shutdown() {
     qoDebugLog_release();
     delete static_cast<ComposerLocalize*>(a.localizer);
     a.localizer = nullptr;
-    qoProgram_drop(a.common);
-    qoProgram_drop(a.data);
-    qoProgram_drop(a.temp);
-    qoProgram_drop(a.base);
-    qoProgram_drop(a.keep);
+    qoProgram_drop_folders(&a);
     Woice_SetSettingsFolder(nullptr);
-    qoWindowRect_set_file2(nullptr);
-    SetSettingsFolder(nullptr);
     // What a stream that would not stop still reads stays for the end of the process.
     if (!stopped && g_abandoned_count < 4) g_abandoned[g_abandoned_count++] = {a.player, a.listen, a.service};
     a = ComposerApp{};
 }
 
 // The start-up after the single-instance check; false ends in the shutdown with 1.
-bool start(rzpAudioDevice* device, const char16_t* command_path, qoSingleInstance* instance) {
+bool start(rzpAudioDevice* device, qoSingleInstance* instance) {
     ComposerApp& a = g_composer;
     a.caption = a.japanese ? k_caption_japanese : k_caption_english;
     Main_SetCaption(a.caption);
@@ -316,11 +299,7 @@ bool start(rzpAudioDevice* device, const char16_t* command_path, qoSingleInstanc
     config.load_all();
     a.service->set_sampled_callback(if_Player_OnSampled, a.window);
 
-    a.player = new (std::nothrow) rezonawinPlayer();
-    const bool player_ok =
-        a.player && (device ? a.player->init(a.service, k_preview_voices, k_preview_orders, device)
-                            : a.player->init(a.service, k_preview_voices, k_preview_orders));
-    if (!player_ok) {
+    if (!qoProgram_make_player(&a.player, a.service, k_preview_voices, k_preview_orders, device)) {
         local_message_box(nullptr, u"Streaming Init", u"error", qoMB_ICONWARNING);
         return false;
     }
@@ -363,10 +342,33 @@ bool start(rzpAudioDevice* device, const char16_t* command_path, qoSingleInstanc
 
     // A file that does not open leaves the song as it was, here the empty one, whose views
     // still start as after a load.
-    if (!LoadProject(a.window, command_path, nullptr, nullptr)) Project_ResetViews();
+    if (!LoadProject(a.window, g_command_path, nullptr, nullptr)) Project_ResetViews();
 
     splash_wait(500);
     rzpAppWindow_invalidate(a.window);
+    return true;
+}
+
+void reset() {
+    g_composer = ComposerApp{};
+}
+
+// The log, the settings folders and the language come before the single-instance start here;
+// false ends in the shutdown.
+bool prepare() {
+    ComposerApp& a = g_composer;
+    qoDebugLog_init(u"temp_rzk", u"debuglog");
+    Woice_SetSettingsFolder(a.temp);
+    qoWindowRect_set_file2(a.temp);
+    SetSettingsFolder(a.temp);
+    qoDebugLog_printf("version %d.", Version_Get(nullptr, nullptr, nullptr, nullptr));
+
+    a.localizer = new (std::nothrow) ComposerLocalize();
+    if (!a.localizer || !a.localizer->init(u"localize")) return false;
+    a.japanese = qoProgram_japanese(a.base);
+    Localize_SetLanguage(a.japanese);
+    a.localizer->set_language(a.japanese ? 1 : 0);
+    a.data->set_localize(a.localizer);
     return true;
 }
 
@@ -386,55 +388,19 @@ void composer_set_loop_hook(ComposerLoopHook hook, void* user) {
 }
 
 int composer_main(int argc, char** argv, rzpAudioDevice* device) {
-    if (!rzp_qt_start(&argc, argv)) return 1;
-    qoPresenterScope presenter;
-    qoDialogTableScope dialog_table(&rzdialogs_rzkalidor);
-    ComposerApp& a = g_composer;
-    a = ComposerApp{};
-
-    a.keep = qoProgram_keep_audio(k_caption_english);
-    if (!a.keep) return 1;
-    qoSingleInstance instance;
-
-    if (!qoProgram_open_folders(&a.common, &a.data, &a.temp, &a.base, u"data_rzk", u"temp_rzk")) {
-        shutdown();
-        return 1;
-    }
-
-    qoText_set_mode(4);
-    qoDebugLog_init(u"temp_rzk", u"debuglog");
-    Woice_SetSettingsFolder(a.temp);
-    qoWindowRect_set_file2(a.temp);
-    SetSettingsFolder(a.temp);
-    qoDebugLog_printf("version %d.", Version_Get(nullptr, nullptr, nullptr, nullptr));
-
-    a.localizer = new (std::nothrow) ComposerLocalize();
-    if (!a.localizer || !a.localizer->init(u"localize")) {
-        shutdown();
-        return 1;
-    }
-    a.japanese = qoProgram_japanese(a.base);
-    Localize_SetLanguage(a.japanese);
-    a.localizer->set_language(a.japanese ? 1 : 0);
-    a.data->set_localize(a.localizer);
-
-    char16_t path[qoPath_buffer] = {};
-    const qoInstanceStart started =
-        qoProgram_start_instance(&instance, a.temp, argc, argv, path, "rzkalidor", "map_rzkalidor");
-    if (started != qoINSTANCE_RUN) {
-        shutdown();
-        instance.release();
-        return started == qoINSTANCE_HANDED_OVER ? 0 : 1;
-    }
-    if (instance.alone_reason())
-        qoDebugLog_printf("single instance: runs alone: %s", instance.alone_reason());
-
-    int code = 1;
-    if (start(device, path, &instance)) {
-        qoMainLoop_run(a.window);
-        code = 0;
-    }
-    shutdown();
-    instance.release();
-    return code;
+    qoProgramEntry entry;
+    entry.objects = &g_composer;
+    entry.dialogs = &rzdialogs_rzkalidor;
+    entry.caption = k_caption_english;
+    entry.data_folder = u"data_rzk";
+    entry.temp_folder = u"temp_rzk";
+    entry.mutex_name = "rzkalidor";
+    entry.mapping_name = "map_rzkalidor";
+    entry.command_path = g_command_path;
+    entry.device = device;
+    entry.reset = reset;
+    entry.prepare = prepare;
+    entry.start = start;
+    entry.shutdown = shutdown;
+    return qoProgram_main(argc, argv, entry);
 }

@@ -6,8 +6,8 @@
 
 #include "framework/platform/qt/menu.h"
 #include "framework/platform/qt/window_handle.h"
+#include "framework/ui/program_objects.h"
 
-class qowXAudio2Keep_loadlib;
 class qoFile2;
 class qoLocalize;
 class qohis;
@@ -43,13 +43,7 @@ constexpr int k_composer_event_pool = 500000;
 // Clocks per beat: the composer's songs always have 480.
 constexpr int k_composer_beat_clock = 480;
 
-struct ComposerApp {
-    qowXAudio2Keep_loadlib* keep = nullptr;
-    qoFile2* common = nullptr;
-    qoFile2* data = nullptr;
-    qoFile2* temp = nullptr;
-    // The executable's folder (the root of the three above), for the language marker.
-    qoFile2* base = nullptr;
+struct ComposerApp : qoProgramObjects {
     qoLocalize* localizer = nullptr;
     qohis* history = nullptr;
     qowDxDraw* draw = nullptr;
@@ -66,10 +60,6 @@ struct ComposerApp {
     // The configuration dialog's settings, from its first use to the end.
     rzDeviceConfig* config = nullptr;
 
-    rzpWindow* window = nullptr;
-    rzpMenu* menu = nullptr;
-    const char16_t* caption = nullptr;
-    bool japanese = false;
     int min_client_width = 0;
     int min_client_height = 0;
     // Set while the window closes, so a second close request does nothing.

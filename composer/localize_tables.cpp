@@ -1,5 +1,6 @@
 // The composer's three word tables: message boxes, menu texts and dialog controls in
-// Japanese, installed when the Japanese interface is chosen.
+// Japanese, installed when the Japanese interface is chosen. The menu and message rows extend the
+// ones the three programs share (framework/ui/words).
 #include "composer/app.h"
 #include "framework/ui/words.h"
 
@@ -12,10 +13,7 @@ const qoLocalMessageRow k_messages[] = {
     {u"copy time", u"回数の指定が異常です"},
     {u"from meas", u"小節の指定が異常です"},
     {u"init event", u"イベントの初期化に失敗しました"},
-    {u"open file", u"ファイルが開けませんでした"},
     {u"output event", u"イベントが書き出しに失敗しました"},
-    {u"read file", u"ファイルが読めませんでした"},
-    {u"unknown format", u"無効なフォーマットです"},
     {u"make wave data", u"波形データを作れませんでした"},
     {u"make active wave", u"再生用波形データを作れませんでした"},
     {u"read event", u"イベントが読み込みに失敗しました"},
@@ -30,7 +28,6 @@ const qoLocalMessageRow k_messages[] = {
     {u"anti operation", u"編集できないファイルです"},
     {u"initialize sound", u"音声の初期化に失敗しました"},
     {u"group", u"グループ"},
-    {u"error", u"エラー"},
     {u"not found", u"見つかりません"},
     // The WAV build's own warnings (its options' checks and its report choose their language
     // themselves).
@@ -39,26 +36,19 @@ const qoLocalMessageRow k_messages[] = {
 };
 
 const qoLocalMenuRow k_menu[] = {
-    {u"Edit", u"編集"},
     {u"Output [*.wav]", u"曲ファイルの出力[*.wav]"},
     {u"Output [*.rztune]", u"曲ファイルの出力[*.rztune]"},
-    {u"About", u"情報"},
     {u"Load Project", u"読み込み"},
     {u"Save Project\tCtrl+S", u"上書き保存\tCtrl+S"},
     {u"Save Project as", u"名前を付けて保存"},
     {u"Initialize Project", u"初期化"},
-    {u"Quit", u"終了"},
     {u"Property", u"プロパティ"},
     {u"Stop", u"中止"},
     {u"Undo\tCtrl+Z", u"１つ戻す\tCtrl+Z"},
     {u"Redo\tCtrl+Y", u"やり直し\tCtrl+Y"},
     {u"Volume Control", u"音量"},
-    {u"etc", u"その他"},
     {u"Effect", u"効果"},
     {u"Transpose", u"トランスポーズ"},
-    {u"Config", u"環境設定"},
-    {u"Setting", u"設定"},
-    {u"File", u"ファイル"},
     {u"*", u"*"},
     {u"Output Tune File", u"曲ファイルの出力"},
     {u"Copy Meas", u"小節コピー"},
@@ -169,17 +159,19 @@ constexpr int count_of(const auto& a) {
 
 void Localize_SetLanguage(bool japanese) {
     local_set_japanese(japanese);
-    local_set_message_table(k_messages, count_of(k_messages));
-    local_set_menu_table(k_menu, count_of(k_menu));
+    local_set_message_table_shared(k_messages, count_of(k_messages));
+    local_set_menu_table_shared(k_menu, count_of(k_menu));
     local_set_dialog_table(k_dialog, count_of(k_dialog));
 }
 
 int Localize_MenuRowCount() {
-    return count_of(k_menu);
+    return count_of(k_menu) + local_k_shared_menu_count;
 }
 
 const char16_t* Localize_MenuEnglish(int row) {
-    return row >= 0 && row < count_of(k_menu) ? k_menu[row].english : nullptr;
+    if (row >= 0 && row < count_of(k_menu)) return k_menu[row].english;
+    row -= count_of(k_menu);
+    return row >= 0 && row < local_k_shared_menu_count ? local_k_shared_menu[row].english : nullptr;
 }
 
 int Localize_DialogRowCount() {
@@ -197,7 +189,7 @@ const char16_t* Localize_DialogText(int id) {
 }
 
 int Localize_MessageRowCount() {
-    return count_of(k_messages);
+    return count_of(k_messages) + local_k_shared_message_count;
 }
 
 bool IsSjisLead(uint8_t byte) {

@@ -17,9 +17,7 @@
 #include "framework/platform/audio/audio_device.h"
 #include "framework/platform/qt/app_window.h"
 #include "framework/platform/qt/dialog_kit.h"
-#include "framework/platform/qt/qt_app.h"
 #include "framework/platform/qt/window_ops.h"
-#include "framework/platform/qt/window_sink.h"
 #include "framework/sound/listen_preview.h"
 #include "framework/sound/player.h"
 #include "framework/sound/xaudio2.h"
@@ -30,7 +28,6 @@
 #include "framework/ui/main_window.h"
 #include "framework/ui/menu_template.h"
 #include "framework/ui/path_dialog.h"
-#include "framework/ui/presenter_qt.h"
 #include "framework/ui/program_start.h"
 #include "framework/ui/single_instance.h"
 #include "framework/ui/win_messages.h"
@@ -73,24 +70,14 @@ int g_abandoned_count = 0;
 // The shutdown sequence; every object only when it exists.
 void shutdown() {
     NoiseApp& a = g_noise;
-    bool stopped = true;
-    rzSoundNotice_stop();
-    if (a.player) {
-        stopped = a.player->stop_and_wait(0.1f, 30, 3.0f);
-        if (stopped) qoProgram_drop(a.player);
-    }
+    const bool stopped = qoProgram_stop_player(a.player);
     NoiseDesign_Destroy();
     History_Destroy();
     WaveView_Release();
     qoProgram_drop(a.design_dialog);
     qoProgram_drop(a.wav_dialog);
     qoProgram_drop(a.config);
-    if (a.window) {
-        rzp_window_set_sink(a.window, nullptr, nullptr);
-        qoMainWindow_destroy(a.window);
-        a.window = nullptr;
-        a.menu = nullptr;
-    }
+    qoProgram_close_window(&a);
     qoProgram_drop(a.draw);
     if (stopped) {
         qoProgram_drop(a.listen);
@@ -106,13 +93,7 @@ void shutdown() {
     }
     Localize_Release();
     qoDebugLog_release();
-    qoProgram_drop(a.common);
-    qoProgram_drop(a.data);
-    qoProgram_drop(a.temp);
-    qoProgram_drop(a.base);
-    qoProgram_drop(a.keep);
-    qoWindowRect_set_file2(nullptr);
-    SetSettingsFolder(nullptr);
+    qoProgram_drop_folders(&a);
     Loop_SetFolder(nullptr);
     NoiseDesign_SetFolder(nullptr);
     a = NoiseApp{};
@@ -175,11 +156,8 @@ bool start(rzpAudioDevice* device, qoSingleInstance* instance) {
     const rzConfig_Stream stream = config->stream;
     delete config;
 
-    a.player = new (std::nothrow) rezonawinPlayer();
-    const bool player_ok =
-        a.player && (device ? a.player->init(a.service, k_preview_voices, k_preview_orders, device)
-                            : a.player->init(a.service, k_preview_voices, k_preview_orders));
-    if (!player_ok || !a.player->start_stream(stream.ch_num, stream.sps, stream.buffer_sec)) {
+    if (!qoProgram_make_player(&a.player, a.service, k_preview_voices, k_preview_orders, device) ||
+        !a.player->start_stream(stream.ch_num, stream.sps, stream.buffer_sec)) {
         local_message_box(nullptr, u"Streaming Init", u"error", qoMB_ICONWARNING);
         return false;
     }
@@ -216,6 +194,25 @@ bool start(rzpAudioDevice* device, qoSingleInstance* instance) {
 
     NoiseDesign_Create(a.window, a.command_path);
     History_Create(a.window);
+    qoDebugLog_printf("main loop.");
+    return true;
+}
+
+void reset() {
+    g_noise = NoiseApp{};
+    input_reset();
+}
+
+// The steps between the single-instance start and the language; false ends in the shutdown.
+bool settle() {
+    NoiseApp& a = g_noise;
+    qoWindowRect_set_file2(a.temp);
+    SetSettingsFolder(a.temp);
+    Loop_SetFolder(a.temp);
+    NoiseDesign_SetFolder(a.temp);
+    // Without its log the noise designer does not run, and says nothing.
+    if (!qoDebugLog_init(u"temp_rzn", u"debuglog")) return false;
+    qoDebugLog_printf("version %d.", Version_Get(nullptr, nullptr, nullptr, nullptr));
     return true;
 }
 
@@ -227,56 +224,20 @@ void noise_designer_set_loop_hook(NoiseLoopHook hook, void* user) {
 }
 
 int noise_designer_main(int argc, char** argv, rzpAudioDevice* device) {
-    // The application object first: it also sets the "C" numeric locale.
-    if (!rzp_qt_start(&argc, argv)) return 1;
-    qoPresenterScope presenter;
-    qoDialogTableScope dialogs(&rzdialogs_noise_designer);
-    NoiseApp& a = g_noise;
-    a = NoiseApp{};
-
-    a.keep = qoProgram_keep_audio(k_caption);
-    if (!a.keep) return 1;
-    qoSingleInstance instance;
-    input_reset();
-
-    if (!qoProgram_open_folders(&a.common, &a.data, &a.temp, &a.base, u"data_rzn", u"temp_rzn")) {
-        shutdown();
-        return 1;
-    }
-    qoText_set_mode(4);
-
-    const qoInstanceStart started = qoProgram_start_instance(&instance, a.temp, argc, argv, a.command_path,
-                                                             "rozuvozezuz", "map_rozuvozezuz");
-    if (started != qoINSTANCE_RUN) {
-        shutdown();
-        instance.release();
-        return started == qoINSTANCE_HANDED_OVER ? 0 : 1;
-    }
-
-    qoWindowRect_set_file2(a.temp);
-    SetSettingsFolder(a.temp);
-    Loop_SetFolder(a.temp);
-    NoiseDesign_SetFolder(a.temp);
-    // Without its log the noise designer does not run, and says nothing.
-    if (!qoDebugLog_init(u"temp_rzn", u"debuglog")) {
-        shutdown();
-        instance.release();
-        return 1;
-    }
-    qoDebugLog_printf("version %d.", Version_Get(nullptr, nullptr, nullptr, nullptr));
-    if (instance.alone_reason())
-        qoDebugLog_printf("single instance: runs alone: %s", instance.alone_reason());
-
-    a.japanese = qoProgram_japanese(a.base);
-    Localize_SetLanguage(a.japanese);
-
-    int code = 1;
-    if (start(device, &instance)) {
-        qoDebugLog_printf("main loop.");
-        qoMainLoop_run(a.window);
-        code = 0;
-    }
-    shutdown();
-    instance.release();
-    return code;
+    qoProgramEntry entry;
+    entry.objects = &g_noise;
+    entry.dialogs = &rzdialogs_noise_designer;
+    entry.caption = k_caption;
+    entry.data_folder = u"data_rzn";
+    entry.temp_folder = u"temp_rzn";
+    entry.mutex_name = "rozuvozezuz";
+    entry.mapping_name = "map_rozuvozezuz";
+    entry.command_path = g_noise.command_path;
+    entry.device = device;
+    entry.reset = reset;
+    entry.settle = settle;
+    entry.set_language = Localize_SetLanguage;
+    entry.start = start;
+    entry.shutdown = shutdown;
+    return qoProgram_main(argc, argv, entry);
 }

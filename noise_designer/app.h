@@ -6,8 +6,8 @@
 
 #include "framework/platform/qt/menu.h"
 #include "framework/platform/qt/window_handle.h"
+#include "framework/ui/program_objects.h"
 
-class qowXAudio2Keep_loadlib;
 class qoFile2;
 class qowDxDraw;
 class rznaService;
@@ -18,13 +18,7 @@ class qoPathDialog;
 class rzpAudioDevice;
 class rzDeviceConfig;
 
-struct NoiseApp {
-    qowXAudio2Keep_loadlib* keep = nullptr;
-    qoFile2* common = nullptr;
-    qoFile2* data = nullptr;
-    qoFile2* temp = nullptr;
-    // The executable's folder (the root of the three above), for the language marker.
-    qoFile2* base = nullptr;
+struct NoiseApp : qoProgramObjects {
     qowDxDraw* draw = nullptr;
     rznaPulse_NoiseBuilder* builder = nullptr;
     rznaService* service = nullptr;
@@ -35,10 +29,6 @@ struct NoiseApp {
     // The settings the configuration command edits, made on its first use.
     rzDeviceConfig* config = nullptr;
 
-    rzpWindow* window = nullptr;
-    rzpMenu* menu = nullptr;
-    const char16_t* caption = nullptr;
-    bool japanese = false;
     int min_client_width = 0;
     int min_client_height = 0;
     // The command-line path, which the design window opens (empty without one).

@@ -1,7 +1,7 @@
 // The noise designer's three word tables: dialog controls, menu texts and message boxes in
 // Japanese, installed when the Japanese interface is chosen. Dialog rows apply in order, so a
-// later row for the same control wins.
-#include "framework/ui/ask_save.h"
+// later row for the same control wins. The menu and message rows extend the ones the three programs
+// share (framework/ui/words).
 #include "framework/ui/words.h"
 #include "noise_designer/app.h"
 
@@ -46,19 +46,12 @@ const qoLocalDialogRow k_dialog[] = {
 };
 
 const qoLocalMenuRow k_menu[] = {
-    {u"About", u"情報"},
-    {u"Quit", u"終了"},
     {u"Volume", u"音量"},
-    {u"etc", u"その他"},
-    {u"Config", u"環境設定"},
     {u"Unit", u"音源設定"},
-    {u"Setting", u"設定"},
-    {u"File", u"ファイル"},
     {u"Save As *.rzvoice", u"別名で保存"},
     {u"Save", u"保存"},
     {u"Load *.rzvoice", u"読み込み(*.rzvoice)"},
     {u"Initialize", u"初期化"},
-    {u"Edit", u"編集"},
     {u"Copy Layer", u"レイヤーをコピー"},
     {u"Build Quality", u"ビルド音質"},
     {u"Load *.rznoise", u"読み込み *.rznoise"},
@@ -70,11 +63,6 @@ const qoLocalMenuRow k_menu[] = {
 };
 
 const qoLocalMessageRow k_messages[] = {
-    {u"open file", u"ファイルが開けませんでした"},
-    {u"read file", u"ファイルが読めませんでした"},
-    {u"unknown format", u"無効なフォーマットです"},
-    {u"error", u"エラー"},
-    {qoAskSave_k_question, u"%s への変更を保存しますか？"},
     {Noise_k_new_design_question, u"新しいデザインへの変更を保存しますか？"},
 };
 
@@ -87,8 +75,8 @@ constexpr int count_of(const auto& a) {
 void Localize_SetLanguage(bool japanese) {
     local_set_japanese(japanese);
     local_set_dialog_table(k_dialog, count_of(k_dialog));
-    local_set_menu_table(k_menu, count_of(k_menu));
-    local_set_message_table(k_messages, count_of(k_messages));
+    local_set_menu_table_shared(k_menu, count_of(k_menu));
+    local_set_message_table_shared(k_messages, count_of(k_messages));
 }
 
 int Localize_DialogRowCount() {
@@ -96,9 +84,9 @@ int Localize_DialogRowCount() {
 }
 
 int Localize_MenuRowCount() {
-    return count_of(k_menu);
+    return count_of(k_menu) + local_k_shared_menu_count;
 }
 
 int Localize_MessageRowCount() {
-    return count_of(k_messages);
+    return count_of(k_messages) + local_k_shared_message_count;
 }

@@ -17,9 +17,7 @@
 #include "framework/platform/midi/midi_in.h"
 #include "framework/platform/qt/app_window.h"
 #include "framework/platform/qt/dialog_kit.h"
-#include "framework/platform/qt/qt_app.h"
 #include "framework/platform/qt/window_ops.h"
-#include "framework/platform/qt/window_sink.h"
 #include "framework/sound/listen_preview.h"
 #include "framework/sound/player.h"
 #include "framework/sound/xaudio2.h"
@@ -31,7 +29,6 @@
 #include "framework/ui/menu_template.h"
 #include "framework/ui/midi_in.h"
 #include "framework/ui/path_dialog.h"
-#include "framework/ui/presenter_qt.h"
 #include "framework/ui/program_start.h"
 #include "framework/ui/single_instance.h"
 #include "framework/ui/win_messages.h"
@@ -76,12 +73,7 @@ int g_abandoned_count = 0;
 void shutdown() {
     VoiceApp& a = g_voice;
     Velocity_Save();
-    bool stopped = true;
-    rzSoundNotice_stop();
-    if (a.player) {
-        stopped = a.player->stop_and_wait(0.1f, 30, 3.0f);
-        if (stopped) qoProgram_drop(a.player);
-    }
+    const bool stopped = qoProgram_stop_player(a.player);
     qoProgram_drop(a.panels);
     qoProgram_drop(a.config);
     qoProgram_drop(a.mouse);
@@ -101,23 +93,12 @@ void shutdown() {
         g_abandoned[g_abandoned_count++] = {a.player, a.listen, a.service, a.document};
     }
     qoProgram_drop(a.focus);
-    if (a.window) {
-        rzp_window_set_sink(a.window, nullptr, nullptr);
-        qoMainWindow_destroy(a.window);
-        a.window = nullptr;
-        a.menu = nullptr;
-    }
+    qoProgram_close_window(&a);
     qoProgram_drop(a.draw);
     qoDebugLog_printf("rezona Voice End ------");
     Localize_Release();
     qoDebugLog_release();
-    qoProgram_drop(a.common);
-    qoProgram_drop(a.data);
-    qoProgram_drop(a.temp);
-    qoProgram_drop(a.base);
-    qoProgram_drop(a.keep);
-    qoWindowRect_set_file2(nullptr);
-    SetSettingsFolder(nullptr);
+    qoProgram_drop_folders(&a);
     Velocity_SetFolder(nullptr);
     a = VoiceApp{};
 }
@@ -196,11 +177,7 @@ bool start(rzpAudioDevice* device, qoSingleInstance* instance) {
 
     rzDeviceConfig config(a.temp, 44100, 2, 0.03f);
     config.load_all();
-    a.player = new (std::nothrow) rezonawinPlayer();
-    const bool player_ok =
-        a.player && (device ? a.player->init(a.service, k_preview_voices, k_preview_orders, device)
-                            : a.player->init(a.service, k_preview_voices, k_preview_orders));
-    if (!player_ok) {
+    if (!qoProgram_make_player(&a.player, a.service, k_preview_voices, k_preview_orders, device)) {
         local_message_box(nullptr, u"Streaming Init", u"error", qoMB_ICONWARNING);
         return false;
     }
@@ -268,6 +245,25 @@ bool start(rzpAudioDevice* device, qoSingleInstance* instance) {
     rzpAppWindow_invalidate(a.window);
     if (a.command_path[0]) Main_OpenArgument(a.window, a.command_path);
     a.command_path[0] = 0;
+    qoDebugLog_printf("main loop.");
+    return true;
+}
+
+void reset() {
+    g_voice = VoiceApp{};
+    input_reset();
+}
+
+// The steps between the single-instance start and the language.
+bool settle() {
+    VoiceApp& a = g_voice;
+    SetSettingsFolder(a.temp);
+    Velocity_SetFolder(a.temp);
+    qoWindowRect_set_file2(a.temp);
+    qoDebugLog_init(u"temp_rzv", u"debuglog");
+    int year = 0, month = 0, day = 0;
+    BuildDate_Get(&year, &month, &day);
+    qoDebugLog_printf("rezona Voice Start ------[v%04d/%02d/%02d-2]", year, month, day);
     return true;
 }
 
@@ -287,52 +283,20 @@ rzpMidiInBackend* voice_editor_midi_backend() {
 }
 
 int voice_editor_main(int argc, char** argv, rzpAudioDevice* device) {
-    // The application object first: it also sets the "C" numeric locale.
-    if (!rzp_qt_start(&argc, argv)) return 1;
-    qoPresenterScope presenter;
-    qoDialogTableScope dialogs(&rzdialogs_rzvoice);
-    VoiceApp& a = g_voice;
-    a = VoiceApp{};
-
-    a.keep = qoProgram_keep_audio(k_caption);
-    if (!a.keep) return 1;
-    qoSingleInstance instance;
-    input_reset();
-
-    if (!qoProgram_open_folders(&a.common, &a.data, &a.temp, &a.base, u"data_rzv", u"temp_rzv")) {
-        shutdown();
-        return 1;
-    }
-    qoText_set_mode(4);
-
-    const qoInstanceStart started =
-        qoProgram_start_instance(&instance, a.temp, argc, argv, a.command_path, "rzvoice", "map_rzvoice");
-    if (started != qoINSTANCE_RUN) {
-        shutdown();
-        instance.release();
-        return started == qoINSTANCE_HANDED_OVER ? 0 : 1;
-    }
-
-    SetSettingsFolder(a.temp);
-    Velocity_SetFolder(a.temp);
-    qoWindowRect_set_file2(a.temp);
-    qoDebugLog_init(u"temp_rzv", u"debuglog");
-    int year = 0, month = 0, day = 0;
-    BuildDate_Get(&year, &month, &day);
-    qoDebugLog_printf("rezona Voice Start ------[v%04d/%02d/%02d-2]", year, month, day);
-    if (instance.alone_reason())
-        qoDebugLog_printf("single instance: runs alone: %s", instance.alone_reason());
-
-    a.japanese = qoProgram_japanese(a.base);
-    Localize_SetLanguage(a.japanese);
-
-    int code = 1;
-    if (start(device, &instance)) {
-        qoDebugLog_printf("main loop.");
-        qoMainLoop_run(a.window);
-        code = 0;
-    }
-    shutdown();
-    instance.release();
-    return code;
+    qoProgramEntry entry;
+    entry.objects = &g_voice;
+    entry.dialogs = &rzdialogs_rzvoice;
+    entry.caption = k_caption;
+    entry.data_folder = u"data_rzv";
+    entry.temp_folder = u"temp_rzv";
+    entry.mutex_name = "rzvoice";
+    entry.mapping_name = "map_rzvoice";
+    entry.command_path = g_voice.command_path;
+    entry.device = device;
+    entry.reset = reset;
+    entry.settle = settle;
+    entry.set_language = Localize_SetLanguage;
+    entry.start = start;
+    entry.shutdown = shutdown;
+    return qoProgram_main(argc, argv, entry);
 }

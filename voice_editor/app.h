@@ -7,8 +7,8 @@
 #include "framework/base/path.h"
 #include "framework/platform/qt/menu.h"
 #include "framework/platform/qt/window_handle.h"
+#include "framework/ui/program_objects.h"
 
-class qowXAudio2Keep_loadlib;
 class qoFile2;
 class qowDxDraw;
 class qoTitleMark;
@@ -26,13 +26,7 @@ class rzuiPanelSet;
 class rzDeviceConfig;
 class rzpMidiInBackend;
 
-struct VoiceApp {
-    qowXAudio2Keep_loadlib* keep = nullptr;
-    qoFile2* common = nullptr;
-    qoFile2* data = nullptr;
-    qoFile2* temp = nullptr;
-    // The executable's folder (the root of the three above), for the language marker.
-    qoFile2* base = nullptr;
+struct VoiceApp : qoProgramObjects {
     qowDxDraw* draw = nullptr;
     rzuiPointFocus* focus = nullptr;
     WoiceEdit* document = nullptr;
@@ -50,10 +44,6 @@ struct VoiceApp {
     // The device settings the Config command edits, made at its first use.
     rzDeviceConfig* config = nullptr;
 
-    rzpWindow* window = nullptr;
-    rzpMenu* menu = nullptr;
-    const char16_t* caption = nullptr;
-    bool japanese = false;
     // The command-line path, opened once the loop is about to start (empty without one).
     char16_t command_path[qoPath_buffer] = {};
 };

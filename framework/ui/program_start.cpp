@@ -2,14 +2,22 @@
 
 #include <new>
 
+#include "framework/base/debug_log.h"
 #include "framework/base/desc.h"
 #include "framework/base/file2.h"
 #include "framework/base/message_presenter.h"
 #include "framework/base/path.h"
+#include "framework/base/text.h"
+#include "framework/base/tool_io.h"
+#include "framework/platform/qt/dialog_kit.h"
+#include "framework/platform/qt/qt_app.h"
 #include "framework/platform/qt/window_sink.h"
+#include "framework/sound/player.h"
 #include "framework/sound/xaudio2.h"
 #include "framework/ui/dxdraw.h"
 #include "framework/ui/main_window.h"
+#include "framework/ui/presenter_qt.h"
+#include "framework/ui/sound_notice.h"
 #include "framework/ui/window_helpers.h"
 
 namespace {
@@ -30,6 +38,91 @@ intptr_t loop_sink(void* user, rzpWindow* window, uint32_t message, uintptr_t wp
 }
 
 } // namespace
+
+int qoProgram_main(int argc, char** argv, const qoProgramEntry& entry) {
+    // The application object first: it also sets the "C" numeric locale.
+    if (!rzp_qt_start(&argc, argv)) return 1;
+    qoPresenterScope presenter;
+    qoDialogTableScope dialogs(entry.dialogs);
+    qoProgramObjects& a = *entry.objects;
+    entry.reset();
+
+    a.keep = qoProgram_keep_audio(entry.caption);
+    if (!a.keep) return 1;
+    qoSingleInstance instance;
+
+    if (!qoProgram_open_folders(&a.common, &a.data, &a.temp, &a.base, entry.data_folder, entry.temp_folder)) {
+        entry.shutdown();
+        return 1;
+    }
+    qoText_set_mode(4);
+    if (entry.prepare && !entry.prepare()) {
+        entry.shutdown();
+        return 1;
+    }
+
+    const qoInstanceStart started = qoProgram_start_instance(
+        &instance, a.temp, argc, argv, entry.command_path, entry.mutex_name, entry.mapping_name);
+    if (started != qoINSTANCE_RUN) {
+        entry.shutdown();
+        instance.release();
+        return started == qoINSTANCE_HANDED_OVER ? 0 : 1;
+    }
+    if (entry.settle && !entry.settle()) {
+        entry.shutdown();
+        instance.release();
+        return 1;
+    }
+    if (instance.alone_reason())
+        qoDebugLog_printf("single instance: runs alone: %s", instance.alone_reason());
+    if (entry.set_language) {
+        a.japanese = qoProgram_japanese(a.base);
+        entry.set_language(a.japanese);
+    }
+
+    int code = 1;
+    if (entry.start(entry.device, &instance)) {
+        qoMainLoop_run(a.window);
+        code = 0;
+    }
+    entry.shutdown();
+    instance.release();
+    return code;
+}
+
+bool qoProgram_make_player(rezonawinPlayer** player, rznaService* service, int voices, int orders,
+                           rzpAudioDevice* device) {
+    *player = new (std::nothrow) rezonawinPlayer();
+    if (!*player) return false;
+    return device ? (*player)->init(service, voices, orders, device)
+                  : (*player)->init(service, voices, orders);
+}
+
+bool qoProgram_stop_player(rezonawinPlayer*& player) {
+    rzSoundNotice_stop();
+    if (!player) return true;
+    const bool stopped = player->stop_and_wait(0.1f, 30, 3.0f);
+    if (stopped) qoProgram_drop(player);
+    return stopped;
+}
+
+void qoProgram_close_window(qoProgramObjects* objects) {
+    if (!objects->window) return;
+    rzp_window_set_sink(objects->window, nullptr, nullptr);
+    qoMainWindow_destroy(objects->window);
+    objects->window = nullptr;
+    objects->menu = nullptr;
+}
+
+void qoProgram_drop_folders(qoProgramObjects* objects) {
+    qoProgram_drop(objects->common);
+    qoProgram_drop(objects->data);
+    qoProgram_drop(objects->temp);
+    qoProgram_drop(objects->base);
+    qoProgram_drop(objects->keep);
+    qoWindowRect_set_file2(nullptr);
+    SetSettingsFolder(nullptr);
+}
 
 qowXAudio2Keep_loadlib* qoProgram_keep_audio(const char16_t* caption) {
     qowXAudio2Keep_loadlib* keep = new (std::nothrow) qowXAudio2Keep_loadlib();

@@ -7,18 +7,70 @@
 #include <cstdint>
 
 #include "framework/platform/qt/app_window.h"
+#include "framework/ui/program_objects.h"
 #include "framework/ui/single_instance.h"
 #include "framework/ui/win_messages.h"
 
 class qoFile2;
 class qowDxDraw;
 class qowXAudio2Keep_loadlib;
+class rezonawinPlayer;
+class rznaService;
+class rzpAudioDevice;
+struct rzpDialogTable;
 
 // Deletes what p points to and forgets it (the shutdown's step for every object it may hold).
 template <typename T> void qoProgram_drop(T*& p) {
     delete p;
     p = nullptr;
 }
+
+// A program's entry: the steps every program takes, in this order, with its own between them.
+// The application object, the presenter and the program's dialog templates; reset (the
+// program's objects emptied); the audio library held; the folders and the text mode; prepare;
+// the single-instance start with the first argument in command_path, which ends the entry when
+// another instance took the start over (0) or it failed (1); settle; a log line when the
+// program runs without the lock; the language (set_language, with the marker's answer in
+// objects->japanese); start, the message loop and the shutdown. A false from prepare, settle or
+// start goes to the shutdown and answers 1; the loop answers 0.
+struct qoProgramEntry {
+    qoProgramObjects* objects = nullptr;
+    const rzpDialogTable* dialogs = nullptr;
+    // English: the caption of the box that says the audio library cannot be held.
+    const char16_t* caption = nullptr;
+    const char16_t* data_folder = nullptr;
+    const char16_t* temp_folder = nullptr;
+    const char* mutex_name = nullptr;
+    const char* mapping_name = nullptr;
+    // qoPath_buffer units.
+    char16_t* command_path = nullptr;
+    rzpAudioDevice* device = nullptr;
+    void (*reset)() = nullptr;
+    // Each may be null: prepare and settle then do nothing; without set_language the program
+    // chose its language itself.
+    bool (*prepare)() = nullptr;
+    bool (*settle)() = nullptr;
+    void (*set_language)(bool japanese) = nullptr;
+    bool (*start)(rzpAudioDevice* device, qoSingleInstance* instance) = nullptr;
+    // Every object only when it exists: it also follows a start that stopped half-way.
+    void (*shutdown)() = nullptr;
+};
+int qoProgram_main(int argc, char** argv, const qoProgramEntry& entry);
+
+// The player on the service with its preview voices and orders, on the given device or, without
+// one, on the system's. False when it cannot be made or set up; one that was made stays in
+// *player for the shutdown.
+bool qoProgram_make_player(rezonawinPlayer** player, rznaService* service, int voices, int orders,
+                           rzpAudioDevice* device);
+// The shutdown's first step: the sound notice ends and the stream stops; the player is dropped
+// only when its stream stopped, since a stream that would not stop still reads what the player
+// holds. True when it stopped (or there was no player).
+bool qoProgram_stop_player(rezonawinPlayer*& player);
+// The main window goes, its sink first, so that no message reaches a program half shut down.
+void qoProgram_close_window(qoProgramObjects* objects);
+// The shutdown's last steps: the folders and the audio library are dropped, and the settings
+// and the window rectangles forget the temp folder.
+void qoProgram_drop_folders(qoProgramObjects* objects);
 
 // The first step after the application object: the audio library held for the program's life.
 // Null when it cannot be held, after a box with the program's caption says so.

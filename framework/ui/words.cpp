@@ -2,12 +2,14 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "framework/base/message_presenter.h"
 #include "framework/base/text.h"
 #include "framework/base/tool_io.h"
 #include "framework/platform/qt/dialog_kit.h"
 #include "framework/platform/qt/qt_app.h"
+#include "framework/ui/ask_save.h"
 #include "framework/ui/win_messages.h"
 #include "framework/ui/window_helpers.h"
 
@@ -22,12 +24,20 @@ template <typename Row> struct Table {
         rows = nullptr;
         count = 0;
     }
-    bool set(const Row* from, int n) {
+    bool set(const Row* from, int n) { return set(from, n, nullptr, 0); }
+    // first's rows, then second's.
+    bool set(const Row* first, int first_count, const Row* second, int second_count) {
         release();
-        if (!from || n <= 0) return n == 0;
+        if (first_count < 0 || second_count < 0 || (first_count > 0 && !first) ||
+            (second_count > 0 && !second))
+            return false;
+        const int n = first_count + second_count;
+        if (n == 0) return true;
         rows = static_cast<Row*>(std::malloc(sizeof(Row) * static_cast<size_t>(n)));
         if (!rows) return false;
-        std::memcpy(rows, from, sizeof(Row) * static_cast<size_t>(n));
+        if (first_count) std::memcpy(rows, first, sizeof(Row) * static_cast<size_t>(first_count));
+        if (second_count)
+            std::memcpy(rows + first_count, second, sizeof(Row) * static_cast<size_t>(second_count));
         count = n;
         return true;
     }
@@ -64,6 +74,30 @@ void apply_menu(rzpMenu* menu, int depth) {
 
 } // namespace
 
+// clang-format off
+const qoLocalMenuRow local_k_shared_menu[] = {
+    {u"About", u"情報"},
+    {u"Quit", u"終了"},
+    {u"etc", u"その他"},
+    {u"Config", u"環境設定"},
+    {u"Setting", u"設定"},
+    {u"File", u"ファイル"},
+    {u"Edit", u"編集"},
+};
+// clang-format on
+const int local_k_shared_menu_count = static_cast<int>(std::size(local_k_shared_menu));
+
+// clang-format off
+const qoLocalMessageRow local_k_shared_messages[] = {
+    {u"open file", u"ファイルが開けませんでした"},
+    {u"read file", u"ファイルが読めませんでした"},
+    {u"unknown format", u"無効なフォーマットです"},
+    {u"error", u"エラー"},
+    {qoAskSave_k_question, u"%s への変更を保存しますか？"},
+};
+// clang-format on
+const int local_k_shared_message_count = static_cast<int>(std::size(local_k_shared_messages));
+
 void local_set_japanese(bool japanese) {
     g_japanese = japanese;
     // Qt's own buttons and dialogs speak the interface's language, not the locale's.
@@ -84,6 +118,14 @@ bool local_set_menu_table(const qoLocalMenuRow* rows, int count) {
 
 bool local_set_message_table(const qoLocalMessageRow* rows, int count) {
     return g_message.set(rows, count);
+}
+
+bool local_set_menu_table_shared(const qoLocalMenuRow* own, int count) {
+    return g_menu.set(own, count, local_k_shared_menu, local_k_shared_menu_count);
+}
+
+bool local_set_message_table_shared(const qoLocalMessageRow* own, int count) {
+    return g_message.set(own, count, local_k_shared_messages, local_k_shared_message_count);
 }
 
 void local_release() {

@@ -31,6 +31,17 @@ bool local_set_dialog_table(const qoLocalDialogRow* rows, int count);
 bool local_set_menu_table(const qoLocalMenuRow* rows, int count);
 bool local_set_message_table(const qoLocalMessageRow* rows, int count);
 void local_release();
+
+// The rows every program's menus and boxes share word for word (the items of the shell's menus,
+// the boxes' common words, the save question), so that they are written once.
+extern const qoLocalMenuRow local_k_shared_menu[];
+extern const int local_k_shared_menu_count;
+extern const qoLocalMessageRow local_k_shared_messages[];
+extern const int local_k_shared_message_count;
+// A program's own rows extending the shared ones: the copy holds the own rows first, so that a
+// program's own word for a shared English text wins, then the shared rows. False as above.
+bool local_set_menu_table_shared(const qoLocalMenuRow* own, int count);
+bool local_set_message_table_shared(const qoLocalMessageRow* own, int count);
 // Frees the three tables at shutdown.
 void Localize_Release();
 

@@ -93,6 +93,49 @@ TEST_F(Words, MessageBoxesTranslateByCaseFoldedKeysOnlyInJapanese) {
     EXPECT_EQ(presenter_.shown[0].text, u"open file") << "message_box never translates";
 }
 
+// A program's rows extend the rows the three programs share: both are looked up, the program's
+// own word for a shared text wins, and installing the tables again leaves nothing of the last.
+TEST_F(Words, AProgramsRowsExtendTheSharedRowsAndItsOwnWordWins) {
+    const qoLocalMessageRow own[] = {{u"ERROR", u"own error"}, {u"meas", u"own meas"}};
+    ASSERT_TRUE(local_set_message_table_shared(own, 2));
+    local_set_japanese(true);
+    struct Case {
+        const char16_t* english;
+        std::u16string shown;
+    } cases[] = {
+        {u"meas", u"own meas"},
+        {u"Error", u"own error"}, // the program's row comes before the shared "error"
+        {u"open file", u"ファイルが開けませんでした"},
+        {u"Unknown Format", u"無効なフォーマットです"},
+        {qoAskSave_k_question, u"%s への変更を保存しますか？"},
+        {u"in no row", u"in no row"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(std::u16string(local_word(c.english)), c.shown);
+
+    ASSERT_TRUE(local_set_message_table_shared(nullptr, 0));
+    EXPECT_EQ(std::u16string(local_word(u"meas")), u"meas") << "the last program rows are gone";
+    EXPECT_EQ(std::u16string(local_word(u"error")), u"エラー");
+    ASSERT_TRUE(local_set_message_table(own, 2));
+    EXPECT_EQ(std::u16string(local_word(u"open file")), u"open file") << "a table of its own alone";
+    EXPECT_FALSE(local_set_message_table_shared(nullptr, 1));
+    EXPECT_EQ(std::u16string(local_word(u"error")), u"error") << "a refused table leaves none";
+
+    QMainWindow w;
+    const rzpMenuItem items[] = {{0, rzpMENU_ITEM, 40001, u"File"},
+                                 {0, rzpMENU_ITEM, 40002, u"Volume"},
+                                 {0, rzpMENU_ITEM, 40003, u"Quit"}};
+    rzpMenu* bar = rzp_menu_attach(reinterpret_cast<rzpWindow*>(&w), items, 3);
+    ASSERT_NE(bar, nullptr);
+    const qoLocalMenuRow own_menu[] = {{u"Volume", u"own volume"}, {u"Quit", u"own quit"}};
+    ASSERT_TRUE(local_set_menu_table_shared(own_menu, 2));
+    local_apply_menu(bar);
+    EXPECT_EQ(menu_text(bar, 0), u"ファイル");
+    EXPECT_EQ(menu_text(bar, 1), u"own volume");
+    EXPECT_EQ(menu_text(bar, 2), u"own quit");
+    EXPECT_EQ(rzp_menu_get_id(bar, 2), 40003);
+}
+
 TEST_F(Words, MenuTableKeepsCaseWalksTranslatedPopupsOnlyAndReadsThirtyOneUnits) {
     QMainWindow w;
     rzpMenu* bar = qoMenu_load(reinterpret_cast<rzpWindow*>(&w), &rzmenus_test, "MENU_TEST");
