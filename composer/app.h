@@ -62,8 +62,6 @@ struct ComposerApp : qoProgramObjects {
 
     int min_client_width = 0;
     int min_client_height = 0;
-    // Set while the window closes, so a second close request does nothing.
-    bool closing = false;
 };
 
 extern ComposerApp g_composer;

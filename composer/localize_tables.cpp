@@ -151,35 +151,30 @@ const qoLocalDialogRow k_dialog[] = {
     {1180, u"前奏部", 0},                         // Head: the time before the loop
 };
 
-constexpr int count_of(const auto& a) {
-    return static_cast<int>(sizeof a / sizeof a[0]);
-}
+constexpr qoLocalTables k_tables = local_tables(k_dialog, k_menu, k_messages);
 
 } // namespace
 
 void Localize_SetLanguage(bool japanese) {
-    local_set_japanese(japanese);
-    local_set_message_table_shared(k_messages, count_of(k_messages));
-    local_set_menu_table_shared(k_menu, count_of(k_menu));
-    local_set_dialog_table(k_dialog, count_of(k_dialog));
+    local_set_tables(k_tables, japanese);
 }
 
 int Localize_MenuRowCount() {
-    return count_of(k_menu) + local_k_shared_menu_count;
+    return k_tables.menu_rows();
 }
 
 const char16_t* Localize_MenuEnglish(int row) {
-    if (row >= 0 && row < count_of(k_menu)) return k_menu[row].english;
-    row -= count_of(k_menu);
+    if (row >= 0 && row < k_tables.menu_count) return k_menu[row].english;
+    row -= k_tables.menu_count;
     return row >= 0 && row < local_k_shared_menu_count ? local_k_shared_menu[row].english : nullptr;
 }
 
 int Localize_DialogRowCount() {
-    return count_of(k_dialog);
+    return k_tables.dialog_count;
 }
 
 int Localize_DialogRowId(int row) {
-    return row >= 0 && row < count_of(k_dialog) ? k_dialog[row].id : 0;
+    return row >= 0 && row < k_tables.dialog_count ? k_dialog[row].id : 0;
 }
 
 const char16_t* Localize_DialogText(int id) {
@@ -189,7 +184,7 @@ const char16_t* Localize_DialogText(int id) {
 }
 
 int Localize_MessageRowCount() {
-    return count_of(k_messages) + local_k_shared_message_count;
+    return k_tables.message_rows();
 }
 
 bool IsSjisLead(uint8_t byte) {

@@ -21,23 +21,18 @@
 #include "framework/platform/qt/app_window.h"
 #include "framework/platform/qt/drops.h"
 #include "framework/platform/qt/window_handle.h"
-#include "framework/platform/qt/window_ops.h"
 #include "framework/sound/player.h"
 #include "framework/ui/device_config.h"
 #include "framework/ui/dxdraw.h"
-#include "framework/ui/input_state.h"
+#include "framework/ui/main_shell.h"
 #include "framework/ui/main_window.h"
 #include "framework/ui/midi_in.h"
-#include "framework/ui/program_start.h"
-#include "framework/ui/single_instance.h"
 #include "framework/ui/win_messages.h"
 #include "framework/ui/window_helpers.h"
 
 namespace {
 
 constexpr int k_drop_max = 100;
-
-qoMainWindowPlace g_place;
 
 void frame(rzpWindow* window, bool redraw) {
     if_Interface_Proc(window, redraw);
@@ -54,37 +49,12 @@ bool is_history_id(int id) {
 
 void hand_over(rzpWindow* window, intptr_t sent) {
     char16_t path[qoPath_buffer] = {};
-    if (qoSingleInstance_take_hand_over(g_composer.temp, sent, path)) {
-        qoDebugLog_put_wide("hand-over: ", path);
-        LoadProject(window, path, nullptr, nullptr);
-    }
+    if (qoMainShell_take_hand_over(g_composer.temp, sent, path)) LoadProject(window, path, nullptr, nullptr);
     frame(window, true);
 }
 
-} // namespace
-
-void reopen_midi(rzpWindow* window) {
-    if (!g_composer.midi) return;
-    rzDeviceConfig config(g_composer.temp, 44100, 2, 0.1f);
-    config.load_all();
-    g_composer.midi->close();
-    if (g_composer.midi->open(config.midi.device_name, qoMainWindow_message_target(window), nullptr))
-        g_composer.midi->start();
-}
-
-void Main_OnCreate(rzpWindow* window) {
-    g_composer.window = window;
-    Main_SetTitle(nullptr);
-    Main_Activate();
-    rzp_drop_accept(window, true);
-    g_place.reset();
-}
-
-void Main_OnClose(rzpWindow* window) {
-    if (g_composer.closing) return;
-    if (!Project_AskSave(window, nullptr)) return;
-    g_composer.closing = true;
-    // The window closes whatever is not kept; the log says what.
+// The window closes whatever is not kept; the log says what.
+void keep_at_close(rzpWindow*) {
     const struct {
         bool saved;
         const char* file;
@@ -95,9 +65,38 @@ void Main_OnClose(rzpWindow* window) {
                  {!g_composer.history || g_composer.history->save(), "his-rzk"}};
     for (const auto& s : saves)
         if (!s.saved) qoDebugLog_printf("save failed at quit: %s", s.file);
-    // The window goes at shutdown, once the stream that invalidates it has stopped.
-    rzpAppWindow_hide(window);
-    rzp_post_quit(0);
+}
+
+// The messages handled as every main window handles them; the frame is the interface's.
+qoMainShell g_shell = [] {
+    qoMainShell shell;
+    shell.frame = frame;
+    shell.draw = &g_composer.draw;
+    shell.may_close = [](rzpWindow* window) { return Project_AskSave(window, nullptr); };
+    shell.keep = keep_at_close;
+    shell.deactivate = if_Interface_Deactivate;
+    shell.command = Main_OnCommand;
+    shell.drop = [](rzpWindow* window, void* drop) { Main_DropFiles(window, drop); };
+    shell.hand_over = hand_over;
+    shell.devices_changed = reopen_midi;
+    shell.midi_keys = true;
+    return shell;
+}();
+
+} // namespace
+
+void reopen_midi(rzpWindow* window) {
+    qoMainShell_reopen_midi(g_composer.midi, g_composer.temp, 0.1f, window);
+}
+
+void Main_OnCreate(rzpWindow* window) {
+    g_composer.window = window;
+    qoMainShell_create(&g_shell, window);
+    Main_Activate();
+}
+
+void Main_OnClose(rzpWindow* window) {
+    qoMainShell_close(&g_shell, window);
 }
 
 bool Main_DropFiles(rzpWindow* window, void* drop_handle) {
@@ -208,66 +207,11 @@ intptr_t MainWndProc(rzpWindow* window, uint32_t message, uintptr_t wparam, intp
     case WM_CREATE:
         Main_OnCreate(window);
         return 0;
-    case WM_MOVE:
-    case WM_SIZE:
-    case qoMainWindowPlace::k_save_message:
-        g_place.handle(window, g_composer.draw, message, wparam, lparam);
-        return 0;
-    case WM_ACTIVATE:
-        if ((wparam & 0xFFFF) == WA_ACTIVE || (wparam & 0xFFFF) == WA_CLICKACTIVE) {
-            if (rzp_window_get_show_state(window) != rzpSHOW_MINIMIZED) frame(window, true);
-            input_reset();
-        } else {
-            if_Interface_Deactivate(window);
-        }
-        return 0;
-    case WM_PAINT:
-        frame(window, true);
-        return 0;
-    case WM_CLOSE:
-        Main_OnClose(window);
-        return 0;
-    case WM_ERASEBKGND:
-        return 0;
-    case WM_KEYDOWN:
-    case WM_KEYUP:
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP:
-    case WM_RBUTTONDOWN:
-    case WM_RBUTTONUP:
-        input_window_message(window, message, wparam);
-        frame(window, false);
-        return 0;
-    case WM_MOUSEMOVE:
-        frame(window, true);
-        return 0;
-    case WM_MOUSEWHEEL:
-        input_wheel_message(window, message, wparam);
-        frame(window, true);
-        return 0;
-    case WM_COMMAND:
-        Main_OnCommand(window, static_cast<int>(wparam & 0xFFFF));
-        return 0;
-    case WM_DROPFILES:
-        Main_DropFiles(window, reinterpret_cast<void*>(wparam));
-        frame(window, true);
-        return 0;
-    case WM_DEVICECHANGE:
-        if (wparam == DBT_DEVNODES_CHANGED) reopen_midi(window);
-        return 0;
-    case WM_USER:
-        hand_over(window, lparam);
-        return 0;
     case WM_BUILD_PROGRESS:
     case WM_BUILD_DONE:
         Build_OnPosted(message, wparam);
         return 0;
     default:
-        if ((message >= MM_MIM_OPEN && message <= MM_MIM_LONGERROR) || message == MM_MIM_MOREDATA) {
-            if (midi_in_key_proc(nullptr, message, 0, static_cast<uintptr_t>(lparam), wparam))
-                frame(window, false);
-            return 0;
-        }
-        return 0;
+        return qoMainShell_proc(&g_shell, window, message, wparam, lparam);
     }
 }

@@ -13,16 +13,13 @@
 #include "framework/base/tool_io.h"
 #include "framework/platform/qt/app_window.h"
 #include "framework/platform/qt/drops.h"
-#include "framework/platform/qt/window_ops.h"
 #include "framework/sound/listen_preview.h"
 #include "framework/sound/player.h"
 #include "framework/ui/device_config.h"
 #include "framework/ui/dxdraw.h"
 #include "framework/ui/hear_select.h"
-#include "framework/ui/input_state.h"
+#include "framework/ui/main_shell.h"
 #include "framework/ui/path_dialog.h"
-#include "framework/ui/program_start.h"
-#include "framework/ui/single_instance.h"
 #include "framework/ui/win_messages.h"
 #include "framework/ui/window_helpers.h"
 #include "framework/ui/words.h"
@@ -36,9 +33,6 @@ namespace {
 
 constexpr int k_loop_id = 40026;
 
-qoMainWindowPlace g_place;
-// Set once the window agreed to close: a close that comes while it goes asks nothing more.
-bool g_closing = false;
 qoFile2* g_loop_folder = nullptr;
 bool g_loop = false;
 char16_t g_argument[qoPath_buffer] = {};
@@ -48,11 +42,9 @@ bool has_extension(const char16_t* path, const char16_t* ext) {
     return e && qoWide_same_ascii_nocase(e, ext);
 }
 
-void hand_over(intptr_t sent) {
+void hand_over(rzpWindow*, intptr_t sent) {
     char16_t path[qoPath_buffer] = {};
-    if (!g_noise.temp || !qoSingleInstance_take_hand_over(g_noise.temp, sent, path)) return;
-    qoDebugLog_put_wide("hand-over: ", path);
-    NoiseDesign_LoadHandOver(path);
+    if (qoMainShell_take_hand_over(g_noise.temp, sent, path)) NoiseDesign_LoadHandOver(path);
 }
 
 // A WAV opened by the user: the WAV path dialog remembers it, or forgets its name on failure.
@@ -64,6 +56,19 @@ void open_remembered(rzpWindow* window, const char16_t* path) {
     else
         g_noise.wav_dialog->clear_name();
 }
+
+// The messages handled as every main window handles them; the frame is the wave view's.
+qoMainShell g_shell = [] {
+    qoMainShell shell;
+    shell.frame = WaveView_Paint;
+    shell.draw = &g_noise.draw;
+    // A changed design is asked about first (the design window's close comes here too).
+    shell.may_close = [](rzpWindow*) { return NoiseDesign_AskSave(); };
+    shell.command = Main_OnCommand;
+    shell.drop = Main_DropFiles;
+    shell.hand_over = hand_over;
+    return shell;
+}();
 
 int stream_rate() {
     int channels = 2, sps = 44100;
@@ -211,67 +216,10 @@ bool Main_OnCommand(rzpWindow* window, int id) {
 }
 
 intptr_t MainWndProc(rzpWindow* window, uint32_t message, uintptr_t wparam, intptr_t lparam, void*) {
-    switch (message) {
-    case WM_CREATE:
-        g_noise.window = window;
-        g_closing = false;
-        Main_SetTitle(nullptr);
-        rzp_drop_accept(window, true);
-        g_place.reset();
-        Loop_Load();
-        if (g_noise.menu) rzp_menu_check(g_noise.menu, k_loop_id, g_loop);
-        return 0;
-    case WM_MOVE:
-    case WM_SIZE:
-    case qoMainWindowPlace::k_save_message:
-        g_place.handle(window, g_noise.draw, message, wparam, lparam);
-        return 0;
-    case WM_ACTIVATE:
-        if ((wparam & 0xFFFF) == WA_ACTIVE || (wparam & 0xFFFF) == WA_CLICKACTIVE) {
-            if (rzp_window_get_show_state(window) != rzpSHOW_MINIMIZED) WaveView_Paint(window, true);
-            input_reset();
-        }
-        return 0;
-    case WM_PAINT:
-        WaveView_Paint(window, true);
-        return 0;
-    case WM_CLOSE:
-        // A changed design is asked about first (the design window's close comes here too); the
-        // window goes at shutdown, once the stream has stopped.
-        if (g_closing || !NoiseDesign_AskSave()) return 0;
-        g_closing = true;
-        rzpAppWindow_hide(window);
-        rzp_post_quit(0);
-        return 0;
-    case WM_ERASEBKGND:
-        return 0;
-    case WM_KEYDOWN:
-    case WM_KEYUP:
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP:
-    case WM_RBUTTONDOWN:
-    case WM_RBUTTONUP:
-        input_window_message(window, message, wparam);
-        WaveView_Paint(window, false);
-        return 0;
-    case WM_MOUSEMOVE:
-        WaveView_Paint(window, true);
-        return 0;
-    case WM_MOUSEWHEEL:
-        input_wheel_message(window, message, wparam);
-        WaveView_Paint(window, true);
-        return 0;
-    case WM_DROPFILES:
-        Main_DropFiles(window, reinterpret_cast<void*>(wparam));
-        WaveView_Paint(window, true);
-        return 0;
-    case WM_COMMAND:
-        Main_OnCommand(window, static_cast<int>(wparam & 0xFFFF));
-        return 0;
-    case WM_USER:
-        hand_over(lparam);
-        return 0;
-    default:
-        return 0;
-    }
+    if (message != WM_CREATE) return qoMainShell_proc(&g_shell, window, message, wparam, lparam);
+    g_noise.window = window;
+    qoMainShell_create(&g_shell, window);
+    Loop_Load();
+    if (g_noise.menu) rzp_menu_check(g_noise.menu, k_loop_id, g_loop);
+    return 0;
 }

@@ -46,27 +46,22 @@ const qoLocalMessageRow k_messages[] = {
     {Voice_k_new_voice_question, u"新しい音源への変更を保存しますか？"},
 };
 
-constexpr int count_of(const auto& a) {
-    return static_cast<int>(sizeof a / sizeof a[0]);
-}
+constexpr qoLocalTables k_tables = local_tables(k_dialog, k_menu, k_messages);
 
 } // namespace
 
 void Localize_SetLanguage(bool japanese) {
-    local_set_japanese(japanese);
-    local_set_dialog_table(k_dialog, count_of(k_dialog));
-    local_set_menu_table_shared(k_menu, count_of(k_menu));
-    local_set_message_table_shared(k_messages, count_of(k_messages));
+    local_set_tables(k_tables, japanese);
 }
 
 int Localize_DialogRowCount() {
-    return count_of(k_dialog);
+    return k_tables.dialog_count;
 }
 
 int Localize_MenuRowCount() {
-    return count_of(k_menu) + local_k_shared_menu_count;
+    return k_tables.menu_rows();
 }
 
 int Localize_MessageRowCount() {
-    return count_of(k_messages) + local_k_shared_message_count;
+    return k_tables.message_rows();
 }

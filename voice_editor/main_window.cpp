@@ -10,7 +10,6 @@
 #include "framework/base/tool_io.h"
 #include "framework/platform/qt/app_window.h"
 #include "framework/platform/qt/drops.h"
-#include "framework/platform/qt/window_ops.h"
 #include "framework/sound/listen_preview.h"
 #include "framework/sound/player.h"
 #include "framework/ui/ask_save.h"
@@ -18,11 +17,10 @@
 #include "framework/ui/dxdraw.h"
 #include "framework/ui/hear_select.h"
 #include "framework/ui/input_state.h"
+#include "framework/ui/main_shell.h"
 #include "framework/ui/main_window.h"
 #include "framework/ui/midi_in.h"
 #include "framework/ui/path_dialog.h"
-#include "framework/ui/program_start.h"
-#include "framework/ui/single_instance.h"
 #include "framework/ui/win_messages.h"
 #include "framework/ui/window_helpers.h"
 #include "framework/ui/words.h"
@@ -34,12 +32,9 @@
 
 namespace {
 
-qoMainWindowPlace g_place;
 // The voice's own file, empty while it has none: the one the title and the save question name,
 // and the one a Yes writes to, whatever the save dialog remembers meanwhile.
 char16_t g_file[qoPath_buffer] = {};
-// Set once the window agreed to close: a close that comes while it goes asks nothing more.
-bool g_closing = false;
 
 void set_file(const char16_t* path) {
     g_file[0] = 0;
@@ -58,19 +53,13 @@ void warn_load(rzpWindow* window) {
 
 // The device list changed: the settings are read anew and the stored input opened again.
 void reopen_midi(rzpWindow* window) {
-    if (!g_voice.midi) return;
-    rzDeviceConfig config(GetSettingsFolder(), 44100, 2, 0.03f);
-    config.load_all();
-    g_voice.midi->close();
-    if (g_voice.midi->open(config.midi.device_name, qoMainWindow_message_target(window), nullptr))
-        g_voice.midi->start();
+    qoMainShell_reopen_midi(g_voice.midi, GetSettingsFolder(), 0.03f, window);
 }
 
 // A second start's path, always read as a voice file; a failure says nothing.
 void hand_over(rzpWindow* window, intptr_t sent) {
     char16_t path[qoPath_buffer] = {};
-    if (!g_voice.temp || !qoSingleInstance_take_hand_over(g_voice.temp, sent, path)) return;
-    qoDebugLog_put_wide("hand-over: ", path);
+    if (!qoMainShell_take_hand_over(g_voice.temp, sent, path)) return;
     if (!Voice_AskSave(window)) {
         qoDebugLog_printf("hand-over: the changed voice was kept");
         return;
@@ -102,6 +91,22 @@ bool save_for_question(rzpWindow* window, void*) {
     if (g_file[0]) return write_voice(window, g_file);
     return Voice_Save(window, true);
 }
+
+// The messages handled as every main window handles them; keys, buttons and moves are the
+// voice editor's own (MainWndProc).
+qoMainShell g_shell = [] {
+    qoMainShell shell;
+    shell.frame = [](rzpWindow* window, bool redraw) { Main_Frame(window, redraw); };
+    shell.draw = &g_voice.draw;
+    // A changed voice is asked about first.
+    shell.may_close = Voice_AskSave;
+    shell.command = Main_OnCommand;
+    shell.drop = [](rzpWindow* window, void* drop) { Main_DropFiles(window, drop); };
+    shell.hand_over = hand_over;
+    shell.devices_changed = reopen_midi;
+    shell.midi_keys = true;
+    return shell;
+}();
 
 } // namespace
 
@@ -333,50 +338,13 @@ intptr_t MainWndProc(rzpWindow* window, uint32_t message, uintptr_t wparam, intp
     switch (message) {
     case WM_CREATE:
         g_voice.window = window;
-        g_closing = false;
         set_file(nullptr);
-        Main_SetTitle(nullptr);
-        Main_Activate();
-        rzp_drop_accept(window, true);
-        g_place.reset();
-        return 0;
-    case WM_SIZE:
-        if (wparam == SIZE_MINIMIZED) Main_Deactivate();
-        g_place.handle(window, g_voice.draw, message, wparam, lparam);
-        return 0;
-    case WM_MOVE:
-    case qoMainWindowPlace::k_save_message:
-        g_place.handle(window, g_voice.draw, message, wparam, lparam);
-        return 0;
-    case WM_ACTIVATE:
-        if ((wparam & 0xFFFF) == WA_ACTIVE || (wparam & 0xFFFF) == WA_CLICKACTIVE) {
-            if (rzp_window_get_show_state(window) != rzpSHOW_MINIMIZED) Main_Frame(window, true);
-            Main_Activate();
-            input_reset();
-        } else {
-            Main_Deactivate();
-        }
-        return 0;
-    case WM_PAINT:
-        Main_Frame(window, true);
-        return 0;
-    case WM_CLOSE:
-        // A changed voice is asked about first; the window goes at shutdown, once the stream
-        // has stopped.
-        if (g_closing || !Voice_AskSave(window)) return 0;
-        g_closing = true;
-        rzpAppWindow_hide(window);
-        rzp_post_quit(0);
-        return 0;
-    case WM_ERASEBKGND:
+        qoMainShell_create(&g_shell, window);
         return 0;
     case WM_KEYDOWN:
     case WM_KEYUP:
         input_window_message(window, message, wparam);
         Main_Frame(window, true);
-        return 0;
-    case WM_COMMAND:
-        Main_OnCommand(window, static_cast<int>(wparam & 0xFFFF));
         return 0;
     case WM_MOUSEMOVE:
         if (g_voice.mouse) g_voice.mouse->update_cursor();
@@ -388,25 +356,7 @@ intptr_t MainWndProc(rzpWindow* window, uint32_t message, uintptr_t wparam, intp
     case WM_RBUTTONUP:
         Main_MouseButton(window, message, lparam);
         return 0;
-    case WM_MOUSEWHEEL:
-        input_wheel_message(window, message, wparam);
-        Main_Frame(window, true);
-        return 0;
-    case WM_DEVICECHANGE:
-        if (wparam == DBT_DEVNODES_CHANGED) reopen_midi(window);
-        return 0;
-    case WM_DROPFILES:
-        Main_DropFiles(window, reinterpret_cast<void*>(wparam));
-        Main_Frame(window, true);
-        return 0;
-    case WM_USER:
-        hand_over(window, lparam);
-        return 0;
     default:
-        if ((message >= MM_MIM_OPEN && message <= MM_MIM_LONGERROR) || message == MM_MIM_MOREDATA) {
-            if (midi_in_key_proc(nullptr, message, 0, static_cast<uintptr_t>(lparam), wparam))
-                Main_Frame(window, false);
-        }
-        return 0;
+        return qoMainShell_proc(&g_shell, window, message, wparam, lparam);
     }
 }

@@ -128,6 +128,13 @@ bool local_set_message_table_shared(const qoLocalMessageRow* own, int count) {
     return g_message.set(own, count, local_k_shared_messages, local_k_shared_message_count);
 }
 
+bool local_set_tables(const qoLocalTables& tables, bool japanese) {
+    local_set_japanese(japanese);
+    const bool dialog = local_set_dialog_table(tables.dialog, tables.dialog_count);
+    const bool menu = local_set_menu_table_shared(tables.menu, tables.menu_count);
+    return local_set_message_table_shared(tables.messages, tables.message_count) && dialog && menu;
+}
+
 void local_release() {
     g_dialog.release();
     g_menu.release();

@@ -3,6 +3,7 @@
 // start-up and releases them at shutdown (Localize_Release). Main thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "framework/platform/qt/menu.h"
@@ -42,6 +43,28 @@ extern const int local_k_shared_message_count;
 // program's own word for a shared English text wins, then the shared rows. False as above.
 bool local_set_menu_table_shared(const qoLocalMenuRow* own, int count);
 bool local_set_message_table_shared(const qoLocalMessageRow* own, int count);
+
+// A program's three word tables: its dialog rows, and its own menu and message rows, which
+// extend the shared ones.
+struct qoLocalTables {
+    const qoLocalDialogRow* dialog;
+    int dialog_count;
+    const qoLocalMenuRow* menu;
+    int menu_count;
+    const qoLocalMessageRow* messages;
+    int message_count;
+
+    // The rows installed, the shared ones included.
+    int menu_rows() const { return menu_count + local_k_shared_menu_count; }
+    int message_rows() const { return message_count + local_k_shared_message_count; }
+};
+template <size_t D, size_t M, size_t S>
+constexpr qoLocalTables local_tables(const qoLocalDialogRow (&dialog)[D], const qoLocalMenuRow (&menu)[M],
+                                     const qoLocalMessageRow (&messages)[S]) {
+    return {dialog, static_cast<int>(D), menu, static_cast<int>(M), messages, static_cast<int>(S)};
+}
+// Sets the Japanese flag and installs the three tables; false when a copy cannot be made.
+bool local_set_tables(const qoLocalTables& tables, bool japanese);
 // Frees the three tables at shutdown.
 void Localize_Release();
 

@@ -96,9 +96,14 @@ TEST_F(Words, MessageBoxesTranslateByCaseFoldedKeysOnlyInJapanese) {
 // A program's rows extend the rows the three programs share: both are looked up, the program's
 // own word for a shared text wins, and installing the tables again leaves nothing of the last.
 TEST_F(Words, AProgramsRowsExtendTheSharedRowsAndItsOwnWordWins) {
+    const qoLocalDialogRow dialog[] = {{1, u"d", 0}};
+    const qoLocalMenuRow own_menu[] = {{u"Volume", u"own volume"}, {u"Quit", u"own quit"}};
     const qoLocalMessageRow own[] = {{u"ERROR", u"own error"}, {u"meas", u"own meas"}};
-    ASSERT_TRUE(local_set_message_table_shared(own, 2));
-    local_set_japanese(true);
+    const qoLocalTables tables = local_tables(dialog, own_menu, own);
+    EXPECT_EQ(tables.menu_rows(), 2 + local_k_shared_menu_count);
+    EXPECT_EQ(tables.message_rows(), 2 + local_k_shared_message_count);
+    ASSERT_TRUE(local_set_tables(tables, true));
+    EXPECT_TRUE(local_is_japanese());
     struct Case {
         const char16_t* english;
         std::u16string shown;
@@ -113,6 +118,20 @@ TEST_F(Words, AProgramsRowsExtendTheSharedRowsAndItsOwnWordWins) {
     for (const Case& c : cases)
         EXPECT_EQ(std::u16string(local_word(c.english)), c.shown);
 
+    QMainWindow w;
+    const rzpMenuItem items[] = {{0, rzpMENU_ITEM, 40001, u"File"},
+                                 {0, rzpMENU_ITEM, 40002, u"Volume"},
+                                 {0, rzpMENU_ITEM, 40003, u"Quit"},
+                                 {0, rzpMENU_ITEM, 40004, u"quit"}};
+    rzpMenu* bar = rzp_menu_attach(reinterpret_cast<rzpWindow*>(&w), items, 4);
+    ASSERT_NE(bar, nullptr);
+    local_apply_menu(bar);
+    EXPECT_EQ(menu_text(bar, 0), u"ファイル");
+    EXPECT_EQ(menu_text(bar, 1), u"own volume");
+    EXPECT_EQ(menu_text(bar, 2), u"own quit");
+    EXPECT_EQ(rzp_menu_get_id(bar, 2), 40003);
+    EXPECT_EQ(menu_text(bar, 3), u"quit") << "menus keep case";
+
     ASSERT_TRUE(local_set_message_table_shared(nullptr, 0));
     EXPECT_EQ(std::u16string(local_word(u"meas")), u"meas") << "the last program rows are gone";
     EXPECT_EQ(std::u16string(local_word(u"error")), u"エラー");
@@ -120,20 +139,6 @@ TEST_F(Words, AProgramsRowsExtendTheSharedRowsAndItsOwnWordWins) {
     EXPECT_EQ(std::u16string(local_word(u"open file")), u"open file") << "a table of its own alone";
     EXPECT_FALSE(local_set_message_table_shared(nullptr, 1));
     EXPECT_EQ(std::u16string(local_word(u"error")), u"error") << "a refused table leaves none";
-
-    QMainWindow w;
-    const rzpMenuItem items[] = {{0, rzpMENU_ITEM, 40001, u"File"},
-                                 {0, rzpMENU_ITEM, 40002, u"Volume"},
-                                 {0, rzpMENU_ITEM, 40003, u"Quit"}};
-    rzpMenu* bar = rzp_menu_attach(reinterpret_cast<rzpWindow*>(&w), items, 3);
-    ASSERT_NE(bar, nullptr);
-    const qoLocalMenuRow own_menu[] = {{u"Volume", u"own volume"}, {u"Quit", u"own quit"}};
-    ASSERT_TRUE(local_set_menu_table_shared(own_menu, 2));
-    local_apply_menu(bar);
-    EXPECT_EQ(menu_text(bar, 0), u"ファイル");
-    EXPECT_EQ(menu_text(bar, 1), u"own volume");
-    EXPECT_EQ(menu_text(bar, 2), u"own quit");
-    EXPECT_EQ(rzp_menu_get_id(bar, 2), 40003);
 }
 
 TEST_F(Words, MenuTableKeepsCaseWalksTranslatedPopupsOnlyAndReadsThirtyOneUnits) {
