@@ -1,7 +1,9 @@
-// What the programs' start-ups and main windows share, each step called by the program in its
-// own order: the folders beside the program, the language marker, the single-instance start
-// with the first argument, the message loop with the hook that runs once it has started, and
-// the main window's place kept in "main.rect".
+// What the programs' start-ups and main windows share: the entry that takes every program
+// through the same steps in one order, with the program's own steps between them; the steps
+// themselves (the folders beside the program, the language marker, the single-instance start
+// with the first argument, the message loop with the hook that runs once it has started); the
+// player made and stopped and the objects dropped at shutdown; and the main window's place kept
+// in "main.rect".
 #pragma once
 
 #include <cstdint>
