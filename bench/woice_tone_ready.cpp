@@ -84,6 +84,28 @@ void BM_EnvelopeFill(benchmark::State& state) {
 
 BENCHMARK(BM_EnvelopeFill)->Arg(4)->Arg(1000)->Arg(60000)->Unit(benchmark::kMillisecond);
 
+// The hostile voice file's envelope: a few bytes that put one point 380 seconds away at level
+// range(0), nearly the largest table a voice may hold (16.8 million entries at 44100 Hz).
+void BM_EnvelopeLongPiece(benchmark::State& state) {
+    rznaWoice w(nullptr, nullptr, nullptr, nullptr);
+    w.allocate(1);
+    rznaVoiceUnit* v = w.get_voice_writable(0);
+    v->data_flags = rznaDATA_FLAG_ENVELOPE;
+    v->envelope_fps = 1000;
+    v->envelope_head_num = 1;
+    v->envelope_tail_num = 1;
+    v->envelope_points = rzna_new_array<rznaPoint>(2);
+    v->envelope_points[0] = {380000, static_cast<int32_t>(state.range(0))};
+    v->envelope_points[1] = {1, 0};
+    for (auto _ : state) {
+        if (w.tone_ready_envelope(44100) != rznaOK) state.SkipWithError("envelope failed");
+        benchmark::DoNotOptimize(w.get_instance(0)->envelope);
+    }
+    state.SetItemsProcessed(state.iterations() * 380 * 44100);
+}
+
+BENCHMARK(BM_EnvelopeLongPiece)->Arg(0)->Arg(100)->Arg(INT32_MAX)->Unit(benchmark::kMillisecond);
+
 // The voice editor's rebuild of a whole voice (its ready_tone): two overtone units of 31
 // harmonics, each with an envelope of 31 points over two seconds, prepared for a 48000 Hz
 // stream. Target: under 2 ms in a release build.
