@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "engine/numeric.h"
@@ -84,6 +85,28 @@ void BM_EnvelopeFill(benchmark::State& state) {
 
 BENCHMARK(BM_EnvelopeFill)->Arg(4)->Arg(1000)->Arg(60000)->Unit(benchmark::kMillisecond);
 
+// The hostile voice file's envelope: a few bytes that put one point 380 seconds away at level
+// range(0), nearly the largest table a voice may hold (16.8 million entries at 44100 Hz).
+void BM_EnvelopeLongPiece(benchmark::State& state) {
+    rznaWoice w(nullptr, nullptr, nullptr, nullptr);
+    w.allocate(1);
+    rznaVoiceUnit* v = w.get_voice_writable(0);
+    v->data_flags = rznaDATA_FLAG_ENVELOPE;
+    v->envelope_fps = 1000;
+    v->envelope_head_num = 1;
+    v->envelope_tail_num = 1;
+    v->envelope_points = rzna_new_array<rznaPoint>(2);
+    v->envelope_points[0] = {380000, static_cast<int32_t>(state.range(0))};
+    v->envelope_points[1] = {1, 0};
+    for (auto _ : state) {
+        if (w.tone_ready_envelope(44100) != rznaOK) state.SkipWithError("envelope failed");
+        benchmark::DoNotOptimize(w.get_instance(0)->envelope);
+    }
+    state.SetItemsProcessed(state.iterations() * 380 * 44100);
+}
+
+BENCHMARK(BM_EnvelopeLongPiece)->Arg(0)->Arg(100)->Arg(INT32_MAX)->Unit(benchmark::kMillisecond);
+
 // The voice editor's rebuild of a whole voice (its ready_tone): two overtone units of 31
 // harmonics, each with an envelope of 31 points over two seconds, prepared for a 48000 Hz
 // stream. Target: under 2 ms in a release build.
@@ -147,5 +170,66 @@ void BM_ManyVoicesToneReady(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ManyVoicesToneReady)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
+
+// The hostile project's woice as its reader meets it: a voice file of range(0) voices of six
+// zero bytes each (volume 0, no wave, no envelope), read and prepared. Each voice still makes a
+// unit, an instance, three sources and one 400-frame cycle, about 2 KB: the time per voice
+// stays flat as the count grows. A first load also pays for those pages (about 50000 page
+// faults at 100000 voices), which a repeated run here does not show.
+struct ByteStream {
+    std::vector<uint8_t> bytes;
+    size_t at = 0;
+};
+
+bool byte_read(void* stream, void* destination, int size, int count) {
+    auto* s = static_cast<ByteStream*>(stream);
+    const size_t n = static_cast<size_t>(size) * static_cast<size_t>(count);
+    if (size < 0 || count < 0 || n > s->bytes.size() - s->at) return false;
+    std::memcpy(destination, s->bytes.data() + s->at, n);
+    s->at += n;
+    return true;
+}
+
+bool byte_seek(void* stream, int origin, int offset) {
+    auto* s = static_cast<ByteStream*>(stream);
+    const int64_t base = origin == 0   ? 0
+                         : origin == 1 ? static_cast<int64_t>(s->at)
+                                       : static_cast<int64_t>(s->bytes.size());
+    const int64_t to = base + offset;
+    if (to < 0 || to > static_cast<int64_t>(s->bytes.size())) return false;
+    s->at = static_cast<size_t>(to);
+    return true;
+}
+
+bool byte_pos(void* stream, int* position) {
+    *position = static_cast<int>(static_cast<ByteStream*>(stream)->at);
+    return true;
+}
+
+void BM_ManyZeroVoicesReadAndPrepared(benchmark::State& state) {
+    const uint32_t n = static_cast<uint32_t>(state.range(0));
+    std::vector<uint8_t> body = {0, 0, 0};
+    for (uint32_t v = n;; v >>= 7) {
+        body.push_back(static_cast<uint8_t>((v & 0x7F) | (v > 0x7F ? 0x80 : 0)));
+        if (v <= 0x7F) break;
+    }
+    body.resize(body.size() + size_t{6} * n, 0);
+    ByteStream file;
+    file.bytes = {'R', 'Z', 'V', 'O', 'I', 'C', 'E', '-'};
+    for (uint32_t field : {rznaWoice::k_rzvoice_version, static_cast<uint32_t>(body.size())})
+        for (int i = 0; i < 4; i++)
+            file.bytes.push_back(static_cast<uint8_t>(field >> (8 * i)));
+    file.bytes.insert(file.bytes.end(), body.begin(), body.end());
+    for (auto _ : state) {
+        rznaWoice w(byte_read, nullptr, byte_seek, byte_pos);
+        file.at = 0;
+        if (w.read_rzvoice(&file) != rznaOK || w.tone_ready(nullptr, 44100) != rznaOK)
+            state.SkipWithError("read or prepare failed");
+        benchmark::DoNotOptimize(w.get_instance(static_cast<int>(n) - 1)->samples);
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
+BENCHMARK(BM_ManyZeroVoicesReadAndPrepared)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,9 +1,11 @@
 #include "evelist.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 #include "bytes_le.h"
@@ -96,12 +98,16 @@ bool rznaEvelist::allocate(int count) {
     release();
     // A pool of no records is a valid pool: a song file without events asks for one.
     if (count < 0) return false;
-    // Zeroed as it is made: free records are all-zero.
-    rznaEvent* p = rzna_new_array<rznaEvent>(count);
+    // Zeroed as it is made: free records are all-zero. Taken from calloc, whose large blocks
+    // come zeroed from the system untouched: the composer's pool of half a million records
+    // (16 MB, one more for each project it reads) costs its pages only as events fill them.
+    static_assert(std::is_trivial_v<rznaEvent>);
+    auto* p =
+        static_cast<rznaEvent*>(std::calloc(count == 0 ? 1 : static_cast<size_t>(count), sizeof(rznaEvent)));
     int words = (count + 63) / 64;
     uint64_t* bits = rzna_new_array<uint64_t>(words);
     if (!p || !bits) {
-        rzna_delete_array(p);
+        std::free(p);
         rzna_delete_array(bits);
         return false;
     }
@@ -117,7 +123,8 @@ bool rznaEvelist::allocate(int count) {
 
 void rznaEvelist::release() {
     changed_whole();
-    rzna_delete_array(pool);
+    std::free(pool);
+    pool = nullptr;
     rzna_delete_array(used_bits);
     used_words = 0;
     capacity = 0;

@@ -209,6 +209,64 @@ struct EnvelopeSegment {
     int64_t level() const { return d + sign * q; }
 };
 
+uint8_t clamp_level(int64_t v) {
+    return static_cast<uint8_t>(rzna_clamp64(v, 0, 128));
+}
+
+// The table is zeroed when it is made: a run of level 0 is left as it is, so that its pages are
+// not touched.
+void put_run(uint8_t* table, int64_t from, int64_t to, uint8_t level) {
+    if (level != 0 && to > from) std::memset(table + from, level, static_cast<size_t>(to - from));
+}
+
+// Fills table[from, to) on the piece from (e, d) toward the key point `to_key`, e <= from and
+// to <= to_key.position. The clamped level changes at most 129 times along a piece, since the
+// level only moves one way: the piece is written as runs of one level found by division, and
+// entry by entry only where the level changes every few entries. Stepping every entry made a
+// hostile envelope of a few bytes (one point 380 seconds away) cost 16 million steps per voice
+// each time it was prepared.
+void fill_piece(uint8_t* table, int64_t from, int64_t to, int64_t e, int64_t d, const EnvelopeKey& to_key) {
+    EnvelopeSegment seg;
+    seg.start(d, e, to_key, from);
+    const __int128 a = seg.step_q * static_cast<__int128>(seg.span) + seg.step_r;
+    int64_t m = from;
+    while (m < to) {
+        const int64_t v = seg.level();
+        const uint8_t level = clamp_level(v);
+        // Flat, or at an end of the range and moving away from it: the rest is this level.
+        if (a == 0 || (seg.sign > 0 ? v >= 128 : v <= 0)) {
+            put_run(table, m, to, level);
+            return;
+        }
+        if (seg.sign > 0 ? v < 0 : v > 128) {
+            // Outside the range and moving toward it: the level stays clamped until the
+            // quotient reaches the first value whose level differs.
+            const __int128 target = seg.sign > 0 ? 1 - d : d - 127;
+            const __int128 steps = (target * seg.span + a - 1) / a; // the first m - e with it
+            const int64_t next = steps >= to - e ? to : e + static_cast<int64_t>(steps);
+            put_run(table, m, next, level);
+            m = next;
+            if (m < to) seg.start(d, e, to_key, m);
+            continue;
+        }
+        if (seg.step_q == 0 && seg.step_r <= seg.span / 4) {
+            // Less than a quarter level per entry: the entries until the remainder wraps hold
+            // this level, and the quotient then grows by one.
+            const int64_t n = (seg.span - seg.r + seg.step_r - 1) / seg.step_r;
+            const int64_t next = n >= to - m ? to : m + n;
+            put_run(table, m, next, level);
+            if (next == to) return;
+            seg.r += n * seg.step_r - seg.span;
+            seg.q++;
+            m = next;
+            continue;
+        }
+        table[m] = level;
+        seg.next();
+        m++;
+    }
+}
+
 } // namespace
 
 void rznaWoice::free_instance_samples() {
@@ -428,29 +486,22 @@ rznaErrorCode rznaWoice::prepare_voice_envelope(const rznaVoiceUnit& voice, rzna
             keys[key_num++] = {position, pts[k].y};
         }
 
-        // The key cursor only moves forward, so the fill is linear in len + keys.
+        // The key cursor only moves forward, so the fill is linear in the keys and the runs.
         int64_t d = 0, e = 0;
         int k = 0;
-        EnvelopeSegment seg;
-        bool in_segment = false;
-        for (int64_t m = 0; m < len; m++) {
-            bool passed = false;
+        for (int64_t m = 0; m < len;) {
             while (k < key_num && keys[k].position <= m) {
                 e = keys[k].position;
                 d = keys[k].level;
                 k++;
-                passed = true;
             }
-            int64_t v = d;
-            if (k < key_num) {
-                if (passed || !in_segment)
-                    seg.start(d, e, keys[k], m);
-                else
-                    seg.next();
-                in_segment = true;
-                v = seg.level();
+            if (k == key_num) {
+                put_run(table, m, len, clamp_level(d));
+                break;
             }
-            table[m] = static_cast<uint8_t>(rzna_clamp64(v, 0, 128));
+            const int64_t end = keys[k].position < len ? keys[k].position : len;
+            fill_piece(table, m, end, e, d, keys[k]);
+            m = end;
         }
         rzna_delete_array(keys);
         inst->envelope = table;

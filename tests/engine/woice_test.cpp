@@ -618,6 +618,45 @@ TEST(WoiceToneReady, EnvelopeTablesMatchTheEntryByEntryDefinition) {
     }
 }
 
+// Long pieces, where the fill writes runs of one level: slopes of a fraction of a level per
+// entry, levels far outside 0..128 on either side, flat pieces and points that step back.
+TEST(WoiceToneReady, LongEnvelopePiecesMatchTheEntryByEntryDefinition) {
+    uint32_t seed = 777;
+    auto next = [&](int64_t lo, int64_t hi) {
+        seed = seed * 1103515245u + 12345u;
+        const uint64_t r = (static_cast<uint64_t>(seed) << 16) ^ (seed >> 8);
+        return lo + static_cast<int64_t>(r % static_cast<uint64_t>(hi - lo + 1));
+    };
+    auto level = [&]() -> int32_t {
+        switch (next(0, 5)) {
+        case 0:
+            return static_cast<int32_t>(next(INT32_MIN, INT32_MAX));
+        case 1:
+            return static_cast<int32_t>(next(-400, 600));
+        case 2:
+            return static_cast<int32_t>(next(126, 130));
+        default:
+            return static_cast<int32_t>(next(0, 128));
+        }
+    };
+    for (int round = 0; round < 120; round++) {
+        std::vector<rznaPoint> head(static_cast<size_t>(next(1, 4)));
+        for (auto& p : head)
+            p = {static_cast<int32_t>(next(0, 6) == 0 ? next(-200, 0) : next(1, 1500)), level()};
+        const int sps = next(0, 1) ? 44100 : static_cast<int>(next(8000, 96000));
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        auto w = new_woice();
+        ASSERT_TRUE(w->allocate(1));
+        set_envelope(w->get_voice_writable(0), 1000, head, nullptr);
+        ASSERT_EQ(w->tone_ready(nullptr, sps), rznaOK);
+        const rznaVoiceInstance* inst = w->get_instance(0);
+        const std::vector<int> ref = envelope_reference(head, 1000, sps);
+        ASSERT_EQ(inst->envelope_len, static_cast<int>(ref.size()));
+        for (size_t m = 0; m < ref.size(); m++)
+            ASSERT_EQ(inst->envelope[m], ref[m]) << "at " << m;
+    }
+}
+
 TEST(WoiceToneReady, ManyEnvelopePointsFillInOnePass) {
     // One point per output sample: a fill that searched the points from the start for every
     // entry would take minutes here.

@@ -337,6 +337,49 @@ TEST(VoiceFile, AMissingFileOrAFolderIsRefused) {
     EXPECT_EQ(shot_of(b.doc), before);
 }
 
+// A few bytes of envelope can lie minutes away. The table one voice may hold (16 MB, 380 seconds
+// at 44100 Hz) loads; beyond it the load is refused with the memory code, not the format's, and
+// the document stays as it was.
+TEST(VoiceFile, EnvelopesLongerThanAVoiceMayHoldAreRefusedWithTheMemoryCode) {
+    const VoiceFileVoice at_380s = enveloped(1000, {{380000, 100}}, {1, 0});
+    std::vector<rztest::BuildPoint> longest(31, rztest::BuildPoint{INT32_MAX, 100});
+    struct Row {
+        const char* what;
+        std::vector<VoiceFileVoice> voices;
+        int why; // 0: loads
+    } rows[] = {
+        {"a point 380 seconds away", {at_380s}, 0},
+        {"both units 380 seconds long", {at_380s, at_380s}, 0},
+        {"a release of the longest time, which needs no table",
+         {enveloped(1000, {{0, 96}}, {INT32_MAX, 0})},
+         0},
+        {"a point 381 seconds away", {enveloped(1000, {{381000, 100}}, {1, 0})}, rznaERR_MEMORY},
+        {"38.1 seconds at 100 per second, 381 once scaled",
+         {enveloped(100, {{38100, 100}}, {1, 0})},
+         rznaERR_MEMORY},
+        {"31 points of the longest time", {enveloped(1000, longest, {1, 0})}, rznaERR_MEMORY},
+        {"unit B beyond, unit A within", {at_380s, enveloped(1000, {{381000, 100}}, {1, 0})}, rznaERR_MEMORY},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        DocBench b;
+        rztest::TempDir dir;
+        const DocShot before = shot_of(b.doc);
+        const rznaWoice* woice_before = b.doc.woice();
+        const fs::path at = dir / "in.rzvoice";
+        rztest::write_bytes(at, rztest::voice_file(r.voices));
+        int why = 0;
+        EXPECT_EQ(b.doc.WoiceFile_Load(at.u16string().c_str(), &why), r.why == 0);
+        EXPECT_EQ(why, r.why);
+        if (r.why != 0) {
+            EXPECT_EQ(shot_of(b.doc), before);
+            EXPECT_EQ(b.doc.woice(), woice_before);
+        } else {
+            EXPECT_NE(b.doc.woice()->get_instance(0)->envelope, nullptr);
+        }
+    }
+}
+
 // ---- saving -------------------------------------------------------------------------------------
 
 TEST(VoiceFile, SavingSlimsWhatTheFileNeedsNot) {

@@ -100,19 +100,25 @@ void slim_unit(rznaVoiceUnit* u) {
 
 } // namespace
 
-bool WoiceEdit::load_woice(const rznaWoice& file) {
-    if (!initialised_) return false;
+bool WoiceEdit::load_woice(const rznaWoice& file, int* why) {
+    const auto refuse = [why](rznaErrorCode code) {
+        if (why) *why = code;
+        return false;
+    };
+    if (!initialised_) return refuse(rznaERR_INIT);
     const int n = file.get_voice_num();
-    if (n < 1 || n > k_unit_num) return false;
+    if (n < 1 || n > k_unit_num) return refuse(rznaERR_FMT_UNKNOWN);
     rznaWoice* fresh = make_voice();
-    if (!fresh) return false;
+    if (!fresh) return refuse(rznaERR_MEMORY);
     for (int i = 0; i < n; i++) {
         if (!take_voice(*file.get_voice(i), fresh->get_voice_writable(i), i == 1)) {
             delete fresh;
-            return false;
+            return refuse(rznaERR_FMT_UNKNOWN);
         }
     }
-    if (!adopt(fresh, stream_sps())) return false;
+    // A voice the editor takes may still need more room than a voice may have once prepared
+    // (an envelope minutes long): the memory code, not the format's, says why.
+    if (!adopt(fresh, stream_sps(), why)) return false;
     // A voice that comes in is a new document: both units sound, whatever was muted before.
     mute_[0] = mute_[1] = false;
     return true;
@@ -144,7 +150,7 @@ bool WoiceEdit::WoiceFile_Load(const char16_t* path, int* why) {
     const rznaErrorCode code = file.read_rzvoice(desc.get_file());
     desc.close();
     if (code != rznaOK) return refuse(code);
-    return load_woice(file) || refuse(rznaERR_FMT_UNKNOWN);
+    return load_woice(file, why);
 }
 
 bool WoiceEdit::WoiceFile_Save(const char16_t* path) const {

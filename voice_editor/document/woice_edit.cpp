@@ -158,9 +158,11 @@ bool WoiceEdit::let_go() const {
     return false;
 }
 
-bool WoiceEdit::adopt(rznaWoice* fresh, int sps) {
+bool WoiceEdit::adopt(rznaWoice* fresh, int sps, int* why) {
     if (!fresh) return false;
-    if (fresh->tone_ready(nullptr, sps) != rznaOK || !let_go()) {
+    const rznaErrorCode code = fresh->tone_ready(nullptr, sps);
+    if (code != rznaOK || !let_go()) {
+        if (why) *why = code != rznaOK ? code : rznaERR_INIT;
         delete fresh;
         return false;
     }

@@ -136,9 +136,9 @@ class WoiceEdit {
     // void file when it cannot be opened, or the format code for a voice the editor cannot take.
     bool WoiceFile_Load(const char16_t* path, int* why = nullptr);
     // The same on a woice read elsewhere (the engine's voice-file reader), prepared at the
-    // stream's rate; and the woice a save writes, made in out (whose stream callbacks stay its
-    // own). False when no unit would be written.
-    bool load_woice(const rznaWoice& file);
+    // stream's rate, with *why as for a file; and the woice a save writes, made in out (whose
+    // stream callbacks stay its own). False when no unit would be written.
+    bool load_woice(const rznaWoice& file, int* why = nullptr);
     // Tells a woice about to read a voice file the most voices and points load_woice takes, so
     // that a file that declares more is refused before the rest of it is read.
     static void limit_reading(rznaWoice* file);
@@ -162,8 +162,9 @@ class WoiceEdit {
     // Queues the stop of every note and waits for the stream thread to let go of the woice.
     bool let_go() const;
     // Prepares the new woice at the rate, lets go of the old one and swaps; the new one is
-    // taken in every case.
-    bool adopt(rznaWoice* fresh, int sps);
+    // taken in every case. *why (when given) receives the preparation's code, or the code for
+    // an uninitialised player when the old woice could not be let go.
+    bool adopt(rznaWoice* fresh, int sps, int* why = nullptr);
 
     bool initialised_ = false;
     uint32_t dirty_ = 0;
