@@ -283,6 +283,36 @@ TEST(PulseAudioOutput, ASinkSuspendedForTwoSecondsStopsTheSoundWhichComesBackByI
     w.reset();
 }
 
+// The server keeps about one stream buffer of sound of its own: its main thread, which carries
+// the frames to the sink, is not real-time, and on a busy machine a server that kept only 20 ms
+// played silence between buffers our threads gave it in time.
+TEST(PulseAudioOutput, TheServerHoldsAboutOneStreamBufferOfSound) {
+    rztest::PulseServer server;
+    if (!server.skip_reason().empty()) GTEST_SKIP() << server.skip_reason();
+    char error[256];
+    std::unique_ptr<rzpAudioDevice> device(rzp_audio_open_rtaudio("pulse", error, sizeof error));
+    ASSERT_TRUE(device) << error;
+    rznaService service(RZ_MEM_CALLBACKS);
+    ASSERT_EQ(service.init(), rznaOK);
+    rezonawinPlayer player;
+    ASSERT_TRUE(player.init(&service, 4, 4, device.get()));
+    for (const float seconds : {0.1f, 0.25f}) {
+        SCOPED_TRACE(testing::Message() << seconds << " s buffers");
+        ASSERT_TRUE(player.start_stream(2, 44100, seconds));
+        // Half a buffer at least: the server asks for more before it runs low.
+        const int64_t want = static_cast<int64_t>(seconds * 500000.0f);
+        int64_t held = -1;
+        EXPECT_TRUE(rztest::eventually(
+            [&] {
+                held = server.stream_buffer_usec();
+                return held >= want;
+            },
+            5000))
+            << "the server holds " << held << " us, not " << want;
+        ASSERT_TRUE(player.stop_and_wait(0.1f, 30, 3.0f));
+    }
+}
+
 TEST(PulseAudioOutput, PlaysASongAsItsOfflineRender) {
     // The stream's own threads are checked under ThreadSanitizer on the null device.
     rztest::PulseServer server;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <string>
 
@@ -18,6 +19,14 @@ namespace {
 
 // Frames per device period: small, so a stream buffer of 10 ms still plays in several pieces.
 constexpr unsigned k_period_frames = 256;
+// The PulseAudio server keeps what a stream gave it for this long at least, and for one stream
+// buffer when the buffers are longer. Its own main thread carries every client's frames to the
+// sink, at a raised nice but not real-time, on a desktop as here: on a machine whose every core
+// is busy it waits tens of milliseconds at times, and a server that keeps less than that plays
+// silence however early our threads give it the frames. A longer buffer is the latency the
+// user chose already.
+constexpr int k_pulse_latency_min_ms = 20;
+constexpr const char* k_pulse_latency_variable = "PULSE_LATENCY_MSEC";
 constexpr unsigned k_device_buffers = 0;
 constexpr int k_registry_max = 16;
 // The server's callback thread only copies queued frames; a notch above the stream thread that
@@ -40,6 +49,24 @@ thread_local char* t_error = nullptr;
 thread_local int t_error_size = 0;
 
 void on_rtaudio_error(RtAudioError::Type type, const std::string& text);
+
+// libpulse reads the latency a stream asks for from the environment as it connects. A value the
+// user set before our first stream is theirs and stays; ours follows the stream's buffer.
+void ask_pulse_latency(int ms) {
+    static std::mutex lock;
+    static bool users = false;
+    static bool looked = false;
+    static int ours = -1;
+    std::lock_guard<std::mutex> hold(lock);
+    if (!looked) {
+        users = std::getenv(k_pulse_latency_variable) != nullptr;
+        looked = true;
+    }
+    if (users || ms == ours) return;
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", ms);
+    if (setenv(k_pulse_latency_variable, text, 1) == 0) ours = ms;
+}
 
 // alsa-lib reports through one handler for the process, which prints to standard error: a
 // probe of a machine without a sound card printed each step of the failure, sixteen lines a
@@ -91,12 +118,12 @@ class rzpRtAudioVoice : public rzpAudioVoice {
 
     // Opens the device stream at the voice's rate, or at a multiple of it with every frame
     // repeated: the PulseAudio API refuses rates such as 11025 Hz, or resamples them.
-    bool open(RtAudio::Api api, char* error, int size) {
+    bool open(RtAudio::Api api, int latency_ms, char* error, int size) {
         take_alsa_errors();
         ErrorScope scope(error, size);
         // The PulseAudio server otherwise takes and asks for frames in chunks of about 100 ms,
-        // more than two short stream buffers hold; a user's own setting is kept.
-        if (api == RtAudio::LINUX_PULSE) setenv("PULSE_LATENCY_MSEC", "20", 0);
+        // more than two short stream buffers hold, and keeps two seconds.
+        if (api == RtAudio::LINUX_PULSE) ask_pulse_latency(latency_ms);
         try {
             rt_ = new (std::nothrow) RtAudio(api);
             if (!rt_) {
@@ -361,7 +388,7 @@ class rzpRtAudioDevice : public rzpAudioDevice {
             return nullptr;
         }
         char error[rzpAudioVoice::k_error_size] = {};
-        if (!v->open(api_, error, sizeof error)) {
+        if (!v->open(api_, latency_ms_.load(std::memory_order_relaxed), error, sizeof error)) {
             set_error(error);
             delete v;
             return nullptr;
@@ -371,8 +398,18 @@ class rzpRtAudioDevice : public rzpAudioDevice {
 
     void destroy_voice(rzpAudioVoice* voice) override { delete voice; }
 
+    void set_buffer_seconds(float seconds) override {
+        // NaN and the negative keep the least.
+        const double ms = static_cast<double>(seconds) * 1000.0;
+        const int want = ms > k_pulse_latency_min_ms ? (ms < 1000.0 ? static_cast<int>(ms) : 1000)
+                                                     : k_pulse_latency_min_ms;
+        latency_ms_.store(want, std::memory_order_relaxed);
+    }
+
   private:
     RtAudio::Api api_;
+    // Set by the main thread, read where the stream opens its voice again.
+    std::atomic<int> latency_ms_{k_pulse_latency_min_ms};
     char name_[16] = {};
 };
 
