@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -289,6 +290,8 @@ TEST(PulseAudioOutput, ASinkSuspendedForTwoSecondsStopsTheSoundWhichComesBackByI
 TEST(PulseAudioOutput, TheServerHoldsAboutOneStreamBufferOfSound) {
     rztest::PulseServer server;
     if (!server.skip_reason().empty()) GTEST_SKIP() << server.skip_reason();
+    // The latency is asked through the environment, which a user may have set themselves.
+    const bool users = std::getenv("PULSE_LATENCY_MSEC") != nullptr;
     char error[256];
     std::unique_ptr<rzpAudioDevice> device(rzp_audio_open_rtaudio("pulse", error, sizeof error));
     ASSERT_TRUE(device) << error;
@@ -309,6 +312,11 @@ TEST(PulseAudioOutput, TheServerHoldsAboutOneStreamBufferOfSound) {
             },
             5000))
             << "the server holds " << held << " us, not " << want;
+        // Once the stream is open the environment holds it no more: programs started now (parec
+        // records in pieces of that length) do not inherit it.
+        if (!users) {
+            EXPECT_EQ(std::getenv("PULSE_LATENCY_MSEC"), nullptr) << "left for programs we start";
+        }
         ASSERT_TRUE(player.stop_and_wait(0.1f, 30, 3.0f));
     }
 }

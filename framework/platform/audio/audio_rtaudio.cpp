@@ -10,6 +10,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "framework/platform/audio/audio_device.h"
@@ -50,23 +51,40 @@ thread_local int t_error_size = 0;
 
 void on_rtaudio_error(RtAudioError::Type type, const std::string& text);
 
-// libpulse reads the latency a stream asks for from the environment as it connects. A value the
-// user set before our first stream is theirs and stays; ours follows the stream's buffer.
-void ask_pulse_latency(int ms) {
-    static std::mutex lock;
-    static bool users = false;
-    static bool looked = false;
-    static int ours = -1;
-    std::lock_guard<std::mutex> hold(lock);
-    if (!looked) {
-        users = std::getenv(k_pulse_latency_variable) != nullptr;
-        looked = true;
+// libpulse reads the latency a stream asks for from the environment as the stream connects. Ours
+// is there only while a stream opens, so that no program we start inherits it (parec, for one,
+// would record in pieces of that length); a value the user set before our first stream is
+// theirs and stays as it is.
+class PulseLatencyScope {
+  public:
+    explicit PulseLatencyScope(int ms) {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (!looked_) {
+            users_ = std::getenv(k_pulse_latency_variable) != nullptr;
+            looked_ = true;
+        }
+        if (users_) return;
+        char text[16];
+        std::snprintf(text, sizeof text, "%d", ms);
+        setenv(k_pulse_latency_variable, text, 1);
+        opening_++;
+        mine_ = true;
     }
-    if (users || ms == ours) return;
-    char text[16];
-    std::snprintf(text, sizeof text, "%d", ms);
-    if (setenv(k_pulse_latency_variable, text, 1) == 0) ours = ms;
-}
+    ~PulseLatencyScope() {
+        if (!mine_) return;
+        std::lock_guard<std::mutex> hold(lock_);
+        if (--opening_ == 0) unsetenv(k_pulse_latency_variable);
+    }
+    PulseLatencyScope(const PulseLatencyScope&) = delete;
+    PulseLatencyScope& operator=(const PulseLatencyScope&) = delete;
+
+  private:
+    static inline std::mutex lock_;
+    static inline bool looked_ = false;
+    static inline bool users_ = false;
+    static inline int opening_ = 0;
+    bool mine_ = false;
+};
 
 // alsa-lib reports through one handler for the process, which prints to standard error: a
 // probe of a machine without a sound card printed each step of the failure, sixteen lines a
@@ -123,7 +141,8 @@ class rzpRtAudioVoice : public rzpAudioVoice {
         ErrorScope scope(error, size);
         // The PulseAudio server otherwise takes and asks for frames in chunks of about 100 ms,
         // more than two short stream buffers hold, and keeps two seconds.
-        if (api == RtAudio::LINUX_PULSE) ask_pulse_latency(latency_ms);
+        std::optional<PulseLatencyScope> latency;
+        if (api == RtAudio::LINUX_PULSE) latency.emplace(latency_ms);
         try {
             rt_ = new (std::nothrow) RtAudio(api);
             if (!rt_) {
