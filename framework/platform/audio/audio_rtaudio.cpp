@@ -23,9 +23,9 @@ constexpr unsigned k_period_frames = 256;
 // The PulseAudio server keeps what a stream gave it for this long at least, and for one stream
 // buffer when the buffers are longer. Its own main thread carries every client's frames to the
 // sink, at a raised nice but not real-time, on a desktop as here: on a machine whose every core
-// is busy it waits tens of milliseconds at times, and a server that keeps less than that plays
-// silence however early our threads give it the frames. A longer buffer is the latency the
-// user chose already.
+// is busy it often waits tens of milliseconds (and at times far longer, which no buffer of ours
+// rides out), and a server that keeps less than that plays silence however early our threads
+// give it the frames. A longer buffer is the latency the user chose already.
 constexpr int k_pulse_latency_min_ms = 20;
 constexpr const char* k_pulse_latency_variable = "PULSE_LATENCY_MSEC";
 constexpr unsigned k_device_buffers = 0;
