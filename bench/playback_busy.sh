@@ -3,16 +3,23 @@
 # demo played through a private PulseAudio null sink (tools/pulse_null.sh) while other processes
 # keep every core busy, recorded from the sink's monitor, and held against rzrender's render of
 # the same song. Prints the runs of exact silence inside the song (a stream buffer that came too
-# late plays as zeros) and how late the notes start against the render. Run by hand, never by CI:
+# late plays as zeros), how late the notes start against the render, and how often the server
+# found the composer's stream empty (its log's underruns). Run by hand, never by CI:
 #
 #   bench/playback_busy.sh [BUILD_DIR] [SECONDS] [LOAD]
 #
-# BUILD_DIR defaults to build/release (composer_play_show and rzrender must be built there);
+# BUILD_DIR defaults to build/release (composer_play_show, rzkalidor for the composer's data, and
+# rzrender must be built there);
 # SECONDS, how long the song plays, to 30; LOAD, how many busy processes, to twice the cores.
 # The composer plays at the buffer its settings give (0.1 s unless changed). Needs pulseaudio,
 # pactl and parec; stress-ng is used when installed, else `yes` processes. PLAYBACK_NICE_ONLY=1
 # takes the rights to real time away from the composer, for the figures without it;
-# PLAYBACK_KEEP=DIR keeps the render and the recording.
+# PLAYBACK_KEEP=DIR keeps the render, the recording and the logs. The server runs as PulseAudio
+# runs itself on a desktop (main thread at nice -11, sink thread real-time; the script prints
+# what its threads got); PLAYBACK_SERVER_FIFO=N puts its main thread (with PLAYBACK_SERVER_ALL=1
+# every thread) at SCHED_FIFO N, which tells the server's own stalls from the composer's.
+# PULSE_LATENCY_MSEC, when set, is the latency the composer asks of the server instead of its
+# own choice (20 gives the figures from before it asked for a stream buffer).
 set -eu
 cd "$(dirname "$0")/.."
 build=${1:-build/release}
@@ -23,7 +30,7 @@ show=$(pwd)/$build/tests/composer_play_show
 base=$(pwd)/$build/composer
 render=$(pwd)/$build/tools/rzrender
 song=$(pwd)/resources/demo/demo.rzkop
-for program in "$show" "$render"; do
+for program in "$show" "$render" "$base/rzkalidor"; do
     if [ ! -x "$program" ]; then
         echo "playback_busy: $program is not built" >&2
         exit 2
@@ -38,10 +45,16 @@ finish() {
     for pid in $busy_pids $rec_pid; do kill "$pid" 2>/dev/null || true; done
     rm -rf "$work"
 }
-trap finish EXIT INT TERM
 
+# The server's log says when it found the stream empty.
+RZ_PULSE_OPTIONS="--log-level=debug ${RZ_PULSE_OPTIONS:-}"
 . tools/pulse_null.sh
+# After the source, whose own trap asks the server to leave.
+trap 'finish; rz_pulse_leave' EXIT
+trap 'exit 2' INT TERM
 pactl info >/dev/null 2>&1 || { echo "playback_busy: the private PulseAudio server did not start" >&2; exit 2; }
+server_pid=$(pgrep -f -- "$RZ_PULSE_DIR/native" | head -n 1)
+if [ "${PLAYBACK_SERVER_FIFO:-0}" != 0 ]; then chrt ${PLAYBACK_SERVER_ALL:+-a} -f -p "$PLAYBACK_SERVER_FIFO" "$server_pid"; fi
 
 "$render" "$song" -o "$work/render.wav" --seconds "$seconds" >/dev/null
 
@@ -73,17 +86,21 @@ if [ "${PLAYBACK_NICE_ONLY:-0}" = 1 ]; then
 else
     set --
 fi
-RZ_BASE_DIR="$base" RZ_AUDIO=pulse QT_QPA_PLATFORM=offscreen "$@" "$show" "$((seconds + 3))" "$song" >"$work/show.log" 2>&1 || true
+RZ_BASE_DIR="$base" RZ_AUDIO=pulse QT_QPA_PLATFORM=offscreen timeout "$((seconds + 60))" "$@" "$show" "$((seconds + 3))" "$song" >"$work/show.log" 2>&1 || true
 sleep 0.5
 kill "$rec_pid" 2>/dev/null || true
 rec_pid=""
 for pid in $busy_pids; do kill "$pid" 2>/dev/null || true; done
 busy_pids=""
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
+echo "server threads:"
+ps -L -o tid,cls,rtprio,ni,comm -p "$server_pid" | sed 1d || true
+echo "server underruns: $(grep -c 'Implicit underrun' "$RZ_PULSE_DIR/log" || true)"
 # PLAYBACK_KEEP=DIR keeps the render and the recording there.
 if [ -n "${PLAYBACK_KEEP:-}" ]; then
     mkdir -p "$PLAYBACK_KEEP"
-    cp "$work/render.wav" "$work/heard.raw" "$PLAYBACK_KEEP/"
+    cp "$work/render.wav" "$work/heard.raw" "$work/show.log" "$PLAYBACK_KEEP/"
+    cp "$RZ_PULSE_DIR/log" "$PLAYBACK_KEEP/server.log" 2>/dev/null || true
 fi
 
 python3 - "$work/render.wav" "$work/heard.raw" <<'PY'

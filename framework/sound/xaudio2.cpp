@@ -58,6 +58,7 @@ bool qowXA2strm::open(rzpAudioDevice* device, int channels, int rate, float seco
     null_device_ = new (std::nothrow) rzpNullAudioDevice(false);
     bool ok = thread_ && thread_->init() && error_lock_ && error_lock_->init() && null_device_;
     if (ok) {
+        device->set_buffer_seconds(seconds);
         voice_ = device->create_voice(channels, rate);
         ok = voice_ != nullptr;
     }

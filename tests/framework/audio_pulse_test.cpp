@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -281,6 +282,43 @@ TEST(PulseAudioOutput, ASinkSuspendedForTwoSecondsStopsTheSoundWhichComesBackByI
     EXPECT_FALSE(player.take_stream_notice(&told)) << "told once";
     ASSERT_TRUE(player.stop_and_wait(0.1f, 30, 3.0f));
     w.reset();
+}
+
+// The server keeps about one stream buffer of sound of its own: its main thread, which carries
+// the frames to the sink, is not real-time, and on a busy machine a server that kept only 20 ms
+// played silence between buffers our threads gave it in time.
+TEST(PulseAudioOutput, TheServerHoldsAboutOneStreamBufferOfSound) {
+    rztest::PulseServer server;
+    if (!server.skip_reason().empty()) GTEST_SKIP() << server.skip_reason();
+    // The latency is asked through the environment, which a user may have set themselves.
+    const bool users = std::getenv("PULSE_LATENCY_MSEC") != nullptr;
+    char error[256];
+    std::unique_ptr<rzpAudioDevice> device(rzp_audio_open_rtaudio("pulse", error, sizeof error));
+    ASSERT_TRUE(device) << error;
+    rznaService service(RZ_MEM_CALLBACKS);
+    ASSERT_EQ(service.init(), rznaOK);
+    rezonawinPlayer player;
+    ASSERT_TRUE(player.init(&service, 4, 4, device.get()));
+    for (const float seconds : {0.1f, 0.25f}) {
+        SCOPED_TRACE(testing::Message() << seconds << " s buffers");
+        ASSERT_TRUE(player.start_stream(2, 44100, seconds));
+        // Half a buffer at least: the server asks for more before it runs low.
+        const int64_t want = static_cast<int64_t>(seconds * 500000.0f);
+        int64_t held = -1;
+        EXPECT_TRUE(rztest::eventually(
+            [&] {
+                held = server.stream_buffer_usec();
+                return held >= want;
+            },
+            5000))
+            << "the server holds " << held << " us, not " << want;
+        // Once the stream is open the environment holds it no more: programs started now (parec
+        // records in pieces of that length) do not inherit it.
+        if (!users) {
+            EXPECT_EQ(std::getenv("PULSE_LATENCY_MSEC"), nullptr) << "left for programs we start";
+        }
+        ASSERT_TRUE(player.stop_and_wait(0.1f, 30, 3.0f));
+    }
 }
 
 TEST(PulseAudioOutput, PlaysASongAsItsOfflineRender) {

@@ -171,4 +171,20 @@ bool PulseServer::suspend_sink(bool suspend) {
            p.exit_code() == 0;
 }
 
+int64_t PulseServer::stream_buffer_usec() {
+    const std::string pactl = find_program("pactl");
+    if (!skip_.empty() || pactl.empty()) return -1;
+    const std::string out = (dir_.path / "sink-inputs.txt").string();
+    ChildProcess p;
+    if (!p.start(pactl, {"list", "sink-inputs"}, {}, out) || !p.wait_for_finished(10000) ||
+        p.exit_code() != 0)
+        return -1;
+    std::ifstream in(out);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string label = "Buffer Latency: ";
+    const size_t at = text.find(label);
+    if (at == std::string::npos) return -1;
+    return std::strtoll(text.c_str() + at + label.size(), nullptr, 10);
+}
+
 } // namespace rztest

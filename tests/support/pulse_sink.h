@@ -60,6 +60,9 @@ class PulseServer {
     // Suspends the server's sink, as a desktop does, or lets it run again (pactl); false when
     // pactl is missing or failed.
     bool suspend_sink(bool suspend);
+    // How much of its first playback stream's sound the server holds (pactl's buffer latency),
+    // in microseconds; -1 while it has no stream or pactl fails.
+    int64_t stream_buffer_usec();
 
   private:
     TempDir dir_;

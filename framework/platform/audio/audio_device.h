@@ -136,6 +136,10 @@ class rzpAudioDevice {
     virtual const char* get_name() const = 0;
     // A new voice of 16-bit frames; null when the device refuses (the reason in get_error).
     virtual rzpAudioVoice* create_voice(int channels, int rate) = 0;
+    // How long each buffer is that the voices made from now on are fed: a sound server keeps
+    // about that much of its own, so that a server slowed down by a busy machine does not run
+    // dry between two buffers. Devices without a buffer of their own ignore it.
+    virtual void set_buffer_seconds(float seconds) { (void)seconds; }
     virtual void destroy_voice(rzpAudioVoice* voice) = 0;
     void get_error(char* out, int size) const;
 

@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "framework/platform/audio/audio_device.h"
@@ -18,6 +20,14 @@ namespace {
 
 // Frames per device period: small, so a stream buffer of 10 ms still plays in several pieces.
 constexpr unsigned k_period_frames = 256;
+// The PulseAudio server keeps what a stream gave it for this long at least, and for one stream
+// buffer when the buffers are longer. Its own main thread carries every client's frames to the
+// sink, at a raised nice but not real-time, on a desktop as here: on a machine whose every core
+// is busy it often waits tens of milliseconds (and at times far longer, which no buffer of ours
+// rides out), and a server that keeps less than that plays silence however early our threads
+// give it the frames. A longer buffer is the latency the user chose already.
+constexpr int k_pulse_latency_min_ms = 20;
+constexpr const char* k_pulse_latency_variable = "PULSE_LATENCY_MSEC";
 constexpr unsigned k_device_buffers = 0;
 constexpr int k_registry_max = 16;
 // The server's callback thread only copies queued frames; a notch above the stream thread that
@@ -40,6 +50,41 @@ thread_local char* t_error = nullptr;
 thread_local int t_error_size = 0;
 
 void on_rtaudio_error(RtAudioError::Type type, const std::string& text);
+
+// libpulse reads the latency a stream asks for from the environment as the stream connects. Ours
+// is there only while a stream opens, so that no program we start inherits it (parec, for one,
+// would record in pieces of that length); a value the user set before our first stream is
+// theirs and stays as it is.
+class PulseLatencyScope {
+  public:
+    explicit PulseLatencyScope(int ms) {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (!looked_) {
+            users_ = std::getenv(k_pulse_latency_variable) != nullptr;
+            looked_ = true;
+        }
+        if (users_) return;
+        char text[16];
+        std::snprintf(text, sizeof text, "%d", ms);
+        setenv(k_pulse_latency_variable, text, 1);
+        opening_++;
+        mine_ = true;
+    }
+    ~PulseLatencyScope() {
+        if (!mine_) return;
+        std::lock_guard<std::mutex> hold(lock_);
+        if (--opening_ == 0) unsetenv(k_pulse_latency_variable);
+    }
+    PulseLatencyScope(const PulseLatencyScope&) = delete;
+    PulseLatencyScope& operator=(const PulseLatencyScope&) = delete;
+
+  private:
+    static inline std::mutex lock_;
+    static inline bool looked_ = false;
+    static inline bool users_ = false;
+    static inline int opening_ = 0;
+    bool mine_ = false;
+};
 
 // alsa-lib reports through one handler for the process, which prints to standard error: a
 // probe of a machine without a sound card printed each step of the failure, sixteen lines a
@@ -91,12 +136,13 @@ class rzpRtAudioVoice : public rzpAudioVoice {
 
     // Opens the device stream at the voice's rate, or at a multiple of it with every frame
     // repeated: the PulseAudio API refuses rates such as 11025 Hz, or resamples them.
-    bool open(RtAudio::Api api, char* error, int size) {
+    bool open(RtAudio::Api api, int latency_ms, char* error, int size) {
         take_alsa_errors();
         ErrorScope scope(error, size);
         // The PulseAudio server otherwise takes and asks for frames in chunks of about 100 ms,
-        // more than two short stream buffers hold; a user's own setting is kept.
-        if (api == RtAudio::LINUX_PULSE) setenv("PULSE_LATENCY_MSEC", "20", 0);
+        // more than two short stream buffers hold, and keeps two seconds.
+        std::optional<PulseLatencyScope> latency;
+        if (api == RtAudio::LINUX_PULSE) latency.emplace(latency_ms);
         try {
             rt_ = new (std::nothrow) RtAudio(api);
             if (!rt_) {
@@ -361,7 +407,7 @@ class rzpRtAudioDevice : public rzpAudioDevice {
             return nullptr;
         }
         char error[rzpAudioVoice::k_error_size] = {};
-        if (!v->open(api_, error, sizeof error)) {
+        if (!v->open(api_, latency_ms_.load(std::memory_order_relaxed), error, sizeof error)) {
             set_error(error);
             delete v;
             return nullptr;
@@ -371,8 +417,18 @@ class rzpRtAudioDevice : public rzpAudioDevice {
 
     void destroy_voice(rzpAudioVoice* voice) override { delete voice; }
 
+    void set_buffer_seconds(float seconds) override {
+        // NaN and the negative keep the least.
+        const double ms = static_cast<double>(seconds) * 1000.0;
+        const int want = ms > k_pulse_latency_min_ms ? (ms < 1000.0 ? static_cast<int>(ms) : 1000)
+                                                     : k_pulse_latency_min_ms;
+        latency_ms_.store(want, std::memory_order_relaxed);
+    }
+
   private:
     RtAudio::Api api_;
+    // Set by the main thread, read where the stream opens its voice again.
+    std::atomic<int> latency_ms_{k_pulse_latency_min_ms};
     char name_[16] = {};
 };
 
