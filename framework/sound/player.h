@@ -198,7 +198,8 @@ class rezonawinPlayer {
     // when no preview voice reads it and no queued new order names it. Otherwise those orders
     // are dropped and the stream thread lets go of the voices reading it: true once it took the
     // request or ended (at once when none runs); false when it took neither within three
-    // buffer lengths and half a second: the woice must then be left alone.
+    // seconds (three buffer lengths and half a second when that is longer): the woice must
+    // then be left alone.
     bool forget_woice(const rznaWoice* woice);
     // Whether a preview voice still reads the woice (null: any woice) or a queued new order
     // names it: a sound that was not looped lets go of its woice once it has ended. False while
