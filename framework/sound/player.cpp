@@ -1,5 +1,6 @@
 #include "framework/sound/player.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -24,6 +25,7 @@ constexpr int32_t k_preview_clip = 0x7FFF;
 constexpr int32_t k_out_clip = 32766;
 // The stream thread feeds the device: it takes real time where the system gives it.
 constexpr int k_stream_priority = qowThread::k_priority_audio;
+constexpr int k_forget_bound_ms = 3000;
 constexpr int32_t k_full_level = 128;
 constexpr int32_t k_pan_unity = 64;
 constexpr int32_t k_default_velocity = 104;
@@ -583,7 +585,10 @@ bool rezonawinPlayer::forget_woice(const rznaWoice* woice) {
     const uint32_t serial = ++forget_serial_;
     orders_lock_->unlock();
 
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(stream_bound_ms(3.0));
+    // Only a mix holds the voices now, but a busy machine may keep the thread from ending it
+    // for a while: the forget waits as long as the programs' stops do before it is refused.
+    const int bound_ms = std::max(stream_bound_ms(3.0), k_forget_bound_ms);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(bound_ms);
     for (;;) {
         if (static_cast<int32_t>(forget_taken_.load(std::memory_order_acquire) - serial) >= 0) return true;
         // The thread ended without taking it (nothing reads the voices any more), or its mix

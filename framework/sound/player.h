@@ -200,8 +200,8 @@ class rezonawinPlayer {
     // are dropped and the voices reading it are let go: here, at once, while the stream thread
     // is not mixing (it may wait on a slow device for long); else by the thread at the end of
     // its mix. True once they are let go or the thread ended (at once when none runs); false
-    // when a mix held them for three buffer lengths and half a second: the woice must then be
-    // left alone.
+    // when a mix held them for three seconds (three buffer lengths and half a second when that
+    // is longer): the woice must then be left alone.
     bool forget_woice(const rznaWoice* woice);
     // Whether a preview voice still reads the woice (null: any woice) or a queued new order
     // names it: a sound that was not looped lets go of its woice once it has ended. False while

@@ -56,12 +56,16 @@ inline qoFPoint position(const PanelOps& p) {
     return at;
 }
 
-// The stepped device runs one buffer for each poll of a stop: the stream thread sees the fade
-// end while the command waits.
+// The stepped device plays half a buffer for each poll of a stop, and the poll ends once the
+// stream thread has filled again every buffer the step used up: the stream thread sees the fade
+// end within the command's polls however late a busy machine schedules it.
 inline rzpNullAudioDevice* g_stepped_device = nullptr;
 inline void step_while_waiting(int) {
-    if (g_stepped_device) g_stepped_device->step(2205);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!g_stepped_device) return;
+    const rzpAudioCounters before = g_stepped_device->get_counters();
+    g_stepped_device->step(2205);
+    const uint64_t used = g_stepped_device->get_counters().buffers_ended - before.buffers_ended;
+    g_stepped_device->wait_submits(before.submits + used, 5000);
 }
 
 class PanelsTest : public MouseFixture {

@@ -13,6 +13,7 @@
 #include "composer/ui/selection.h"
 #include "composer/undo.h"
 #include "composer_run.h"
+#include "eventually.h"
 #include "engine/evelist.h"
 #include "engine/master.h"
 #include "engine/service.h"
@@ -27,7 +28,6 @@
 #include "project_builder.h"
 #include "song_fixture.h"
 
-#include <QThread>
 #include "framework/platform/qt/cursor.h"
 #include "framework/ui/path_dialog.h"
 #include "framework/ui/window_helpers.h"
@@ -475,17 +475,22 @@ TEST(ProjectPreview, APreviewHeldThroughLoadAndInitialiseIsLetGoFirst) {
             order.pan_time = -1;
             return g_composer.player->order_new(&order);
         };
+        // The stream thread has started the held note when the load comes: a voice reads the
+        // woice, which the thread must let go, not an order the load can drop by itself.
+        const auto sounding = [] { return g_composer.player->copy_queued_orders(nullptr, 0) == 0; };
         ASSERT_NE(hold(), 0);
-        QThread::msleep(150);
+        ASSERT_TRUE(rztest::eventually(sounding));
         ASSERT_TRUE(LoadProject(g_composer.window, wide(demo_song()).c_str(), nullptr, nullptr));
         ASSERT_NE(hold(), 0);
-        QThread::msleep(150);
+        ASSERT_TRUE(rztest::eventually(sounding));
         c.presenter.driver = [](void*, const char*, qoDialogProc, intptr_t, const auto&) -> intptr_t {
             return 1;
         };
         c.presenter.dialog_acts.push_back({"DLG_YESNO", [](rzpWindow*) {}});
         EXPECT_TRUE(Project_Initialize(g_composer.window));
-        QThread::msleep(150);
+        // The stream thread fills on after the voices went: a read of a freed one would show.
+        const uint64_t ended = c.device.get_counters().buffers_ended;
+        EXPECT_TRUE(c.device.wait_buffers_ended(ended + 2, 5000));
         EXPECT_EQ(g_composer.service->woice_num(), 0);
     });
 }

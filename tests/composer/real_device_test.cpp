@@ -63,7 +63,6 @@ TEST(ComposerRealDevice, EveryStartOnTheDemoSongLoadsItPlaysItAudiblyAndLoadsItA
         ComposerRun c;
         c.output = nullptr;
         rztest::PulseRecorder rec;
-        int64_t from = 0, to = 0;
         c.in_loop = [&] {
             const std::vector<std::string> log = c.base.log_texts();
             ASSERT_EQ(lines_with(log, "read project ok"), 1);
@@ -77,16 +76,21 @@ TEST(ComposerRealDevice, EveryStartOnTheDemoSongLoadsItPlaysItAudiblyAndLoadsItA
 
             ASSERT_TRUE(rec.start((dir / "sink.raw").string()));
             ASSERT_TRUE(rec.wait_flowing()) << "the sink's monitor delivers nothing";
-            from = rec.frames();
+            rztest::HeardFrames sounding(rec, rec.frames());
             space();
             ASSERT_EQ(if_Player_GetState(), PLAYER_PLAYING);
-            rztest::pump_for(2000);
-            to = rec.frames();
+            // The song sounds for half a minute: a second of it reaches the sink however late
+            // the machine lets it through.
+            const bool audible = rztest::pump_until([&] { return sounding() >= k_rate; }, 30000);
+            EXPECT_TRUE(audible) << sounding() << " frames heard";
+            heard += audible ? 1 : 0;
 
             const int woice = looping_woice();
             ASSERT_GE(woice, 0) << "the demo song has a looping voice";
             ASSERT_GT(Preview_NewWoiceVoice(woice), 0);
-            rztest::pump_for(300);
+            // The load comes once the stream thread plays the note, which it must then let go.
+            EXPECT_TRUE(
+                rztest::pump_until([] { return g_composer.player->copy_queued_orders(nullptr, 0) == 0; }));
             EXPECT_TRUE(LoadProject(g_composer.window, rztest::u16(demo).c_str(), nullptr, nullptr));
             EXPECT_EQ(lines_with(c.base.log_texts(), "read project ok"), 2);
             ComposerRun::close();
@@ -95,11 +99,6 @@ TEST(ComposerRealDevice, EveryStartOnTheDemoSongLoadsItPlaysItAudiblyAndLoadsItA
         ASSERT_TRUE(c.hook_ran);
         for (const auto& box : c.presenter.shown)
             ADD_FAILURE() << "a box: " << rztest::narrow(box.text);
-        // What reached the sink while the song played, less the server's latency at the end.
-        ASSERT_TRUE(rec.wait_frames(to, 5000));
-        const int64_t sounding = rztest::sounding_frames(rec.samples(from, to));
-        EXPECT_GE(sounding, k_rate) << "of " << to - from << " frames recorded while it played";
-        heard += sounding >= k_rate ? 1 : 0;
     }
     EXPECT_EQ(loaded, k_starts);
     EXPECT_EQ(heard, k_starts);

@@ -776,6 +776,32 @@ TEST(PlayerStream, ForgettingAWoiceWhileTheThreadWaitsOnTheDeviceLetsGoAtOnce) {
     }
 }
 
+// A sound server on a busy machine can keep the stream thread from its next buffer for more
+// than a second: a forget asked meanwhile waits for it, as the stops wait, and is answered once
+// the device moves again, not refused (a refused forget keeps a program from loading a song).
+TEST(PlayerStream, ForgettingAWoiceOutlastsASecondsStallOfTheDevice) {
+    auto w = make_preview_woice({{constant_frames(500, 1000, 1000)}}, 44100);
+    Streaming s(true);
+    ASSERT_TRUE(s.player.start_stream(2, 44100, 0.1f));
+    ASSERT_TRUE(s.device.wait_submits(2, 5000));
+    const VoiceOrder n = note(w.get(), true);
+    s.player.order_new(&n);
+    // The note is in the stream thread's voices: only the thread can let go of it.
+    {
+        rztest::Stepper stepper(s.device, 441);
+        ASSERT_TRUE(eventually([&] { return s.player.copy_queued_orders(nullptr, 0) == 0; }));
+    }
+    std::thread stalled_server([&] {
+        // The stall itself, not a wait for something.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+        rztest::Stepper stepper(s.device, 441);
+        ASSERT_TRUE(eventually([&] { return !s.player.is_woice_sounding(w.get()); }));
+    });
+    EXPECT_TRUE(s.player.forget_woice(w.get()));
+    stalled_server.join();
+    EXPECT_FALSE(s.player.is_woice_sounding(w.get()));
+}
+
 // The stream thread publishes the woice each of its voices reads, from the voice's start until
 // after its last read; with the queue under the orders lock, forget_woice sees whether anything
 // reads the woice or is about to, and lets go of it while the thread, which here waits on a

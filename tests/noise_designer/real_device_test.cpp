@@ -18,15 +18,16 @@ using namespace rztest;
 constexpr int k_starts = 20;
 constexpr int k_rate = 44100;
 
-// One layer that sounds at full level for two seconds.
-void write_two_seconds(const fs::path& path) {
+// One layer that sounds at full level for eight seconds: a busy machine's sound server drops
+// what comes too late, and a second of the sound must still reach the sink.
+void write_eight_seconds(const fs::path& path) {
     rznaPulse_Noise d(io_read, io_write, io_seek, io_pos);
     ASSERT_TRUE(d.allocate(1, 3));
-    d.set_sample_num(2 * k_rate);
+    d.set_sample_num(8 * k_rate);
     rznaNoiseUnit* u = d.get_unit(0);
     u->enabled = 1;
     u->envelope_points[0] = {10, 100};
-    u->envelope_points[1] = {1980, 100};
+    u->envelope_points[1] = {7980, 100};
     u->envelope_points[2] = {10, 0};
     u->main = {rznaNOISE_SAW, 330.0f, 80.0f, 0.0f, 0};
     qoDesc desc;
@@ -46,13 +47,12 @@ TEST(NoiseRealDevice, EveryStartOpensTheDesignBuildsItPlaysItAudiblyAndBuildsItA
         SCOPED_TRACE(testing::Message() << "start " << start + 1);
         NoiseRun n;
         n.output = nullptr;
-        const fs::path design = n.base / "two.rznoise";
-        write_two_seconds(design);
+        const fs::path design = n.base / "eight.rznoise";
+        write_eight_seconds(design);
         PulseRecorder rec;
-        int64_t from = 0, to = 0;
-        n.in_loop = [&] {
+        const auto play_twice = [&] {
             rzpWindow* w = design_window();
-            ASSERT_EQ(text_of(w, 0), u"Design Noise [two.rznoise]");
+            ASSERT_EQ(text_of(w, 0), u"Design Noise [eight.rznoise]");
             ASSERT_STREQ(g_noise.player->get_device_name(), "pulse");
             int said = 0;
             for (const std::string& l : n.base.log_texts())
@@ -61,26 +61,31 @@ TEST(NoiseRealDevice, EveryStartOpensTheDesignBuildsItPlaysItAudiblyAndBuildsItA
 
             ASSERT_TRUE(rec.start((dir / "sink.raw").string()));
             ASSERT_TRUE(rec.wait_flowing()) << "the sink's monitor delivers nothing";
-            from = rec.frames();
+            HeardFrames sounding(rec, rec.frames());
             ASSERT_TRUE(rzp_dlg_user_click(w, IDC_NOISE_BUILD));
             const int32_t first = playing();
             ASSERT_NE(first, 0);
-            rztest::pump_for(1000);
+            // Built again once the first sound is heard, while it plays on.
+            EXPECT_TRUE(rztest::pump_until([&] { return sounding() >= k_rate / 4; }, 30000))
+                << sounding() << " frames heard";
             ASSERT_TRUE(rzp_dlg_user_click(w, IDC_NOISE_BUILD));
             EXPECT_EQ(playing(), first + 1) << "built and played again";
-            rztest::pump_for(1000);
-            to = rec.frames();
+            // A second of the two sounds reaches the sink however late the machine lets it
+            // through.
+            const bool audible = rztest::pump_until([&] { return sounding() >= k_rate; }, 30000);
+            EXPECT_TRUE(audible) << sounding() << " frames heard";
+            heard += audible ? 1 : 0;
             built++;
+        };
+        n.in_loop = [&] {
+            // A failed assertion leaves the lambda: the program is ended all the same.
+            play_twice();
             NoiseRun::quit();
         };
         ASSERT_EQ(n.run({design.string()}), 0);
         ASSERT_TRUE(n.hook_ran);
         for (const auto& box : n.presenter.shown)
             ADD_FAILURE() << "a box: " << std::string(box.text.begin(), box.text.end());
-        ASSERT_TRUE(rec.wait_frames(to, 5000));
-        const int64_t sounding = sounding_frames(rec.samples(from, to));
-        EXPECT_GE(sounding, k_rate) << "of " << to - from << " frames recorded while it played";
-        heard += sounding >= k_rate ? 1 : 0;
     }
     EXPECT_EQ(built, k_starts);
     EXPECT_EQ(heard, k_starts);

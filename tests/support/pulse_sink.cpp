@@ -75,16 +75,15 @@ int64_t PulseRecorder::frames() const {
 }
 
 bool PulseRecorder::wait_flowing() const {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    int64_t last = frames();
-    int growing = 0;
-    while (std::chrono::steady_clock::now() < until && growing < 5) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    int64_t first = 0;
+    for (;;) {
         const int64_t now = frames();
-        growing = now > last ? growing + 1 : 0;
-        last = now;
+        if (first == 0) first = now;
+        if (first > 0 && now >= first + 44100 / 4) return true;
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return growing >= 5;
 }
 
 bool PulseRecorder::wait_frames(int64_t count, int timeout_ms) const {
@@ -154,6 +153,13 @@ PulseServer::~PulseServer() {
 void write_alsa_config_without_card(const std::string& file) {
     std::ofstream(file) << "ctl.!default { type hw card { @func card_inum card \"rz_no_card\" } }\n"
                            "pcm.!default { type hw card { @func card_inum card \"rz_no_card\" } }\n";
+}
+
+int64_t HeardFrames::operator()() {
+    const std::vector<int16_t> s = rec_.samples(at_);
+    at_ += static_cast<int64_t>(s.size() / 2);
+    sounding_ += sounding_frames(s);
+    return sounding_;
 }
 
 int64_t sounding_frames(const std::vector<int16_t>& stereo) {

@@ -30,7 +30,9 @@ class PulseRecorder {
 
     bool start(const std::string& file);
     // A null sink left idle sleeps for up to seconds before it serves a new client: waits until
-    // the monitor delivers steadily.
+    // the monitor delivers steadily, a quarter of a second of the sink's frames past the first
+    // it delivered. The measure is the sink's frames, not the clock's: parec, starved on a busy
+    // machine, writes what it was given late and in bursts.
     bool wait_flowing() const;
     // Frames recorded so far.
     int64_t frames() const;
@@ -44,6 +46,21 @@ class PulseRecorder {
   private:
     ChildProcess parec_;
     std::string path_;
+};
+
+// The sounding frames a recording holds from a frame on, each frame read once however often it
+// is asked: what a test waits on while the program under test plays. A busy machine delays what
+// reaches the sink and parec's file by an unknown part of a second, and a starved server drops
+// what came too late: what a sound means to a test is heard frames, waited for on the clock.
+class HeardFrames {
+  public:
+    HeardFrames(const PulseRecorder& rec, int64_t from) : rec_(rec), at_(from) {}
+    int64_t operator()();
+
+  private:
+    const PulseRecorder& rec_;
+    int64_t at_;
+    int64_t sounding_ = 0;
 };
 
 // A private PulseAudio server; while it runs, PULSE_SERVER of this process (and of the

@@ -38,22 +38,29 @@ TEST(VoiceRealDevice, TheStartLoadsTheVoiceAndANotePlayedOnItReachesTheSink) {
     const fs::path other = v.base / "other.rzvoice";
     rztest::write_bytes(other, rztest::voice_file({rztest::default_unit_a_in_file()}));
     rztest::PulseRecorder rec;
-    int64_t from = 0, to = 0;
     std::u16string title;
     bool loaded_again = false;
-    v.in_loop = [&] {
+    const auto play = [&] {
         title = VoiceRun::title();
         ASSERT_STREQ(g_voice.player->get_device_name(), "pulse");
         ASSERT_TRUE(rec.start((dir / "sink.raw").string()));
         ASSERT_TRUE(rec.wait_flowing()) << "the sink's monitor delivers nothing";
-        from = rec.frames();
+        rztest::HeardFrames sounding(rec, rec.frames());
         const int32_t id = g_voice.document->key_on(1.0f);
         ASSERT_NE(id, 0);
-        rztest::pump_for(1000);
+        // The other voice is loaded once the note is heard, while it sounds on.
+        EXPECT_TRUE(rztest::pump_until([&] { return sounding() >= k_rate / 4; }, 30000))
+            << sounding() << " frames heard";
         loaded_again = Voice_LoadPath(g_voice.window, other.u16string().c_str());
         ASSERT_NE(g_voice.document->key_on(1.0f), 0);
-        rztest::pump_for(1000);
-        to = rec.frames();
+        // The new note is held: a second of the two reaches the sink however late the machine
+        // lets it through.
+        EXPECT_TRUE(rztest::pump_until([&] { return sounding() >= k_rate; }, 30000))
+            << sounding() << " frames heard while the notes played";
+    };
+    v.in_loop = [&] {
+        // A failed assertion leaves the lambda: the program is ended all the same.
+        play();
         VoiceRun::quit();
     };
     ASSERT_EQ(v.run({voice.string()}), 0);
@@ -61,9 +68,6 @@ TEST(VoiceRealDevice, TheStartLoadsTheVoiceAndANotePlayedOnItReachesTheSink) {
     EXPECT_EQ(title, u"rezona Voice [bright.rzvoice]");
     EXPECT_TRUE(loaded_again);
     EXPECT_TRUE(v.presenter.shown.empty()) << "no box";
-    ASSERT_TRUE(rec.wait_frames(to, 5000));
-    EXPECT_GE(rztest::sounding_frames(rec.samples(from, to)), k_rate)
-        << "of " << to - from << " frames recorded while the notes played";
 }
 
 } // namespace
