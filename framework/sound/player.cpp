@@ -567,13 +567,6 @@ bool rezonawinPlayer::forget_woice(const rznaWoice* woice) {
         orders_lock_->unlock();
         return true;
     }
-    if (!mixing_.load(std::memory_order_acquire)) {
-        // The thread waits on the device or renders the song, and takes this lock before it
-        // reads a voice again: a busy machine's slow device holds nothing up.
-        apply_forget(woice, all);
-        orders_lock_->unlock();
-        return true;
-    }
     if (forget_pending_ && (all || forget_all_ || forget_woice_ != woice)) {
         forget_all_ = true;
         forget_woice_ = nullptr;
@@ -585,25 +578,22 @@ bool rezonawinPlayer::forget_woice(const rznaWoice* woice) {
     const uint32_t serial = ++forget_serial_;
     orders_lock_->unlock();
 
-    // Only a mix holds the voices now, but a busy machine may keep the thread from ending it
-    // for a while: the forget waits as long as the programs' stops do before it is refused.
+    // A sound server on a busy machine can hold the stream thread for more than a second before
+    // its next buffer: the forget waits as long as the programs' stops do before it is refused.
     const int bound_ms = std::max(stream_bound_ms(3.0), k_forget_bound_ms);
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(bound_ms);
     for (;;) {
         if (static_cast<int32_t>(forget_taken_.load(std::memory_order_acquire) - serial) >= 0) return true;
-        // The thread ended without taking it (nothing reads the voices any more), or its mix
-        // is over and it waits for the device before it takes the request.
-        orders_lock_->lock();
-        if (!is_streaming() || !mixing_.load(std::memory_order_acquire)) {
+        if (!is_streaming()) {
+            // The thread ended without taking it: nothing reads the voices any more.
+            orders_lock_->lock();
             if (forget_pending_) {
                 apply_forget(forget_woice_, forget_all_);
                 forget_pending_ = false;
-                forget_taken_.store(forget_serial_, std::memory_order_release);
             }
             orders_lock_->unlock();
             return true;
         }
-        orders_lock_->unlock();
         if (std::chrono::steady_clock::now() >= until) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -688,7 +678,6 @@ void rezonawinPlayer::voice_order_log(const char* format, int32_t id) {
 
 void rezonawinPlayer::take_orders() {
     orders_lock_->lock();
-    mixing_.store(true, std::memory_order_relaxed);
     if (forget_pending_) {
         apply_forget(forget_woice_, forget_all_);
         forget_pending_ = false;
@@ -1027,5 +1016,4 @@ void rezonawinPlayer::mix_orders(void* buffer, int bytes) {
         }
         done += n;
     }
-    mixing_.store(false, std::memory_order_release);
 }

@@ -6,8 +6,7 @@
 // Threads: the main thread asks; the stream thread does. Song requests are left as pending
 // flags under the render lock and applied before the next buffer is rendered; preview orders
 // wait in a fixed queue under the orders lock. The preview voices are touched only by the
-// stream thread (or by the caller of fill while no stream runs), and by forget_woice under the
-// orders lock while the thread is not mixing. The two locks are never held
+// stream thread (or by the caller of fill while no stream runs). The two locks are never held
 // together, and the render lock is never held while the song renders.
 //
 // A preview voice reads its woice's prepared frames and envelope table: before a woice is
@@ -197,11 +196,10 @@ class rezonawinPlayer {
     int copy_queued_orders(VoiceOrder* out, int max) const;
     // Before a woice (null: every woice) is prepared again, reloaded or deleted. True at once
     // when no preview voice reads it and no queued new order names it. Otherwise those orders
-    // are dropped and the voices reading it are let go: here, at once, while the stream thread
-    // is not mixing (it may wait on a slow device for long); else by the thread at the end of
-    // its mix. True once they are let go or the thread ended (at once when none runs); false
-    // when a mix held them for three seconds (three buffer lengths and half a second when that
-    // is longer): the woice must then be left alone.
+    // are dropped and the stream thread lets go of the voices reading it: true once it took the
+    // request or ended (at once when none runs); false when it took neither within three
+    // seconds (three buffer lengths and half a second when that is longer): the woice must
+    // then be left alone.
     bool forget_woice(const rznaWoice* woice);
     // Whether a preview voice still reads the woice (null: any woice) or a queued new order
     // names it: a sound that was not looped lets go of its woice once it has ended. False while
@@ -331,11 +329,6 @@ class rezonawinPlayer {
     const rznaWoice* forget_woice_ = nullptr;
     uint32_t forget_serial_ = 0;
     std::atomic<uint32_t> forget_taken_{0};
-    // The stream thread reads the preview voices from its take of the orders (set there, under
-    // the orders lock) to the end of that buffer's mix (cleared then). While it is clear, the
-    // thread is waiting on the device or rendering the song, and takes the lock before it reads
-    // a voice again: forget_woice lets go of the voices itself, under the lock.
-    std::atomic<bool> mixing_{false};
 
     qowMutex* render_lock_ = nullptr;
     uint32_t pending_ = 0;

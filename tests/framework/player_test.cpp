@@ -745,29 +745,18 @@ TEST(PlayerStream, StopAndWaitLetsLongBuffersDrainWhateverTheTries) {
     EXPECT_EQ(s.device.get_counters().end_of_stream_flags, 1u);
 }
 
-// A device that takes nothing for a while (a busy machine's sound server) holds up no forget:
-// the thread waits on it outside its mix, and the voices are let go without it.
-TEST(PlayerStream, ForgettingAWoiceWhileTheThreadWaitsOnTheDeviceLetsGoAtOnce) {
+TEST(PlayerStream, ForgettingAWoiceWaitsForTheStreamThreadToLetGo) {
     auto w = make_preview_woice({{constant_frames(500, 1000, 1000)}}, 44100);
     Streaming s(true);
     ASSERT_TRUE(s.player.start_stream(2, 44100, 0.01f));
     ASSERT_TRUE(s.device.wait_submits(2, 5000));
     const VoiceOrder n = note(w.get(), true);
     s.player.order_new(&n);
+    // The thread waits on a device nobody steps: it cannot take the request.
+    EXPECT_FALSE(s.player.forget_woice(w.get()));
     {
         rztest::Stepper stepper(s.device, 441);
-        ASSERT_TRUE(eventually([&] { return s.tap.heard(1000); }));
-    }
-    ASSERT_TRUE(eventually([&] {
-        const rzpAudioCounters c = s.device.get_counters();
-        return c.submits - c.buffers_ended >= 2;
-    }));
-    ASSERT_TRUE(s.player.is_woice_sounding(w.get()));
-    // The thread waits on a device nobody steps.
-    EXPECT_TRUE(s.player.forget_woice(w.get()));
-    EXPECT_FALSE(s.player.is_woice_sounding(w.get()));
-    {
-        rztest::Stepper stepper(s.device, 441);
+        EXPECT_TRUE(s.player.forget_woice(w.get()));
         const size_t heard = s.tap.samples(1).size();
         ASSERT_TRUE(eventually([&] { return s.tap.samples(1).size() > heard + 4 * 882; }));
         const std::vector<int16_t> out = s.tap.samples(1);
@@ -804,9 +793,9 @@ TEST(PlayerStream, ForgettingAWoiceOutlastsASecondsStallOfTheDevice) {
 
 // The stream thread publishes the woice each of its voices reads, from the voice's start until
 // after its last read; with the queue under the orders lock, forget_woice sees whether anything
-// reads the woice or is about to, and lets go of it while the thread, which here waits on a
-// device nobody steps, is not mixing.
-TEST(PlayerStream, ForgettingAWoiceAnswersAtOnceWhileTheThreadWaitsOnTheDevice) {
+// reads the woice or is about to. Only then does it need the thread, which here waits on a device
+// nobody steps and cannot answer.
+TEST(PlayerStream, ForgettingAWoiceNothingReadsOrWillReadAnswersAtOnce) {
     auto sounding = make_preview_woice({{constant_frames(500, 1000, 1000)}}, 44100);
     auto ended = make_preview_woice({{constant_frames(100, 7, 7)}}, 44100);
     auto queued = make_preview_woice({{constant_frames(500, 20, 20)}}, 44100);
@@ -835,21 +824,18 @@ TEST(PlayerStream, ForgettingAWoiceAnswersAtOnceWhileTheThreadWaitsOnTheDevice) 
     struct Case {
         const char* what;
         const rznaWoice* woice;
-        bool sounding;
+        bool at_once;
     } cases[] = {
-        {"never ordered", never.get(), false},
-        {"its voice has ended", ended.get(), false},
-        {"a voice sounds from it", sounding.get(), true},
-        {"a new order for it waits", queued.get(), true},
+        {"never ordered", never.get(), true},
+        {"its voice has ended", ended.get(), true},
+        {"a voice sounds from it", sounding.get(), false},
+        {"a new order for it waits", queued.get(), false},
+        {"every woice, while one sounds", nullptr, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(s.player.is_woice_sounding(c.woice), c.sounding);
-        EXPECT_TRUE(s.player.forget_woice(c.woice));
-        EXPECT_FALSE(s.player.is_woice_sounding(c.woice));
+        EXPECT_EQ(s.player.forget_woice(c.woice), c.at_once);
     }
-    EXPECT_TRUE(s.player.forget_woice(nullptr));
-    EXPECT_FALSE(s.player.is_woice_sounding(nullptr));
     EXPECT_TRUE(s.player.is_streaming());
 }
 
