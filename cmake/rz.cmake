@@ -17,6 +17,14 @@ if(RZ_CCACHE AND RZ_CCACHE_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${_rz_ccache})
 endif()
 
+# LLD, when installed, links every preset: the same programs, made in a fraction of GNU ld's time
+# (with the compiler cache warm, a build spent most of its time linking the large test binaries).
+option(RZ_LLD "Link with LLD when it is installed" ON)
+find_program(RZ_LLD_PROGRAM ld.lld)
+if(RZ_LLD AND RZ_LLD_PROGRAM)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 # Rendering is bit-exact: no fused multiply-add contraction, never fast-math.
 add_compile_options(-ffp-contract=off -fno-fast-math)
 
@@ -265,6 +273,33 @@ function(rz_add_gtest name)
       ENVIRONMENT "${RZ_SAN_ENV};GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${_i}"
       TIMEOUT ${A_TIMEOUT} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   endforeach()
+endfunction()
+
+# rz_built_paths(target NAME value...) - the paths test binary target is given (the source tree,
+# the programs it starts), written into one small source of its own as the variables
+# rztest::built::NAME that tests/support/built_paths.h declares (values may be generator
+# expressions). As definitions their absolute text would be on every source's command line,
+# which a compiler cache hashes: a clone in another folder would compile the batches anew; this
+# way only the one small source is.
+function(rz_built_paths target)
+  if(NOT TARGET ${target})
+    return()
+  endif()
+  set(_body "")
+  set(_args ${ARGN})
+  while(_args)
+    list(POP_FRONT _args _name _value)
+    string(APPEND _body "const char* const ${_name} = \"${_value}\";\n")
+  endwhile()
+  set(_out ${CMAKE_CURRENT_BINARY_DIR}/built_paths/${target}.cpp)
+  file(GENERATE OUTPUT ${_out} CONTENT
+"// Made by the build: where ${target} finds the tree and the programs it starts.
+#include \"built_paths.h\"
+
+namespace rztest::built {
+${_body}} // namespace rztest::built
+")
+  target_sources(${target} PRIVATE ${_out})
 endfunction()
 
 # Every test of the calling folder but the waiting ones takes one slot of the "cores" resource.

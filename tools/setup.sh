@@ -4,7 +4,7 @@
 set -eu
 
 PACKAGES="
-build-essential cmake ninja-build pkg-config git python3 clang-format ccache
+build-essential cmake ninja-build pkg-config git python3 clang-format ccache lld
 clang libclang-rt-14-dev llvm
 libgtest-dev libgmock-dev libbenchmark-dev
 libpng-dev zlib1g-dev libogg-dev libvorbis-dev

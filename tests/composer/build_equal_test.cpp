@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "build_fixture.h"
+#include "built_paths.h"
 #include "child_process.h"
 #include "composer/project.h"
 #include "composer/ui/player_panel.h"

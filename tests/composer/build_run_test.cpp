@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "build_fixture.h"
+#include "built_paths.h"
 #include "project_builder.h"
 #include "composer/project.h"
 #include "composer/ui/player_panel.h"

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "built_paths.h"
 #include "composer/current.h"
 #include "composer/edit.h"
 #include "composer/preview.h"

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "built_paths.h"
 #include "composer/current.h"
 #include "composer/project.h"
 #include "composer/ui/interface.h"

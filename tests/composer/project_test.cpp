@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "built_paths.h"
 #include "composer/current.h"
 #include "composer/edit.h"
 #include "composer/history.h"

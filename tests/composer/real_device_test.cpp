@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "built_paths.h"
 #include "composer/preview.h"
 #include "composer/project.h"
 #include "composer/ui/player_panel.h"

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "built_paths.h"
 #include "child_process.h"
 #include "driven_user.h"
 #include "composer_run.h"

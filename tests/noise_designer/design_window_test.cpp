@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "built_paths.h"
 #include "design_fixture.h"
 #include "engine/pulse_pcm.h"
 #include "framework/platform/os/files.h"
@@ -519,7 +520,7 @@ TEST(NoiseDesignStart, ASecondStartHandsItsDesignToTheDesignWindow) {
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("RZ_AUDIO"), QStringLiteral("null"));
         second.setProcessEnvironment(env);
-        second.start(QStringLiteral(RZ_NOISE), {QString::fromStdString(design.string())});
+        second.start(QString::fromUtf8(RZ_NOISE), {QString::fromStdString(design.string())});
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (std::chrono::steady_clock::now() < end) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "built_paths.h"
 #include "child_process.h"
 #include "driven_user.h"
 #include "design_fixture.h"
@@ -41,7 +42,7 @@ class NoiseTwoStarts : public ::testing::Test {
         QStringList list;
         for (const auto& a : args)
             list << QString::fromStdString(a);
-        p.start(QStringLiteral(RZ_NOISE), list);
+        p.start(QString::fromUtf8(RZ_NOISE), list);
         ASSERT_TRUE(p.waitForStarted(10000));
     }
     int count(const std::string& text) {

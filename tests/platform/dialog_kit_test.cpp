@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "built_paths.h"
 #include "framework/platform/qt/drops.h"
 #include "framework/platform/qt/kit_fonts.h"
 #include "framework/platform/qt/qt_widget.h"
@@ -371,8 +372,9 @@ TEST_F(Kit, TheScriptedPresenterActsAfterInitAndNeverBlocks) {
 // Every template in the tree numbers its controls once.
 TEST(KitTemplates, ControlNumbersAreUniqueInEveryTemplate) {
     int templates = 0;
-    for (const char* root : {RZ_SOURCE_DIR "/resources", RZ_SOURCE_DIR "/tests/platform/dialogs"}) {
-        QDirIterator it(QString::fromUtf8(root), {QStringLiteral("*.ui")}, QDir::Files,
+    for (const std::string& root : {std::string(RZ_SOURCE_DIR) + "/resources",
+                                    std::string(RZ_SOURCE_DIR) + "/tests/platform/dialogs"}) {
+        QDirIterator it(QString::fromStdString(root), {QStringLiteral("*.ui")}, QDir::Files,
                         QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();

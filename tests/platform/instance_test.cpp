@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../framework/temp_dir.h"
+#include "built_paths.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ class Instance : public ::testing::Test {
         QStringList args{QString::fromStdString(log_), QString::fromStdString(path)};
         for (const auto& e : extra)
             args << QString::fromStdString(e);
-        p->start(QStringLiteral(RZ_PROBE), args);
+        p->start(QString::fromUtf8(RZ_PROBE), args);
         EXPECT_TRUE(p->waitForStarted(10000));
         procs_.push_back(std::move(p));
         return procs_.back().get();

@@ -10,8 +10,10 @@
 #include <QVBoxLayout>
 #include <QWidget>
 #include <set>
+#include <string>
 #include <vector>
 
+#include "built_paths.h"
 #include "framework/ui/menu_template.h"
 #include "framework/ui/win_messages.h"
 #include "shell_support.h"
@@ -30,8 +32,9 @@ std::u16string text_at(rzpMenu* m, int pos) {
 
 TEST(MenuFiles, EveryTemplateParsesWithUniqueIds) {
     int files = 0;
-    for (const char* root : {RZ_SOURCE_DIR "/resources", RZ_SOURCE_DIR "/tests/platform/menus"}) {
-        QDirIterator it(QString::fromUtf8(root), {QStringLiteral("MENU_*.txt")}, QDir::Files,
+    for (const std::string& root :
+         {std::string(RZ_SOURCE_DIR) + "/resources", std::string(RZ_SOURCE_DIR) + "/tests/platform/menus"}) {
+        QDirIterator it(QString::fromStdString(root), {QStringLiteral("MENU_*.txt")}, QDir::Files,
                         QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();

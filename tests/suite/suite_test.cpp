@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "../framework/temp_dir.h"
+#include "built_paths.h"
 #include "child_process.h"
 #include "pulse_sink.h"
 #include "rzinfo.h"

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "built_paths.h"
 #include "composer/app.h"
 #include "composer/composer.h"
 #include "framework/platform/audio/audio_null.h"

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../framework/temp_dir.h"
+#include "built_paths.h"
 
 namespace rztest {
 

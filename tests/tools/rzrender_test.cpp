@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "built_paths.h"
 #include "bytes.h"
 #include "demo_piece.h"
 #include "engine/evelist.h"

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "built_paths.h"
 #include "framework/base/desc.h"
 #include "framework/base/file2.h"
 #include "framework/media/image.h"

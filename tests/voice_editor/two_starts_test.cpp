@@ -9,6 +9,7 @@
 #include <chrono>
 #include <string>
 
+#include "built_paths.h"
 #include "child_process.h"
 #include "framework/platform/qt/window_sink.h"
 #include "framework/ui/win_messages.h"
