@@ -1,6 +1,7 @@
 #include "framework/platform/qt/draw_image.h"
 
 #include <QImage>
+#include <cstring>
 #include <new>
 
 struct rzpImage {
@@ -85,8 +86,18 @@ class OffscreenTarget final : public rzpDrawTarget {
     bool present(const rzpImage* image) override {
         if (!image) return false;
         // The frame is copied, not shared: the drawer writes into its back buffer again at once.
+        // A frame of the last one's size (every frame but a resize's) goes into the last one's
+        // own words: a new block each frame costs an allocation and fresh pages every time.
+        const QImage& from = image->image;
         try {
-            last_.image = image->image.copy();
+            if (!from.isNull() && last_.image.size() == from.size() &&
+                last_.image.format() == from.format() && last_.image.bytesPerLine() == from.bytesPerLine()) {
+                uchar* to = last_.image.bits(); // detached first if anyone shares it
+                if (!to) return false;
+                std::memcpy(to, from.constBits(), static_cast<size_t>(from.sizeInBytes()));
+            } else {
+                last_.image = from.copy();
+            }
         } catch (...) {
             return false;
         }
