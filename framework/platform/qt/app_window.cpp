@@ -242,13 +242,9 @@ class rzpAppWindow final : public QWidget, public rzpDrawTarget {
         if (!image) return false;
         front_ = QImage();
         try {
-            const int w = rzpImage_width(image), h = rzpImage_height(image);
-            // A frame of the last one's size (every frame but a resize's) is copied over it: a
-            // new picture each frame costs an allocation, a clear and fresh pages every time.
-            if (!front_image_ || rzpImage_width(front_image_.get()) != w ||
-                rzpImage_height(front_image_.get()) != h)
-                front_image_.reset(rzpImage_create(w, h));
+            front_image_.reset(rzpImage_create(rzpImage_width(image), rzpImage_height(image)));
             if (!front_image_) return false;
+            const int w = rzpImage_width(image), h = rzpImage_height(image);
             const uint32_t* src = rzpImage_bits(image);
             uint32_t* dst = rzpImage_bits(front_image_.get());
             const int ss = rzpImage_stride(image), ds = rzpImage_stride(front_image_.get());
