@@ -222,15 +222,20 @@ function(rz_use_test_pch name host)
   target_compile_options(${name} PRIVATE -Winvalid-pch)
 endfunction()
 
-# rz_add_gtest(name [THREADED] [NO_PCH] [SHARDS n] [WAITING filter] SOURCES ... LIBS ...) - one
-# test binary, registered with CTest (as n tests name_shard0... when SHARDS is given). THREADED
-# marks the suites that run threads: the only ones built under ThreadSanitizer. NO_PCH: the
-# binary's flags match neither precompiled header (a library that brings macros of its own, Qt
-# without its widgets). WAITING: a GoogleTest filter of the cases that spend their time waiting
-# on a clock outside the process (a sound server playing in real time); they run as a test of
-# their own, name_waiting, labelled "waiting", which holds no core (see rz_share_cores).
+# rz_add_gtest(name [THREADED] [NO_PCH] [SHARDS n] [WAITING filter] [COST seconds] SOURCES ...
+# LIBS ...) - one test binary, registered with CTest (as n tests name_shard0... when SHARDS is
+# given). THREADED marks the suites that run threads: the only ones built under ThreadSanitizer.
+# NO_PCH: the binary's flags match neither precompiled header (a library that brings macros of
+# its own, Qt without its widgets). WAITING: a GoogleTest filter of the cases that spend their
+# time waiting on a clock outside the process (a sound server playing in real time); they run as
+# a test of their own, name_waiting, labelled "waiting", which holds no core (see
+# rz_share_cores), and start before every other. COST: roughly how long the binary's other cases
+# take together under AddressSanitizer (shared among its shards). CTest starts the costliest
+# tests first once it has timed a run in the build folder; a new folder (every CI run) has not,
+# and would start them in the order they are declared, leaving the longest shards to run alone
+# at the end.
 function(rz_add_gtest name)
-  cmake_parse_arguments(A "THREADED;NO_PCH" "TIMEOUT;SHARDS;WAITING" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "THREADED;NO_PCH" "TIMEOUT;SHARDS;WAITING;COST" "SOURCES;LIBS" ${ARGN})
   if(RZ_SANITIZE MATCHES "thread" AND NOT A_THREADED)
     return()
   endif()
@@ -256,14 +261,18 @@ function(rz_add_gtest name)
     set(_rest "--gtest_filter=-${A_WAITING}")
     add_test(NAME ${name}_waiting COMMAND ${name} --gtest_brief=1 "--gtest_filter=${A_WAITING}")
     set_tests_properties(${name}_waiting PROPERTIES ENVIRONMENT "${RZ_SAN_ENV}" TIMEOUT ${A_TIMEOUT}
-      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} LABELS waiting)
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} LABELS waiting COST 10000)
+  endif()
+  if(NOT A_COST)
+    set(A_COST 0)
   endif()
   if(NOT A_SHARDS)
     add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 ${_rest})
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${RZ_SAN_ENV}" TIMEOUT ${A_TIMEOUT}
-      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} COST ${A_COST})
     return()
   endif()
+  math(EXPR _shard_cost "${A_COST} / ${A_SHARDS}")
   # A long suite runs as SHARDS processes, each a GoogleTest shard of its cases, so that CTest
   # can spread it over the cores instead of waiting for one process at the end.
   math(EXPR _last "${A_SHARDS} - 1")
@@ -271,7 +280,7 @@ function(rz_add_gtest name)
     add_test(NAME ${name}_shard${_i} COMMAND ${name} --gtest_brief=1 ${_rest})
     set_tests_properties(${name}_shard${_i} PROPERTIES
       ENVIRONMENT "${RZ_SAN_ENV};GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${_i}"
-      TIMEOUT ${A_TIMEOUT} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+      TIMEOUT ${A_TIMEOUT} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} COST ${_shard_cost})
   endforeach()
 endfunction()
 
