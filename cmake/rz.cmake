@@ -272,6 +272,13 @@ function(rz_add_gtest name)
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} COST ${A_COST})
     return()
   endif()
+  # ThreadSanitizer makes the threaded suites several times slower, and a machine busy with other
+  # work several times slower again: a shard of the usual size then outlasts the timeout
+  # (composer_tests' two shards took 900 s each on two busy cores). Twice the shards keep each
+  # process well inside it, and spread the suite more evenly over the cores.
+  if(RZ_SANITIZE MATCHES "thread")
+    math(EXPR A_SHARDS "${A_SHARDS} * 2")
+  endif()
   math(EXPR _shard_cost "${A_COST} / ${A_SHARDS}")
   # A long suite runs as SHARDS processes, each a GoogleTest shard of its cases, so that CTest
   # can spread it over the cores instead of waiting for one process at the end.

@@ -362,10 +362,17 @@ void rezonawinPlayer::let_go_previews() {
 void rezonawinPlayer::on_stream_event(void* user, int event) {
     auto* p = static_cast<rezonawinPlayer*>(user);
     switch (event) {
-    case qowXA2strm::EVENT_STOPPED:
+    case qowXA2strm::EVENT_STOPPED: {
         p->let_go_previews();
+        // A song goes on where the device stopped taking it; without one, what the device had
+        // not played is only the previews just let go, and must not sound when it is back.
+        p->render_lock_->lock();
+        const bool song = p->playing_ != 0 && !p->song_held_;
+        p->render_lock_->unlock();
+        p->xa_->stream_keep_unplayed(song);
         p->post_notice(rezonawinStreamNotice::STOPPED);
         break;
+    }
     case qowXA2strm::EVENT_BETWEEN:
         p->let_go_previews();
         break;

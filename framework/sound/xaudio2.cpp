@@ -378,7 +378,7 @@ bool qowXA2strm::reopen() {
         tries_made_ = 0;
         tell(EVENT_STOPPED);
     }
-    carry_num_ = unplayed_pieces(carry_, k_recent_num);
+    carry_num_ = keep_unplayed_ ? unplayed_pieces(carry_, k_recent_num) : 0;
     for (Piece& p : recent_)
         p = Piece{};
     swap_voice(nullptr, nullptr);

@@ -92,6 +92,10 @@ class qowXA2strm {
     // null device at once), and who hears of it (the callback may be null). Refused once
     // started.
     bool set_restart(int tries, int first_pause_ms, EventCallback callback, void* user);
+    // Whether what the failed voice had not played goes first into the one opened again (so
+    // it is unless told): a song goes on where it stopped, but sound that was let go must not
+    // come back as a fragment. Told by the event callback at EVENT_STOPPED, on the thread.
+    void keep_unplayed(bool keep) { keep_unplayed_ = keep; }
     // Refused unless ready and never started before.
     bool start(qowXA2strm_FillCallback callback, void* user, int priority, const char* name);
     bool request_stop();
@@ -206,6 +210,7 @@ class qowXA2strm {
     uint64_t voice_submitted_ = 0;
     Piece carry_[k_recent_num] = {};
     int carry_num_ = 0;
+    bool keep_unplayed_ = true;
     // The thread has queued a buffer once (a later failure is tried again); a failure is
     // being dealt with (no voice opened since has played yet); tries made in it.
     int index_ = 0;
@@ -266,6 +271,10 @@ class qowXAudio2 {
     bool stream_start(qowXA2strm_FillCallback callback, void* user, int priority, const char* name);
     // See qowXA2strm::set_restart; false without a stream.
     bool stream_set_restart(int tries, int first_pause_ms, qowXA2strm::EventCallback callback, void* user);
+    // See qowXA2strm::keep_unplayed: from the event callback only.
+    void stream_keep_unplayed(bool keep) {
+        if (ready_ && stream_) stream_->keep_unplayed(keep);
+    }
     // See qowXA2strm::wait_started; START_ENDED without a stream.
     qowXA2strm::StartResult stream_wait_started(int timeout_ms);
     bool stream_stop();

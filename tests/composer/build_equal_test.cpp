@@ -22,6 +22,7 @@
 #include "engine/unit.h"
 #include "framework/base/file2.h"
 #include "framework/platform/audio/audio_rtaudio.h"
+#include "framework/platform/qt/app_window.h"
 #include "framework/platform/midi/midi_fake.h"
 #include "framework/sound/player.h"
 #include "framework/ui/device_config.h"
@@ -89,10 +90,13 @@ std::vector<int16_t> frame_by_frame(const std::vector<uint8_t>& song, const Buil
 
 // Injects MIDI from a thread of its own, as a keyboard's thread does, until stopped or its notes
 // are played: a bounded run, so that a main thread slower than the keys (a sanitizer build on a
-// loaded machine) still reaches the build's end behind them.
+// loaded machine) still reaches the build's end behind them. Its taps are shorter than a stream
+// buffer and may start and end in one mix, silent, so the run ends on a key held until the
+// keyboard is finished: that one sounds once the main thread reaches it, however late.
 struct Keyboard {
     explicit Keyboard(rzpMidiFake* f) : fake(f) {}
     static constexpr int k_notes = 200;
+    static constexpr uint8_t k_last = 74;
     rzpMidiFake* fake;
     std::atomic<bool> stop{false};
     std::thread t;
@@ -111,11 +115,16 @@ struct Keyboard {
                 std::this_thread::sleep_for(std::chrono::milliseconds(3));
                 fake->inject("Keyboard 24:0", off, 3);
             }
+            const uint8_t on[3] = {0x90, k_last, 90};
+            fake->inject("Keyboard 24:0", on, 3);
         });
     }
     void finish() {
         stop.store(true);
-        if (t.joinable()) t.join();
+        if (!t.joinable()) return;
+        t.join();
+        const uint8_t off[3] = {0x80, k_last, 0};
+        fake->inject("Keyboard 24:0", off, 3);
     }
     ~Keyboard() { finish(); }
 };
@@ -167,12 +176,23 @@ void build_while_the_stream_runs(ComposerRun& c, const char* name, rztest::Audio
                              });
         rztest::build_menu();
         if (tap) {
-            // The song is held: what the device played meanwhile is the keys' previews.
-            ASSERT_TRUE(pump_until([&] { return tap->samples(1).size() > heard_before + 44100; }));
-            keys.finish();
-            const std::vector<int16_t> heard = tap->samples(1);
-            EXPECT_TRUE(std::any_of(heard.begin() + static_cast<std::ptrdiff_t>(heard_before), heard.end(),
-                                    [](int16_t v) { return v != 0; }));
+            // The song is held and the voices let go before the build starts, but the device may
+            // still hold three buffers (0.1 s of 44100 stereo) mixed before: what it plays after
+            // those is the keys' previews, the taps mixed during the build or the last key held.
+            // The taps can fill the player's order queue, which refuses the last key's note; it
+            // is asked again at the next frame, and only messages run frames: the window is
+            // repainted meanwhile, as a desktop's windows are.
+            const size_t mixed_after = heard_before + 3 * 4410 * 2;
+            EXPECT_TRUE(pump_until(
+                [&] {
+                    rzpAppWindow_invalidate(g_composer.window);
+                    const std::vector<int16_t> heard = tap->samples(1);
+                    return heard.size() > mixed_after &&
+                           std::any_of(heard.begin() + static_cast<std::ptrdiff_t>(mixed_after), heard.end(),
+                                       [](int16_t v) { return v != 0; });
+                },
+                20000))
+                << "no key was heard after the build started";
         }
         keys.finish();
         EXPECT_TRUE(rztest::narrow(c.presenter.shown.back().text).rfind("Build Completed -> ", 0) == 0)

@@ -192,32 +192,43 @@ TEST(PulseAudioOutput, PlaysExactlyWhatThePlayerGivesOffline) {
     }
 }
 
-// A woice a note sounds from is let go through the stream thread on the real device: the
-// forget answers, the woice can go at once, and nothing of it reaches the sink after.
-TEST(PulseAudioOutput, ASoundingWoiceIsLetGoThroughTheStreamThreadAndIsHeardNoMore) {
+// A looping note's woice on a player of the private server's sink, recorded from its monitor.
+class PulseLoopingNote : public testing::Test {
+  protected:
+    void SetUp() override {
+        if (!server.skip_reason().empty()) GTEST_SKIP() << server.skip_reason();
+        char error[256];
+        device.reset(rzp_audio_open_rtaudio("pulse", error, sizeof error));
+        ASSERT_TRUE(device) << error;
+        ASSERT_TRUE(rec.start((dir / "rec.raw").string()));
+        ASSERT_TRUE(rec.wait_flowing()) << "the server's monitor delivers nothing";
+        ASSERT_EQ(service.init(), rznaOK);
+        w = rztest::make_preview_woice({{rztest::constant_frames(4410, 3000, -3000)}}, 44100);
+        ASSERT_TRUE(w);
+        note = pulse_note(w.get());
+        note.loop = 1;
+        ASSERT_TRUE(player.init(&service, 4, 4, device.get()));
+    }
+
     rztest::PulseServer server;
-    if (!server.skip_reason().empty()) GTEST_SKIP() << server.skip_reason();
-    char error[256];
-    std::unique_ptr<rzpAudioDevice> device(rzp_audio_open_rtaudio("pulse", error, sizeof error));
-    ASSERT_TRUE(device) << error;
+    std::unique_ptr<rzpAudioDevice> device;
     rztest::TempDir dir;
     rztest::PulseRecorder rec;
-    ASSERT_TRUE(rec.start((dir / "rec.raw").string()));
-    ASSERT_TRUE(rec.wait_flowing()) << "the server's monitor delivers nothing";
-
-    rznaService service(RZ_MEM_CALLBACKS);
-    ASSERT_EQ(service.init(), rznaOK);
-    auto w = rztest::make_preview_woice({{rztest::constant_frames(4410, 3000, -3000)}}, 44100);
-    ASSERT_TRUE(w);
-    VoiceOrder n = pulse_note(w.get());
-    n.loop = 1;
+    rznaService service{RZ_MEM_CALLBACKS};
+    std::unique_ptr<rznaWoice> w;
+    VoiceOrder note{};
+    // Declared last, so that it ends before the woice and the device it uses.
     rezonawinPlayer player;
-    ASSERT_TRUE(player.init(&service, 4, 4, device.get()));
+};
+
+// A woice a note sounds from is let go through the stream thread on the real device: the
+// forget answers, the woice can go at once, and nothing of it reaches the sink after.
+TEST_F(PulseLoopingNote, ASoundingWoiceIsLetGoThroughTheStreamThreadAndIsHeardNoMore) {
     for (const float seconds : {0.1f, 0.03f}) {
         SCOPED_TRACE(testing::Message() << seconds << " s buffers");
         ASSERT_TRUE(player.start_stream(2, 44100, seconds));
         const int64_t from = rec.frames();
-        ASSERT_NE(player.order_new(&n), 0);
+        ASSERT_NE(player.order_new(&note), 0);
         const auto heard = [&] { return rztest::sounding_frames(rec.samples(from)) > 4410; };
         ASSERT_TRUE(rztest::eventually(heard, 5000)) << "the note reaches the sink";
         EXPECT_TRUE(player.forget_woice(w.get()));
@@ -231,35 +242,16 @@ TEST(PulseAudioOutput, ASoundingWoiceIsLetGoThroughTheStreamThreadAndIsHeardNoMo
         EXPECT_EQ(rztest::sounding_frames(rec.samples(quiet_from)), 0);
         ASSERT_TRUE(player.stop_and_wait(0.1f, 30, 3.0f));
     }
-    w.reset();
 }
 
 // The server's sink suspended for two seconds, as a desktop suspends one or a server stalls:
 // the stream finds its device stopped and opens it again until it plays, the player tells once
 // that it stopped and that it came back, and a note played then reaches the sink, without a new
 // start.
-TEST(PulseAudioOutput, ASinkSuspendedForTwoSecondsStopsTheSoundWhichComesBackByItself) {
-    rztest::PulseServer server;
-    if (!server.skip_reason().empty()) GTEST_SKIP() << server.skip_reason();
-    char error[256];
-    std::unique_ptr<rzpAudioDevice> device(rzp_audio_open_rtaudio("pulse", error, sizeof error));
-    ASSERT_TRUE(device) << error;
-    rztest::TempDir dir;
-    rztest::PulseRecorder rec;
-    ASSERT_TRUE(rec.start((dir / "rec.raw").string()));
-    ASSERT_TRUE(rec.wait_flowing()) << "the server's monitor delivers nothing";
-
-    rznaService service(RZ_MEM_CALLBACKS);
-    ASSERT_EQ(service.init(), rznaOK);
-    auto w = rztest::make_preview_woice({{rztest::constant_frames(4410, 3000, -3000)}}, 44100);
-    ASSERT_TRUE(w);
-    VoiceOrder n = pulse_note(w.get());
-    n.loop = 1;
-    rezonawinPlayer player;
-    ASSERT_TRUE(player.init(&service, 4, 4, device.get()));
+TEST_F(PulseLoopingNote, ASinkSuspendedForTwoSecondsStopsTheSoundWhichComesBackByItself) {
     ASSERT_TRUE(player.start_stream(2, 44100, 0.03f));
     int64_t from = rec.frames();
-    ASSERT_NE(player.order_new(&n), 0);
+    ASSERT_NE(player.order_new(&note), 0);
     ASSERT_TRUE(rztest::eventually([&] { return rztest::sounding_frames(rec.samples(from)) > 4410; }, 5000));
 
     ASSERT_TRUE(server.suspend_sink(true));
@@ -276,12 +268,11 @@ TEST(PulseAudioOutput, ASinkSuspendedForTwoSecondsStopsTheSoundWhichComesBackByI
 
     from = rec.frames();
     EXPECT_FALSE(player.is_woice_sounding(nullptr)) << "the held note was let go";
-    ASSERT_NE(player.order_new(&n), 0);
+    ASSERT_NE(player.order_new(&note), 0);
     EXPECT_TRUE(rztest::eventually([&] { return rztest::sounding_frames(rec.samples(from)) > 4410; }, 5000))
         << "a note played now reaches the sink";
     EXPECT_FALSE(player.take_stream_notice(&told)) << "told once";
     ASSERT_TRUE(player.stop_and_wait(0.1f, 30, 3.0f));
-    w.reset();
 }
 
 // The server keeps about one stream buffer of sound of its own: its main thread, which carries

@@ -1019,14 +1019,13 @@ TEST(PlayerStream, WhileTheDeviceIsTriedAgainThePreviewsAreLetGo) {
         }
         ASSERT_TRUE(eventually([&] { return s.player.take_stream_notice(&told); }, 10000));
         EXPECT_EQ(told.kind, rezonawinStreamNotice::BACK);
-        // The frames the stalled voice had not played go first (the held note's end among
-        // them); after them, nothing of either note.
+        // No song plays, so the frames the stalled voice had not played were only the held
+        // note's: the voice opened again starts with none of them, and nothing of either note.
         const size_t first = s.tap.samples(2).size();
         ASSERT_TRUE(eventually([&] { return s.tap.samples(2).size() >= first + 441 * 2 * 6; }));
         const std::vector<int16_t> heard = s.tap.samples(2);
-        const size_t from = first + 441 * 2 * 3;
-        EXPECT_TRUE(std::all_of(heard.begin() + static_cast<std::ptrdiff_t>(from), heard.end(),
-                                [](int16_t v) { return v == 0; }));
+        EXPECT_TRUE(std::all_of(heard.begin(), heard.end(), [](int16_t v) { return v == 0; }))
+            << "a fragment of the held note was heard when the device came back";
         EXPECT_FALSE(std::find(heard.begin(), heard.end(), 2000) != heard.end())
             << "the late note never sounds";
         const VoiceOrder n3 = note(late.get(), true);
