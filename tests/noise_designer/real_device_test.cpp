@@ -4,6 +4,9 @@
 // it again while the first sound plays, whose woice the player lets go through its stream
 // thread. Nothing records while the program starts: a recording keeps the sink awake, and an
 // idle sink is what a user's start meets. Skipped where PulseAudio is missing.
+#include <cstdio>
+#include <string>
+
 #include "design_fixture.h"
 #include "framework/sound/player.h"
 #include "pulse_sink.h"
@@ -74,6 +77,11 @@ TEST(NoiseRealDevice, EveryStartOpensTheDesignBuildsItPlaysItAudiblyAndBuildsItA
             // through.
             const bool audible = rztest::pump_until([&] { return sounding() >= k_rate; }, 30000);
             EXPECT_TRUE(audible) << sounding() << " frames heard";
+            // What the program said of its device, for a sound that stopped short.
+            if (!audible)
+                for (const std::string& l : n.base.log_texts())
+                    if (l.rfind("sound device", 0) == 0 || l.rfind("audio", 0) == 0)
+                        std::printf("log: %s\n", l.c_str());
             heard += audible ? 1 : 0;
             built++;
         };
