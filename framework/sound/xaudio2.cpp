@@ -424,16 +424,20 @@ bool qowXA2strm::run_body() {
         return false;
     }
     // What the failed voice had not played goes first, so the sound goes on where it stopped.
-    for (int i = 0; i < carry_num_; i++) {
+    // Each piece counts as given before the voice takes it: one this voice refuses, and those
+    // after it, go to the next voice in turn.
+    const int carried = carry_num_;
+    carry_num_ = 0;
+    for (int i = 0; i < carried; i++)
+        submitted(carry_[i].data, carry_[i].frames);
+    for (int i = 0; i < carried; i++) {
         if (!voice_->submit(carry_[i].data, carry_[i].frames * channels_ * 2, 0)) {
             char text[sizeof error_];
             voice_->get_error(text, sizeof text);
             set_error(text[0] ? text : "the audio voice refused a buffer");
             return false;
         }
-        submitted(carry_[i].data, carry_[i].frames);
     }
-    carry_num_ = 0;
     for (;;) {
         // At most one buffer stays queued while the next is filled, so the buffer filled now
         // (queued three submissions ago) has been used up.
@@ -447,13 +451,17 @@ bool qowXA2strm::run_body() {
         const int bytes = bytes_per_buffer_;
         if (!callback_ || !callback_(user_, buffer, &filled, &bytes))
             std::memset(buffer, fill_byte_, static_cast<size_t>(bytes_per_buffer_));
+        // Counted as given even when refused: a voice that failed since the wait refuses the
+        // buffer already filled, and the voice opened again must play it, or the song skips it.
+        // The next fill then takes the next buffer, not this one, which waits to be played.
+        submitted(buffer, frames_per_buffer_);
         if (!voice_->submit(buffer, bytes_per_buffer_, stop ? rzpAudioVoice::SUBMIT_END_OF_STREAM : 0u)) {
+            index_ = (index_ + 1) % k_buffer_num;
             char text[sizeof error_];
             voice_->get_error(text, sizeof text);
             set_error(text[0] ? text : "the audio voice refused a buffer");
             return false;
         }
-        submitted(buffer, frames_per_buffer_);
         if (!ran_) set_start_state(&first_queued_);
         ran_ = true;
         index_ = (index_ + 1) % k_buffer_num;

@@ -313,12 +313,19 @@ TEST(XAudio2Stream, AVoiceOpenedAgainPlaysOnFromWhereTheFailedOneStopped) {
         rzpNullAudioDevice::Fault fault;
         int after_buffers_x4;
     } cases[] = {
-        {rzpNullAudioDevice::FAULT_STALL, 5}, {rzpNullAudioDevice::FAULT_STALL, 8},
-        {rzpNullAudioDevice::FAULT_ERROR, 7}, {rzpNullAudioDevice::FAULT_ERROR, 12},
+        {rzpNullAudioDevice::FAULT_STALL, 5},
+        {rzpNullAudioDevice::FAULT_STALL, 8},
+        {rzpNullAudioDevice::FAULT_ERROR, 7},
+        {rzpNullAudioDevice::FAULT_ERROR, 12},
         {rzpNullAudioDevice::FAULT_STALL, 1},
+        // Failed as the next buffer comes: the buffer it refuses is played by the next voice.
+        {rzpNullAudioDevice::FAULT_REFUSE, 5},
+        {rzpNullAudioDevice::FAULT_REFUSE, 12},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << (c.fault == rzpNullAudioDevice::FAULT_STALL ? "stall" : "error")
+        SCOPED_TRACE(testing::Message() << (c.fault == rzpNullAudioDevice::FAULT_STALL    ? "stall"
+                                            : c.fault == rzpNullAudioDevice::FAULT_REFUSE ? "refused buffer"
+                                                                                          : "error")
                                         << " after " << c.after_buffers_x4 << "/4");
         ManualEngine e;
         Filler filler;

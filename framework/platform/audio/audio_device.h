@@ -95,6 +95,9 @@ class rzpAudioVoice {
     void note_device_underrun();
     // Called under no lock after each submission (the null device wakes its watchers).
     virtual void on_submitted() {}
+    // Runs as submit begins, before the voice looks at its state (a test device fails its
+    // voice here, as a device fails between a stream's wait and its next buffer).
+    virtual void before_submit() {}
     bool is_started() const;
     void set_started(bool started);
 

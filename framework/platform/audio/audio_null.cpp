@@ -68,6 +68,9 @@ class rzpNullAudioVoice : public rzpAudioVoice {
 
   protected:
     void on_submitted() override { device_->notify_watchers(); }
+    void before_submit() override {
+        if (device_->take_refuse()) fail("null audio device: injected error");
+    }
 
   private:
     void stop_clock() {
@@ -251,6 +254,13 @@ void rzpNullAudioDevice::notify_watchers() {
 bool rzpNullAudioDevice::take_fault(Fault fault) {
     std::lock_guard<std::mutex> hold(lock_);
     if (fault_ != fault) return false;
+    fault_ = FAULT_NONE;
+    return true;
+}
+
+bool rzpNullAudioDevice::take_refuse() {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (fault_ != FAULT_REFUSE || played_ < fault_at_) return false;
     fault_ = FAULT_NONE;
     return true;
 }

@@ -30,6 +30,9 @@ class rzpNullAudioDevice : public rzpAudioDevice {
         FAULT_OPEN,
         // The next voice started fails to start.
         FAULT_START,
+        // The voice given a buffer once the mark is played fails as the buffer comes, and
+        // refuses it: a device that fails between the stream's wait and its next buffer.
+        FAULT_REFUSE,
     };
     static constexpr int k_voice_max = 16;
 
@@ -46,8 +49,8 @@ class rzpNullAudioDevice : public rzpAudioDevice {
     int64_t step(int frames);
     // Set before voices start; null removes it.
     void set_tap(rzpAudioTap tap, void* user);
-    // FAULT_ERROR and FAULT_STALL strike after this many more frames have been played by the
-    // device's voices (0: the next frame); each fault strikes once.
+    // FAULT_ERROR, FAULT_STALL and FAULT_REFUSE strike after this many more frames have been
+    // played by the device's voices (0: the next frame); each fault strikes once.
     void inject_fault(Fault fault, int64_t after_frames = 0);
     // The next voice started in real-time mode plays first_frames at once, then asks for
     // nothing for pause_ms before it plays on at its rate: a sound server that takes what
@@ -70,6 +73,8 @@ class rzpNullAudioDevice : public rzpAudioDevice {
     void play_through(rzpNullAudioVoice* voice, int16_t* scratch, int frames);
     void notify_watchers();
     bool take_fault(Fault fault);
+    // FAULT_REFUSE, taken once its mark has been played.
+    bool take_refuse();
     // The slow start asked for, if any, cleared as it is taken.
     bool take_slow_start(int64_t* first_frames, int* pause_ms);
     // Waits until the retired voices' and the live voices' sum of one counter reaches count.

@@ -19,6 +19,7 @@ rzpAudioVoice::~rzpAudioVoice() = default;
 
 bool rzpAudioVoice::submit(const void* data, int bytes, uint32_t flags) {
     if (!data || bytes < 0 || frame_bytes_ <= 0 || bytes % frame_bytes_ != 0) return false;
+    before_submit();
     {
         std::lock_guard<std::mutex> hold(lock_);
         if (failed_ || count_ >= k_queue_max) return false;
