@@ -263,19 +263,28 @@ bool qowXA2strm::wait_device() {
     const uint64_t asked = voice_->frames_asked();
     const rzpAudioVoice::WaitResult r = voice_->wait_buffer_end(get_wait_bound_ms());
     if (r == rzpAudioVoice::WAIT_SIGNALLED) {
+        quiet_since_ = {};
         played_again();
         return true;
     }
     if (r == rzpAudioVoice::WAIT_TIMEOUT) {
         // A slow device that still moves is waited for again; one that asks for frames and
         // takes none has stopped. One that asks for nothing has stopped too, unless it is
-        // stepped by hand or still within the start's bound: a server's prebuffer may hold
-        // more than a short buffer, so buffers may end before its sink starts.
+        // stepped by hand, still within the start's bound (a server's prebuffer may hold more
+        // than a short buffer, so buffers may end before its sink starts) or quiet for less
+        // than the quiet bound (a server a busy machine has not scheduled).
         if (voice_->frames_consumed() != consumed) {
+            quiet_since_ = {};
             played_again();
             return true;
         }
-        if (voice_->frames_asked() == asked && may_still_start()) return true;
+        if (voice_->frames_asked() == asked) {
+            const auto now = std::chrono::steady_clock::now();
+            if (quiet_since_ == std::chrono::steady_clock::time_point{})
+                quiet_since_ = now - std::chrono::milliseconds(get_wait_bound_ms());
+            if (may_still_start() || now - quiet_since_ < std::chrono::milliseconds(k_quiet_bound_ms))
+                return true;
+        }
         voice_->fail("the audio device stopped using buffers");
     }
     char text[sizeof error_];
@@ -416,6 +425,7 @@ bool qowXA2strm::reopen() {
 bool qowXA2strm::run_body() {
     if (!ready_ || !voice_) return false;
     voice_started_ = std::chrono::steady_clock::now();
+    quiet_since_ = {};
     voice_submitted_ = 0;
     if (!voice_->start()) {
         char text[sizeof error_];

@@ -59,6 +59,10 @@ class qowXA2strm {
     // take a prebuffer and then ask for nothing until its sink's next period (the PulseAudio
     // null sink: up to two seconds).
     static constexpr int k_start_bound_ms = 5000;
+    // How long a started device may ask for no frames at all before it counts as stopped: a
+    // sound server that a busy machine does not schedule asks for nothing for a while, and is
+    // not gone. A device that asks for frames and takes none has stopped at the wait's bound.
+    static constexpr int k_quiet_bound_ms = 3000;
     // How long a start waits for the sound server's first call, to log its thread.
     static constexpr int k_device_thread_wait_ms = 300;
     // Tries to open the device again after it failed, and the pause before the first: each
@@ -191,6 +195,8 @@ class qowXA2strm {
     bool body_ended_ = false;
     // The stream thread's own: when it started the voice.
     std::chrono::steady_clock::time_point voice_started_;
+    // Since when the voice has asked for nothing (the epoch while it asks).
+    std::chrono::steady_clock::time_point quiet_since_;
 
     // The device the voice belongs to (the null device once the device stayed gone), and the
     // lock under which the thread swaps the voice and others read it.

@@ -403,6 +403,42 @@ TEST(XAudio2Stream, WaitsForADeviceThatStartsSlowlyAndFailsOneThatNeverPlays) {
     }
 }
 
+// A sound server that a busy machine does not schedule asks for nothing for a while, long
+// after its start: that is a late device, waited for, while one that asks for nothing for
+// seconds has stopped.
+TEST(XAudio2Stream, WaitsForADeviceThatIsLateLongAfterItsStartAndFailsOneThatStaysQuiet) {
+    struct Case {
+        int pause_ms;
+        bool plays;
+    } cases[] = {
+        {1500, true},
+        {5000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "quiet for " << c.pause_ms << " ms");
+        rzpNullAudioDevice device(false);
+        // Past the start's bound: five and a half seconds played first.
+        device.inject_late_pause(44100 * 11 / 2, c.pause_ms);
+        qowXAudio2 xa;
+        ASSERT_TRUE(xa.init(1, &device));
+        Filler filler;
+        ASSERT_TRUE(xa.stream_open(2, 44100, 0.01f));
+        ASSERT_TRUE(xa.stream_start(Filler::fill, &filler, 1, "rzna-xa2"));
+        const uint64_t past_pause = (44100 * 11 / 2 + 44100) / 441;
+        if (c.plays) {
+            EXPECT_TRUE(device.wait_buffers_ended(past_pause, 20000));
+            EXPECT_TRUE(xa.stream_is_running());
+            EXPECT_EQ(stream_error(xa), "");
+            xa.stream_stop();
+        }
+        ASSERT_TRUE(eventually([&] { return !xa.stream_is_running(); }, 20000));
+        bool result = !c.plays;
+        EXPECT_TRUE(xa.stream_join(1.0f, &result));
+        EXPECT_EQ(result, c.plays);
+        EXPECT_EQ(stream_error(xa), c.plays ? "" : "the audio device stopped using buffers");
+    }
+}
+
 // A callback that holds the buffer it fills until the test lets it go.
 struct GatedFiller {
     std::atomic<bool> open{false};

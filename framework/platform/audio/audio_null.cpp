@@ -41,6 +41,7 @@ class rzpNullAudioVoice : public rzpAudioVoice {
         if (!device_->is_manual()) {
             stop_clock_ = false;
             if (!device_->take_slow_start(&slow_first_, &slow_pause_ms_)) slow_pause_ms_ = 0;
+            if (!device_->take_late_pause(&late_after_, &late_pause_ms_)) late_pause_ms_ = 0;
             try {
                 clock_ = std::thread([this] { run_clock(); });
             } catch (...) {
@@ -93,11 +94,20 @@ class rzpNullAudioVoice : public rzpAudioVoice {
             if (clock_cv_.wait_for(l, std::chrono::milliseconds(slow_pause_ms_), [&] { return stop_clock_; }))
                 return;
         }
-        const auto t0 = std::chrono::steady_clock::now();
+        auto t0 = std::chrono::steady_clock::now();
         int64_t played = 0;
         while (!stop_clock_) {
             clock_cv_.wait_for(l, std::chrono::microseconds(k_tick_us), [&] { return stop_clock_; });
             if (stop_clock_) break;
+            if (late_pause_ms_ > 0 && played >= late_after_) {
+                const int pause = late_pause_ms_;
+                late_pause_ms_ = 0;
+                if (clock_cv_.wait_for(l, std::chrono::milliseconds(pause), [&] { return stop_clock_; }))
+                    break;
+                // On at its rate from here, without making up the pause.
+                t0 = std::chrono::steady_clock::now() -
+                     std::chrono::microseconds(played * 1000000 / get_rate());
+            }
             l.unlock();
             const int64_t us =
                 std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0)
@@ -123,6 +133,8 @@ class rzpNullAudioVoice : public rzpAudioVoice {
     // Set before the clock thread starts, read by it alone.
     int64_t slow_first_ = 0;
     int slow_pause_ms_ = 0;
+    int64_t late_after_ = 0;
+    int late_pause_ms_ = 0;
     std::thread clock_;
     std::mutex clock_lock_;
     std::condition_variable clock_cv_;
@@ -272,6 +284,21 @@ bool rzpNullAudioDevice::take_slow_start(int64_t* first_frames, int* pause_ms) {
     *pause_ms = slow_pause_ms_;
     slow_pause_ms_ = 0;
     return true;
+}
+
+bool rzpNullAudioDevice::take_late_pause(int64_t* after_frames, int* pause_ms) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (late_pause_ms_ <= 0) return false;
+    *after_frames = late_after_;
+    *pause_ms = late_pause_ms_;
+    late_pause_ms_ = 0;
+    return true;
+}
+
+void rzpNullAudioDevice::inject_late_pause(int64_t after_frames, int pause_ms) {
+    std::lock_guard<std::mutex> hold(lock_);
+    late_after_ = after_frames < 0 ? 0 : after_frames;
+    late_pause_ms_ = pause_ms;
 }
 
 void rzpNullAudioDevice::inject_slow_start(int64_t first_frames, int pause_ms) {

@@ -56,6 +56,10 @@ class rzpNullAudioDevice : public rzpAudioDevice {
     // nothing for pause_ms before it plays on at its rate: a sound server that takes what
     // fills its prebuffer and waits for its sink's next period before it starts. Once.
     void inject_slow_start(int64_t first_frames, int pause_ms);
+    // The next voice started in real-time mode, once it has played after_frames, asks for
+    // nothing for pause_ms, then plays on at its rate: a sound server that a busy machine does
+    // not schedule for a while. Once.
+    void inject_late_pause(int64_t after_frames, int pause_ms);
 
     // The sums over every voice made on this device, gone ones included; most_queued is the
     // largest seen.
@@ -77,6 +81,7 @@ class rzpNullAudioDevice : public rzpAudioDevice {
     bool take_refuse();
     // The slow start asked for, if any, cleared as it is taken.
     bool take_slow_start(int64_t* first_frames, int* pause_ms);
+    bool take_late_pause(int64_t* after_frames, int* pause_ms);
     // Waits until the retired voices' and the live voices' sum of one counter reaches count.
     bool wait_count(uint64_t rzpAudioCounters::*field, uint64_t count, int timeout_ms) const;
 
@@ -92,6 +97,8 @@ class rzpNullAudioDevice : public rzpAudioDevice {
     int64_t played_ = 0;
     int64_t slow_first_ = 0;
     int slow_pause_ms_ = 0;
+    int64_t late_after_ = 0;
+    int late_pause_ms_ = 0;
     rzpAudioCounters retired_;
     std::mutex step_lock_; // one manual step at a time
 };
