@@ -366,6 +366,28 @@ TEST(XAudio2Stream, AVoiceOpenedAgainPlaysOnFromWhereTheFailedOneStopped) {
     }
 }
 
+// Plays a stream of 10 ms buffers on a device whose quiet spell is set. One that `plays`
+// reaches `buffers` ended buffers within `bound_ms` and stops as asked; one that does not ends
+// within `bound_ms` on its own, failed for a device that stopped using buffers.
+void play_through_quiet(rzpNullAudioDevice& device, bool plays, uint64_t buffers, int bound_ms) {
+    qowXAudio2 xa;
+    ASSERT_TRUE(xa.init(1, &device));
+    Filler filler;
+    ASSERT_TRUE(xa.stream_open(2, 44100, 0.01f));
+    ASSERT_TRUE(xa.stream_start(Filler::fill, &filler, 1, "rzna-xa2"));
+    if (plays) {
+        EXPECT_TRUE(device.wait_buffers_ended(buffers, bound_ms));
+        EXPECT_TRUE(xa.stream_is_running());
+        EXPECT_EQ(stream_error(xa), "");
+        xa.stream_stop();
+    }
+    ASSERT_TRUE(eventually([&] { return !xa.stream_is_running(); }, bound_ms));
+    bool result = !plays;
+    EXPECT_TRUE(xa.stream_join(1.0f, &result));
+    EXPECT_EQ(result, plays);
+    EXPECT_EQ(stream_error(xa), plays ? "" : "the audio device stopped using buffers");
+}
+
 // A sound server may take the first frames, then ask for nothing while its sink starts (the
 // private PulseAudio null sink: up to two seconds). That is a device starting, not one that
 // stopped: the stream waits for it, up to the start's bound, and plays on. A device that asks
@@ -384,22 +406,7 @@ TEST(XAudio2Stream, WaitsForADeviceThatStartsSlowlyAndFailsOneThatNeverPlays) {
         SCOPED_TRACE(testing::Message() << c.first_frames << " frames, then " << c.pause_ms << " ms");
         rzpNullAudioDevice device(false);
         device.inject_slow_start(c.first_frames, c.pause_ms);
-        qowXAudio2 xa;
-        ASSERT_TRUE(xa.init(1, &device));
-        Filler filler;
-        ASSERT_TRUE(xa.stream_open(2, 44100, 0.01f));
-        ASSERT_TRUE(xa.stream_start(Filler::fill, &filler, 1, "rzna-xa2"));
-        if (c.plays) {
-            EXPECT_TRUE(device.wait_buffers_ended(10, 10000));
-            EXPECT_TRUE(xa.stream_is_running());
-            EXPECT_EQ(stream_error(xa), "");
-            xa.stream_stop();
-        }
-        ASSERT_TRUE(eventually([&] { return !xa.stream_is_running(); }, 10000));
-        bool result = !c.plays;
-        EXPECT_TRUE(xa.stream_join(1.0f, &result));
-        EXPECT_EQ(result, c.plays);
-        EXPECT_EQ(stream_error(xa), c.plays ? "" : "the audio device stopped using buffers");
+        play_through_quiet(device, c.plays, 10, 10000);
     }
 }
 
@@ -419,23 +426,8 @@ TEST(XAudio2Stream, WaitsForADeviceThatIsLateLongAfterItsStartAndFailsOneThatSta
         rzpNullAudioDevice device(false);
         // Past the start's bound: five and a half seconds played first.
         device.inject_late_pause(44100 * 11 / 2, c.pause_ms);
-        qowXAudio2 xa;
-        ASSERT_TRUE(xa.init(1, &device));
-        Filler filler;
-        ASSERT_TRUE(xa.stream_open(2, 44100, 0.01f));
-        ASSERT_TRUE(xa.stream_start(Filler::fill, &filler, 1, "rzna-xa2"));
-        const uint64_t past_pause = (44100 * 11 / 2 + 44100) / 441;
-        if (c.plays) {
-            EXPECT_TRUE(device.wait_buffers_ended(past_pause, 20000));
-            EXPECT_TRUE(xa.stream_is_running());
-            EXPECT_EQ(stream_error(xa), "");
-            xa.stream_stop();
-        }
-        ASSERT_TRUE(eventually([&] { return !xa.stream_is_running(); }, 20000));
-        bool result = !c.plays;
-        EXPECT_TRUE(xa.stream_join(1.0f, &result));
-        EXPECT_EQ(result, c.plays);
-        EXPECT_EQ(stream_error(xa), c.plays ? "" : "the audio device stopped using buffers");
+        // A second of buffers past the pause.
+        play_through_quiet(device, c.plays, (44100 * 11 / 2 + 44100) / 441, 20000);
     }
 }
 
