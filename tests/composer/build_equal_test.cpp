@@ -92,7 +92,7 @@ std::vector<int16_t> frame_by_frame(const std::vector<uint8_t>& song, const Buil
 // are played: a bounded run, so that a main thread slower than the keys (a sanitizer build on a
 // loaded machine) still reaches the build's end behind them. Its taps are shorter than a stream
 // buffer and may start and end in one mix, silent, so the run ends on a key held until the
-// keyboard is finished: that one sounds once the main thread reaches it, however late.
+// keyboard is finished.
 struct Keyboard {
     explicit Keyboard(rzpMidiFake* f) : fake(f) {}
     static constexpr int k_notes = 200;
@@ -103,6 +103,11 @@ struct Keyboard {
     void hold(uint8_t note, uint8_t velocity) {
         const uint8_t on[3] = {0x90, note, velocity};
         std::thread k([&] { fake->inject("Keyboard 24:0", on, 3); });
+        k.join();
+    }
+    void release(uint8_t note) {
+        const uint8_t off[3] = {0x80, note, 0};
+        std::thread k([&] { fake->inject("Keyboard 24:0", off, 3); });
         k.join();
     }
     void play_on() {
@@ -128,6 +133,9 @@ struct Keyboard {
     }
     ~Keyboard() { finish(); }
 };
+
+// Pressed once the build is over: a key none of the build's keys uses.
+constexpr uint8_t k_after_build = 76;
 
 void use_keyboard() {
     qoFile2 temp;
@@ -175,12 +183,18 @@ void build_while_the_stream_runs(ComposerRun& c, const char* name, rztest::Audio
                                  g_composer.player->set_volume(0.2f);
                              });
         rztest::build_menu();
+        // The build lets every preview go as it starts and again as it gives the voices back:
+        // a key held across either stays silent until it is pressed again, as a key is after
+        // any stop. The last key may be held across the end, so the build's keys may all have
+        // been silent; a key pressed once the build is over sounds.
+        keys.finish();
+        keys.hold(k_after_build, 90);
         if (tap) {
             // The song is held and the voices let go before the build starts, but the device may
             // still hold three buffers (0.1 s of 44100 stereo) mixed before: what it plays after
-            // those is the keys' previews, the taps mixed during the build or the last key held.
-            // The taps can fill the player's order queue, which refuses the last key's note; it
-            // is asked again at the next frame, and only messages run frames: the window is
+            // those is the keys' previews, the taps mixed during the build or the key pressed
+            // after it. The taps can fill the player's order queue, which refuses a key's note;
+            // it is asked again at the next frame, and only messages run frames: the window is
             // repainted meanwhile, as a desktop's windows are.
             const size_t mixed_after = heard_before + 3 * 4410 * 2;
             EXPECT_TRUE(pump_until(
@@ -194,7 +208,7 @@ void build_while_the_stream_runs(ComposerRun& c, const char* name, rztest::Audio
                 20000))
                 << "no key was heard after the build started";
         }
-        keys.finish();
+        keys.release(k_after_build);
         EXPECT_TRUE(rztest::narrow(c.presenter.shown.back().text).rfind("Build Completed -> ", 0) == 0)
             << rztest::last_box(c.presenter);
         EXPECT_FALSE(g_composer.player->is_playing()) << "the build stopped the song";
