@@ -262,7 +262,10 @@ TEST_F(PulseLoopingNote, ASinkSuspendedForTwoSecondsStopsTheSoundWhichComesBackB
     std::this_thread::sleep_for(std::chrono::seconds(2));
     ASSERT_TRUE(server.suspend_sink(false));
     ASSERT_TRUE(rztest::eventually([&] { return player.take_stream_notice(&told); }, 20000));
-    EXPECT_EQ(told.kind, rezonawinStreamNotice::BACK);
+    // Given up after every try: the last voice's reason and the device's last refusal say why.
+    char refused[rzpAudioVoice::k_error_size] = {};
+    device->get_error(refused, sizeof refused);
+    EXPECT_EQ(told.kind, rezonawinStreamNotice::BACK) << told.reason << "; the device: " << refused;
     EXPECT_TRUE(player.is_streaming());
     EXPECT_FALSE(player.is_stream_silent());
 
