@@ -265,7 +265,8 @@ TEST_F(PulseLoopingNote, ASinkSuspendedForTwoSecondsStopsTheSoundWhichComesBackB
     // Given up after every try: the last voice's reason and the device's last refusal say why.
     char refused[rzpAudioVoice::k_error_size] = {};
     device->get_error(refused, sizeof refused);
-    EXPECT_EQ(told.kind, rezonawinStreamNotice::BACK) << told.reason << "; the device: " << refused;
+    EXPECT_EQ(told.kind, rezonawinStreamNotice::BACK)
+        << told.reason << "; the device: " << refused << "\nthe server's log:\n" << server.log_tail();
     EXPECT_TRUE(player.is_streaming());
     EXPECT_FALSE(player.is_stream_silent());
 

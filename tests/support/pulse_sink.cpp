@@ -128,7 +128,7 @@ PulseServer::PulseServer() {
                       // No load limiter, which ends a server it judges too busy: these run
                       // beside other tests and must stay up for the whole test.
                       {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--no-cpu-limit",
-                       "--log-target=file:" + dir + "/log", "-L",
+                       "--log-target=file:" + dir + "/log", "--log-level=info", "--log-time=1", "-L",
                        "module-native-protocol-unix socket=" + socket_path + " auth-anonymous=1", "-L",
                        "module-null-sink sink_name=rz_null format=s16le rate=44100 channels=2"},
                       {"XDG_RUNTIME_DIR=" + dir, "HOME=" + dir}, "/dev/null");
@@ -167,6 +167,12 @@ int64_t sounding_frames(const std::vector<int16_t>& stereo) {
     for (size_t i = 0; i + 1 < stereo.size(); i += 2)
         n += (stereo[i] != 0 || stereo[i + 1] != 0) ? 1 : 0;
     return n;
+}
+
+std::string PulseServer::log_tail(size_t max_chars) const {
+    std::ifstream log(dir_.path / "log");
+    const std::string text(std::istreambuf_iterator<char>(log), {});
+    return text.size() > max_chars ? text.substr(text.size() - max_chars) : text;
 }
 
 bool PulseServer::suspend_sink(bool suspend) {

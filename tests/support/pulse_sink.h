@@ -80,6 +80,8 @@ class PulseServer {
     // How much of its first playback stream's sound the server holds (pactl's buffer latency),
     // in microseconds; -1 while it has no stream or pactl fails.
     int64_t stream_buffer_usec();
+    // The end of the server's log, to say what it refused when a test fails.
+    std::string log_tail(size_t max_chars = 3000) const;
 
   private:
     TempDir dir_;
