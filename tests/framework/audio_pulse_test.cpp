@@ -266,7 +266,8 @@ TEST_F(PulseLoopingNote, ASinkSuspendedForTwoSecondsStopsTheSoundWhichComesBackB
     char refused[rzpAudioVoice::k_error_size] = {};
     device->get_error(refused, sizeof refused);
     EXPECT_EQ(told.kind, rezonawinStreamNotice::BACK)
-        << told.reason << "; the device: " << refused << "\nthe server's log:\n" << server.log_tail();
+        << told.reason << "; the device: " << refused << "\nthe server's log:\n"
+        << server.log_tail();
     EXPECT_TRUE(player.is_streaming());
     EXPECT_FALSE(player.is_stream_silent());
 
