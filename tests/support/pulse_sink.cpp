@@ -137,9 +137,7 @@ PulseServer::PulseServer() {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     if (!server_.running() || !accepts(socket_path)) {
         server_.end();
-        std::ifstream log(dir + "/log");
-        const std::string text(std::istreambuf_iterator<char>(log), {});
-        skip_ = "the PulseAudio server did not start: " + text.substr(0, 400);
+        skip_ = "the PulseAudio server did not start: " + log_text().substr(0, 400);
         return;
     }
     server_name_ = std::make_unique<ScopedEnv>("PULSE_SERVER", ("unix:" + socket_path).c_str());
@@ -169,9 +167,13 @@ int64_t sounding_frames(const std::vector<int16_t>& stereo) {
     return n;
 }
 
-std::string PulseServer::log_tail(size_t max_chars) const {
+std::string PulseServer::log_text() const {
     std::ifstream log(dir_.path / "log");
-    const std::string text(std::istreambuf_iterator<char>(log), {});
+    return std::string(std::istreambuf_iterator<char>(log), {});
+}
+
+std::string PulseServer::log_tail(size_t max_chars) const {
+    const std::string text = log_text();
     return text.size() > max_chars ? text.substr(text.size() - max_chars) : text;
 }
 

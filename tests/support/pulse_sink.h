@@ -84,6 +84,8 @@ class PulseServer {
     std::string log_tail(size_t max_chars = 3000) const;
 
   private:
+    std::string log_text() const;
+
     TempDir dir_;
     ChildProcess server_;
     std::string skip_;
