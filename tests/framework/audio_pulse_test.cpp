@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -192,6 +193,58 @@ TEST(PulseAudioOutput, PlaysExactlyWhatThePlayerGivesOffline) {
     }
 }
 
+// The device, with every open and close the stream makes kept beside the test's own steps, each
+// with its time: when the device does not come back, the test says what each try met and when.
+class KeptDevice : public rzpAudioDevice {
+  public:
+    explicit KeptDevice(rzpAudioDevice* device) : device_(device) {}
+
+    const char* get_name() const override { return device_->get_name(); }
+    void set_buffer_seconds(float seconds) override { device_->set_buffer_seconds(seconds); }
+
+    rzpAudioVoice* create_voice(int channels, int rate) override {
+        const long asked = now_ms();
+        rzpAudioVoice* voice = device_->create_voice(channels, rate);
+        char error[rzpAudioVoice::k_error_size] = {};
+        if (!voice) {
+            device_->get_error(error, sizeof error);
+            set_error(error);
+        }
+        mark("open from " + std::to_string(asked) +
+             " ms: " + (voice ? "opened" : "refused: " + std::string(error)));
+        return voice;
+    }
+
+    void destroy_voice(rzpAudioVoice* voice) override {
+        const long asked = now_ms();
+        device_->destroy_voice(voice);
+        mark("close from " + std::to_string(asked) + " ms");
+    }
+
+    void mark(const std::string& what) {
+        const std::string line = std::to_string(now_ms()) + " ms: " + what + "\n";
+        std::lock_guard<std::mutex> hold(lock_);
+        story_ += line;
+    }
+
+    std::string story() const {
+        std::lock_guard<std::mutex> hold(lock_);
+        return story_;
+    }
+
+  private:
+    long now_ms() const {
+        return static_cast<long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - from_)
+                .count());
+    }
+
+    rzpAudioDevice* device_;
+    const std::chrono::steady_clock::time_point from_ = std::chrono::steady_clock::now();
+    mutable std::mutex lock_;
+    std::string story_;
+};
+
 // A looping note's woice on a player of the private server's sink, recorded from its monitor.
 class PulseLoopingNote : public testing::Test {
   protected:
@@ -200,6 +253,7 @@ class PulseLoopingNote : public testing::Test {
         char error[256];
         device.reset(rzp_audio_open_rtaudio("pulse", error, sizeof error));
         ASSERT_TRUE(device) << error;
+        kept = std::make_unique<KeptDevice>(device.get());
         ASSERT_TRUE(rec.start((dir / "rec.raw").string()));
         ASSERT_TRUE(rec.wait_flowing()) << "the server's monitor delivers nothing";
         ASSERT_EQ(service.init(), rznaOK);
@@ -207,11 +261,12 @@ class PulseLoopingNote : public testing::Test {
         ASSERT_TRUE(w);
         note = pulse_note(w.get());
         note.loop = 1;
-        ASSERT_TRUE(player.init(&service, 4, 4, device.get()));
+        ASSERT_TRUE(player.init(&service, 4, 4, kept.get()));
     }
 
     rztest::PulseServer server;
     std::unique_ptr<rzpAudioDevice> device;
+    std::unique_ptr<KeptDevice> kept;
     rztest::TempDir dir;
     rztest::PulseRecorder rec;
     rznaService service{RZ_MEM_CALLBACKS};
@@ -254,20 +309,28 @@ TEST_F(PulseLoopingNote, ASinkSuspendedForTwoSecondsStopsTheSoundWhichComesBackB
     ASSERT_NE(player.order_new(&note), 0);
     ASSERT_TRUE(rztest::eventually([&] { return rztest::sounding_frames(rec.samples(from)) > 4410; }, 5000));
 
+    kept->mark("suspending the sink");
     ASSERT_TRUE(server.suspend_sink(true));
+    kept->mark("suspended");
     rezonawinStreamNotice told;
     ASSERT_TRUE(rztest::eventually([&] { return player.take_stream_notice(&told); }, 10000));
+    kept->mark("told " + std::to_string(told.kind));
     EXPECT_EQ(told.kind, rezonawinStreamNotice::STOPPED);
     // The pause itself, not a wait for something.
     std::this_thread::sleep_for(std::chrono::seconds(2));
+    kept->mark("resuming the sink");
     ASSERT_TRUE(server.suspend_sink(false));
+    kept->mark("resumed");
     ASSERT_TRUE(rztest::eventually([&] { return player.take_stream_notice(&told); }, 20000));
-    // Given up after every try: the last voice's reason and the device's last refusal say why.
+    kept->mark("told " + std::to_string(told.kind));
+    // Given up after every try: the last voice's reason, the device's last refusal, each open and
+    // close beside the test's steps, and the server's own log say why.
     char refused[rzpAudioVoice::k_error_size] = {};
-    device->get_error(refused, sizeof refused);
+    kept->get_error(refused, sizeof refused);
     EXPECT_EQ(told.kind, rezonawinStreamNotice::BACK)
-        << told.reason << "; the device: " << refused << "\nthe server's log:\n"
-        << server.log_tail();
+        << told.reason << "; the device: " << refused << "\nthe opens and closes:\n"
+        << kept->story() << "the server's log:\n"
+        << server.log_tail(12000);
     EXPECT_TRUE(player.is_streaming());
     EXPECT_FALSE(player.is_stream_silent());
 
