@@ -376,6 +376,14 @@ TEST(PulseAudioOutput, TheServerHoldsAboutOneStreamBufferOfSound) {
         if (!users) {
             EXPECT_EQ(std::getenv("PULSE_LATENCY_MSEC"), nullptr) << "left for programs we start";
         }
+        // The private server's null sink, idle before the stream, starts to play it only when its
+        // idle period ends, up to two seconds later here; until then the device takes what the
+        // server holds, about one buffer. The stop is asked once two buffers have ended, when the
+        // sink plays the stream, so that its bound covers the queue it drains and not that wait.
+        rzpAudioCounters counters;
+        EXPECT_TRUE(rztest::eventually(
+            [&] { return player.get_stream_counters(&counters) && counters.buffers_ended >= 2; }, 10000))
+            << "the sink plays the stream";
         ASSERT_TRUE(player.stop_and_wait(0.1f, 30, 3.0f));
     }
 }
