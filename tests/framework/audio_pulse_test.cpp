@@ -328,7 +328,8 @@ TEST_F(PulseLoopingNote, ASinkSuspendedForTwoSecondsStopsTheSoundWhichComesBackB
     char refused[rzpAudioVoice::k_error_size] = {};
     kept->get_error(refused, sizeof refused);
     EXPECT_EQ(told.kind, rezonawinStreamNotice::BACK)
-        << told.reason << "; the device: " << refused << "\nthe opens and closes:\n"
+        << told.reason << "; the device: " << refused << "\nthe server: " << server.state()
+        << "\nthe opens and closes:\n"
         << kept->story() << "the server's log:\n"
         << server.log_tail(12000);
     EXPECT_TRUE(player.is_streaming());

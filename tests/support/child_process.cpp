@@ -84,6 +84,7 @@ bool ChildProcess::start(const std::string& program, const std::vector<std::stri
     pid_ = pid;
     ended_ = exited_ = false;
     code_ = -1;
+    signal_ = 0;
     return true;
 }
 
@@ -99,6 +100,8 @@ bool ChildProcess::running() {
     if (r == pid_ && WIFEXITED(status)) {
         exited_ = true;
         code_ = WEXITSTATUS(status);
+    } else if (r == pid_ && WIFSIGNALED(status)) {
+        signal_ = WTERMSIG(status);
     }
     return false;
 }

@@ -37,6 +37,8 @@ class ChildProcess {
     bool exited_normally() const { return ended_ && exited_; }
     // The exit code; -1 until the child has ended through exit.
     int exit_code() const { return ended_ && exited_ ? code_ : -1; }
+    // The signal that ended the child; 0 while it runs or when it ended through exit.
+    int end_signal() const { return ended_ ? signal_ : 0; }
     // SIGTERM, then SIGKILL: the child's own handlers decide what the first does.
     void terminate();
     // Asks the child to end and waits for it; after 10 s it is killed.
@@ -48,6 +50,7 @@ class ChildProcess {
     bool ended_ = false;
     bool exited_ = false;
     int code_ = -1;
+    int signal_ = 0;
 };
 
 } // namespace rztest

@@ -177,6 +177,12 @@ std::string PulseServer::log_tail(size_t max_chars) const {
     return text.size() > max_chars ? text.substr(text.size() - max_chars) : text;
 }
 
+std::string PulseServer::state() {
+    if (server_.running()) return "running";
+    if (server_.end_signal()) return "killed by signal " + std::to_string(server_.end_signal());
+    return "ended with exit code " + std::to_string(server_.exit_code());
+}
+
 bool PulseServer::suspend_sink(bool suspend) {
     const std::string pactl = find_program("pactl");
     if (!skip_.empty() || pactl.empty()) return false;

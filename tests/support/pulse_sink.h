@@ -82,6 +82,8 @@ class PulseServer {
     int64_t stream_buffer_usec();
     // The end of the server's log, to say what it refused when a test fails.
     std::string log_tail(size_t max_chars = 3000) const;
+    // "running", or how the server ended: a server killed outright leaves no word in its log.
+    std::string state();
 
   private:
     std::string log_text() const;
