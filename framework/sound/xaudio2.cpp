@@ -176,9 +176,8 @@ void qowXA2strm::log_scheduling() {
     // The server's thread calls once it wants frames, soon after the first buffer is queued.
     char device[64];
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(k_device_thread_wait_ms);
-    rzpAudioVoice::DeviceThread known;
-    while ((known = voice_->describe_device_thread(device, sizeof device)) ==
-               rzpAudioVoice::DEVICE_THREAD_NOT_YET &&
+    int known;
+    while ((known = describe_device_thread(device, sizeof device)) == rzpAudioVoice::DEVICE_THREAD_NOT_YET &&
            std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     if (known == rzpAudioVoice::DEVICE_THREAD_KNOWN)
@@ -187,6 +186,17 @@ void qowXA2strm::log_scheduling() {
         qoDebugLog_printf("audio threads: stream %s, device not called yet", stream);
     else
         qoDebugLog_printf("audio threads: stream %s", stream);
+}
+
+int qowXA2strm::describe_device_thread(char* out, int size) const {
+    // Under the lock: the stream thread may swap the voice meanwhile, and destroys the old one
+    // only once it is out of voice_. Between two voices the new one's thread is not known yet.
+    std::lock_guard<std::mutex> hold(voice_lock_);
+    if (!voice_) {
+        if (out && size > 0) out[0] = '\0';
+        return rzpAudioVoice::DEVICE_THREAD_NOT_YET;
+    }
+    return voice_->describe_device_thread(out, size);
 }
 
 bool qowXA2strm::request_stop() {

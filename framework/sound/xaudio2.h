@@ -171,6 +171,9 @@ class qowXA2strm {
     // device are scheduled (the stream thread logs nothing itself: a file may block).
     void log_scheduling();
     bool scheduling_logged_ = false;
+    // The device thread of the voice the stream has now (an rzpAudioVoice::DeviceThread), read
+    // on any thread.
+    int describe_device_thread(char* out, int size) const;
 
     bool ready_ = false;
     std::atomic<bool> stop_requested_{false};

@@ -485,6 +485,50 @@ TEST(XAudio2Stream, RunsOnceTheFirstBufferIsQueuedAndEndedWhenTheVoiceWillNotSta
     }
 }
 
+// A device that fails just after the start (a start, Config > OK): the start reads the device
+// thread of the stream's voice once the first buffer is queued, for a while when the server has
+// not called yet, while the stream thread replaces that voice. The start reads only a voice the
+// stream still has, and the stream plays on from the voice opened again.
+TEST(XAudio2Stream, AStartThatRacesTheReopenOfItsDeviceReadsNoVoiceThatWent) {
+    struct Case {
+        const char* what;
+        rzpNullAudioDevice::Fault fault;
+        int64_t after_frames;
+        bool server_thread_late;
+        int rounds;
+    } cases[] = {
+        {"the second buffer refused, the server's thread not called yet", rzpNullAudioDevice::FAULT_REFUSE, 1,
+         true, 4},
+        {"an error in the first buffer, the server's thread not called yet", rzpNullAudioDevice::FAULT_ERROR,
+         100, true, 4},
+        {"the second buffer refused, no server thread", rzpNullAudioDevice::FAULT_REFUSE, 1, false, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int round = 0; round < c.rounds; round++) {
+            rzpNullAudioDevice device(false);
+            device.set_server_thread_late(c.server_thread_late);
+            qowXAudio2 xa;
+            ASSERT_TRUE(xa.init(1, &device));
+            Filler filler;
+            ASSERT_TRUE(xa.stream_open(2, 44100, 0.01f));
+            ASSERT_TRUE(xa.stream_set_restart(3, 200, nullptr, nullptr));
+            device.inject_fault(c.fault, c.after_frames);
+            ASSERT_TRUE(xa.stream_start(Filler::fill, &filler, 1, "rzna-xa2"));
+            ASSERT_EQ(xa.stream_wait_started(5000), qowXA2strm::START_RUNNING) << "round " << round;
+            if (round == 0) {
+                ASSERT_TRUE(eventually([&] { return xa.get_stream()->get_restarts() == 1; }, 10000))
+                    << "the voice opened again plays";
+                EXPECT_EQ(device.get_voice_count(), 1);
+            }
+            xa.stream_stop();
+            ASSERT_TRUE(eventually([&] { return !xa.stream_is_running(); }, 10000));
+            bool result = false;
+            EXPECT_TRUE(xa.stream_join(1.0f, &result));
+        }
+    }
+}
+
 TEST(XAudio2Stream, OnTheRealTimeDeviceStreamsUntilStopped) {
     rzpNullAudioDevice device(false);
     AudioTap tap;

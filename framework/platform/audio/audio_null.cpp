@@ -60,6 +60,10 @@ class rzpNullAudioVoice : public rzpAudioVoice {
     }
 
     bool is_manual() const override { return device_->is_manual(); }
+    DeviceThread describe_device_thread(char* out, int size) const override {
+        if (out && size > 0) out[0] = '\0';
+        return device_->is_server_thread_late() ? DEVICE_THREAD_NOT_YET : DEVICE_THREAD_NONE;
+    }
     int get_serial() const { return serial_; }
     bool started() const { return is_started(); }
     bool is_stalled() const { return stalled_.load(std::memory_order_relaxed); }

@@ -5,6 +5,7 @@
 // stall, an open or a start that fails) and counters tell what the voices saw.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -61,6 +62,11 @@ class rzpNullAudioDevice : public rzpAudioDevice {
     // not schedule for a while. Once.
     void inject_late_pause(int64_t after_frames, int pause_ms);
 
+    // Its voices tell of a sound server's thread that has not called yet, as a server's voice
+    // does until its first call: a start looks for that thread for a while.
+    void set_server_thread_late(bool late) { server_thread_late_.store(late); }
+    bool is_server_thread_late() const { return server_thread_late_.load(); }
+
     // The sums over every voice made on this device, gone ones included; most_queued is the
     // largest seen.
     rzpAudioCounters get_counters() const;
@@ -101,4 +107,5 @@ class rzpNullAudioDevice : public rzpAudioDevice {
     int late_pause_ms_ = 0;
     rzpAudioCounters retired_;
     std::mutex step_lock_; // one manual step at a time
+    std::atomic<bool> server_thread_late_{false};
 };
