@@ -397,7 +397,9 @@ bool qowXA2strm::reopen() {
         tries_made_ = 0;
         tell(EVENT_STOPPED);
     }
-    carry_num_ = keep_unplayed_ ? unplayed_pieces(carry_, k_recent_num) : 0;
+    // A voice that failed before it took the carry (it did not start) played none of it: the
+    // carry waits for the next voice, whatever this one was given.
+    if (carry_num_ == 0) carry_num_ = keep_unplayed_ ? unplayed_pieces(carry_, k_recent_num) : 0;
     for (Piece& p : recent_)
         p = Piece{};
     swap_voice(nullptr, nullptr);

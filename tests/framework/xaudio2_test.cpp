@@ -312,32 +312,49 @@ TEST(XAudio2Stream, AVoiceOpenedAgainPlaysOnFromWhereTheFailedOneStopped) {
     struct Case {
         rzpNullAudioDevice::Fault fault;
         int after_buffers_x4;
+        // The first voice opened again does not start: the one after it plays what neither
+        // played.
+        bool reopened_fails_start;
     } cases[] = {
-        {rzpNullAudioDevice::FAULT_STALL, 5},
-        {rzpNullAudioDevice::FAULT_STALL, 8},
-        {rzpNullAudioDevice::FAULT_ERROR, 7},
-        {rzpNullAudioDevice::FAULT_ERROR, 12},
-        {rzpNullAudioDevice::FAULT_STALL, 1},
+        {rzpNullAudioDevice::FAULT_STALL, 5, false},
+        {rzpNullAudioDevice::FAULT_STALL, 8, false},
+        {rzpNullAudioDevice::FAULT_ERROR, 7, false},
+        {rzpNullAudioDevice::FAULT_ERROR, 12, false},
+        {rzpNullAudioDevice::FAULT_STALL, 1, false},
         // Failed as the next buffer comes: the buffer it refuses is played by the next voice.
-        {rzpNullAudioDevice::FAULT_REFUSE, 5},
-        {rzpNullAudioDevice::FAULT_REFUSE, 12},
+        {rzpNullAudioDevice::FAULT_REFUSE, 5, false},
+        {rzpNullAudioDevice::FAULT_REFUSE, 12, false},
+        {rzpNullAudioDevice::FAULT_STALL, 5, true},
+        {rzpNullAudioDevice::FAULT_ERROR, 7, true},
+        {rzpNullAudioDevice::FAULT_REFUSE, 12, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.fault == rzpNullAudioDevice::FAULT_STALL    ? "stall"
                                             : c.fault == rzpNullAudioDevice::FAULT_REFUSE ? "refused buffer"
                                                                                           : "error")
-                                        << " after " << c.after_buffers_x4 << "/4");
+                                        << " after " << c.after_buffers_x4 << "/4"
+                                        << (c.reopened_fails_start ? ", the next voice does not start" : ""));
         ManualEngine e;
         Filler filler;
         ASSERT_TRUE(e.xa.stream_open(2, 44100, 0.01f));
         const int f = e.frames();
-        ASSERT_TRUE(e.xa.stream_set_restart(3, 1, nullptr, nullptr));
+        // Told on the stream thread as the failure is found, before any voice is opened again.
+        auto fail_next_start = [](void* device, int event) {
+            if (event == qowXA2strm::EVENT_STOPPED)
+                static_cast<rzpNullAudioDevice*>(device)->inject_fault(rzpNullAudioDevice::FAULT_START);
+        };
+        if (c.reopened_fails_start)
+            ASSERT_TRUE(e.xa.stream_set_restart(3, 1, fail_next_start, &e.device));
+        else
+            ASSERT_TRUE(e.xa.stream_set_restart(3, 1, nullptr, nullptr));
         e.device.inject_fault(c.fault, static_cast<int64_t>(c.after_buffers_x4) * f / 4);
         ASSERT_TRUE(e.xa.stream_start(Filler::fill, &filler, 1, "rzna-xa2"));
+        // The voice that plays on: the second, or the third after one that did not start.
+        const int last = c.reopened_fails_start ? 3 : 2;
         {
             rztest::Stepper stepper(e.device, f / 4);
             ASSERT_TRUE(
-                eventually([&] { return e.tap.samples(2).size() >= static_cast<size_t>(8 * f * 2); }));
+                eventually([&] { return e.tap.samples(last).size() >= static_cast<size_t>(8 * f * 2); }));
             e.xa.stream_stop();
             ASSERT_TRUE(eventually([&] { return !e.xa.stream_is_running(); }));
         }
@@ -345,11 +362,11 @@ TEST(XAudio2Stream, AVoiceOpenedAgainPlaysOnFromWhereTheFailedOneStopped) {
         EXPECT_TRUE(e.xa.stream_join(1.0f, &result));
         EXPECT_TRUE(result) << "stopped as asked";
         EXPECT_EQ(stream_error(e.xa), "");
-        EXPECT_TRUE(e.tap.samples(3).empty()) << "one voice opened again";
+        EXPECT_TRUE(e.tap.samples(last + 1).empty()) << "no voice opened again after the one that plays";
 
         // The silence of the stalled or failed voice aside, the buffers' values in turn.
         std::vector<int16_t> played;
-        for (int serial : {1, 2})
+        for (int serial = 1; serial <= last; serial++)
             for (int16_t v : e.tap.samples(serial))
                 if (v != 0) played.push_back(v);
         ASSERT_FALSE(played.empty());
