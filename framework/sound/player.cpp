@@ -352,6 +352,8 @@ void rezonawinPlayer::let_go_previews() {
     for (int i = 0; i < order_num_; i++) {
         if (orders_[i].type != VoiceOrder::TYPE_VOLUME) orders_[i] = VoiceOrder();
     }
+    // The volumes kept move up, so that a volume asked meanwhile goes behind them.
+    pack_orders();
     if (forget_pending_) {
         forget_pending_ = false;
         forget_taken_.store(forget_serial_, std::memory_order_release);

@@ -1037,4 +1037,50 @@ TEST(PlayerStream, WhileTheDeviceIsTriedAgainThePreviewsAreLetGo) {
     }
 }
 
+// A volume asked while the device is tried again goes behind the volumes asked before it, as
+// every order does: the orders let go meanwhile leave no hole for it to take ahead of them, and
+// the sound comes back at the last volume asked, as loud as without the failure.
+TEST(PlayerStream, AVolumeAskedWhileTheDeviceIsTriedAgainWinsOverTheOlderOne) {
+    auto quiet = make_preview_woice({{constant_frames(50, 100, 100)}}, 44100);
+    auto loud = make_preview_woice({{constant_frames(2000, 10000, 10000)}}, 44100);
+    int peaks[2] = {};
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "the device fails between the two volumes" : "without a failure");
+        Streaming s(true);
+        s.player.set_stream_restart(1, 200);
+        ASSERT_TRUE(s.player.start_stream(2, 44100, 0.01f));
+        // The thread has queued two buffers and waits for the device, which nobody steps yet.
+        ASSERT_TRUE(s.device.wait_submits(2, 5000));
+        const VoiceOrder q = note(quiet.get());
+        ASSERT_NE(s.player.order_new(&q), 0);
+        ASSERT_TRUE(s.player.order_volume(0.2f));
+        if (fails) {
+            s.device.inject_fault(rzpNullAudioDevice::FAULT_ERROR);
+            s.device.step(147);
+            rezonawinStreamNotice told;
+            ASSERT_TRUE(eventually([&] { return s.player.take_stream_notice(&told); }, 10000));
+            EXPECT_EQ(told.kind, rezonawinStreamNotice::STOPPED);
+        }
+        ASSERT_TRUE(s.player.order_volume(0.9f));
+        std::vector<float> volumes;
+        for (const VoiceOrder& o : rztest::queued_orders(s.player))
+            if (o.type == VoiceOrder::TYPE_VOLUME) volumes.push_back(o.volume);
+        EXPECT_EQ(volumes, (std::vector<float>{0.2f, 0.9f})) << "in the order asked";
+
+        rztest::Stepper stepper(s.device, 147);
+        const int serial = fails ? 2 : 1;
+        ASSERT_TRUE(eventually(
+            [&] { return s.player.copy_queued_orders(nullptr, 0) == 0 && !s.tap.samples(serial).empty(); }));
+        const size_t from = s.tap.samples(serial).size();
+        const VoiceOrder l = note(loud.get());
+        ASSERT_NE(s.player.order_new(&l), 0);
+        ASSERT_TRUE(eventually([&] { return s.tap.samples(serial).size() >= from + 2000 * 2 * 2; }));
+        const std::vector<int16_t> heard = s.tap.samples(serial);
+        for (size_t i = from; i < heard.size(); i++)
+            peaks[fails] = std::max(peaks[fails], std::abs(static_cast<int>(heard[i])));
+    }
+    EXPECT_GT(peaks[0], 5000);
+    EXPECT_EQ(peaks[1], peaks[0]) << "the note after the failure sounds at the volume asked last";
+}
+
 } // namespace
