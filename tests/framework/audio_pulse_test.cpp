@@ -2,6 +2,7 @@
 // the test's own, recorded from the sink's monitor with parec and compared with what the player
 // gives offline. Skipped where PulseAudio or parec is missing.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -22,6 +23,7 @@
 #include "memstream.h"
 #include "preview_woices.h"
 #include "pulse_sink.h"
+#include "scoped_env.h"
 #include "song_generator.h"
 #include "temp_dir.h"
 
@@ -344,39 +346,59 @@ TEST_F(PulseLoopingNote, ASinkSuspendedForTwoSecondsStopsTheSoundWhichComesBackB
     ASSERT_TRUE(player.stop_and_wait(0.1f, 30, 3.0f));
 }
 
-// The server keeps about one stream buffer of sound of its own: its main thread, which carries
-// the frames to the sink, is not real-time, and on a busy machine a server that kept only 20 ms
-// played silence between buffers our threads gave it in time.
+// The environment's variables, as pointers to their texts: a change of the environment moves
+// its array or one of its entries.
+std::vector<const char*> environment_now() {
+    std::vector<const char*> out{reinterpret_cast<const char*>(environ)};
+    for (char** e = environ; e && *e; e++)
+        out.push_back(*e);
+    return out;
+}
+
+// The server keeps about one stream buffer of sound of its own (20 ms at least): its main
+// thread, which carries the frames to the sink, is not real-time, and on a busy machine a
+// server that kept only 20 ms played silence between buffers our threads gave it in time. The
+// stream asks for it without the environment, which other threads read meanwhile (libpulse,
+// fontconfig, the main thread) and which programs started from ours inherit; a latency the user
+// set there is the one asked.
 TEST(PulseAudioOutput, TheServerHoldsAboutOneStreamBufferOfSound) {
     rztest::PulseServer server;
     if (!server.skip_reason().empty()) GTEST_SKIP() << server.skip_reason();
-    // The latency is asked through the environment, which a user may have set themselves.
-    const bool users = std::getenv("PULSE_LATENCY_MSEC") != nullptr;
-    char error[256];
-    std::unique_ptr<rzpAudioDevice> device(rzp_audio_open_rtaudio("pulse", error, sizeof error));
-    ASSERT_TRUE(device) << error;
-    rznaService service(RZ_MEM_CALLBACKS);
-    ASSERT_EQ(service.init(), rznaOK);
-    rezonawinPlayer player;
-    ASSERT_TRUE(player.init(&service, 4, 4, device.get()));
-    for (const float seconds : {0.1f, 0.25f}) {
-        SCOPED_TRACE(testing::Message() << seconds << " s buffers");
-        ASSERT_TRUE(player.start_stream(2, 44100, seconds));
-        // Half a buffer at least: the server asks for more before it runs low.
-        const int64_t want = static_cast<int64_t>(seconds * 500000.0f);
+    struct Case {
+        float seconds;
+        const char* users; // PULSE_LATENCY_MSEC as the user set it, or null
+        int64_t least_usec, most_usec;
+    } cases[] = {
+        // Half a buffer at least (the server asks for more before it runs low), a buffer and a
+        // little at most (the server's own default holds 145 ms here).
+        {0.05f, nullptr, 25000, 60000},
+        {0.1f, nullptr, 50000, 110000},
+        {0.25f, nullptr, 125000, 260000},
+        {0.25f, "20", 0, 40000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.seconds << " s buffers, PULSE_LATENCY_MSEC " << (c.users ? c.users : "unset"));
+        rztest::ScopedEnv users("PULSE_LATENCY_MSEC", c.users);
+        const std::vector<const char*> environment = environment_now();
+        char error[256];
+        std::unique_ptr<rzpAudioDevice> device(rzp_audio_open_rtaudio("pulse", error, sizeof error));
+        ASSERT_TRUE(device) << error;
+        rznaService service(RZ_MEM_CALLBACKS);
+        ASSERT_EQ(service.init(), rznaOK);
+        rezonawinPlayer player;
+        ASSERT_TRUE(player.init(&service, 4, 4, device.get()));
+        ASSERT_TRUE(player.start_stream(2, 44100, c.seconds));
         int64_t held = -1;
         EXPECT_TRUE(rztest::eventually(
             [&] {
                 held = server.stream_buffer_usec();
-                return held >= want;
+                return held >= c.least_usec;
             },
             5000))
-            << "the server holds " << held << " us, not " << want;
-        // Once the stream is open the environment holds it no more: programs started now (parec
-        // records in pieces of that length) do not inherit it.
-        if (!users) {
-            EXPECT_EQ(std::getenv("PULSE_LATENCY_MSEC"), nullptr) << "left for programs we start";
-        }
+            << "the server holds " << held << " us, not " << c.least_usec;
+        EXPECT_LE(held, c.most_usec);
+        EXPECT_TRUE(environment_now() == environment) << "the environment changed as the device opened";
         // The private server's null sink, idle before the stream, starts to play it only when its
         // idle period ends, up to two seconds later here; until then the device takes what the
         // server holds, about one buffer. The stop is asked once two buffers have ended, when the
@@ -386,6 +408,7 @@ TEST(PulseAudioOutput, TheServerHoldsAboutOneStreamBufferOfSound) {
             [&] { return player.get_stream_counters(&counters) && counters.buffers_ended >= 2; }, 10000))
             << "the sink plays the stream";
         ASSERT_TRUE(player.stop_and_wait(0.1f, 30, 3.0f));
+        EXPECT_TRUE(environment_now() == environment) << "the environment changed as the device closed";
     }
 }
 

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <mutex>
 #include <new>
-#include <optional>
 #include <string>
 
 #include "framework/platform/audio/audio_device.h"
@@ -27,7 +26,6 @@ constexpr unsigned k_period_frames = 256;
 // rides out), and a server that keeps less than that plays silence however early our threads
 // give it the frames. A longer buffer is the latency the user chose already.
 constexpr int k_pulse_latency_min_ms = 20;
-constexpr const char* k_pulse_latency_variable = "PULSE_LATENCY_MSEC";
 constexpr unsigned k_device_buffers = 0;
 constexpr int k_registry_max = 16;
 // The server's callback thread only copies queued frames; a notch above the stream thread that
@@ -50,41 +48,6 @@ thread_local char* t_error = nullptr;
 thread_local int t_error_size = 0;
 
 void on_rtaudio_error(RtAudioError::Type type, const std::string& text);
-
-// libpulse reads the latency a stream asks for from the environment as the stream connects. Ours
-// is there only while a stream opens, so that no program we start inherits it (parec, for one,
-// would record in pieces of that length); a value the user set before our first stream is
-// theirs and stays as it is.
-class PulseLatencyScope {
-  public:
-    explicit PulseLatencyScope(int ms) {
-        std::lock_guard<std::mutex> hold(lock_);
-        if (!looked_) {
-            users_ = std::getenv(k_pulse_latency_variable) != nullptr;
-            looked_ = true;
-        }
-        if (users_) return;
-        char text[16];
-        std::snprintf(text, sizeof text, "%d", ms);
-        setenv(k_pulse_latency_variable, text, 1);
-        opening_++;
-        mine_ = true;
-    }
-    ~PulseLatencyScope() {
-        if (!mine_) return;
-        std::lock_guard<std::mutex> hold(lock_);
-        if (--opening_ == 0) unsetenv(k_pulse_latency_variable);
-    }
-    PulseLatencyScope(const PulseLatencyScope&) = delete;
-    PulseLatencyScope& operator=(const PulseLatencyScope&) = delete;
-
-  private:
-    static inline std::mutex lock_;
-    static inline bool looked_ = false;
-    static inline bool users_ = false;
-    static inline int opening_ = 0;
-    bool mine_ = false;
-};
 
 // alsa-lib reports through one handler for the process, which prints to standard error: a
 // probe of a machine without a sound card printed each step of the failure, sixteen lines a
@@ -121,6 +84,18 @@ struct ErrorScope {
     }
 };
 
+// The device periods the PulseAudio server may hold of a stream: RtAudio asks that as the
+// stream's longest queue, and the server cuts the queue it keeps (by default two seconds) to it.
+// So the server keeps about the latency asked without the environment's PULSE_LATENCY_MSEC,
+// which libpulse would read as the stream connects: the environment is never changed while the
+// program's threads read it, and no program started from ours inherits our value. A value the
+// user set there still wins: libpulse then asks for it in place of ours.
+unsigned pulse_buffers(int latency_ms, int64_t device_rate, unsigned period_frames) {
+    const int64_t frames = device_rate * latency_ms / 1000;
+    const int64_t n = (frames + period_frames - 1) / period_frames;
+    return static_cast<unsigned>(n < 2 ? 2 : n);
+}
+
 RtAudio::Api api_by_name(const char* name) {
     if (!std::strcmp(name, "pulse")) return RtAudio::LINUX_PULSE;
     if (!std::strcmp(name, "alsa")) return RtAudio::LINUX_ALSA;
@@ -139,10 +114,6 @@ class rzpRtAudioVoice : public rzpAudioVoice {
     bool open(RtAudio::Api api, int latency_ms, char* error, int size) {
         take_alsa_errors();
         ErrorScope scope(error, size);
-        // The PulseAudio server otherwise takes and asks for frames in chunks of about 100 ms,
-        // more than two short stream buffers hold, and keeps two seconds.
-        std::optional<PulseLatencyScope> latency;
-        if (api == RtAudio::LINUX_PULSE) latency.emplace(latency_ms);
         try {
             rt_ = new (std::nothrow) RtAudio(api);
             if (!rt_) {
@@ -174,6 +145,11 @@ class rzpRtAudioVoice : public rzpAudioVoice {
                 const int64_t device_rate = static_cast<int64_t>(get_rate()) * k;
                 if (k > 1 && device_rate > 48000) continue;
                 unsigned frames = k_period_frames;
+                // The PulseAudio server otherwise takes and asks for frames in chunks of about
+                // 100 ms, more than two short stream buffers hold, and keeps two seconds.
+                options.numberOfBuffers = api == RtAudio::LINUX_PULSE
+                                              ? pulse_buffers(latency_ms, device_rate, frames)
+                                              : k_device_buffers;
                 try {
                     rt_->openStream(&out, nullptr, RTAUDIO_SINT16, static_cast<unsigned>(device_rate),
                                     &frames, &rzpRtAudioVoice::callback, this, &options, &on_rtaudio_error);
