@@ -14,6 +14,7 @@
 #include "qt_pump.h"
 #include "scripted_dialogs.h"
 #include "tests/framework/audio_tap.h"
+#include "tests/framework/temp_dir.h"
 
 namespace rztest {
 
@@ -26,19 +27,21 @@ struct StallSeen {
     bool sounds_again = false;
 };
 
-// The outcome's words in the title.
-inline const char16_t* stall_back_words() {
-    return u" (sound device stopped and came back)";
+// The outcome's words in the title, in the interface's language.
+inline const char16_t* stall_back_words(bool japanese = false) {
+    return japanese ? u" (サウンドデバイスが止まり、元に戻りました)"
+                    : u" (sound device stopped and came back)";
 }
-inline const char16_t* stall_gone_words() {
-    return u" (no sound: the device is gone; Setting > Config > OK tries it again)";
+inline const char16_t* stall_gone_words(bool japanese = false) {
+    return japanese ? u" (音が出ません: デバイスがありません。設定 > 環境設定 > OK でもう一度試します)"
+                    : u" (no sound: the device is gone; Setting > Config > OK tries it again)";
 }
 
 // Runs on the main thread inside the loop. refuse: voices the device refuses after the stall
 // (below 0: it stays gone); start_again: what the user does to start the stream by hand.
 inline StallSeen stall_device(rezonawinPlayer* player, UnpluggableDevice& device, int refuse,
                               const std::function<std::u16string()>& title,
-                              const std::function<void()>& start_again) {
+                              const std::function<void()>& start_again, bool japanese = false) {
     StallSeen seen;
     int ch = 0, sps = 0;
     float seconds = 0;
@@ -48,7 +51,8 @@ inline StallSeen stall_device(rezonawinPlayer* player, UnpluggableDevice& device
     device.inner.inject_fault(rzpNullAudioDevice::FAULT_STALL);
     device.refuse.store(refuse);
     const std::u16string before = title();
-    const std::u16string outcome = before + (refuse < 0 ? stall_gone_words() : stall_back_words());
+    const std::u16string outcome =
+        before + (refuse < 0 ? stall_gone_words(japanese) : stall_back_words(japanese));
     pump_until([&] { return title() == outcome; }, 15000);
     seen.told = title();
     seen.silent = player->is_stream_silent();
@@ -83,24 +87,28 @@ inline std::vector<std::string> stall_log(const std::vector<std::string>& log) {
 template <typename Run>
 void expect_stalls_told(const std::function<rezonawinPlayer*()>& player,
                         const std::function<void()>& choose_config, const std::function<void()>& end) {
+    const std::vector<std::string> back_log = {
+        "sound device stopped (the audio device stopped using buffers): opening it again",
+        "sound device back"};
+    const std::vector<std::string> gone_log = {
+        "sound device stopped (the audio device stopped using buffers): opening it again",
+        "sound device gone (the audio device stopped using buffers): no sound until the stream is started "
+        "again"};
     struct Case {
         const char* what;
         int refuse;
-        std::vector<std::string> logged;
+        bool japanese;
+        std::vector<std::string> logged; // the log stays English
     } cases[] = {
-        {"back",
-         0,
-         {"sound device stopped (the audio device stopped using buffers): opening it again",
-          "sound device back"}},
-        {"gone",
-         -1,
-         {"sound device stopped (the audio device stopped using buffers): opening it again",
-          "sound device gone (the audio device stopped using buffers): no sound until the stream is started "
-          "again"}},
+        {"back", 0, false, back_log},
+        {"gone", -1, false, gone_log},
+        {"back, in Japanese", 0, true, back_log},
+        {"gone, in Japanese", -1, true, gone_log},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Run r;
+        if (c.japanese) rztest::write_file(r.base / "japanese.ico", "");
         UnpluggableDevice device(false);
         r.output = &device;
         r.presenter.driver = run_dialog_script;
@@ -114,12 +122,13 @@ void expect_stalls_told(const std::function<rezonawinPlayer*()>& player,
                     r.presenter.dialog_acts.push_back(
                         {"DLG_CONFIG", [](rzpWindow* d) { rzp_dlg_user_click(d, 1); }});
                     choose_config();
-                });
+                },
+                c.japanese);
             end();
         };
         EXPECT_EQ(r.run(), 0);
         const bool gone = c.refuse < 0;
-        EXPECT_EQ(seen.told, first + (gone ? stall_gone_words() : stall_back_words()));
+        EXPECT_EQ(seen.told, first + (gone ? stall_gone_words(c.japanese) : stall_back_words(c.japanese)));
         EXPECT_EQ(seen.silent, gone);
         EXPECT_TRUE(seen.sounds_again);
         EXPECT_EQ(seen.after, gone ? first : seen.told)
