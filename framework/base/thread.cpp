@@ -161,6 +161,13 @@ bool qowThread::resume(int priority) {
     return true;
 }
 
+void qowThread::set_audio_behind(bool behind) {
+    if (behind)
+        rzp_set_thread_normal_scheduling();
+    else
+        rzp_set_thread_audio_scheduling(k_audio_realtime_priority);
+}
+
 bool qowThread::is_running() const {
     if (!initialised_) return false;
     std::unique_lock<std::mutex> l(state_->running_lock, std::try_to_lock);

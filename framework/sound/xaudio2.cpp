@@ -69,6 +69,7 @@ bool qowXA2strm::open(rzpAudioDevice* device, int channels, int rate, float seco
     seconds_ = seconds;
     frames_per_buffer_ = frames;
     bytes_per_buffer_ = static_cast<int>(bytes);
+    buffer_length_ = std::chrono::microseconds(static_cast<int64_t>(frames) * 1000000 / rate);
     for (int i = 0; ok && i < k_buffer_num; i++) {
         buffers_[i] = new (std::nothrow) uint8_t[static_cast<size_t>(bytes)];
         if (!buffers_[i])
@@ -144,6 +145,8 @@ bool qowXA2strm::start(qowXA2strm_FillCallback callback, void* user, int priorit
     if (!ready_ || started_) return false;
     callback_ = callback;
     user_ = user;
+    priority_ = priority;
+    behind_ = false;
     if (!thread_->start(stream_thread_main, this, name)) return false;
     started_ = true;
     return thread_->resume(priority);
@@ -328,6 +331,12 @@ bool qowXA2strm::thread_body() {
     return result;
 }
 
+void qowXA2strm::give_way(bool behind) {
+    if (priority_ != qowThread::k_priority_audio || behind == behind_) return;
+    behind_ = behind;
+    qowThread::set_audio_behind(behind);
+}
+
 void qowXA2strm::tell(Event event) {
     if (event_callback_) event_callback_(event_user_, event);
 }
@@ -463,16 +472,24 @@ bool qowXA2strm::run_body() {
     for (;;) {
         // At most one buffer stays queued while the next is filled, so the buffer filled now
         // (queued three submissions ago) has been used up.
+        if (voice_->queued() >= 2) give_way(false);
         while (voice_->queued() >= 2) {
             if (!wait_device()) return false;
         }
+        // The device has played all this voice was given while the thread filled: the song
+        // mixes slower than it plays.
+        if (voice_submitted_ >= static_cast<uint64_t>(frames_per_buffer_) * 2 && voice_->queued() == 0)
+            give_way(true);
         const bool stop = stop_requested_.load();
 
         uint8_t* buffer = buffers_[index_];
         int filled = 0;
         const int bytes = bytes_per_buffer_;
+        const auto fill_start = std::chrono::steady_clock::now();
         if (!callback_ || !callback_(user_, buffer, &filled, &bytes))
             std::memset(buffer, fill_byte_, static_cast<size_t>(bytes_per_buffer_));
+        // A fill longer than the sound it makes: behind from now on, whatever is still queued.
+        if (std::chrono::steady_clock::now() - fill_start > buffer_length_) give_way(true);
         // Counted as given even when refused: a voice that failed since the wait refuses the
         // buffer already filled, and the voice opened again must play it, or the song skips it.
         // The next fill then takes the next buffer, not this one, which waits to be played.

@@ -153,6 +153,12 @@ class qowXA2strm {
     // Waits ms, telling the user EVENT_BETWEEN every k_between_ms; false when asked to stop.
     bool pause_between(int ms);
     void tell(Event event);
+    // A thread fed at real time that is behind its device (a fill took longer than the sound it
+    // makes, or the device played everything it was given while the thread filled) holds its
+    // core from every other thread of a busy machine, the main thread's frames too: it runs at
+    // normal scheduling until it is ahead again (two buffers queued). Only for a thread started
+    // at qowThread::k_priority_audio.
+    void give_way(bool behind);
     // The pieces of the newest submissions the voice had not played, oldest first.
     int unplayed_pieces(Piece* out, int max) const;
     void submitted(const uint8_t* data, int frames);
@@ -184,11 +190,16 @@ class qowXA2strm {
     uint8_t* buffers_[k_buffer_num] = {};
     float seconds_ = 0.0f;
     int frames_per_buffer_ = 0;
+    // The sound one buffer makes.
+    std::chrono::microseconds buffer_length_{0};
     int bytes_per_buffer_ = 0;
     uint8_t fill_byte_ = 0;
     int channels_ = 0;
     int rate_ = 0;
     qowXA2strm_FillCallback callback_ = nullptr;
+    int priority_ = 0;
+    // The stream thread's own: it gives way now.
+    bool behind_ = false;
     void* user_ = nullptr;
     qoLockCell* error_lock_ = nullptr;
     char error_[256] = {};

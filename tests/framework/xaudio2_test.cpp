@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "audio_tap.h"
+#include "framework/base/thread.h"
 #include "framework/platform/audio/audio_null.h"
+#include "framework/platform/os/thread_system.h"
 #include "framework/sound/xaudio2.h"
 
 namespace {
@@ -543,6 +545,57 @@ TEST(XAudio2Stream, AStartThatRacesTheReopenOfItsDeviceReadsNoVoiceThatWent) {
             bool result = false;
             EXPECT_TRUE(xa.stream_join(1.0f, &result));
         }
+    }
+}
+
+// A fill that takes longer than its buffer's sound (a song heavier than real time) for a few
+// buffers, and notes how its thread was scheduled at each call.
+struct SlowFiller {
+    static constexpr int k_calls = 64;
+    int slow_from = 1, slow_to = 6;
+    std::chrono::milliseconds slow{15};
+    std::atomic<int> calls{0};
+    std::atomic<bool> realtime[k_calls] = {};
+    static bool fill(void* user, void* buffer, int* filled, const int* bytes) {
+        auto* f = static_cast<SlowFiller*>(user);
+        const int n = f->calls.fetch_add(1);
+        if (n < k_calls) f->realtime[n].store(rzp_get_thread_scheduling().realtime);
+        if (n >= f->slow_from && n <= f->slow_to) std::this_thread::sleep_for(f->slow);
+        std::memset(buffer, 0, static_cast<size_t>(*bytes));
+        *filled = *bytes;
+        return true;
+    }
+};
+
+// A stream thread fed at real time that falls behind its device holds its core from every
+// other thread (the main thread's frames stall for up to a second on a busy core): it gives
+// way while behind, at normal scheduling, and takes real time back once it is ahead again. A
+// thread not fed at real time keeps its scheduling.
+TEST(XAudio2Stream, AThreadFedAtRealTimeGivesWayWhileItIsBehind) {
+    for (const int priority : {qowThread::k_priority_audio, 2}) {
+        SCOPED_TRACE(testing::Message() << "priority " << priority);
+        rzpNullAudioDevice device(false);
+        qowXAudio2 xa;
+        ASSERT_TRUE(xa.init(1, &device));
+        ASSERT_TRUE(xa.stream_open(2, 44100, 0.01f));
+        SlowFiller filler;
+        ASSERT_TRUE(xa.stream_start(SlowFiller::fill, &filler, priority, "rzna-xa2"));
+        ASSERT_TRUE(eventually([&] { return filler.calls.load() >= SlowFiller::k_calls; }, 20000));
+        xa.stream_stop();
+        ASSERT_TRUE(eventually([&] { return !xa.stream_is_running(); }, 10000));
+        bool result = false;
+        EXPECT_TRUE(xa.stream_join(1.0f, &result));
+        EXPECT_TRUE(result);
+        if (priority != qowThread::k_priority_audio) {
+            for (int i = 0; i < SlowFiller::k_calls; i++)
+                EXPECT_FALSE(filler.realtime[i].load()) << "call " << i;
+            continue;
+        }
+        if (!filler.realtime[0].load()) GTEST_SKIP() << "this process has no right to real time";
+        EXPECT_TRUE(filler.realtime[1].load()) << "ahead: the first buffers fill at real time";
+        for (int i = filler.slow_from + 1; i <= filler.slow_to + 1; i++)
+            EXPECT_FALSE(filler.realtime[i].load()) << "behind, call " << i << " fills at real time";
+        EXPECT_TRUE(filler.realtime[SlowFiller::k_calls - 1].load()) << "ahead again, back at real time";
     }
 }
 

@@ -83,6 +83,15 @@ rzpThreadScheduling rzp_set_thread_audio_scheduling(int fifo_priority) {
     return rzp_get_thread_scheduling();
 }
 
+rzpThreadScheduling rzp_set_thread_normal_scheduling() {
+    sched_param param{};
+    param.sched_priority = 0;
+    pthread_setschedparam(pthread_self(), SCHED_OTHER, &param);
+    // Raising a nice value needs no right.
+    rzp_set_thread_nice(0);
+    return rzp_get_thread_scheduling();
+}
+
 int rzp_set_named_threads_audio_scheduling(const char* name, int fifo_priority, int* found) {
     if (found) *found = 0;
     if (!name) return 0;
