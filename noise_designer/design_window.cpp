@@ -158,9 +158,9 @@ bool has_extension(const char16_t* path, const char16_t* ext) {
     return e && qoWide_same_ascii_nocase(e, ext);
 }
 
+// A save to the design's own file stores it again from g.file itself.
 void set_file(const char16_t* path) {
-    g.file[0] = 0;
-    if (path && qoWide_get_length(path) <= qoPath_max) qoWide_copy(g.file, path);
+    qoPath_store(g.file, path);
 }
 
 // The notifications that are the user's edit of the design: a typed number, a chosen wave, a
@@ -415,8 +415,7 @@ void NoiseDesign_SetFolder(qoFile2* temp) {
 }
 
 bool NoiseDesign_Create(rzpWindow* parent, const char16_t* command_path) {
-    g.command[0] = 0;
-    if (command_path && qoWide_get_length(command_path) <= qoPath_max) qoWide_copy(g.command, command_path);
+    qoPath_store(g.command, command_path);
     if (!rzp_dialog_has_template("DLG_NOISE_DESIGN") && !rzp_dialog_add_table(&rzdialogs_noise_designer))
         return false;
     rzpWindow* w = rzp_dialog_create("DLG_NOISE_DESIGN", parent, dlg_NoiseDesign, 0);
@@ -643,8 +642,9 @@ intptr_t dlg_NoiseDesign(rzpWindow* dialog, uint32_t message, uintptr_t wparam, 
 bool NoiseDesign_Load(rzpWindow* dialog, const char16_t* path) {
     Sound_Stop(true);
     if (!path) return false;
-    // The file is read before anything of the window changes: a file that cannot be opened
-    // leaves the design, the layer, the tab and the title as they were.
+    // The file is read into a design of its own, taken only when the whole read worked: a file
+    // that cannot be opened leaves the design, the layer, the tab, the title, the mark and the
+    // file as they were, and the controls with what the user typed.
     rznaPulse_Noise* file = new (std::nothrow) rznaPulse_Noise(io_read, io_write, io_seek, io_pos);
     rznaPulse_Noise* fresh = new_design();
     if (!file || !fresh) {
@@ -653,40 +653,29 @@ bool NoiseDesign_Load(rzpWindow* dialog, const char16_t* path) {
         local_message_box(dialog, u"allocate noise", u"error", qoMB_OK);
         return false;
     }
+    int code = rznaERR_VOID;
     qoDesc desc;
-    if (!desc.open_file_r(path)) {
-        delete file;
-        delete fresh;
-        local_message_box(dialog, u"can't open", u"error", qoMB_OK);
-        return false;
+    if (desc.open_file_r(path)) {
+        code = file->read_rznoise(desc.get_file());
+        desc.close();
     }
-    const int code = file->read_rznoise(desc.get_file());
-    desc.close();
-    bool ok = code == 0;
-    for (int i = 0; ok && i < file->get_unit_num() && i < k_layers; ++i)
-        ok = NoiseUnit_Copy(fresh->get_unit(i), file->get_unit(i));
+    for (int i = 0; code == rznaOK && i < file->get_unit_num() && i < k_layers; ++i)
+        if (!NoiseUnit_Copy(fresh->get_unit(i), file->get_unit(i))) code = rznaERR_MEMORY;
     fresh->set_sample_num(file->get_sample_num());
     delete file;
-    if (!ok) {
-        // What was read is not kept: the window shows the default design without a file.
-        local_message_box(dialog, u"load rznoise error", u"error", qoMB_OK);
+    if (code != rznaOK) {
         delete fresh;
-        fresh = new_design();
-        if (fresh) {
-            NoiseDesign_SetDefaults(fresh);
-            replace_design(fresh);
-        }
-        show_unchanged(dialog, nullptr);
+        qoDebugLog_put_wide("load rznoise failed: ", path);
+        local_cant_open_box(dialog, path, code);
+        return false;
     }
+    replace_design(fresh);
     select_layer(0);
-    if (ok) {
-        replace_design(fresh);
-        show_unchanged(dialog, path);
-        if (g_noise.design_dialog) g_noise.design_dialog->set_path(path);
-    }
+    show_unchanged(dialog, path);
+    if (g_noise.design_dialog) g_noise.design_dialog->set_path(path);
     NoiseDesign_ToControls(dialog, g.layer);
     NoiseDesign_UpdateTabIcons(dialog);
-    return ok;
+    return true;
 }
 
 void NoiseDesign_LoadBySelect(rzpWindow* dialog) {
@@ -704,13 +693,11 @@ void NoiseDesign_LoadBySelect(rzpWindow* dialog) {
             g_noise.listen->set_output_sps(sps);
         }
         const char16_t* chosen = nullptr;
-        // Asked before the chosen file is remembered: a Save As for the changed design must not
-        // offer the file about to be read.
+        // The design dialog remembers the chosen file once it has been read (a Save As for the
+        // changed design must not offer it, nor Save write to a file that did not open).
         if (rezonaHearSelect_dialog(dialog, select) && select->get_selected(&chosen) && chosen &&
-            NoiseDesign_AskSave()) {
-            if (g_noise.design_dialog) g_noise.design_dialog->set_path(chosen);
+            NoiseDesign_AskSave())
             NoiseDesign_Load(dialog, chosen);
-        }
     }
     std::free(material);
     delete select;

@@ -36,9 +36,9 @@ namespace {
 // and the one a Yes writes to, whatever the save dialog remembers meanwhile.
 char16_t g_file[qoPath_buffer] = {};
 
+// A save to the voice's own file stores it again from g_file itself.
 void set_file(const char16_t* path) {
-    g_file[0] = 0;
-    if (path && qoWide_get_length(path) <= qoPath_max) qoWide_copy(g_file, path);
+    qoPath_store(g_file, path);
 }
 
 // The boxes that have a Japanese text show it with the Japanese interface.
@@ -56,7 +56,7 @@ void reopen_midi(rzpWindow* window) {
     qoMainShell_reopen_midi(g_voice.midi, GetSettingsFolder(), 0.03f, window);
 }
 
-// A second start's path, always read as a voice file; a failure says nothing.
+// A second start's path, always read as a voice file; a failure says so, as at the first start.
 void hand_over(rzpWindow* window, intptr_t sent) {
     char16_t path[qoPath_buffer] = {};
     if (!qoMainShell_take_hand_over(g_voice.temp, sent, path)) return;
@@ -64,7 +64,7 @@ void hand_over(rzpWindow* window, intptr_t sent) {
         qoDebugLog_printf("hand-over: the changed voice was kept");
         return;
     }
-    Voice_LoadPath(window, path);
+    Main_OpenArgument(window, path);
     rzpAppWindow_invalidate(window);
 }
 
@@ -185,16 +185,7 @@ bool Voice_LoadPath(rzpWindow* window, const char16_t* path, int* why) {
 
 void Main_OpenArgument(rzpWindow* window, const char16_t* path) {
     int why = rznaERR_VOID;
-    if (Voice_LoadPath(window, path, &why)) return;
-    // The engine's texts are ASCII.
-    const char* reason = error_text_safe(why);
-    char16_t what[32] = {};
-    for (int i = 0; reason[i] && i < 31; i++)
-        what[i] = static_cast<char16_t>(static_cast<unsigned char>(reason[i]));
-    char16_t text[qoPath_buffer * 2];
-    if (!qoWide_format_path(text, say(u"Can't open %s.\r\n%s", u"%s は開けません。\r\n%s"), path, what))
-        qoWide_format_path(text, u"%s", what);
-    local_message_box(window, text, u"error", qoMB_ICONWARNING);
+    if (!Voice_LoadPath(window, path, &why)) local_cant_open_box(window, path, why);
 }
 
 bool Voice_LoadBySelect(rzpWindow* window) {
@@ -280,7 +271,8 @@ bool Main_DropFiles(rzpWindow* window, void* drop_handle) {
         if (extension && !qoWide_differs(extension, u"rzvoice") && Voice_AskSave(window) &&
             !Voice_LoadPath(window, path))
             message_box(window, u"ERROR: load rzvoice", g_voice.caption, qoMB_ICONWARNING);
-        if (extension && !qoWide_differs(extension, u"txt")) {
+        // A voice text replaces the voice as a voice file does: a changed voice is asked about.
+        if (extension && !qoWide_differs(extension, u"txt") && Voice_AskSave(window)) {
             if (Voice_LoadText(window, path)) {
                 if (g_voice.text_dialog) g_voice.text_dialog->set_path(path);
             } else {

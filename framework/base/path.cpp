@@ -216,6 +216,18 @@ const char16_t* qoPath_find_extension(const char16_t* path) {
     return found;
 }
 
+bool qoPath_store(char16_t* buffer, const char16_t* path) {
+    if (!buffer) return false;
+    // Measured before anything is written: emptying the buffer first would erase a path that
+    // is the buffer itself.
+    if (!path || qoWide_get_length(path) > qoPath_max) {
+        buffer[0] = 0;
+        return false;
+    }
+    // A move: the path may overlap the buffer.
+    return qoWide_copy(buffer, path);
+}
+
 char16_t* qoPath_remove_file_name(char16_t* path) {
     if (!path) return nullptr;
     char16_t* last = nullptr;

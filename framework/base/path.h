@@ -43,6 +43,10 @@ const char16_t* qoPath_find_extension(const char16_t* path);
 const char16_t* qoPath_find_file_name(const char16_t* path);
 // Cuts the path at its last '/' and answers it; null (and no change) when there is none.
 char16_t* qoPath_remove_file_name(char16_t* path);
+// Keeps a path in a 260-unit buffer: a copy of path, or the empty text (and false) for a null
+// or over-long one. path may be the buffer itself or lie inside it, as when a program stores
+// again the file it holds.
+bool qoPath_store(char16_t* buffer, const char16_t* path);
 
 // printf-like formatting into a 260-unit buffer: %s takes a UTF-16 text, %hs a UTF-8 one,
 // %c a character, %d %i %u %x %X numbers, with the flags '0' and '-' and a width; %% is '%'.

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <iterator>
 
+#include "engine/data.h"
 #include "framework/base/message_presenter.h"
+#include "framework/base/path.h"
 #include "framework/base/text.h"
 #include "framework/base/tool_io.h"
 #include "framework/platform/qt/dialog_kit.h"
@@ -169,6 +171,19 @@ const char16_t* local_word(const char16_t* english) {
 
 int local_message_box(rzpWindow* owner, const char16_t* text, const char16_t* caption, unsigned style) {
     return qoMessage_box(owner, local_word(text), local_word(caption), style);
+}
+
+void local_cant_open_box(rzpWindow* owner, const char16_t* path, int code) {
+    // The engine's texts are ASCII.
+    const char* reason = error_text_safe(code);
+    char16_t what[32] = {};
+    for (int i = 0; reason[i] && i < 31; i++)
+        what[i] = static_cast<char16_t>(static_cast<unsigned char>(reason[i]));
+    char16_t text[qoPath_buffer];
+    if (!qoWide_format_path(text, g_japanese ? u"%s は開けません。\r\n%s" : u"Can't open %s.\r\n%s",
+                            path ? path : u"", what))
+        qoWide_format_path(text, u"%s", what);
+    local_message_box(owner, text, u"error", qoMB_ICONWARNING);
 }
 
 int message_box(rzpWindow* owner, const char16_t* text, const char16_t* caption, unsigned style) {

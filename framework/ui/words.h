@@ -80,6 +80,10 @@ const char16_t* local_word(const char16_t* english);
 // Japanese with a message table: text and caption are each replaced by the first row whose
 // English text equals them, ASCII case folded; then the box. Answers the box's answer.
 int local_message_box(rzpWindow* owner, const char16_t* text, const char16_t* caption, unsigned style);
+// The box that says a file did not open: "Can't open PATH.\r\nREASON" with the engine's text
+// for its error code, in the interface's language, caption "error". A path too long for the
+// text leaves the reason alone.
+void local_cant_open_box(rzpWindow* owner, const char16_t* path, int code);
 // The box without the tables.
 int message_box(rzpWindow* owner, const char16_t* text, const char16_t* caption, unsigned style);
 

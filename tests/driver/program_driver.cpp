@@ -24,6 +24,9 @@
 #elif defined(RZ_DRIVE_NOISE)
 #include "noise_designer/app.h"
 #include "noise_designer/noise_designer.h"
+#elif defined(RZ_DRIVE_VOICE)
+#include "voice_editor/app.h"
+#include "voice_editor/voice_editor.h"
 #else
 #error "a driven program is named at build time"
 #endif
@@ -72,8 +75,10 @@ void in_loop(void*) {
         if (!marker_taken("quit")) return;
 #if defined(RZ_DRIVE_COMPOSER)
         rzp_menu_choose(g_composer.menu, 40001);
-#else
+#elif defined(RZ_DRIVE_NOISE)
         rzp_menu_choose(g_noise.menu, 40000);
+#else
+        rzp_menu_choose(g_voice.menu, 40000);
 #endif
     });
     quit->start(20);
@@ -90,9 +95,12 @@ int main(int argc, char** argv) {
 #if defined(RZ_DRIVE_COMPOSER)
     composer_set_loop_hook(in_loop, nullptr);
     const int code = composer_main(argc, argv, nullptr);
-#else
+#elif defined(RZ_DRIVE_NOISE)
     noise_designer_set_loop_hook(in_loop, nullptr);
     const int code = noise_designer_main(argc, argv, nullptr);
+#else
+    voice_editor_set_loop_hook(in_loop, nullptr);
+    const int code = voice_editor_main(argc, argv, nullptr);
 #endif
     qoMessage_set_presenter(nullptr);
     rzp_qt_stop();

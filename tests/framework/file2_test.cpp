@@ -280,6 +280,40 @@ TEST(PathFinders, FindExtensionFileNameAndRemoveFileName) {
     EXPECT_FALSE(qoPath_is_drive_root(nullptr));
 }
 
+// A program stores again the file it holds (a save to its own file): the stored path is the
+// source, whole or in part, and must come through.
+TEST(PathStore, KeepsThePathWhereverItComesFromAndEmptiesTheBufferOnRefusal) {
+    const std::u16string longest(qoPath_max, u'a'), over(qoPath_max + 1, u'a');
+    enum class From { other, itself, its_name };
+    struct {
+        const char* what;
+        const char16_t* held;
+        From from;
+        const char16_t* given; // for From::other; null: a null path
+        bool ok;
+        std::u16string after;
+    } cases[] = {
+        {"another path", u"/old/a.rzvoice", From::other, u"/new/b.rzvoice", true, u"/new/b.rzvoice"},
+        {"the buffer itself", u"/old/a.rzvoice", From::itself, nullptr, true, u"/old/a.rzvoice"},
+        {"its own file name", u"/old/a.rzvoice", From::its_name, nullptr, true, u"a.rzvoice"},
+        {"259 units", u"/old/a.rzvoice", From::other, longest.c_str(), true, longest},
+        {"260 units", u"/old/a.rzvoice", From::other, over.c_str(), false, u""},
+        {"null", u"/old/a.rzvoice", From::other, nullptr, false, u""},
+        {"the 259 units held", longest.c_str(), From::itself, nullptr, true, longest},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        char16_t buffer[qoPath_buffer] = {};
+        ASSERT_TRUE(qoPath_store(buffer, c.held));
+        const char16_t* source = c.from == From::itself     ? buffer
+                                 : c.from == From::its_name ? qoPath_find_file_name(buffer)
+                                                            : c.given;
+        EXPECT_EQ(qoPath_store(buffer, source), c.ok);
+        EXPECT_EQ(std::u16string(buffer), c.after);
+    }
+    EXPECT_FALSE(qoPath_store(nullptr, u"/a"));
+}
+
 TEST(CommandLine, FirstArgumentTakesTheQuotedPath) {
     struct {
         std::u16string line;

@@ -246,62 +246,65 @@ TEST(NoiseDesignFiles, LoadFillsTheFilesLayersAndResetsTheRest) {
     EXPECT_TRUE(n.presenter.shown.empty());
 }
 
-TEST(NoiseDesignFiles, AFileThatCannotBeOpenedChangesNothing) {
-    NoiseRun n;
-    n.presenter.answer = qoID_OK;
-    const fs::path two = n.base / "two.rznoise";
-    write_design(two, 2, 30000);
-    n.in_loop = [&] {
-        rzpWindow* w = design_window();
-        ASSERT_TRUE(NoiseDesign_Load(w, u16(two).c_str()));
-        ASSERT_TRUE(rzp_dlg_user_tab(w, IDC_NOISE_TABS, 1));
-        rznaPulse_Noise before(io_read, io_write, io_seek, io_pos);
-        ASSERT_TRUE(before.copy_from(NoiseDesign_GetDesign()));
-        EXPECT_FALSE(NoiseDesign_Load(w, u16(n.base / "missing.rznoise").c_str()));
-        EXPECT_FALSE(NoiseDesign_Load(w, u16(n.base.dir.path).c_str()));
-        EXPECT_EQ(NoiseDesign_GetDesign()->compare(&before), 0);
-        EXPECT_EQ(NoiseDesign_GetLayer(), 1);
-        EXPECT_EQ(rzp_tabs_selection(w, IDC_NOISE_TABS), 1);
-        EXPECT_EQ(text_of(w, 0), u"Design Noise [two.rznoise]");
-        NoiseRun::quit();
-    };
-    EXPECT_EQ(n.run(), 0);
-    ASSERT_EQ(n.presenter.shown.size(), 2u);
-    EXPECT_EQ(n.presenter.shown[0].text, u"can't open");
-    EXPECT_EQ(n.presenter.shown[0].caption, u"error");
-}
-
-TEST(NoiseDesignFiles, AFileThatDoesNotReadGivesTheDefaultsWithoutAName) {
+// A file that does not open or does not read changes nothing of the design window: its design,
+// layer, tab, title, mark and file stay (the design dialog names the design's file still, for
+// Save); the box names the file and the reason, in the interface's language.
+TEST(NoiseDesignFiles, AFileThatCannotBeOpenedChangesNothingAndTheBoxNamesIt) {
     struct Case {
         const char* what;
-        std::string bytes;
+        bool folder;
+        std::string bytes; // empty: no file
+        const char16_t* reason;
     };
     const Case cases[] = {
-        {"bad magic", std::string("RZNOISX-") + std::string("\x22\x4F\x33\x01\x10\x00", 6)},
-        {"cut short", std::string("RZNOISE-\x22", 9)},
+        {"missing", false, "", u"VOID"},
+        {"a folder", true, "", u"VOID"},
+        {"bad magic", false, std::string("RZNOISX-") + std::string("\x22\x4F\x33\x01\x10\x00", 6),
+         u"inv code"},
+        {"cut short", false, std::string("RZNOISE-\x22", 9), u"desc r"},
+        {"five layers", false, std::string("RZNOISE-") + std::string("\x00\x00\x00\x00\x10\x05", 6),
+         u"fmt unknown "},
     };
-    for (const Case& c : cases) {
+    for (const bool japanese : {false, true}) {
         NoiseRun n;
         n.presenter.answer = qoID_OK;
-        const fs::path bad = n.base / "bad.rznoise";
-        std::ofstream(bad, std::ios::binary) << c.bytes;
-        const fs::path good = n.base / "good.rznoise";
-        write_design(good, 3, 1000);
+        if (japanese) std::ofstream(n.base / "japanese.ico") << "";
+        const fs::path two = n.base / "two.rznoise";
+        write_design(two, 2, 30000);
         n.in_loop = [&] {
             rzpWindow* w = design_window();
-            ASSERT_TRUE(NoiseDesign_Load(w, u16(good).c_str()));
-            EXPECT_FALSE(NoiseDesign_Load(w, u16(bad).c_str()));
-            rznaPulse_Noise defaults(io_read, io_write, io_seek, io_pos);
-            ASSERT_TRUE(defaults.allocate(4, 3));
-            NoiseDesign_SetDefaults(&defaults);
-            EXPECT_EQ(NoiseDesign_GetDesign()->compare(&defaults), 0) << c.what;
-            EXPECT_EQ(text_of(w, 0), u"Design Noise [-]") << c.what;
-            EXPECT_EQ(text_of(w, IDC_NOISE_SAMPLE_NUM), u"44100");
-            NoiseRun::quit();
+            ASSERT_TRUE(NoiseDesign_Load(w, u16(two).c_str()));
+            ASSERT_TRUE(rzp_dlg_user_tab(w, IDC_NOISE_TABS, 1));
+            type_in(w, IDC_NOISE_PAN, u"-12");
+            const std::u16string title = text_of(w, 0);
+            ASSERT_EQ(title.back(), u'*');
+            rznaPulse_Noise before(io_read, io_write, io_seek, io_pos);
+            ASSERT_TRUE(before.copy_from(NoiseDesign_GetDesign()));
+            for (const Case& c : cases) {
+                SCOPED_TRACE(c.what);
+                const fs::path bad = n.base / (std::string(c.what) + ".rznoise");
+                if (c.folder) fs::create_directories(bad);
+                if (!c.bytes.empty()) std::ofstream(bad, std::ios::binary) << c.bytes;
+                const size_t boxes = n.presenter.shown.size();
+                EXPECT_FALSE(NoiseDesign_Load(w, u16(bad).c_str()));
+                EXPECT_EQ(NoiseDesign_GetDesign()->compare(&before), 0);
+                EXPECT_EQ(NoiseDesign_GetLayer(), 1);
+                EXPECT_EQ(rzp_tabs_selection(w, IDC_NOISE_TABS), 1);
+                EXPECT_EQ(text_of(w, IDC_NOISE_PAN), u"-12") << "the typed pan stays";
+                EXPECT_EQ(text_of(w, 0), title);
+                EXPECT_TRUE(NoiseDesign_IsChanged());
+                char16_t remembered[260];
+                ASSERT_TRUE(g_noise.design_dialog->get_path(remembered, 260));
+                EXPECT_EQ(std::u16string(remembered), u16(two));
+                ASSERT_EQ(n.presenter.shown.size(), boxes + 1);
+                const auto& box = n.presenter.shown.back();
+                EXPECT_EQ(box.text, japanese ? u16(bad) + u" は開けません。\r\n" + c.reason
+                                             : u"Can't open " + u16(bad) + u".\r\n" + c.reason);
+                EXPECT_EQ(box.caption, japanese ? u"エラー" : u"error");
+            }
+            n.quit_dropping_changes();
         };
         EXPECT_EQ(n.run(), 0);
-        ASSERT_EQ(n.presenter.shown.size(), 1u) << c.what;
-        EXPECT_EQ(n.presenter.shown[0].text, u"load rznoise error");
     }
 }
 

@@ -26,13 +26,14 @@ namespace noise_ask {
 namespace fs = std::filesystem;
 using namespace rztest;
 
-// The pan of layer 1 in a design file (-1000 when it does not read).
-int file_pan(const fs::path& path) {
+// The pan of a layer (the first unless said) in a design file (-1000 when it does not read).
+int file_pan(const fs::path& path, int layer = 0) {
     rznaPulse_Noise d(io_read, io_write, io_seek, io_pos);
     qoDesc desc;
-    if (!desc.open_file_r(u16(path).c_str()) || d.read_rznoise(desc.get_file()) != 0 || d.get_unit_num() < 1)
+    if (!desc.open_file_r(u16(path).c_str()) || d.read_rznoise(desc.get_file()) != 0 ||
+        d.get_unit_num() <= layer)
         return -1000;
-    return d.get_unit(0)->pan;
+    return d.get_unit(layer)->pan;
 }
 
 bool main_open() {
@@ -189,6 +190,151 @@ INSTANTIATE_TEST_SUITE_P(WaysAndAnswers, NoiseSaveQuestion,
                              return std::string(std::get<0>(info.param).name) + "_" +
                                     std::get<1>(info.param).name;
                          });
+
+// After the question's Yes the design keeps its file, whatever the way goes on to do: one that
+// stays on the design (an Initialize cancelled at its own question, a design that does not
+// open) leaves the title naming the file, and the next change is asked about by that name and
+// saved to it, without Save As.
+struct StayCase {
+    const char* name;
+    Way way;
+};
+
+const StayCase k_stays[] = {
+    {"initialize_cancelled", Way::initialize},
+    {"load_refused", Way::load},
+    {"drop_refused", Way::drop},
+    {"hand_over_refused", Way::hand_over},
+};
+
+class NoiseSaveQuestionYes : public ::testing::TestWithParam<StayCase> {};
+
+TEST_P(NoiseSaveQuestionYes, TheDesignKeepsItsFileForTheTitleAndTheNextQuestion) {
+    const StayCase& c = GetParam();
+    NoiseRun n;
+    n.presenter.driver = run_dialog_script;
+    // The boxes saying that a design did not open.
+    n.presenter.answer = qoID_OK;
+    const fs::path bell = n.base / "bell.rznoise";
+    write_design(bell, 2, 1000, 5);
+    fs::create_directories(n.base / "my_material");
+    const fs::path cut = n.base / "my_material" / "cut.rznoise";
+    write_design(cut, 2, 2222, 9);
+    fs::resize_file(cut, 14);
+
+    std::u16string title_between, title_changed_again;
+    int pan_between = -1000;
+    bool open_after = true;
+    n.in_loop = [&] {
+        rzpWindow* w = design_window();
+        type_in(w, IDC_NOISE_PAN, u"33");
+        n.presenter.answers.push_back(qoID_YES);
+        if (c.way == Way::initialize) {
+            n.presenter.answers.push_back(qoID_CANCEL);
+            choose(w, IDM_DESIGN_INITIALIZE);
+        } else {
+            take(n, c.way, cut, false);
+        }
+        title_between = text_of(w, 0);
+        pan_between = file_pan(bell);
+        type_in(w, IDC_NOISE_PAN, u"44");
+        title_changed_again = text_of(w, 0);
+        n.presenter.answers.push_back(qoID_YES);
+        reinterpret_cast<QWidget*>(g_noise.window)->close();
+        open_after = main_open();
+        if (!open_after) return;
+        n.presenter.answers.push_back(qoID_NO);
+        NoiseRun::quit();
+    };
+    EXPECT_EQ(n.run({bell.string()}), 0);
+    ASSERT_GE(n.presenter.shown.size(), 2u);
+    EXPECT_EQ(n.presenter.shown[0].text, u"Save changes to bell.rznoise?");
+    EXPECT_EQ(pan_between, 33) << "the Yes wrote the file";
+    EXPECT_EQ(title_between, u"Design Noise [bell.rznoise]");
+    ASSERT_EQ(title_changed_again, u"Design Noise [bell.rznoise]*") << "the second change marked the title";
+    EXPECT_EQ(n.presenter.shown.back().text, u"Save changes to bell.rznoise?");
+    EXPECT_TRUE(n.presenter.files.empty()) << "no Save As for a design that has its file";
+    EXPECT_FALSE(open_after);
+    EXPECT_EQ(file_pan(bell), 44);
+    EXPECT_EQ(n.presenter.unscripted, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, NoiseSaveQuestionYes, ::testing::ValuesIn(k_stays),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A design that does not open changes nothing, whichever way it comes: the changed design, its
+// layer, its title and mark, and its file (where Save writes without asking) stay as they were,
+// and the box names the file.
+struct RefusedCase {
+    const char* name;
+    Way way;
+    const char* file;  // in my_material
+    const char* bytes; // null: no file there
+    size_t size;
+    const char16_t* reason;
+};
+
+const char k_png[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR";
+const char k_cut[] = "RZNOISE-\x22";
+
+const RefusedCase k_refused[] = {
+    {"load_cut", Way::load, "cut.rznoise", k_cut, sizeof k_cut - 1, u"desc r"},
+    {"drop_cut", Way::drop, "cut.rznoise", k_cut, sizeof k_cut - 1, u"desc r"},
+    {"drop_picture", Way::drop, "picture.rznoise", k_png, sizeof k_png - 1, u"inv code"},
+    {"hand_over_cut", Way::hand_over, "cut.rznoise", k_cut, sizeof k_cut - 1, u"desc r"},
+    {"hand_over_picture", Way::hand_over, "picture.png", k_png, sizeof k_png - 1, u"inv code"},
+    {"hand_over_missing", Way::hand_over, "gone.rznoise", nullptr, 0, u"VOID"},
+};
+
+class NoiseRefusedDesign : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(NoiseRefusedDesign, TheChangedDesignItsTitleAndItsFileStayAndTheBoxNamesTheFile) {
+    const RefusedCase& c = GetParam();
+    NoiseRun n;
+    n.presenter.driver = run_dialog_script;
+    const fs::path bell = n.base / "bell.rznoise";
+    write_design(bell, 2, 1000, 5);
+    fs::create_directories(n.base / "my_material");
+    const fs::path bad = n.base / "my_material" / c.file;
+    if (c.bytes) std::ofstream(bad, std::ios::binary).write(c.bytes, static_cast<std::streamsize>(c.size));
+
+    std::u16string title_after, pan_shown;
+    int layer_after = -1, tab_after = -1, same_design = -1;
+    n.in_loop = [&] {
+        rzpWindow* w = design_window();
+        ASSERT_TRUE(rzp_dlg_user_tab(w, IDC_NOISE_TABS, 1));
+        type_in(w, IDC_NOISE_PAN, u"33");
+        rznaPulse_Noise before(io_read, io_write, io_seek, io_pos);
+        ASSERT_TRUE(before.copy_from(NoiseDesign_GetDesign()));
+        // The changes are given up for the file, which then does not open.
+        n.presenter.answers.push_back(qoID_NO);
+        n.presenter.answers.push_back(qoID_OK);
+        take(n, c.way, bad, false);
+        title_after = text_of(w, 0);
+        pan_shown = text_of(w, IDC_NOISE_PAN);
+        layer_after = NoiseDesign_GetLayer();
+        tab_after = rzp_tabs_selection(w, IDC_NOISE_TABS);
+        same_design = NoiseDesign_GetDesign()->compare(&before);
+        choose(w, IDM_DESIGN_SAVE);
+        NoiseRun::quit();
+    };
+    EXPECT_EQ(n.run({bell.string()}), 0);
+    ASSERT_EQ(n.presenter.shown.size(), 2u);
+    EXPECT_EQ(n.presenter.shown[0].text, u"Save changes to bell.rznoise?");
+    EXPECT_EQ(n.presenter.shown[1].text, u"Can't open " + u16(bad) + u".\r\n" + c.reason);
+    EXPECT_EQ(n.presenter.shown[1].caption, u"error");
+    EXPECT_EQ(title_after, u"Design Noise [bell.rznoise]*");
+    EXPECT_EQ(pan_shown, u"33");
+    EXPECT_EQ(layer_after, 1);
+    EXPECT_EQ(tab_after, 1);
+    EXPECT_EQ(same_design, 0);
+    EXPECT_TRUE(n.presenter.files.empty()) << "Save went to the design's own file";
+    EXPECT_EQ(file_pan(bell, 1), 33);
+    EXPECT_EQ(n.presenter.unscripted, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, NoiseRefusedDesign, ::testing::ValuesIn(k_refused),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // What marks the design: the user's edits of its controls and a copied layer. What does not:
 // the program's own showing of a design, a tab switch, Build, the build quality. A save, a load

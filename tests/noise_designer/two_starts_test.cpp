@@ -126,7 +126,8 @@ TEST_P(NoiseHandOverToADrivenFirst, TheFirstRunsOnAndQuitsWithZero) {
         rztest::wait_until([&] { return rztest::log_has(base_, "design hand-over: " + handed.string()); }));
     if (!GetParam().design) {
         ASSERT_TRUE(rztest::wait_until([&] { return !user_.boxes().empty(); }));
-        EXPECT_EQ(user_.boxes().front(), "shown error: load rznoise error");
+        EXPECT_EQ(user_.boxes().front().rfind("shown error: Can't open " + handed.string() + ".", 0), 0u)
+            << user_.boxes().front();
         // Nobody answers yet: the second does not wait for the user.
         EXPECT_TRUE(second.wait_for_finished(60000)) << "the second waits for the box";
         if (second.running()) second.kill();

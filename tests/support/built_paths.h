@@ -12,6 +12,7 @@ extern const char* const rzkalidor_driven;
 extern const char* const rznoise;
 extern const char* const rznoise_driven;
 extern const char* const rzvoice;
+extern const char* const rzvoice_driven;
 extern const char* const rzrender;
 extern const char* const rzinstance_probe;
 extern const char* const rzsuite_noise_step;
@@ -25,6 +26,7 @@ extern const char* const rzsuite_composer_step;
 #define RZ_NOISE (::rztest::built::rznoise)
 #define RZ_NOISE_DRIVEN (::rztest::built::rznoise_driven)
 #define RZ_VOICE (::rztest::built::rzvoice)
+#define RZ_VOICE_DRIVEN (::rztest::built::rzvoice_driven)
 #define RZRENDER_EXE (::rztest::built::rzrender)
 #define RZRENDER_PROGRAM (::rztest::built::rzrender)
 #define RZ_PROBE (::rztest::built::rzinstance_probe)

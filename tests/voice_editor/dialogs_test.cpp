@@ -472,6 +472,8 @@ TEST(VoiceTextCommands, ADroppedTextChangesTheVoiceAndARefusedOneSaysSoTwice) {
         title = VoiceRun::title();
         for (const auto& s : v.presenter.shown)
             boxes_good.push_back(s.text);
+        // The voice the text made is a change, asked about before the next text replaces it.
+        v.presenter.answers.push_back(qoID_NO);
         const char16_t* other[] = {b.c_str()};
         rzp_drop_simulate(g_voice.window, other, 1);
         volume_bad = g_voice.document->unit(0)->volume;
@@ -479,13 +481,14 @@ TEST(VoiceTextCommands, ADroppedTextChangesTheVoiceAndARefusedOneSaysSoTwice) {
     };
     EXPECT_EQ(v.run(), 0);
     EXPECT_EQ(volume_good, 20);
-    EXPECT_TRUE(boxes_good.empty()) << "a text changes the voice in place: nothing is asked";
+    EXPECT_TRUE(boxes_good.empty()) << "an unchanged voice is replaced without a question";
     EXPECT_EQ(title, u"rezona Voice [-]*") << "the voice changed; the name stays";
     EXPECT_EQ(volume_bad, 20) << "a refused text changes nothing";
-    ASSERT_EQ(v.presenter.shown.size(), 3u);
-    EXPECT_EQ(v.presenter.shown[2].text, u"Save changes to the new voice?");
-    EXPECT_EQ(v.presenter.shown[0].text, u"read csv.");
-    EXPECT_EQ(v.presenter.shown[1].text, u"ERROR: load txt");
+    ASSERT_EQ(v.presenter.shown.size(), 4u);
+    EXPECT_EQ(v.presenter.shown[0].text, u"Save changes to the new voice?");
+    EXPECT_EQ(v.presenter.shown[1].text, u"read csv.");
+    EXPECT_EQ(v.presenter.shown[2].text, u"ERROR: load txt");
+    EXPECT_EQ(v.presenter.shown[3].text, u"Save changes to the new voice?");
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "framework/platform/qt/app_window.h"
 #include "framework/platform/qt/drops.h"
 #include "framework/platform/qt/kit_files.h"
+#include "framework/ui/path_dialog.h"
 #include "framework/ui/single_instance.h"
 #include "framework/ui/window_helpers.h"
 #include "framework/ui/win_messages.h"
@@ -211,6 +212,185 @@ INSTANTIATE_TEST_SUITE_P(WaysAndAnswers, VoiceSaveQuestion,
                              return std::string(std::get<0>(info.param).name) + "_" +
                                     std::get<1>(info.param).name;
                          });
+
+// After the question's Yes the voice keeps its file, whatever the way goes on to do: one that
+// stays on the voice (an Initialize cancelled at its own question, a file that does not open)
+// leaves the title naming the file, and the next change is asked about by that name and saved
+// to it, without Save As.
+struct StayCase {
+    const char* name;
+    Way way;
+};
+
+const StayCase k_stays[] = {
+    {"initialize_cancelled", Way::initialize},
+    {"load_refused", Way::load},
+    {"drop_refused", Way::drop},
+    {"hand_over_refused", Way::hand_over},
+};
+
+class VoiceSaveQuestionYes : public ::testing::TestWithParam<StayCase> {};
+
+TEST_P(VoiceSaveQuestionYes, TheVoiceKeepsItsFileForTheTitleAndTheNextQuestion) {
+    const StayCase& c = GetParam();
+    VoiceRun v;
+    v.presenter.driver = rztest::run_dialog_script;
+    // The boxes saying that a file did not open.
+    v.presenter.answer = qoID_OK;
+    const fs::path bell = v.base / "bell.rzvoice";
+    rztest::write_bytes(bell, voice_of_volume(50));
+    fs::create_directories(v.base / "my_material");
+    const fs::path cut = v.base / "my_material" / "cut.rzvoice";
+    rztest::write_file(cut, "RZVOICE-");
+
+    std::string changed, changed_again;
+    std::u16string title_between, title_changed_again;
+    bool marked_between = true, open_after = true;
+    v.in_loop = [&] {
+        change_envelope();
+        changed = saved_now(v.base / "changed.scratch");
+        v.presenter.answers.push_back(qoID_YES);
+        if (c.way == Way::initialize) {
+            v.presenter.dialog_acts.push_back(
+                {"DLG_YESNO", [](rzpWindow* d) { rzp_dlg_user_click(d, IDCANCEL); }});
+            rzp_menu_choose(g_voice.menu, 40013);
+        } else {
+            take(v, c.way, cut, false);
+        }
+        title_between = VoiceRun::title();
+        marked_between = g_voice.title_mark->is_set();
+        // Another change, somewhere else on the envelope.
+        click_rack(0, rzuiRackFull::k_part_envelope_page);
+        rztest::click(view(), k_envelope_x + 60, k_envelope_y + 40);
+        rztest::click(view(), k_back_x, k_back_y);
+        title_changed_again = VoiceRun::title();
+        changed_again = saved_now(v.base / "changed_again.scratch");
+        v.presenter.answers.push_back(qoID_YES);
+        reinterpret_cast<QWidget*>(g_voice.window)->close();
+        open_after = rzpAppWindow_is_visible(g_voice.window) == 1;
+        if (!open_after) return;
+        v.presenter.answers.push_back(qoID_NO);
+        VoiceRun::quit();
+    };
+    EXPECT_EQ(v.run({bell.string()}), 0);
+    ASSERT_GE(v.presenter.shown.size(), 2u);
+    EXPECT_EQ(v.presenter.shown[0].text, u"Save changes to bell.rzvoice?");
+    EXPECT_EQ(title_between, u"rezona Voice [bell.rzvoice]");
+    EXPECT_FALSE(marked_between);
+    ASSERT_EQ(title_changed_again, u"rezona Voice [bell.rzvoice]*") << "the second change marked the title";
+    ASSERT_NE(changed_again, changed);
+    // The close's question, the last box.
+    EXPECT_EQ(v.presenter.shown.back().text, u"Save changes to bell.rzvoice?");
+    EXPECT_TRUE(v.presenter.files.empty()) << "no Save As for a voice that has its file";
+    EXPECT_FALSE(open_after);
+    EXPECT_EQ(rztest::read_file(bell), changed_again);
+    EXPECT_EQ(v.presenter.unscripted, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, VoiceSaveQuestionYes, ::testing::ValuesIn(k_stays),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A dropped voice text replaces the voice as a voice file does: a changed voice is asked about
+// first and the answer decides; the title keeps the voice file's name, and the voice the text
+// made is a change of it.
+TEST(VoiceTextDrop, AChangedVoiceIsAskedAboutFirstAndTheAnswerDecides) {
+    struct Case {
+        const char* name;
+        bool change; // the voice changed before the drop
+        int answer;  // 0: no question
+        bool read;   // the text became the voice
+    };
+    const Case cases[] = {
+        {"yes", true, qoID_YES, true},
+        {"no", true, qoID_NO, true},
+        {"cancel", true, qoID_CANCEL, false},
+        {"unchanged", false, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VoiceRun v;
+        const fs::path bell = v.base / "bell.rzvoice";
+        rztest::write_bytes(bell, voice_of_volume(50));
+        const std::string original = rztest::read_file(bell);
+        const fs::path text = v.base / "quiet.txt";
+        rztest::write_file(text, "rzvoice\nversion,0800\nchannel,0\nvolume,21\n");
+        std::string changed;
+        std::u16string title_after, text_remembered;
+        int volume_after = -1;
+        v.in_loop = [&] {
+            if (c.change) {
+                change_envelope();
+                changed = saved_now(v.base / "changed.scratch");
+            }
+            if (c.answer) v.presenter.answers.push_back(c.answer);
+            drop(text);
+            title_after = VoiceRun::title();
+            volume_after = g_voice.document->unit(0)->volume;
+            char16_t remembered[qoPath_buffer] = {};
+            if (g_voice.text_dialog->get_path(remembered, qoPath_buffer)) text_remembered = remembered;
+            v.presenter.answers.push_back(qoID_NO);
+            VoiceRun::quit();
+        };
+        EXPECT_EQ(v.run({bell.string()}), 0);
+        ASSERT_EQ(v.presenter.shown.size(), c.answer ? 2u : 1u) << "the question, then the quit's";
+        if (c.answer) {
+            EXPECT_EQ(v.presenter.shown[0].text, u"Save changes to bell.rzvoice?");
+        }
+        EXPECT_EQ(rztest::read_file(bell), c.answer == qoID_YES ? changed : original);
+        EXPECT_EQ(volume_after, c.read ? 21 : 50);
+        EXPECT_EQ(title_after, u"rezona Voice [bell.rzvoice]*");
+        EXPECT_EQ(text_remembered, c.read ? text.u16string() : u"");
+    }
+}
+
+// A second start hands over a file the voice editor cannot open: it says so, naming the file
+// and the reason, as its first start does, and the voice and its title stay.
+TEST(VoiceHandOverRefused, TheBoxNamesTheFileAndTheVoiceStays) {
+    const char k_png[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR";
+    struct Case {
+        const char* name;
+        const char* file;
+        std::string bytes; // empty: no file
+        std::u16string reason;
+    };
+    const Case cases[] = {
+        {"cut short", "trunc.rzvoice", "RZVOICE-", u"desc r"},
+        {"a picture", "picture.png", std::string(k_png, sizeof k_png - 1), u"inv code"},
+        {"missing", "gone.rzvoice", "", u"VOID"},
+    };
+    for (const bool japanese : {false, true}) {
+        VoiceRun v;
+        if (japanese) rztest::write_file(v.base / "japanese.ico", "");
+        v.presenter.answer = qoID_OK;
+        const fs::path bell = v.base / "bell.rzvoice";
+        rztest::write_bytes(bell, voice_of_volume(50));
+        std::vector<std::u16string> titles;
+        std::vector<int> volumes;
+        v.in_loop = [&] {
+            for (const Case& c : cases) {
+                const fs::path file = v.base / c.file;
+                if (!c.bytes.empty()) rztest::write_file(file, c.bytes);
+                hand_over(file);
+                titles.push_back(VoiceRun::title());
+                volumes.push_back(g_voice.document->unit(0)->volume);
+            }
+            VoiceRun::quit();
+        };
+        EXPECT_EQ(v.run({bell.string()}), 0);
+        ASSERT_EQ(v.presenter.shown.size(), std::size(cases));
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            SCOPED_TRACE(cases[i].name);
+            const std::u16string path = (v.base / cases[i].file).u16string();
+            EXPECT_EQ(v.presenter.shown[i].text, japanese
+                                                     ? path + u" は開けません。\r\n" + cases[i].reason
+                                                     : u"Can't open " + path + u".\r\n" + cases[i].reason);
+            EXPECT_EQ(v.presenter.shown[i].caption, japanese ? u"エラー" : u"error");
+            EXPECT_EQ(titles[i],
+                      japanese ? u"レゾナ・ボイス [bell.rzvoice]" : u"rezona Voice [bell.rzvoice]");
+            EXPECT_EQ(volumes[i], 50);
+        }
+    }
+}
 
 TEST(VoiceSaveQuestionUnchanged, AVoiceWithoutChangesGoesWithoutAQuestion) {
     VoiceRun v;

@@ -1,6 +1,7 @@
 // Two real starts of the voice editor on one installation: the second hands its voice file to
-// the first (which loads it) and ends with 0; without a file it only raises the first; a
-// hand-over that comes while the first shows a dialog waits until the dialog has closed.
+// the first (which loads it, or says that it cannot) and ends with 0; without a file it only
+// raises the first; a hand-over that comes while the first shows a dialog waits until the
+// dialog has closed.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -11,6 +12,7 @@
 
 #include "built_paths.h"
 #include "child_process.h"
+#include "driven_user.h"
 #include "framework/platform/qt/window_sink.h"
 #include "framework/ui/win_messages.h"
 #include "project_builder.h"
@@ -60,18 +62,59 @@ TEST_F(VoiceTwoStarts, ASecondStartWithAPathMakesTheFirstLoadItAsAVoice) {
     EXPECT_TRUE(first_.running());
 }
 
-TEST_F(VoiceTwoStarts, AHandedOverTextFileIsReadAsAVoiceAndFailsSilently) {
-    const fs::path text = base_ / "notes.txt";
-    rztest::write_file(text, "rzvoice\nversion,0800\n");
-    start(first_, {});
-    ASSERT_TRUE(wait_for("main loop."));
+// The first start is a process with a user at it (driver/program_driver.cpp), the second the
+// real program, handing over a file the voice editor cannot open (also a text file: a second
+// start's file is always read as a voice). The first says so, naming the file, as its own start
+// does; the second ends by itself while the box is open; answered, the first runs on, takes a
+// further hand-over and quits with 0.
+struct RefusedRow {
+    const char* name;
+    const char* file;
+    std::string bytes; // empty: no file
+};
+
+class VoiceHandOverRefusedToADrivenFirst : public ::testing::TestWithParam<RefusedRow> {
+  protected:
+    rztest::StagedBase base_{{"data_common", "data_rzv"}, "temp_rzv"};
+    rztest::DrivenUser user_{base_};
+    rztest::ChildProcess first_;
+};
+
+TEST_P(VoiceHandOverRefusedToADrivenFirst, TheFirstSaysSoAndRunsOn) {
+    const fs::path handed = base_ / GetParam().file;
+    if (!GetParam().bytes.empty()) rztest::write_file(handed, GetParam().bytes);
+    const fs::path later = base_ / "quiet.rzvoice";
+    rztest::write_bytes(later, quiet_voice());
+
+    ASSERT_TRUE(first_.start(RZ_VOICE_DRIVEN, {}, user_.env()));
+    ASSERT_TRUE(rztest::wait_until([&] { return rztest::log_has(base_, "main loop."); }));
     rztest::ChildProcess second;
-    start(second, {text.string()});
-    ASSERT_TRUE(second.wait_for_finished(30000));
+    ASSERT_TRUE(second.start(RZ_VOICE, {handed.string()}, user_.env()));
+    ASSERT_TRUE(rztest::wait_until([&] { return !user_.boxes().empty(); }));
+    EXPECT_EQ(user_.boxes().front().rfind("shown error: Can't open " + handed.string() + ".", 0), 0u)
+        << user_.boxes().front();
+    EXPECT_TRUE(rztest::log_has(base_, "load rzvoice failed: " + handed.string()));
+    // Nobody answers yet: the second does not wait for the user.
+    EXPECT_TRUE(second.wait_for_finished(60000)) << "the second waits for the box";
+    if (second.running()) second.kill();
+    EXPECT_TRUE(second.exited_normally());
     EXPECT_EQ(second.exit_code(), 0);
-    EXPECT_TRUE(wait_for("load rzvoice failed: " + text.string()));
-    EXPECT_TRUE(first_.running()) << "no box holds it";
+    EXPECT_TRUE(user_.answer());
+
+    rztest::ChildProcess third;
+    ASSERT_TRUE(third.start(RZ_VOICE, {later.string()}, user_.env()));
+    EXPECT_TRUE(third.wait_for_finished(60000));
+    EXPECT_EQ(third.exit_code(), 0);
+    EXPECT_TRUE(
+        rztest::wait_until([&] { return rztest::log_has(base_, "load rzvoice: " + later.string()); }));
+    EXPECT_TRUE(first_.running());
+    EXPECT_EQ(user_.quit(first_), 0) << "-1: a signal ended the first, or it did not end";
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, VoiceHandOverRefusedToADrivenFirst,
+                         ::testing::Values(RefusedRow{"Truncated", "trunc.rzvoice", "RZVOICE-"},
+                                           RefusedRow{"Text", "notes.txt", "rzvoice\nversion,0800\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(VoiceTwoStarts, ASecondStartWithoutAPathOnlyRaisesTheFirst) {
     start(first_, {});
