@@ -232,4 +232,33 @@ void BM_ManyZeroVoicesReadAndPrepared(benchmark::State& state) {
 
 BENCHMARK(BM_ManyZeroVoicesReadAndPrepared)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// One voice's wave of range(1) points drawn over its cycle: the cost per point-frame that the
+// work budget bounds (rznaWoice::k_default_prepare_work point-frames a song). range(0): 1 for
+// an overtone wave (a sine per point and frame), 0 for a coordinate wave (a step along the
+// points per frame, all of them when they lie at the start of the cycle).
+void BM_WaveDrawnPerPoint(benchmark::State& state) {
+    const bool overtone = state.range(0) == 1;
+    const int points = static_cast<int>(state.range(1));
+    rznaWoice w(nullptr, nullptr, nullptr, nullptr);
+    w.allocate(1);
+    rznaVoiceUnit* v = w.get_voice_writable(0);
+    v->wave_type = overtone ? rznaWAVE_OVERTONE : rznaWAVE_COORDINATE;
+    v->wave_reso = 256;
+    v->wave_num = points;
+    v->wave_points = rzna_new_array<rznaPoint>(points);
+    for (int i = 0; i < points; i++)
+        v->wave_points[i] = overtone ? rznaPoint{i % 64 + 1, 64} : rznaPoint{0, (i * 37) % 255 - 127};
+    w.set_prepare_work_budget(int64_t{points} * rznaWoice::k_wave_cycle);
+    for (auto _ : state) {
+        if (w.tone_ready_sample(nullptr) != rznaOK) state.SkipWithError("tone_ready failed");
+        benchmark::DoNotOptimize(w.get_instance(0)->samples);
+    }
+    // Items are point-frames: the time per item is the cost the budget counts.
+    state.SetItemsProcessed(state.iterations() * points * rznaWoice::k_wave_cycle);
+}
+
+BENCHMARK(BM_WaveDrawnPerPoint)
+    ->ArgsProduct({{0, 1}, {31, 1000, rznaWoice::k_default_prepare_work / rznaWoice::k_wave_cycle}})
+    ->Unit(benchmark::kMillisecond);
+
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "engine/evelist.h"
 #include "framework/platform/qt/menu.h"
 #include "framework/platform/qt/window_handle.h"
 #include "framework/ui/program_objects.h"
@@ -39,7 +40,7 @@ enum ComposerDialog : int {
 };
 
 // The song's fixed event pool, and the clipboard's.
-constexpr int k_composer_event_pool = 500000;
+constexpr int k_composer_event_pool = rznaEvelist::k_event_max;
 // Clocks per beat: the composer's songs always have 480.
 constexpr int k_composer_beat_clock = 480;
 

@@ -102,6 +102,7 @@ int read_scratch(const rznaService* song, const char16_t* path, rznaService** ou
         int channels = 0, sps = 0;
         if (song->get_quality(&channels, &sps)) scratch->set_quality(channels, sps);
         scratch->set_prepare_budget(song->get_prepare_budget());
+        scratch->set_prepare_work_budget(song->get_prepare_work_budget());
         code = scratch->read_project(file);
     }
     std::fclose(file);

@@ -874,6 +874,7 @@ int rznaEvelist::count_event_v5(void* stream) const {
     if (!cb_read(stream, h, 1, 8)) return 0;
     int32_t count = static_cast<int32_t>(le32(h + 4));
     if (count <= 0) return 0;
+    if (count > k_event_max) return count;
     for (int32_t i = 0; i < count; i++) {
         int delta = 0, value = 0;
         uint8_t uk[2];
@@ -926,6 +927,10 @@ rznaErrorCode rznaEvelist::count_event_old(void* stream, int* count) const {
     int32_t n = static_cast<int32_t>(le32(h + 12));
     // A negative count would shrink the pool the service sizes from these counts.
     if (n < 0) n = 0;
+    if (n > k_event_max) {
+        *count = n;
+        return rznaOK;
+    }
     for (int32_t i = 0; i < n; i++) {
         int delta = 0, value = 0;
         if (!read_varint(stream, &delta) || !read_varint(stream, &value)) return rznaERR_DESC_BROKEN;

@@ -46,6 +46,11 @@ int event_kind_priority_compare(int kind_a, int kind_b);
 
 class rznaEvelist : public rznaData {
   public:
+    // The most records a song may hold: the composer's pool, and the most any reader sizes a
+    // pool to. A record is 32 bytes made from as few as 4 of file, so a 256 MB file would
+    // otherwise take 2 GB.
+    static constexpr int k_event_max = 500000;
+
     rznaEvelist(rznaIORead read, rznaIOWrite write, rznaIOSeek seek, rznaIOPos pos);
     ~rznaEvelist() override;
 
@@ -133,6 +138,8 @@ class rznaEvelist : public rznaData {
     // Chunk bodies (the service handles the tags).
     bool write_event_v5(void* stream, int divisor) const;
     rznaErrorCode read_event_v5(void* stream);
+    // The counters answer a count beyond k_event_max as it is declared, without walking the
+    // records: the song is refused for it.
     int count_event_v5(void* stream) const;
     rznaErrorCode read_event_old(void* stream, bool length_sum, bool check_reserved);
     rznaErrorCode count_event_old(void* stream, int* count) const;

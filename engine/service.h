@@ -151,9 +151,13 @@ class rznaService : public rznaData {
     // Every delay, overdrive and woice prepared at the current quality and tempo; the first
     // failure is answered, the others are still prepared.
     rznaErrorCode tones_ready();
-    // Bytes the prepared data of all woices may take together.
+    // Bytes the woices may take together: what their readers made and what was prepared for
+    // them count against this one budget.
     void set_prepare_budget(int64_t bytes) { prepare_budget = bytes; }
     int64_t get_prepare_budget() const { return prepare_budget; }
+    // Point-frames drawing every woice's waves may take together (see rznaWoice).
+    void set_prepare_work_budget(int64_t point_frames) { prepare_work_budget = point_frames; }
+    int64_t get_prepare_work_budget() const { return prepare_work_budget; }
     bool tones_clear();
 
     // Trades songs with another service made the same way (same stream callbacks, both for
@@ -294,7 +298,8 @@ class rznaService : public rznaData {
     int32_t overdrive_count = 0;
     rznaWoice** woices = nullptr;
     int32_t woice_count = 0;
-    int64_t prepare_budget = int64_t{1} << 30; // as a woice alone
+    int64_t prepare_budget = int64_t{1} << 30;      // as a woice alone
+    int64_t prepare_work_budget = int64_t{1} << 24; // as a woice alone
     // The budget one woice may use: the song's, less what the other woices hold.
     void budget_woice(int index);
     rznaUnit** units = nullptr;

@@ -268,6 +268,8 @@ rznaErrorCode rznaService::count_events(void* stream, int* count) const {
         }
         }
         if (n > 0) sum += n;
+        // Refused before the pool is made, by every reader as the composer's pool refuses it.
+        if (sum > rznaEvelist::k_event_max) return rznaERR_EVENT_FULL;
     }
 }
 
@@ -452,14 +454,17 @@ rznaErrorCode rznaService::read_unit_chunk(void* stream, int old_generation) {
 rznaErrorCode rznaService::read_woice_chunk(void* stream, int woice_type) {
     if (!initialised) return rznaERR_INIT;
     if (woice_count >= k_woice_max) return rznaERR_WOICE_FULL;
-    // What the woice may read is bounded by what the song may prepare, less the voices and
-    // points the woices read before it hold.
-    int64_t room = prepare_budget;
-    for (int i = 0; i < woice_count; i++)
-        room -= woices[i]->get_read_bytes();
+    // What the woice may read is bounded by the song's one budget, less what the woices read
+    // before it hold, and its waves by what their waves leave of the work budget.
+    int64_t room = prepare_budget, work = prepare_work_budget;
+    for (int i = 0; i < woice_count; i++) {
+        room -= woices[i]->get_held_bytes();
+        work -= woices[i]->get_prepare_work();
+    }
     return keep_read(rzna_new<rznaWoice>(cb_read, cb_write, cb_seek, cb_pos), woices, &woice_count,
                      [&](rznaWoice& w) -> rznaErrorCode {
                          w.set_prepare_budget(room > 0 ? room : 0);
+                         w.set_prepare_work_budget(work > 0 ? work : 0);
                          switch (woice_type) {
                          case rznaWOICE_PCM:
                              return w.read_mate_pcm(stream);

@@ -14,8 +14,8 @@ rznaText::~rznaText() {
     rzna_delete_array(name);
 }
 
-bool rznaText::set_text(char** text, int* text_len, const char* source, int len) {
-    if (!source) return false;
+bool rznaText::set_text(char** text, int* text_len, const char* source, int len, int max) {
+    if (!source || len > max) return false;
     char* copy = nullptr;
     if (len > 0) {
         // The copy is made before the old text goes: the source may be that very text.
@@ -31,11 +31,11 @@ bool rznaText::set_text(char** text, int* text_len, const char* source, int len)
 }
 
 bool rznaText::set_name(const char* text, int len) {
-    return set_text(&name, &name_len, text, len);
+    return set_text(&name, &name_len, text, len, k_name_max);
 }
 
 bool rznaText::set_comment(const char* text, int len) {
-    return set_text(&comment, &comment_len, text, len);
+    return set_text(&comment, &comment_len, text, len, k_comment_max);
 }
 
 const char* rznaText::get_name(int* len) const {
@@ -65,7 +65,7 @@ bool rznaText::write_comment(void* stream) const {
     return write_text(stream, comment, comment_len);
 }
 
-bool rznaText::read_text(void* stream, char** text, int* text_len) {
+bool rznaText::read_text(void* stream, char** text, int* text_len, int max) {
     if (!stream || !cb_read || !cb_pos) return false;
     uint8_t b[4];
     if (!cb_read(stream, b, 1, 4)) return false;
@@ -75,22 +75,26 @@ bool rznaText::read_text(void* stream, char** text, int* text_len) {
     int here = 0, size = 0;
     if (!cb_pos(stream, &here) || !get_file_size(stream, &size)) return false;
     if (static_cast<int64_t>(len) > static_cast<int64_t>(size) - here) return false;
-    char* buf = rzna_new_array<char>(static_cast<int64_t>(len) + 1);
+    // What lies beyond the maximum is stepped over: the next tag follows the whole body.
+    const int kept = len < max ? len : max;
+    if (len > kept && !cb_seek) return false;
+    char* buf = rzna_new_array<char>(static_cast<int64_t>(kept) + 1);
     if (!buf) return false;
-    if (len > 0 && !cb_read(stream, buf, 1, len)) {
+    if ((kept > 0 && !cb_read(stream, buf, 1, kept)) || (len > kept && !cb_seek(stream, 1, len - kept))) {
         rzna_delete_array(buf);
         return false;
     }
+    buf[kept] = 0;
     rzna_delete_array(*text);
     *text = buf;
-    *text_len = len;
+    *text_len = kept;
     return true;
 }
 
 bool rznaText::read_name(void* stream) {
-    return read_text(stream, &name, &name_len);
+    return read_text(stream, &name, &name_len, k_name_max);
 }
 
 bool rznaText::read_comment(void* stream) {
-    return read_text(stream, &comment, &comment_len);
+    return read_text(stream, &comment, &comment_len, k_comment_max);
 }

@@ -63,6 +63,7 @@ bool rznaWoice::allocate(int count) {
     // Counted first, so that a release after a failed source frees the ones already made.
     voice_num = count;
     read_bytes = count * k_voice_read_bytes;
+    read_work = 0;
     for (int i = 0; i < count; i++) {
         rznaVoiceUnit* v = &voices[i];
         set_voice_defaults(v);
@@ -104,6 +105,7 @@ void rznaWoice::release() {
     rzna_delete_array(instances);
     voice_num = 0;
     read_bytes = 0;
+    read_work = 0;
 }
 
 const rznaVoiceUnit* rznaWoice::get_voice(int index) const {

@@ -125,6 +125,15 @@ class rznaWoice : public rznaData {
     static constexpr int64_t k_max_envelope_bytes = int64_t{16} << 20;
     static constexpr int64_t k_max_prepared_sample_bytes = int64_t{256} << 20;
     static constexpr int64_t k_default_prepare_budget = int64_t{1} << 30;
+    // Bytes a drawn wave prepares to: one cycle of stereo 16-bit frames.
+    static constexpr int64_t k_wave_prepared_bytes = int64_t{k_wave_cycle} * 4;
+    // Drawing a wave from points costs a step per point for each frame of its cycle (an
+    // overtone wave a sine per point and frame, some 25 ns): a few bytes a point make a 4 MB
+    // file of 20 voices of 100000 points take 20 seconds to prepare. The work of a woice's waves,
+    // or of a song's woices together, is counted in point-frames against a budget beside the
+    // memory budget: 2^24 point-frames (about 40000 points) prepare in well under a second. The
+    // voice editor's waves hold at most 31 points, so its voices take 12400 point-frames.
+    static constexpr int64_t k_default_prepare_work = int64_t{1} << 24;
 
     rznaWoice(rznaIORead read, rznaIOWrite write, rznaIOSeek seek, rznaIOPos pos);
     ~rznaWoice() override;
@@ -183,19 +192,30 @@ class rznaWoice : public rznaData {
     int64_t get_prepare_budget() const { return prepare_budget; }
     // Bytes the prepared samples and envelope tables hold now.
     int64_t get_prepared_bytes() const;
+    // Point-frames every voice's wave may take to draw together; a wave that would go beyond it
+    // is refused with the memory code, by the voice file's reader before its points are read.
+    void set_prepare_work_budget(int64_t point_frames) { prepare_work_budget = point_frames; }
+    int64_t get_prepare_work_budget() const { return prepare_work_budget; }
+    // Point-frames drawing every voice's wave takes.
+    int64_t get_prepare_work() const;
     // Set when a preparation returns the memory code because the voice's cap or the budget
     // left no room (not when an allocation failed); cleared by the next preparation.
     const rznaPrepareRefusal& get_refusal() const { return refusal; }
     // Reading a voice file makes, for every voice, the voice, its instance and its three sources,
     // and 8 bytes for every wave or envelope point, from 6 bytes of file a voice and 2 a point:
-    // a sparse file of 60 MB that declares ten million voices would take 4 GB. Before a count is
-    // allocated, what the woice will then hold is checked against the budget, and a count
-    // beyond it is refused with the memory code.
+    // a sparse file of 60 MB that declares ten million voices would take 4 GB. What is read and
+    // what is prepared count against the one budget: before a count is allocated, what the
+    // woice will then hold, with the cycle every voice of the file prepares, is checked against
+    // what the prepared data leaves of the budget, and a count beyond it is refused with the
+    // memory code.
     static const int64_t k_voice_read_bytes;
     static constexpr int64_t k_point_read_bytes = static_cast<int64_t>(sizeof(rznaPoint));
     // Bytes the voices made by allocate and the points the voice file's reader made hold (an
     // upper bound once voices are removed).
     int64_t get_read_bytes() const { return read_bytes; }
+    // What the woice holds of a song's budget: what was read, and what was prepared, or while
+    // its drawn waves are not yet prepared, the cycle each will take.
+    int64_t get_held_bytes() const;
     // The most voices, and points in one wave or envelope, a caller will take: a voice file that
     // declares more is refused with the format code before the rest of it is read. Negative:
     // no limit but the budget (the default).
@@ -229,7 +249,7 @@ class rznaWoice : public rznaData {
                                        rznaVoiceInstance* instance, int64_t limit, int64_t* needed);
     rznaErrorCode prepare_voice_envelope(const rznaVoiceUnit& voice, rznaVoiceInstance* instance, int sps,
                                          int64_t limit, int64_t* needed);
-    // What is left of the budget, at most cap.
+    // What is left of the budget beside what was read and prepared, at most cap.
     int64_t budget_left(int64_t cap) const;
     // The same when the prepared data holds held bytes.
     int64_t room_left(int64_t held, int64_t cap) const;
@@ -237,7 +257,8 @@ class rznaWoice : public rznaData {
     void free_instance_envelopes();
     // Bytes between the stream's position and its end.
     bool bytes_left(void* stream, int64_t* left) const;
-    // Whether n more points fit the budget beside what the woice holds.
+    // Whether n more points fit the budget beside what the woice holds and the cycles its
+    // voices will prepare.
     bool points_fit(int64_t n) const;
     // After a chunk reader has made its one voice: the fields every chunk header carries.
     void take_chunk_header(uint16_t basic_key, uint32_t voice_flags, float tuning);
@@ -251,8 +272,12 @@ class rznaWoice : public rznaData {
     float x3x_tuning = 0.0f;
     int32_t x3x_basic_key = 0;
     int64_t prepare_budget = k_default_prepare_budget;
+    int64_t prepare_work_budget = k_default_prepare_work;
     rznaPrepareRefusal refusal;
     int64_t read_bytes = 0;
+    // Point-frames of the waves the voice file's reader made (kept as it reads: summing every
+    // voice's again for each wave would make a file of many voices quadratic).
+    int64_t read_work = 0;
     int read_max_voices = -1;
     int read_max_points = -1;
 };

@@ -66,7 +66,7 @@ bool rznaWoice::bytes_left(void* stream, int64_t* left) const {
 }
 
 bool rznaWoice::points_fit(int64_t n) const {
-    return read_bytes + n * k_point_read_bytes <= prepare_budget;
+    return read_bytes + n * k_point_read_bytes + voice_num * k_wave_prepared_bytes <= prepare_budget;
 }
 
 void rznaWoice::take_chunk_header(uint16_t basic_key, uint32_t voice_flags, float tuning) {
@@ -107,7 +107,8 @@ rznaErrorCode rznaWoice::read_rzvoice_body(void* stream) {
     int64_t left = 0;
     if (!bytes_left(stream, &left) || count * k_least_voice_bytes > left) return rznaERR_DESC_R;
     // What the woice holds now is released first.
-    if (count * k_voice_read_bytes > prepare_budget) return rznaERR_MEMORY;
+    // Every voice of the file prepares one cycle of its wave, with points or without.
+    if (count * (k_voice_read_bytes + k_wave_prepared_bytes) > prepare_budget) return rznaERR_MEMORY;
     if (!allocate(count)) return rznaERR_MEMORY;
 
     for (int i = 0; i < voice_num; i++) {
@@ -152,7 +153,11 @@ rznaErrorCode rznaWoice::read_wave(void* stream, rznaVoiceUnit* voice) {
     const int64_t old_num = voice->wave_points ? voice->wave_num : 0;
     rzna_delete_array(voice->wave_points);
     read_bytes -= old_num * k_point_read_bytes;
+    read_work -= old_num * k_wave_cycle;
     if (!points_fit(num)) return rznaERR_MEMORY;
+    // Drawing the wave costs a step per point and frame of its cycle: a wave beyond what the
+    // other voices leave of the work budget is refused before its points are read.
+    if (read_work + int64_t{num} * k_wave_cycle > prepare_work_budget) return rznaERR_MEMORY;
     voice->wave_num = 0;
     voice->wave_type = wave_type;
     voice->wave_reso = wave_type == rznaWAVE_COORDINATE ? reso : voice->wave_reso;
@@ -164,6 +169,7 @@ rznaErrorCode rznaWoice::read_wave(void* stream, rznaVoiceUnit* voice) {
     voice->wave_points = p;
     voice->wave_num = num;
     read_bytes += int64_t{num} * k_point_read_bytes;
+    read_work += int64_t{num} * k_wave_cycle;
 
     for (int i = 0; i < num; i++) {
         if (wave_type == rznaWAVE_COORDINATE) {
@@ -335,8 +341,9 @@ rznaErrorCode rznaWoice::read_mate_pcm(void* stream) {
     if (data > INT32_MAX) return fail(rznaERR_FMT_UNKNOWN);
     int64_t left = 0;
     if (!bytes_left(stream, &left) || static_cast<int64_t>(data) > left) return fail(rznaERR_DESC_R);
-    if (static_cast<int64_t>(data) > get_read_limit()) return fail(rznaERR_MEMORY);
+    // The voice is made first: what it holds counts against the budget the data may take.
     if (!allocate(1)) return fail(rznaERR_MEMORY);
+    if (static_cast<int64_t>(data) > get_read_limit()) return fail(rznaERR_MEMORY);
     rznaVoiceUnit& v = voices[0];
     v.wave_type = rznaWAVE_PCM;
     const int frame = ch * bits / 8;

@@ -296,8 +296,28 @@ int64_t rznaWoice::budget_left(int64_t cap) const {
     return room_left(get_prepared_bytes(), cap);
 }
 
+int64_t rznaWoice::get_held_bytes() const {
+    int64_t cycles = 0;
+    for (int i = 0; i < voice_num; i++)
+        if (voices[i].wave_type == rznaWAVE_COORDINATE || voices[i].wave_type == rznaWAVE_OVERTONE)
+            cycles += k_wave_prepared_bytes;
+    const int64_t prepared = get_prepared_bytes();
+    return read_bytes + (prepared > cycles ? prepared : cycles);
+}
+
+int64_t rznaWoice::get_prepare_work() const {
+    int64_t work = 0;
+    for (int i = 0; i < voice_num; i++) {
+        const rznaVoiceUnit& v = voices[i];
+        if ((v.wave_type == rznaWAVE_COORDINATE || v.wave_type == rznaWAVE_OVERTONE) && v.wave_points &&
+            v.wave_num > 0)
+            work += int64_t{v.wave_num} * k_wave_cycle;
+    }
+    return work;
+}
+
 int64_t rznaWoice::room_left(int64_t held, int64_t cap) const {
-    const int64_t left = prepare_budget - held;
+    const int64_t left = prepare_budget - read_bytes - held;
     return left < 0 ? 0 : left < cap ? left : cap;
 }
 
@@ -313,6 +333,9 @@ rznaErrorCode rznaWoice::tone_ready(rznaPulse_NoiseBuilder* builder, int sps) {
 rznaErrorCode rznaWoice::tone_ready_sample(rznaPulse_NoiseBuilder* builder) {
     free_instance_samples();
     refusal = rznaPrepareRefusal{};
+    // The reader refuses such waves unread; voices made or changed by a program are held to the
+    // same bound before any is drawn.
+    if (get_prepare_work() > prepare_work_budget) return rznaERR_MEMORY;
     // The total is kept as the voices are prepared: summing every voice's bytes again for each
     // voice made a woice of 100000 voices take 19 seconds.
     int64_t held = get_prepared_bytes();

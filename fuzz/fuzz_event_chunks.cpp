@@ -93,7 +93,11 @@ rznaErrorCode read_chunk(List& fast, List& lit, Stream& s, bool old, bool first_
         rznaErrorCode c = fast.count_event_old(&s, &n);
         if (r == rznaOK) CHECK(c == rznaOK && n >= 0);
         if (c != rznaOK) CHECK(n == 0);
-        if (c == rznaOK && r == rznaOK) {
+        // A count beyond what any song holds is answered as declared, its records unread.
+        if (c == rznaOK && n > rznaEvelist::k_event_max) {
+            CHECK(n == static_cast<int32_t>(le32(s.bytes.data() + start + 12)));
+            CHECK(s.pos == start + 16);
+        } else if (c == rznaOK && r == rznaOK) {
             CHECK(s.pos == end);
             const int32_t declared = static_cast<int32_t>(le32(s.bytes.data() + start + 12));
             CHECK(n == (declared > 0 ? declared : 0));
@@ -107,12 +111,18 @@ rznaErrorCode read_chunk(List& fast, List& lit, Stream& s, bool old, bool first_
         CHECK(s.pos == end);
         s.pos = start;
         int n = fast.count_event_v5(&s);
-        if (r == rznaOK) {
-            CHECK(s.pos == end);
-            const int32_t declared = static_cast<int32_t>(le32(s.bytes.data() + start + 4));
-            CHECK(n == (declared > 0 ? declared : 0));
+        if (n > rznaEvelist::k_event_max) {
+            // A count beyond what any song holds is answered as declared, its records unread.
+            CHECK(n == static_cast<int32_t>(le32(s.bytes.data() + start + 4)));
+            CHECK(s.pos == start + 8);
+        } else {
+            if (r == rznaOK) {
+                CHECK(s.pos == end);
+                const int32_t declared = static_cast<int32_t>(le32(s.bytes.data() + start + 4));
+                CHECK(n == (declared > 0 ? declared : 0));
+            }
+            if (r == rznaERR_DESC_R) CHECK(n == 0);
         }
-        if (r == rznaERR_DESC_R) CHECK(n == 0);
         s.pos = end;
     }
     return r;

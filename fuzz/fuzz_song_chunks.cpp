@@ -91,15 +91,20 @@ void text(Stream& s, bool comment) {
     int len = -1;
     const char* p = comment ? t.get_comment(&len) : t.get_name(&len);
     CHECK(p && len >= 0 && p[len] == 0);
-    CHECK(s.pos == start + 4 + len);
+    // The text is cut at its maximum; the reader stands behind the whole body all the same.
+    const int32_t declared = static_cast<int32_t>(le32(s.bytes.data() + start));
+    const int max = comment ? rznaText::k_comment_max : rznaText::k_name_max;
+    CHECK(len == (declared < max ? declared : max));
+    CHECK(s.pos == start + 4 + declared);
     Stream out;
     CHECK(comment ? t.write_comment(&out) : t.write_name(&out));
     CHECK(out.bytes.size() == static_cast<size_t>(4 + len));
-    CHECK(std::memcmp(out.bytes.data(), s.bytes.data() + start, out.bytes.size()) == 0);
+    CHECK(le32(out.bytes.data()) == static_cast<uint32_t>(len));
+    CHECK(std::memcmp(out.bytes.data() + 4, s.bytes.data() + start + 4, static_cast<size_t>(len)) == 0);
     // A text set from its own bytes survives.
-    CHECK(t.set_name(p, len));
+    CHECK(comment ? t.set_comment(p, len) : t.set_name(p, len));
     int len2 = -1;
-    const char* q = t.get_name(&len2);
+    const char* q = comment ? t.get_comment(&len2) : t.get_name(&len2);
     CHECK(len2 == len &&
           (len == 0 || std::memcmp(q, s.bytes.data() + start + 4, static_cast<size_t>(len)) == 0));
 }

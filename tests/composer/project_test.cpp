@@ -99,11 +99,13 @@ std::string pcm_song(const fs::path&) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-// A song whose one voice is drawn: read whole within a budget of what its reading holds and a
-// few bytes more, and over it once prepared.
+// A song whose one voice is drawn with a one-second envelope: read whole within a budget of what
+// its reading holds, its cycle and a few bytes more, and over it once its envelope is prepared.
 std::string drawn_song(const fs::path&) {
     rztest::VoiceFileVoice voice;
     voice.wave = {{0, 0}, {64, 64}, {128, 0}, {192, -64}};
+    voice.data_flags = 0x03;
+    voice.envelope_head = {{1000, 128}};
     rztest::ProjectBuilder b = rztest::ProjectBuilder::project(5).master_v5(480, 4, 120.0f);
     b.mate_rzv(rztest::voice_file({voice}));
     b.num_unit(1);
@@ -123,7 +125,8 @@ const BadFile k_bad_files[] = {
      },
      0, false},
     {"over the budget as read", pcm_song, 1000, false},
-    {"over the budget once prepared", drawn_song, rznaWoice::k_voice_read_bytes + 4 * 8 + 64, true},
+    {"over the budget once prepared", drawn_song,
+     rznaWoice::k_voice_read_bytes + rznaWoice::k_wave_prepared_bytes + 6 * 8 + 64, true},
 };
 
 enum class Way { open_dialog, history, drop, hand_over };

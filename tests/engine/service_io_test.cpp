@@ -24,6 +24,7 @@
 #include "memstream.h"
 #include "project_builder.h"
 #include "project_fixtures.h"
+#include "sparse_file.h"
 
 using rztest::Bytes;
 using rztest::MemStream;
@@ -350,11 +351,12 @@ TEST(ProjectRead, OldUnitChunksKeepTheirNamesAndGroupsLimitedToSix) {
 namespace {
 
 // A song of one woice chunk whose body holds 1000 bytes and then 1001, read under a budget of
-// 1000: the first reads, the second is refused with the memory code.
+// 1000 beside the voice the chunk makes: the first reads, the second is refused with the memory
+// code.
 void expect_budget_bounds_woice_chunk(void (*chunk)(ProjectBuilder&, const std::vector<uint8_t>&)) {
     for (const size_t bytes : {size_t{1000}, size_t{1001}}) {
         auto s = make_service(0);
-        s->set_prepare_budget(1000);
+        s->set_prepare_budget(1000 + rznaWoice::k_voice_read_bytes);
         ProjectBuilder p = ProjectBuilder::project(5).master_v5(480, 4, 120.0f);
         chunk(p, std::vector<uint8_t>(bytes, 0x4F));
         EXPECT_EQ(read(*s, p.end().bytes()), bytes > 1000 ? rznaERR_MEMORY : rznaOK) << bytes;
@@ -378,15 +380,15 @@ TEST(ProjectRead, AnOggWoiceBeyondTheSongsBudgetIsRefusedUnread) {
     });
 }
 
-// The voices and points a song's voice chunks make are counted against the song's budget
-// together: the second of two woices of 1000 voices each is refused with the memory code when
-// the first left it less room than it needs.
+// The voices and points a song's voice chunks make, with the cycles those voices will prepare,
+// are counted against the song's budget together: the second of two woices of 1000 voices each
+// is refused with the memory code when the first left it less room than it needs.
 TEST(ProjectRead, VoicesOfEveryWoiceChunkCountAgainstTheSongsBudget) {
     Bytes voices;
     voices.tag("RZVOICE-").u32(20060111).u32(0).varint(0).varint(0).varint(0).varint(1000);
     for (int i = 0; i < 1000; i++)
         voices.varint(0x45).varint(100).varint(64).varint(0).varint(2).varint(0);
-    const int64_t held = 1000 * rznaWoice::k_voice_read_bytes;
+    const int64_t held = 1000 * (rznaWoice::k_voice_read_bytes + rznaWoice::k_wave_prepared_bytes);
     struct Row {
         const char* what;
         int64_t budget;
@@ -402,6 +404,154 @@ TEST(ProjectRead, VoicesOfEveryWoiceChunkCountAgainstTheSongsBudget) {
         ProjectBuilder p = ProjectBuilder::project(5).master_v5(480, 4, 120.0f);
         p.mate_rzv(voices.vec()).mate_rzv(voices.vec());
         EXPECT_EQ(read(*s, p.end().bytes()), r.code);
+    }
+}
+
+// What a song's woices read and what they prepare count against the one budget: a woice read
+// beside others has what they hold left, their waves counted at the cycles they will prepare
+// before they are prepared, and a file is refused before the budget is spent twice.
+TEST(ProjectRead, ReadingAndPreparingCountAgainstOneBudget) {
+    Bytes voices;
+    voices.tag("RZVOICE-").u32(20060111).u32(0).varint(0).varint(0).varint(0).varint(100);
+    for (int i = 0; i < 100; i++)
+        voices.varint(0x45).varint(100).varint(64).varint(0).varint(2).varint(0);
+    const int64_t one = 100 * (rznaWoice::k_voice_read_bytes + rznaWoice::k_wave_prepared_bytes);
+    ProjectBuilder p = ProjectBuilder::project(5).master_v5(480, 4, 120.0f);
+    p.mate_rzv(voices.vec()).mate_rzv(voices.vec());
+    const std::vector<uint8_t> song = p.end().bytes();
+    auto held = [](const rznaService& s) {
+        int64_t sum = 0;
+        for (int i = 0; i < s.woice_num(); i++)
+            sum += s.woice_get(i)->get_read_bytes() + s.woice_get(i)->get_prepared_bytes();
+        return sum;
+    };
+    auto s = make_service(0);
+    s->set_prepare_budget(2 * one);
+    ASSERT_EQ(read(*s, song), rznaOK);
+    EXPECT_EQ(held(*s), 2 * one - 2 * 100 * rznaWoice::k_wave_prepared_bytes) << "nothing prepared yet";
+    EXPECT_EQ(s->tones_ready(), rznaOK);
+    EXPECT_EQ(held(*s), 2 * one) << "the budget is spent once, to the byte";
+    // A third woice has nothing left, prepared or not; without the first it has its room.
+    MemStream third(voices.vec());
+    EXPECT_EQ(s->woice_read(2, &third, rznaWOICE_VOICE), rznaERR_MEMORY);
+    EXPECT_EQ(third.bytes_read, 16 + 4) << "its voices are refused unread";
+    ASSERT_TRUE(s->woice_remove(0));
+    third.rewind();
+    EXPECT_EQ(s->woice_read(1, &third, rznaWOICE_VOICE), rznaOK);
+    EXPECT_EQ(s->woice_ready(1), rznaOK);
+    EXPECT_EQ(held(*s), 2 * one);
+
+    auto short_one = make_service(0);
+    short_one->set_prepare_budget(2 * one - 1);
+    EXPECT_EQ(read(*short_one, song), rznaERR_MEMORY) << "refused as read, before anything is prepared";
+}
+
+// Hand-made files whose counts and lengths claim far more than they hold (sparse files on disk):
+// each is refused with its code before what it claims is allocated or read, or is read with its
+// text cut, in memory bounded by the reader's own accounting.
+TEST(ProjectRead, FilesThatClaimMuchAreRefusedOrCutInBoundedMemory) {
+    using rztest::file_pos;
+    using rztest::file_read;
+    using rztest::file_seek;
+    using rztest::file_write;
+    auto gen5 = [] { return ProjectBuilder::project(5).master_v5(480, 4, 120.0f); };
+    // n voices of a voice file, each with an overtone wave of `points` points (harmonic 1).
+    auto overtone_voices = [](int n, int points) {
+        Bytes b;
+        b.tag("RZVOICE-").u32(20060111).u32(0).varint(0).varint(0).varint(0).varint(static_cast<uint32_t>(n));
+        for (int i = 0; i < n; i++) {
+            b.varint(0x45).varint(100).varint(64).varint(0).varint(2).varint(1);
+            b.varint(1).varint(static_cast<uint32_t>(points));
+            for (int k = 0; k < points; k++)
+                b.varint(1).varint(64);
+        }
+        return b.vec();
+    };
+    // A song whose last chunk is an "Event V5" declaring n events: the zeros behind it are
+    // events of 4 bytes each (delta 0, unit 0, kind 0, value 0).
+    auto events_head = [&](uint32_t n) {
+        ProjectBuilder p = gen5();
+        p.tag("Event V5");
+        Bytes b;
+        b.u32(4 * n + 4).u32(n);
+        return p.raw(b.vec()).bytes();
+    };
+    // A song whose text chunk claims length bytes, then a unit count and the end behind them.
+    auto text_song = [&](const char* tag, int32_t length) {
+        ProjectBuilder p = gen5();
+        return p.text_chunk(tag, length, "").bytes();
+    };
+    auto text_tail = [&] {
+        ProjectBuilder p = ProjectBuilder::with_code("0123456789abcdef", false);
+        std::vector<uint8_t> b = p.num_unit(3).end().bytes();
+        return std::vector<uint8_t>(b.begin() + 16, b.end());
+    };
+    constexpr int64_t k_event_bytes = 4;
+    const int64_t over = int64_t{rznaEvelist::k_event_max} + 1;
+    struct Row {
+        const char* what;
+        std::vector<uint8_t> head;
+        int64_t zeros;             // behind the head
+        std::vector<uint8_t> tail; // behind the zeros
+        rznaErrorCode code;
+        int kept; // bytes of name and comment kept
+    } rows[] = {
+        {"20 voices of 100000 overtone points (4 MB)",
+         gen5().mate_rzv(overtone_voices(20, 100000)).end().bytes(),
+         0,
+         {},
+         rznaERR_MEMORY,
+         0},
+        {"2.5 million empty voices (15 MB)",
+         gen5().mate_rzv(overtone_voices(2500000, 0)).end().bytes(),
+         0,
+         {},
+         rznaERR_MEMORY,
+         0},
+        {"64 million events (256 MB)",
+         events_head(64000000),
+         64000000 * k_event_bytes,
+         {},
+         rznaERR_EVENT_FULL,
+         0},
+        {"one event more than the composer holds",
+         events_head(static_cast<uint32_t>(over)),
+         over * k_event_bytes,
+         {},
+         rznaERR_EVENT_FULL,
+         0},
+        {"a comment of 1000 MB", text_song("textCOMM", 1000000000), 1000000000, text_tail(), rznaOK,
+         rznaText::k_comment_max},
+        {"a name of 100 MB", text_song("textNAME", 100000000), 100000000, text_tail(), rznaOK,
+         rznaText::k_name_max},
+    };
+    for (Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        rztest::FilePtr f = rztest::sparse_file(r.head, static_cast<int64_t>(r.head.size()) + r.zeros);
+        ASSERT_TRUE(f);
+        if (!r.tail.empty()) {
+            ASSERT_EQ(std::fseek(f.get(), 0, SEEK_END), 0);
+            ASSERT_EQ(std::fwrite(r.tail.data(), 1, r.tail.size(), f.get()), r.tail.size());
+            ASSERT_EQ(std::fseek(f.get(), 0, SEEK_SET), 0);
+        }
+        rznaService s(file_read, file_write, file_seek, file_pos);
+        ASSERT_EQ(s.init(), rznaOK);
+        const rznaErrorCode code = s.read_project(f.get());
+        EXPECT_EQ(code, r.code);
+        if (code == rznaOK) {
+            int name = 0, comment = 0;
+            s.text->get_name(&name);
+            s.text->get_comment(&comment);
+            EXPECT_LE(name, rznaText::k_name_max);
+            EXPECT_LE(comment, rznaText::k_comment_max);
+            EXPECT_EQ(name + comment, r.kept) << "the text is cut at its maximum";
+            EXPECT_EQ(s.unit_num(), 3) << "the chunks behind the text are read";
+        }
+        EXPECT_LE(s.evelist->get_capacity(), rznaEvelist::k_event_max);
+        int64_t held = 0;
+        for (int i = 0; i < s.woice_num(); i++)
+            held += s.woice_get(i)->get_read_bytes();
+        EXPECT_LE(held, s.get_prepare_budget());
     }
 }
 
@@ -489,7 +639,8 @@ TEST(ProjectRead, RefusedFilesLeaveTheEmptySong) {
         {"hidden events past the pool", hidden_events(), rznaERR_X1X_IGNORE, rznaERR_X1X_IGNORE, 8},
         {"old unit chunks past the pool", late_units(), rznaERR_X1X_IGNORE, rznaERR_X1X_IGNORE, 6},
         {"10001 events in generation 1", many_events(10001, 1), rznaERR_FMT_UNKNOWN, rznaOK},
-        {"500001 events", many_events(500001, 5), rznaOK, rznaERR_EVENT_FULL},
+        // Every reader holds as many events as the composer's pool, and refuses more as it does.
+        {"500001 events", many_events(500001, 5), rznaERR_EVENT_FULL, rznaERR_EVENT_FULL},
         {"more units than woices in generation 3",
          ProjectBuilder::project(3)
              .unit_x3x(1, 0)

@@ -413,7 +413,7 @@ TEST(ServiceWoices, WavDataBeyondWhatTheWoiceMayPrepareIsRefusedUnread) {
     for (const Row& r : rows) {
         auto s = ready_service();
         ASSERT_TRUE(s->set_quality(2, 44100));
-        s->set_prepare_budget(3000);
+        s->set_prepare_budget(3000 + rznaWoice::k_voice_read_bytes);
         if (r.frames_held) {
             add_woice(*s, "held");
             ASSERT_EQ(s->woice_ready(0), rznaOK);
@@ -449,10 +449,11 @@ TEST(ServiceWoices, OggBytesBeyondWhatTheWoiceMayPrepareAreRefusedUnread) {
         if (r.other_woice) {
             add_woice(*s, "held");
             ASSERT_EQ(s->woice_ready(0), rznaOK);
-            held = s->woice_get(0)->get_prepared_bytes();
-            ASSERT_GT(held, 0);
+            held = s->woice_get(0)->get_held_bytes();
+            ASSERT_GT(held, s->woice_get(0)->get_read_bytes());
         }
-        s->set_prepare_budget(held + n - r.over);
+        // The new woice's voice counts beside its bytes.
+        s->set_prepare_budget(held + rznaWoice::k_voice_read_bytes + n - r.over);
         MemStream st(ogg);
         EXPECT_EQ(s->woice_read(s->woice_num(), &st, rznaWOICE_OGGV), r.code);
         if (r.code != rznaOK) {
@@ -566,10 +567,11 @@ TEST(ServiceTones, OneFailingWoiceLeavesTheOthersPrepared) {
 TEST(ServiceTones, PreparedWoicesShareTheSongsMemoryBudget) {
     auto s = ready_service();
     ASSERT_TRUE(s->set_quality(2, 44100));
-    // Each woice of 400 PCM frames prepares 1600 bytes: two fit in 3500, the third does not.
+    // Each woice of 400 PCM frames prepares 1600 bytes beside its voice: two fit in 3500 and
+    // the three voices, the third does not.
     for (const char* name : {"a", "b", "c"})
         add_woice(*s, name);
-    s->set_prepare_budget(3500);
+    s->set_prepare_budget(3500 + 3 * rznaWoice::k_voice_read_bytes);
     EXPECT_EQ(s->tones_ready(), rznaERR_MEMORY);
     EXPECT_NE(s->woice_get(0)->get_instance(0)->samples, nullptr);
     EXPECT_NE(s->woice_get(1)->get_instance(0)->samples, nullptr);

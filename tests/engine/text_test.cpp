@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -121,6 +122,62 @@ TEST(MasterText, TextReadersRefuseLengthsTheStreamCannotHold) {
     ASSERT_TRUE(t.read_name(&s));
     ASSERT_TRUE(t.read_comment(&s));
     EXPECT_STREQ(t.get_comment(nullptr), "c");
+}
+
+// A name is shown on a line and a comment edited as a few pages: a text up to its maximum is
+// set, written and read back byte for byte; a longer one is refused when set, and read from a
+// file only up to the maximum, the rest stepped over unread (a sparse file claims gigabytes).
+TEST(MasterText, TextsBeyondTheirMaximumAreRefusedWhenSetAndCutWhenRead) {
+    struct Case {
+        const char* what;
+        bool comment;
+        int len;
+    };
+    const Case cases[] = {
+        {"name at its maximum", false, rznaText::k_name_max},
+        {"name a byte over", false, rznaText::k_name_max + 1},
+        {"name of 100 KB", false, 100000},
+        {"comment at its maximum", true, rznaText::k_comment_max},
+        {"comment a byte over", true, rznaText::k_comment_max + 1},
+        {"comment of 1 MB", true, 1000000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int max = c.comment ? rznaText::k_comment_max : rznaText::k_name_max;
+        std::string text(static_cast<size_t>(c.len), 'x');
+        for (size_t i = 0; i < text.size(); i++)
+            text[i] = static_cast<char>('a' + i % 26);
+        Text t;
+        const bool set = c.comment ? t.set_comment(text.data(), c.len) : t.set_name(text.data(), c.len);
+        EXPECT_EQ(set, c.len <= max);
+        EXPECT_EQ(c.comment ? t.has_comment() : t.has_name(), c.len <= max) << "a refused text leaves none";
+
+        // The chunk body as a file holding it, and a marker behind it.
+        MemStream s(Bytes().i32(c.len).tag(text.c_str()).tag("NEXT").vec());
+        Text back;
+        ASSERT_TRUE(c.comment ? back.read_comment(&s) : back.read_name(&s));
+        int len = 0;
+        const char* got = c.comment ? back.get_comment(&len) : back.get_name(&len);
+        EXPECT_EQ(len, std::min(c.len, max));
+        EXPECT_EQ(std::string(got, static_cast<size_t>(len)), text.substr(0, static_cast<size_t>(len)));
+        EXPECT_EQ(got[len], 0);
+        EXPECT_EQ(s.pos, static_cast<int64_t>(4 + text.size())) << "the reader stands behind the body";
+        EXPECT_LE(s.bytes_read, int64_t{4} + max) << "what is cut is not read";
+        if (c.len <= max) {
+            MemStream w;
+            ASSERT_TRUE(c.comment ? back.write_comment(&w) : back.write_name(&w));
+            EXPECT_EQ(w.bytes, std::vector<uint8_t>(s.bytes.begin(), s.bytes.end() - 4))
+                << "written back as read";
+        }
+    }
+    // A stream that cannot step over the rest fails the read and keeps the old text.
+    Text t;
+    ASSERT_TRUE(t.set_name("old", 3));
+    const std::string long_name(static_cast<size_t>(rznaText::k_name_max) + 10, 'n');
+    MemStream s(Bytes().i32(static_cast<int32_t>(long_name.size())).tag(long_name.c_str()).vec());
+    s.fail_all_seeks = true;
+    EXPECT_FALSE(t.read_name(&s));
+    EXPECT_EQ(name_of(t), "old");
 }
 
 } // namespace

@@ -16,9 +16,14 @@
 #include "engine/pulse_pcm.h"
 #include "engine/woice.h"
 #include "memstream.h"
+#include "sparse_file.h"
 #include "ogg_encoder.h"
 
 using rztest::Bytes;
+using rztest::file_pos;
+using rztest::file_read;
+using rztest::file_seek;
+using rztest::file_write;
 using rztest::MemStream;
 
 namespace {
@@ -579,32 +584,14 @@ TEST(WoiceChunk, PcmDataBeyondWhatTheVoiceMayPrepareIsRefusedUnread) {
     };
     for (const Row& r : rows) {
         auto w = make_woice();
-        w->set_prepare_budget(r.budget);
+        // Beside the one voice the sound makes.
+        w->set_prepare_budget(r.budget + rznaWoice::k_voice_read_bytes);
         MemStream s(pcm_body(r.channels, r.bits, 44100, std::vector<uint8_t>(r.bytes, 1)).vec());
         EXPECT_EQ(w->read_mate_pcm(&s), r.code) << r.what;
         if (r.code != rznaOK) {
             EXPECT_EQ(s.bytes_read, 28) << r.what << ": only the chunk's head is read";
         }
     }
-}
-
-// Stream callbacks over a standard file, for a sparse file on disk.
-bool file_read(void* f, void* d, int size, int count) {
-    return std::fread(d, static_cast<size_t>(size), static_cast<size_t>(count), static_cast<FILE*>(f)) ==
-           static_cast<size_t>(count);
-}
-bool file_write(void* f, const void* s, int size, int count) {
-    return std::fwrite(s, static_cast<size_t>(size), static_cast<size_t>(count), static_cast<FILE*>(f)) ==
-           static_cast<size_t>(count);
-}
-bool file_seek(void* f, int origin, int offset) {
-    return std::fseek(static_cast<FILE*>(f), offset, origin) == 0;
-}
-bool file_pos(void* f, int* out) {
-    const long at = std::ftell(static_cast<FILE*>(f));
-    if (at < 0) return false;
-    *out = static_cast<int>(at);
-    return true;
 }
 
 // A chunk of a few bytes on disk in a sparse file of two gigabytes: the whole file was read
@@ -631,8 +618,9 @@ TEST(WoiceChunk, OggBytesBeyondWhatTheVoiceMayPrepareAreRefusedUnread) {
         int64_t budget;
         rznaErrorCode code;
     } rows[] = {
-        {"at the budget", n, rznaOK},
-        {"a byte over the budget", n - 1, rznaERR_MEMORY},
+        // Beside the one voice the sound makes.
+        {"at the budget", n + rznaWoice::k_voice_read_bytes, rznaOK},
+        {"a byte over the budget", n - 1 + rznaWoice::k_voice_read_bytes, rznaERR_MEMORY},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -682,17 +670,6 @@ TEST(WoiceChunk, ASparseFileThatDeclaresTwoGigabytesOfOggIsRefusedUnread) {
 // ---------------------------------------------------------------------------------------------
 // Counts that turn a few bytes of file into much memory.
 
-// A sparse file on disk: head, then zeros up to its length.
-std::unique_ptr<FILE, int (*)(FILE*)> sparse_file(const Bytes& head, int64_t length) {
-    std::unique_ptr<FILE, int (*)(FILE*)> f(std::tmpfile(), &std::fclose);
-    if (!f) return f;
-    const bool ok = std::fwrite(head.vec().data(), 1, head.size(), f.get()) == head.size() &&
-                    ::ftruncate(fileno(f.get()), static_cast<off_t>(length)) == 0 &&
-                    std::fseek(f.get(), 0, SEEK_SET) == 0;
-    if (!ok) f.reset();
-    return f;
-}
-
 // One voice with a wave block (coordinate or overtone) that declares n points, or an envelope
 // block that declares n head points; the points themselves follow as zeros.
 Bytes voice_declaring_points(bool envelope, bool overtone_wave, uint32_t n) {
@@ -708,11 +685,13 @@ Bytes voice_declaring_points(bool envelope, bool overtone_wave, uint32_t n) {
 }
 
 // Each voice a reader makes costs the woice far more than the 6 bytes of file it takes, each
-// point 8 bytes for 2: what a read will hold is counted against the budget before it is
-// allocated, and a count beyond it is refused with the memory code, its records unread. The
-// large counts are sparse files of the declared length, whose zeros are valid records.
+// point 8 bytes for 2, and each voice then prepares a cycle of its wave: what a read will hold,
+// with what its voices will prepare, is counted against the one budget before it is allocated,
+// and a count beyond it is refused with the memory code, its records unread. The large counts
+// are sparse files of the declared length, whose zeros are valid records.
 TEST(VoiceFileCounts, CountsBeyondTheBudgetAreRefusedBeforeTheyAreAllocated) {
-    const int64_t v = rznaWoice::k_voice_read_bytes, pt = rznaWoice::k_point_read_bytes;
+    const int64_t v = rznaWoice::k_voice_read_bytes + rznaWoice::k_wave_prepared_bytes,
+                  pt = rznaWoice::k_point_read_bytes;
     struct Row {
         const char* what;
         Bytes head;
@@ -722,6 +701,8 @@ TEST(VoiceFileCounts, CountsBeyondTheBudgetAreRefusedBeforeTheyAreAllocated) {
     } rows[] = {
         // Six zero varints are a voice: volume 0, no wave, no envelope.
         {"ten million voices in a 60 MB file", file_head(10000000), 60000000, 0, rznaERR_MEMORY},
+        // Each would read into less than the budget, but its cycles prepared beside it go past.
+        {"2.5 million voices in a 15 MB file", file_head(2500000), 15000000, 0, rznaERR_MEMORY},
         {"1000 voices at the budget", file_head(1000), 6000, 1000 * v, rznaOK},
         {"1000 voices, a byte short", file_head(1000), 6000, 1000 * v - 1, rznaERR_MEMORY},
         {"256 M coordinate points in a 512 MB file", voice_declaring_points(false, false, 1u << 28),
@@ -742,7 +723,7 @@ TEST(VoiceFileCounts, CountsBeyondTheBudgetAreRefusedBeforeTheyAreAllocated) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         const int64_t length = static_cast<int64_t>(r.head.size()) + r.records;
-        auto f = sparse_file(r.head, length);
+        auto f = rztest::sparse_file(r.head.vec(), length);
         ASSERT_TRUE(f);
         rznaWoice w(file_read, file_write, file_seek, file_pos);
         if (r.budget) w.set_prepare_budget(r.budget);
@@ -781,13 +762,99 @@ TEST(VoiceFileCounts, ACallersLimitsRefuseLargerCountsUnread) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         const int64_t length = static_cast<int64_t>(r.head.size()) + r.records;
-        auto f = sparse_file(r.head, length);
+        auto f = rztest::sparse_file(r.head.vec(), length);
         ASSERT_TRUE(f);
         rznaWoice w(file_read, file_write, file_seek, file_pos);
         w.set_read_counts(2, 31);
         EXPECT_EQ(w.read_rzvoice(f.get()), r.code);
         if (r.code != rznaOK) {
             EXPECT_EQ(std::ftell(f.get()), static_cast<long>(r.head.size())) << "the records are not read";
+        }
+    }
+}
+
+// Drawing a wave costs a step per point for each frame of its cycle, and a project's waves have
+// no cap on points: the point-frames a woice's waves take are counted against the work budget
+// as they are read, and a wave beyond what the voices before it left is refused with the memory
+// code before its points are read. The voice editor's 31 points come nowhere near it.
+TEST(VoiceFileCounts, WavesBeyondTheWorkBudgetAreRefusedUnread) {
+    const int64_t cycle = rznaWoice::k_wave_cycle;
+    const uint32_t most = static_cast<uint32_t>(rznaWoice::k_default_prepare_work / cycle);
+    // Two voices of wave points (zeros: harmonic 0 and the first coordinate), each declared.
+    auto two_waves = [](bool overtone_waves, uint32_t first, uint32_t second) {
+        Bytes b = file_head(2);
+        for (const uint32_t n : {first, second}) {
+            fields(b, 0x4500, 128, 64, 1.0f, 0, 1);
+            if (overtone_waves)
+                b.varint(1).varint(n);
+            else
+                b.varint(0).varint(n).varint(256);
+            for (uint32_t i = 0; i < n; i++)
+                b.u8(0).u8(0);
+        }
+        return b;
+    };
+    struct Row {
+        const char* what;
+        Bytes head;
+        int64_t records; // bytes of zeros behind the head
+        int64_t work;    // 0: the default budget
+        rznaErrorCode code;
+    } rows[] = {
+        {"250000 overtone points in a 500 KB file", voice_declaring_points(false, true, 250000), 500000, 0,
+         rznaERR_MEMORY},
+        {"250000 coordinate points", voice_declaring_points(false, false, 250000), 500000, 0, rznaERR_MEMORY},
+        {"the most overtone points the default takes", voice_declaring_points(false, true, most), 2 * most, 0,
+         rznaOK},
+        {"a point more", voice_declaring_points(false, true, most + 1), 2 * (most + 1), 0, rznaERR_MEMORY},
+        {"the voice editor's 31 points under a budget of 31", voice_declaring_points(false, true, 31), 62,
+         31 * cycle, rznaOK},
+        {"32 points under a budget of 31", voice_declaring_points(false, true, 32), 64, 31 * cycle,
+         rznaERR_MEMORY},
+        {"two overtone waves filling the budget", two_waves(true, 500, 500), 0, 1000 * cycle, rznaOK},
+        {"the second overtone wave a point over", two_waves(true, 500, 501), 0, 1000 * cycle, rznaERR_MEMORY},
+        {"the second coordinate wave a point over", two_waves(false, 500, 501), 0, 1000 * cycle,
+         rznaERR_MEMORY},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const int64_t length = static_cast<int64_t>(r.head.size()) + r.records;
+        auto f = rztest::sparse_file(r.head.vec(), length);
+        ASSERT_TRUE(f);
+        rznaWoice w(file_read, file_write, file_seek, file_pos);
+        if (r.work) w.set_prepare_work_budget(r.work);
+        EXPECT_EQ(w.read_rzvoice(f.get()), r.code);
+        if (r.code == rznaOK) {
+            EXPECT_EQ(std::ftell(f.get()), length);
+            EXPECT_LE(w.get_prepare_work(), w.get_prepare_work_budget());
+            EXPECT_EQ(w.tone_ready(nullptr, 44100), rznaOK);
+        } else if (r.records) {
+            EXPECT_EQ(std::ftell(f.get()), static_cast<long>(r.head.size())) << "the points are not read";
+        }
+    }
+}
+
+// Voices a program makes or changes are held to the work budget when they are prepared: nothing
+// is drawn, and the woice holds nothing prepared.
+TEST(WoiceTone, AWaveBeyondTheWorkBudgetIsNotPrepared) {
+    for (const int32_t wave_type : {rznaWAVE_OVERTONE, rznaWAVE_COORDINATE}) {
+        for (const int points : {100, 101}) {
+            SCOPED_TRACE(testing::Message() << "type " << wave_type << ", " << points << " points");
+            auto w = make_woice();
+            ASSERT_TRUE(w->allocate(1));
+            rznaVoiceUnit* v = w->get_voice_writable(0);
+            rzna_delete_array(v->wave_points);
+            v->wave_points = rzna_new_array<rznaPoint>(points);
+            ASSERT_NE(v->wave_points, nullptr);
+            for (int i = 0; i < points; i++)
+                v->wave_points[i] = {i + 1, 64};
+            v->wave_num = points;
+            v->wave_type = wave_type;
+            v->wave_reso = 256;
+            w->set_prepare_work_budget(100 * rznaWoice::k_wave_cycle);
+            EXPECT_EQ(w->get_prepare_work(), int64_t{points} * rznaWoice::k_wave_cycle);
+            EXPECT_EQ(w->tone_ready(nullptr, 44100), points > 100 ? rznaERR_MEMORY : rznaOK);
+            EXPECT_EQ(w->get_prepared_bytes() == 0, points > 100);
         }
     }
 }

@@ -1002,6 +1002,7 @@ TEST(WoiceBudget, HostileVoicesAreRefusedWithTheMemoryCodeBeforeTheyAllocate) {
 }
 
 TEST(WoiceBudget, AWoicesPreparedDataStaysWithinItsBudget) {
+    const int64_t v = rznaWoice::k_voice_read_bytes;
     const std::vector<uint8_t> ogg = rztest::ogg_encode(rztest::ogg_tones(1000, 2, 44100), 2, 44100);
     struct Case {
         const char* what;
@@ -1010,14 +1011,19 @@ TEST(WoiceBudget, AWoicesPreparedDataStaysWithinItsBudget) {
         rznaErrorCode code;
         rznaPrepareRefusal refusal; // what the woice tells of a refusal for room
     } cases[] = {
-        // Two drawn voices of 1600 bytes and a 441-entry table each: 4082 bytes in all.
-        {"drawn voices, room to spare", 4082, false, rznaOK, {}},
-        {"drawn voices, one byte short", 4081, false, rznaERR_MEMORY, {1, true, 441, 440}},
-        {"drawn voices, no room for the second buffer", 2000, false, rznaERR_MEMORY, {1, false, 1600, 400}},
+        // Two drawn voices of 1600 bytes and a 441-entry table each: 4082 bytes in all, beside
+        // the two voices themselves.
+        {"drawn voices, room to spare", 4082 + 2 * v, false, rznaOK, {}},
+        {"drawn voices, one byte short", 4081 + 2 * v, false, rznaERR_MEMORY, {1, true, 441, 440}},
+        {"drawn voices, no room for the second buffer",
+         2000 + 2 * v,
+         false,
+         rznaERR_MEMORY,
+         {1, false, 1600, 400}},
         // An Ogg voice of 1000 frames decodes to 4000 bytes and prepares to 4000 more; how much
         // the decoding would have needed is not known when it stops.
-        {"ogg voice, room to spare", 8000, true, rznaOK, {}},
-        {"ogg voice, decoded data beyond the budget", 3999, true, rznaERR_MEMORY, {0, false, 0, 3999}},
+        {"ogg voice, room to spare", 8000 + v, true, rznaOK, {}},
+        {"ogg voice, decoded data beyond the budget", 3999 + v, true, rznaERR_MEMORY, {0, false, 0, 3999}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -152,4 +153,44 @@ TEST(Rzinfo, InputsThatAreNoSongFileSayWhatTheyAre) {
     ::close(writer);
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
+}
+
+// Files that claim much in a few bytes on disk: a song of 64 million events is refused as the
+// composer refuses it, before its pool is made, in either mode; a comment of 100 MB is cut to
+// the song's maximum, so that the description stays a few hundred kilobytes.
+TEST(Rzinfo, SongsThatClaimMuchAreRefusedOrShownBounded) {
+    auto sparse = [](const std::vector<uint8_t>& head, int64_t zeros, const std::vector<uint8_t>& tail) {
+        auto f = std::make_unique<TempFile>(head);
+        std::filesystem::resize_file(f->path, head.size() + static_cast<uint64_t>(zeros));
+        std::ofstream out(f->path, std::ios::binary | std::ios::app);
+        out.write(reinterpret_cast<const char*>(tail.data()), static_cast<std::streamsize>(tail.size()));
+        return f;
+    };
+    const uint32_t events = 64000000;
+    rztest::ProjectBuilder many = rztest::ProjectBuilder::project(5).master_v5(480, 4, 120.0f);
+    many.tag("Event V5");
+    std::vector<uint8_t> head = many.bytes();
+    for (const uint32_t v : {4 * events + 4, events})
+        for (int i = 0; i < 4; i++)
+            head.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    const auto song_of_events = sparse(head, int64_t{4} * events, {});
+    for (const std::vector<std::string>& options : {std::vector<std::string>{}, {"--edit"}}) {
+        std::vector<std::string> args = options;
+        args.push_back(song_of_events->path.string());
+        const ToolRun r = run(args);
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_TRUE(has_line(r.out, "result: 23 event full")) << r.out;
+    }
+
+    rztest::ProjectBuilder commented = rztest::ProjectBuilder::project(5).master_v5(480, 4, 120.0f);
+    const std::vector<uint8_t> comment_head = commented.text_chunk("textCOMM", 100000000, "").bytes();
+    const std::vector<uint8_t> tail =
+        rztest::ProjectBuilder::with_code("0123456789abcdef", false).num_unit(1).end().bytes();
+    const auto song_commented =
+        sparse(comment_head, 100000000, std::vector<uint8_t>(tail.begin() + 16, tail.end()));
+    const ToolRun r = run({song_commented->path.string()});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(has_line(r.out, "units: 1")) << "the chunks behind the comment are read";
+    // Each byte shown as at most four characters.
+    EXPECT_LT(r.out.size(), size_t{4} * 65536 + 4096);
 }

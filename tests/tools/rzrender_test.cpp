@@ -361,7 +361,8 @@ TEST(Rzrender, ASongOverItsMemoryBudgetNamesTheBudgetAndWhatWentOverIt) {
               "rzrender: the voices and effects cannot be prepared: woice 0 \"slow\" needs 352800000 "
               "bytes of prepared samples, more than the 268435456 bytes (256 MiB) one voice may take\n");
 
-    // Over what the song's budget left: three woices of 1600 prepared bytes in 3500.
+    // Over what the song's budget left: three woices of 1600 prepared bytes in 3500 beside their
+    // three voices.
     rznaService s(RZ_MEM_CALLBACKS);
     ASSERT_EQ(s.init(), rznaOK);
     s.master->set_beat(4, 120.0f, 480);
@@ -371,14 +372,16 @@ TEST(Rzrender, ASongOverItsMemoryBudgetNamesTheBudgetAndWhatWentOverIt) {
         ASSERT_TRUE(rztest::add_pcm_woice(s, {v}));
         ASSERT_TRUE(s.woice_get_writable(s.woice_num() - 1)->set_name(name, 1));
     }
-    s.set_prepare_budget(3500);
+    const int64_t budget = 3500 + 3 * rznaWoice::k_voice_read_bytes;
+    s.set_prepare_budget(budget);
     RzRenderOptions o;
     o.seconds = 1.0f;
     std::vector<int16_t> pcm;
     std::string error;
     EXPECT_FALSE(rzrender_song(s, o, &pcm, &error));
     EXPECT_EQ(error, "the voices and effects cannot be prepared: woice 2 \"c\" needs 1600 bytes of prepared "
-                     "samples, more than the 300 bytes left of the song's budget of 3500 bytes");
+                     "samples, more than the 300 bytes left of the song's budget of " +
+                         std::to_string(budget) + " bytes");
 }
 
 TEST(RzrenderOutput, RefusesToWriteOverTheSongItself) {

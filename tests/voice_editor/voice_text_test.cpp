@@ -221,6 +221,58 @@ TEST(VoiceText, ARefusedTextLeavesTheDocumentAsItWas) {
     }
 }
 
+// A voice text holds two units of at most 31 wave and 31 envelope points, a few kilobytes: a
+// file beyond 64 KB is refused unread (a sparse file of 50 MB of zeros, or line ends behind a
+// good text, which the table would hold whole), while the longest text the editor writes reads.
+TEST(VoiceText, ATextBeyondItsSizeLimitIsRefusedUnread) {
+    constexpr size_t k_limit = 64 * 1024;
+    const std::string good = "rzvoice\nversion,0800\nchannel,0\nvolume,3\n";
+    struct Case {
+        const char* name;
+        size_t padding; // line ends behind the good text, up to this size
+        int64_t sparse; // or a sparse file of this size behind it
+        bool ok;
+    };
+    const Case cases[] = {
+        {"line ends up to the limit", k_limit, 0, true},
+        {"a line end more", k_limit + 1, 0, false},
+        {"a sparse file of 50 MB", 0, 50 * 1000 * 1000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DocBench b;
+        rztest::TempDir dir;
+        const fs::path at = dir / "v.txt";
+        std::string text = good;
+        if (c.padding) text.append(c.padding - good.size(), '\n');
+        rztest::write_file(at, text);
+        if (c.sparse) fs::resize_file(at, static_cast<uintmax_t>(c.sparse));
+        const rztest::DocShot before = shot_of(b.doc);
+        EXPECT_EQ(b.doc.WoiceText_Read(at.u16string().c_str()), c.ok);
+        if (c.ok)
+            EXPECT_EQ(b.doc.unit(0)->volume, 3);
+        else
+            EXPECT_EQ(shot_of(b.doc), before);
+    }
+    // Both units with every point and the widest numbers the editor keeps.
+    DocBench b;
+    rztest::TempDir dir;
+    for (int u = 0; u < WoiceEdit::k_unit_num; u++) {
+        rznaVoiceUnit* unit = b.doc.unit(u);
+        unit->volume = INT32_MIN;
+        unit->pan = INT32_MIN;
+        unit->tuning = -3.0e38f;
+        unit->wave_type = rznaWAVE_OVERTONE;
+        unit->wave_num = WoiceEdit::k_wave_points;
+        for (int i = 0; i < WoiceEdit::k_wave_points; i++) {
+            unit->wave_points[i] = {INT32_MIN, INT32_MIN};
+            unit->envelope_points[i] = {INT32_MIN, INT32_MIN};
+        }
+    }
+    const std::string widest = vtext_write(b.doc, dir / "w.txt");
+    EXPECT_LT(widest.size(), k_limit / 4) << widest.size();
+}
+
 TEST(VoiceText, ReadingFollowsTheRowsItNames) {
     struct Case {
         const char* name;

@@ -10,35 +10,22 @@
 
 namespace rztool {
 
-// The engine's stream callbacks over a FILE*, for reading songs: writing always fails.
-bool file_read(void* stream, void* destination, int size, int count);
-bool file_write(void* stream, const void* source, int size, int count);
-bool file_seek(void* stream, int origin, int offset);
-bool file_pos(void* stream, int* position);
-
-// A whole file in memory, read in one pass, and the same four callbacks over it (stream: the
-// MemoryFile). A project is read in many small pieces; from memory they cost nothing.
-struct MemoryFile {
-    std::unique_ptr<uint8_t[]> data;
-    size_t size = 0;
-    size_t pos = 0;
-};
-// false, with the reason in *error, when path is not a regular file, cannot be read, or holds
-// 2^31 bytes or more (more than the engine's stream positions reach) or more than max_size.
-bool read_whole_file(const char* path, MemoryFile* file, std::string* error, int64_t max_size = INT32_MAX);
-// The first bytes of a regular file, at most n (fewer in a shorter file), and its length: what
-// a reader looks at before it reads the whole file.
-bool read_file_head(const char* path, size_t n, MemoryFile* head, int64_t* length, std::string* error);
-bool memory_read(void* stream, void* destination, int size, int count);
-bool memory_seek(void* stream, int origin, int offset);
-bool memory_pos(void* stream, int* position);
-
 struct FileCloser {
     void operator()(FILE* f) const {
         if (f) std::fclose(f);
     }
 };
 using FilePtr = std::unique_ptr<FILE, FileCloser>;
+
+// Regular files only, and the open never waits on a FIFO for a writer. The length is found and
+// the file left at its start; null, with the reason in *error, when it cannot be opened.
+FilePtr open_regular(const char* path, long* length, std::string* error);
+
+// The engine's stream callbacks over a FILE*, for reading songs: writing always fails.
+bool file_read(void* stream, void* destination, int size, int count);
+bool file_write(void* stream, const void* source, int size, int count);
+bool file_seek(void* stream, int origin, int offset);
+bool file_pos(void* stream, int* position);
 
 // Names and texts are bytes in the composer's code page: shown quoted, printable ASCII as it
 // is and the rest as \xNN, so the output is plain text whatever the file holds.

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int k_edit_pool = 500000;
+constexpr int k_edit_pool = rznaEvelist::k_event_max;
 
 using rztool::FilePtr;
 using rztool::put;

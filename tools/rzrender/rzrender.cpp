@@ -63,9 +63,6 @@ std::string no_finite_length(const rznaService& s, const RzRenderOptions& o) {
     return "";
 }
 
-// The version code and the program version behind it.
-constexpr size_t k_head_bytes = 20;
-
 // A byte count, with its size in MiB when it is that large.
 std::string bytes_text(int64_t bytes) {
     char text[64];
@@ -237,40 +234,37 @@ int rzrender_run(int argc, const char* const* argv, std::string* out, std::strin
     qoDesc_remove_saves_on_signals();
 
     // The version code is looked at before the rest is read: two gigabytes of anything else are
-    // refused at once, not after they have been read into memory.
-    rztool::MemoryFile file;
+    // refused at once. The song is read from the file as it goes, never held whole: a chunk may
+    // claim far more than the song keeps of it (a comment of a gigabyte is cut to a few pages).
     std::string why;
-    int64_t length = 0;
-    if (!rztool::read_file_head(in_path, k_head_bytes, &file, &length, &why)) {
+    long length = 0;
+    rztool::FilePtr file = rztool::open_regular(in_path, &length, &why);
+    if (!file) {
         put(err, "rzrender: cannot open %s: %s\n", in_path, why.c_str());
         return 1;
     }
-    auto service = std::make_unique<rznaService>(rztool::memory_read, rztool::file_write, rztool::memory_seek,
-                                                 rztool::memory_pos);
+    auto service = std::make_unique<rznaService>(rztool::file_read, rztool::file_write, rztool::file_seek,
+                                                 rztool::file_pos);
     rznaErrorCode code = service->init();
-    if (code == rznaOK) code = service->read_version(&file, nullptr, nullptr);
+    if (code == rznaOK) code = service->read_version(file.get(), nullptr, nullptr);
     if (code != rznaOK) {
         put(err, "rzrender: cannot read %s: %d %s\n", in_path, code, error_text_safe(code));
         return 1;
     }
-    // The whole file is held in memory while it is read: no song larger than its memory
-    // budget could be prepared anyway.
+    // Stream positions of the engine reach 2^31 bytes; no song larger than its memory budget
+    // could be prepared anyway.
     if (length > service->get_prepare_budget()) {
         put(err, "rzrender: cannot read %s: it holds %s, more than the song's memory budget of %s\n", in_path,
             bytes_text(length).c_str(), bytes_text(service->get_prepare_budget()).c_str());
         return 1;
     }
-    // The project in one read; the engine's many small reads then come from memory.
-    if (!rztool::read_whole_file(in_path, &file, &why, service->get_prepare_budget())) {
-        put(err, "rzrender: cannot open %s: %s\n", in_path, why.c_str());
-        return 1;
-    }
-    if (code == rznaOK) code = service->read_project(&file);
+    if (std::fseek(file.get(), 0, SEEK_SET) != 0) code = rznaERR_DESC_R;
+    if (code == rznaOK) code = service->read_project(file.get());
     if (code != rznaOK) {
         put(err, "rzrender: cannot read %s: %d %s\n", in_path, code, error_text_safe(code));
         return 1;
     }
-    file = rztool::MemoryFile();
+    file.reset();
 
     const std::string no_length = no_finite_length(*service, o);
     if (!no_length.empty()) {

@@ -13,6 +13,10 @@ namespace {
 constexpr const char* k_header = "rzvoice";
 constexpr int k_version = 800;
 constexpr int k_head_slots = WoiceEdit::k_wave_points;
+// A text holds two units of at most 31 wave and 31 envelope points: about 140 lines, some 8 KB
+// even with numbers of ten digits. A longer file is no voice text; read whole, 50 MB of line
+// ends made a table of 4 GB.
+constexpr int k_text_max_bytes = 64 * 1024;
 
 // What the text may change in a unit, kept aside while a text is read.
 struct TextUnit {
@@ -265,6 +269,8 @@ bool WoiceEdit::WoiceText_Write(const char16_t* path) const {
 
 bool WoiceEdit::WoiceText_Read(qoDesc* desc) {
     if (!initialised_ || !desc) return false;
+    int size = 0, at = 0;
+    if (!desc->get_size(&size) || !desc->get_pos(&at) || size - at > k_text_max_bytes) return false;
     qoTextTable table;
     if (!table.load(desc, true)) return false;
     TextUnit scratch[k_unit_num];
