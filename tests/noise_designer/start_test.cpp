@@ -79,7 +79,8 @@ TEST(NoiseStart, WithoutItsDataFolderItEndsWithoutItsSheetAndMakesNoDataFolder) 
     EXPECT_TRUE(fs::is_directory(n.base.temp()));
     ASSERT_EQ(n.presenter.shown.size(), 1u);
     // The splash shows a black window without its logo; the sheet cannot be done without.
-    EXPECT_EQ(n.presenter.shown[0].text, u"load img.");
+    EXPECT_EQ(n.presenter.shown[0].text, u"load img.\n" + (n.base / "data_rzn/img/parts.png").u16string());
+    EXPECT_EQ(n.presenter.shown[0].caption, u"error");
 }
 
 // Start-up failures: one box with the step's text, exit 1, the loop never reached.
@@ -99,22 +100,30 @@ TEST_P(NoiseStartFailure, ShowsTheStepsBoxAndEndsWithOne) {
     EXPECT_EQ(n.run(), 1);
     EXPECT_FALSE(n.hook_ran);
     ASSERT_EQ(n.presenter.shown.size(), 1u);
-    EXPECT_EQ(n.presenter.shown[0].text, GetParam().text);
+    // A null text: the missing sheet's box, which names the file.
+    const std::u16string text = GetParam().text ? std::u16string(GetParam().text)
+                                                : u"画像を読み込めません (load img.)\n" +
+                                                      (n.base / "data_rzn/img/parts.png").u16string();
+    EXPECT_EQ(n.presenter.shown[0].text, text);
     EXPECT_EQ(n.presenter.shown[0].caption, GetParam().caption);
     EXPECT_FALSE(n.base.log_texts().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, NoiseStartFailure,
-    ::testing::Values(
-        StartFailure{"missing_parts", [](NoiseRun& n) { fs::remove(n.base / "data_rzn/img/parts.png"); },
-                     u"load img.", u"エラー"},
-        StartFailure{"device_will_not_open",
-                     [](NoiseRun& n) { n.device.inject_fault(rzpNullAudioDevice::FAULT_OPEN); },
-                     u"Streaming Init", u"error"},
-        StartFailure{"device_will_not_start",
-                     [](NoiseRun& n) { n.device.inject_fault(rzpNullAudioDevice::FAULT_START); },
-                     u"Streaming Init", u"error"}),
+    ::testing::Values(StartFailure{"missing_parts_in_japanese",
+                                   [](NoiseRun& n) {
+                                       fs::remove(n.base / "data_rzn/img/parts.png");
+                                       rztest::write_file(n.base / "japanese.ico", "");
+                                   },
+                                   nullptr, u"エラー"},
+                      StartFailure{"device_will_not_open",
+                                   [](NoiseRun& n) { n.device.inject_fault(rzpNullAudioDevice::FAULT_OPEN); },
+                                   u"Streaming Init", u"error"},
+                      StartFailure{
+                          "device_will_not_start",
+                          [](NoiseRun& n) { n.device.inject_fault(rzpNullAudioDevice::FAULT_START); },
+                          u"Streaming Init", u"error"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The temp folder holds the log, the settings and the hand-over: a file in its place ends the
