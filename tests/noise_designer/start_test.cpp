@@ -2,6 +2,8 @@
 // leaves behind.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QCoreApplication>
 #include <QThread>
 #include <QWidget>
@@ -243,6 +245,31 @@ TEST(NoiseStart, TheEnglishMenuHoldsTheCommandsInTableOrder) {
     EXPECT_EQ(texts, (std::vector<std::u16string>{u"File", u"Load *.wav", u"Save *.wav", u"Save As *.wav",
                                                   u"Quit", u"Edit", u"Convert Volume(PCM)", u"Setting",
                                                   u"Config", u"Volume", u"Loop", u"etc", u"About"}));
+}
+
+// The window places are saved at every close; one whose file is a link to a FIFO or a folder
+// is skipped, and the log says so: the FIFO and the folder stay as they are.
+TEST(NoiseStart, AWindowPlaceLinkedToAFifoOrAFolderIsLeftAsItIs) {
+    NoiseRun n;
+    const fs::path rects = n.base.temp() / "window-rect";
+    fs::create_directories(rects);
+    ASSERT_EQ(mkfifo((n.base / "fifo").c_str(), 0600), 0);
+    fs::create_directory(n.base / "folder");
+    fs::create_symlink(n.base / "fifo", rects / "main.rect");
+    fs::create_symlink(n.base / "folder", rects / "noise_design.rect");
+    n.in_loop = [] { NoiseRun::quit(); };
+    EXPECT_EQ(n.run(), 0);
+    EXPECT_TRUE(fs::is_fifo(n.base / "fifo"));
+    EXPECT_TRUE(fs::is_directory(n.base / "folder"));
+    EXPECT_TRUE(fs::is_empty(n.base / "folder"));
+    EXPECT_TRUE(fs::is_symlink(rects / "main.rect"));
+    EXPECT_TRUE(fs::is_symlink(rects / "noise_design.rect"));
+    EXPECT_EQ(fs::file_size(rects / "list_history.rect"), 20u) << "the others are saved";
+    const auto texts = n.base.log_texts();
+    const std::string main_line = "save refused, not a regular file: " + (rects / "main.rect").string();
+    const std::string design_line = "save refused, a folder: " + (rects / "noise_design.rect").string();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), main_line), texts.end()) << main_line;
+    EXPECT_NE(std::find(texts.begin(), texts.end(), design_line), texts.end()) << design_line;
 }
 
 TEST(NoiseStart, TheWindowGrowsOnlyInWidthAndKeepsItsPlace) {
