@@ -253,6 +253,40 @@ TEST_F(Rects, TableOfSavedRectangles) {
     }
 }
 
+// The place's arithmetic alone, on a work area that does not start at the screen's corner (a
+// panel above and left of it): under a window manager a client area at the work area's top has
+// the title bar above the screen, so a place on the top or left edge is the frame's.
+TEST(WindowPlace, TableOfSavedPlaces) {
+    const rzpRect work{40, 30, 1240, 930}; // 1200 x 900
+    struct Case {
+        const char* what;
+        int left, top;
+        int64_t w, h;
+        int x, y;
+        bool frame;
+    } cases[] = {
+        {"inside", 100, 200, 300, 200, 100, 200, false},
+        {"at the very top left of the work area", 40, 30, 300, 200, 40, 30, true},
+        {"far above and left of the screen", -5000, -4000, 300, 200, 40, 30, true},
+        {"above the work area only", 100, 10, 300, 200, 100, 30, true},
+        {"left of the work area only", 0, 200, 300, 200, 40, 200, true},
+        {"past the right and bottom edges", 2000, 2000, 300, 200, 940, 730, false},
+        {"as wide and tall as the work area, saved below it", 900, 700, 1200, 900, 40, 30, true},
+        {"one pixel inside the top left", 41, 31, 300, 200, 41, 31, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const qoWindowRectRecord saved{c.left, c.top, c.left + 10, c.top + 10, 1};
+        const qoWindowPlace p = qoWindowRect_place(saved, work, c.w, c.h);
+        EXPECT_EQ(p.x, c.x);
+        EXPECT_EQ(p.y, c.y);
+        EXPECT_EQ(p.frame, c.frame);
+    }
+    // Taller than the work area by the title bar a frame adds: the top edge wins.
+    const qoWindowRectRecord low{100, 500, 400, 1500, 1};
+    EXPECT_EQ(qoWindowRect_place(low, work, 300, 920).y, 30);
+}
+
 // A window that cannot be as small as its saved size is placed by the size it takes: a saved
 // 1 x 1 far past the right edge, or at its last pixel, leaves the whole window on the work area.
 TEST_F(Rects, AWindowLargerThanItsSavedSizeIsPlacedByItsRealSize) {

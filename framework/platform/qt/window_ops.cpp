@@ -68,6 +68,15 @@ bool rzp_window_move(rzpWindow* window, int x, int y) {
     return true;
 }
 
+bool rzp_window_move_frame(rzpWindow* window, int x, int y) {
+    QWidget* w = rzpq_widget(window);
+    if (!w) return false;
+    // A top-level widget's position is its frame's: before the window exists, X11 window
+    // managers are asked to place the frame, not the client area.
+    w->move(x, y);
+    return true;
+}
+
 bool rzp_window_set_rect(rzpWindow* window, const rzpRect* rect) {
     QWidget* w = rzpq_widget(window);
     if (!w || !rect || rect->right <= rect->left || rect->bottom <= rect->top) return false;

@@ -24,6 +24,10 @@ bool rzp_window_get_normal_rect(rzpWindow* window, rzpRect* out);
 rzpWindow* rzp_window_get_parent(rzpWindow* window);
 int rzp_window_get_show_state(rzpWindow* window);
 bool rzp_window_move(rzpWindow* window, int x, int y);
+// Moves a window by its frame: the window manager's frame (title bar and borders) gets its
+// top-left corner at (x, y), the client area lying inside it. For a window not yet shown, whose
+// frame is not known yet, the window manager itself places the frame there.
+bool rzp_window_move_frame(rzpWindow* window, int x, int y);
 bool rzp_window_set_rect(rzpWindow* window, const rzpRect* rect);
 // Takes the window's size limits, its layout's included, into its size now: a hidden window's
 // layout applies them only when it is shown, so its size read before would be one it never has.
