@@ -287,6 +287,37 @@ TEST(WindowPlace, TableOfSavedPlaces) {
     EXPECT_EQ(qoWindowRect_place(low, work, 300, 920).y, 30);
 }
 
+// A box's frame on its window's frame. The frames carry a title bar of 20 and borders of 1 (5 at
+// the bottom, as a window manager draws a resize grip there): centring the client areas instead
+// leaves the box's frame a title bar above the middle.
+TEST(CentreFrame, TableOfBoxesOnWindows) {
+    const rzpRect work{0, 30, 1280, 1024};
+    const rzpMargins m{1, 20, 1, 5};
+    struct Case {
+        const char* what;
+        rzpRect on; // the owner's frame
+        int w, h;   // the box's client area
+        int x, y;   // the box's frame's top-left
+    } cases[] = {
+        {"in the middle", {300, 260, 958, 769}, 226, 84, 515, 460},
+        {"an odd difference rounds up and left", {300, 260, 959, 769}, 225, 83, 516, 460},
+        {"owner above the work area: the title bar stays on it", {300, -400, 958, 108}, 226, 84, 515, 30},
+        {"owner past the right and bottom", {1200, 980, 1858, 1488}, 226, 84, 1052, 915},
+        {"box larger than the work area: its top left wins", {0, 30, 1280, 1024}, 1400, 1100, 0, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int x = -1, y = -1;
+        rzp_center_frame(c.on, c.w, c.h, m, work, &x, &y);
+        EXPECT_EQ(x, c.x);
+        EXPECT_EQ(y, c.y);
+        if (std::string(c.what) == "in the middle") {
+            // The two frames' middles meet.
+            EXPECT_EQ(2 * y + c.h + m.top + m.bottom, c.on.top + c.on.bottom);
+        }
+    }
+}
+
 // A window that cannot be as small as its saved size is placed by the size it takes: a saved
 // 1 x 1 far past the right edge, or at its last pixel, leaves the whole window on the work area.
 TEST_F(Rects, AWindowLargerThanItsSavedSizeIsPlacedByItsRealSize) {

@@ -15,6 +15,17 @@ enum rzpShowState : int {
     rzpSHOW_MAXIMIZED = 3,
 };
 
+// What a window manager's frame adds around a client area on each side (the title bar on top).
+struct rzpMargins {
+    int left, top, right, bottom;
+};
+
+// The top-left corner of the frame of a window whose client area is width x height and whose
+// frame adds margins, centred on the frame `on`, then kept on the work area: its right and
+// bottom edges first, then its left and top edges, which win, so that its title bar is on it.
+void rzp_center_frame(const rzpRect& on, int width, int height, const rzpMargins& margins,
+                      const rzpRect& work, int* x, int* y);
+
 // The primary screen's available geometry (without panels and docks).
 bool rzp_screen_work_area(rzpRect* out);
 bool rzp_window_get_rect(rzpWindow* window, rzpRect* out);
