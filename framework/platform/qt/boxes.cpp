@@ -64,6 +64,15 @@ template <class Dialog> class FrameCentred : public Dialog {
                                  frame.x() + frame.width() - client.x() - client.width(),
                                  frame.y() + frame.height() - client.y() - client.height()};
         int x = 0, y = 0;
+        if (frame == client) {
+            // A window just shown has no frame known yet: the client areas are centred, and
+            // the dialog's client area is placed as it is, its frame around it.
+            const rzpRect inner{client.x(), client.y(), client.x() + client.width(),
+                                client.y() + client.height()};
+            rzp_center_frame(inner, this->width(), this->height(), rzpMargins{0, 0, 0, 0}, work, &x, &y);
+            this->setGeometry(x, y, this->width(), this->height());
+            return;
+        }
         rzp_center_frame(on, this->width(), this->height(), margins, work, &x, &y);
         this->move(x, y); // a window's position is its frame's
     }
