@@ -442,6 +442,12 @@ TEST(DescSave, FailsWhenTheTargetCannotBeReplaced) {
     EXPECT_TRUE(std::filesystem::is_directory(dir / "folder"));
     EXPECT_EQ(dir.names(), std::vector<std::string>{"folder"});
     EXPECT_FALSE(d.open_file_w(u16((dir / "missing" / "x").string()).c_str())) << "no folder to save in";
+    // A file where a folder of the path should be fails the save, but names no refusal of the
+    // target's kind: the box says only that the save failed.
+    rztest::write_file(dir / "plain", "p");
+    const std::u16string under_file = u16((dir / "plain" / "x").string());
+    EXPECT_FALSE(d.open_file_w(under_file.c_str()));
+    EXPECT_EQ(qoDesc_save_refusal(under_file.c_str()), qoSaveRefusal::none);
 }
 
 // What lies at a save's path, made in a fresh folder: "f" a regular file, "p" a FIFO, "d" a

@@ -204,8 +204,9 @@ rzpSaveRefusal rzp_save_target(const char* path, char** target) {
     for (int hops = 0; at; hops++) {
         struct stat st;
         if (lstat(at, &st) != 0) {
-            if (errno != ENOENT) break;
-            *target = at; // missing: the save creates it
+            // Missing: the save creates it. A folder on the way that is a file or that may not
+            // be read is no reason of this kind: the save itself fails there.
+            *target = at;
             return rzpSaveRefusal::none;
         }
         if (!S_ISLNK(st.st_mode)) {

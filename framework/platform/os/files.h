@@ -15,7 +15,9 @@ enum class rzpSaveRefusal { none, not_regular, folder, no_target };
 // The file a save of path replaces (malloc'ed to *target): path itself, or the end of the chain
 // of links it starts, each relative link read from its own folder; a link to a missing file
 // gives that file, which the save creates. Answers why a save there is refused, or none;
-// no_target for a chain that does not end (a loop, too many links) or cannot be read.
+// no_target for a chain that does not end (a loop, too many links) or a link that cannot be
+// read. A path that cannot be looked at (a folder on the way is a file) is no refusal of these:
+// the save fails when it starts.
 rzpSaveRefusal rzp_save_target(const char* path, char** target);
 
 // Saving through a temporary file beside the target, so that the target is replaced only by a
