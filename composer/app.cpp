@@ -63,6 +63,9 @@ ComposerApp g_composer;
 
 namespace {
 
+// The program's data folder beside it.
+constexpr const char16_t* k_data_folder = u"data_rzk";
+
 constexpr int k_client_width = 640;
 constexpr int k_client_height = 480;
 constexpr int k_min_client_width = 472;
@@ -129,7 +132,9 @@ uint32_t palette_colour(int index) {
 
 // A sheet of the program's data folder on its surface. Sheets the cell table does not list
 // yet are left to the views that will bring them.
-void load_sheet(const char* file, const char16_t* name, int surface, bool* image_failed) {
+// *failed_sheet: the first sheet that did not load.
+void load_sheet(const char* file, const char16_t* name, int surface, bool* image_failed,
+                const char16_t** failed_sheet) {
     bool listed = false;
     for (int i = 0; i < qoSheetId_count; ++i) {
         const qoSheet& s = qoSheets[i];
@@ -138,7 +143,9 @@ void load_sheet(const char* file, const char16_t* name, int surface, bool* image
             listed = true;
     }
     if (!listed) return;
-    if (!g_composer.draw->load_surface(u"img", name, surface)) *image_failed = true;
+    if (g_composer.draw->load_surface(u"img", name, surface)) return;
+    *image_failed = true;
+    if (!*failed_sheet) *failed_sheet = name;
 }
 
 void localize_menu_words() {
@@ -256,10 +263,11 @@ bool start(rzpAudioDevice* device, qoSingleInstance* instance) {
     }
 
     bool image_failed = false;
-    load_sheet("fields.png", u"fields", 3, &image_failed);
-    load_sheet("dialogs.png", u"dialogs", 22, &image_failed);
-    load_sheet("menus.png", u"menus", 4, &image_failed);
-    load_sheet("tables.png", u"tables", 52, &image_failed);
+    const char16_t* failed_sheet = nullptr;
+    load_sheet("fields.png", u"fields", 3, &image_failed, &failed_sheet);
+    load_sheet("dialogs.png", u"dialogs", 22, &image_failed, &failed_sheet);
+    load_sheet("menus.png", u"menus", 4, &image_failed, &failed_sheet);
+    load_sheet("tables.png", u"tables", 52, &image_failed, &failed_sheet);
 
     bool names_image_failed = false;
     const bool names =
@@ -278,7 +286,7 @@ bool start(rzpAudioDevice* device, qoSingleInstance* instance) {
         return false;
     }
     if (image_failed) {
-        error_box_a(nullptr, "load img.");
+        local_load_img_box(a.data, k_data_folder, failed_sheet);
         return false;
     }
     digits_bind(a.draw, 22);
@@ -392,7 +400,7 @@ int composer_main(int argc, char** argv, rzpAudioDevice* device) {
     entry.objects = &g_composer;
     entry.dialogs = &rzdialogs_rzkalidor;
     entry.caption = k_caption_english;
-    entry.data_folder = u"data_rzk";
+    entry.data_folder = k_data_folder;
     entry.temp_folder = u"temp_rzk";
     entry.mutex_name = "rzkalidor";
     entry.mapping_name = "map_rzkalidor";

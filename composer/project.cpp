@@ -198,7 +198,7 @@ bool Project_Save(rzpWindow* window, bool ask) {
     if (!d->get_save_path(window, ask, path, u"no name")) return false;
     int code = 0;
     if (!Project_Write(path, false, &code)) {
-        local_message_box(window, u"open file", u"error", qoMB_ICONWARNING);
+        local_save_failed_box(window, u"open file", u"error", qoMB_ICONWARNING, path);
         return false;
     }
     d->set_path(path);
@@ -365,7 +365,7 @@ bool Project_OutputTune(rzpWindow* window) {
     if (!Project_Write(path, true, &code)) {
         char16_t what[96];
         engine_text(code, what, 96);
-        local_message_box(window, what, u"error", qoMB_ICONWARNING);
+        local_save_failed_box(window, what, u"error", qoMB_ICONWARNING, path);
     }
     return true;
 }

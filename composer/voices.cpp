@@ -382,7 +382,7 @@ bool Woice_Export(int index) {
         qoDebugLog_printf("expt w exported");
         return true;
     }
-    warn(window, u"export");
+    local_save_failed_box(window, u"export", u"error", qoMB_ICONWARNING, path);
     return false;
 }
 

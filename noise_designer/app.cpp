@@ -46,6 +46,9 @@ NoiseApp g_noise;
 
 namespace {
 
+// The program's data folder beside it.
+constexpr const char16_t* k_data_folder = u"data_rzn";
+
 constexpr int k_client_width = 441;
 constexpr int k_client_height = 296;
 constexpr int k_preview_voices = 16;
@@ -181,7 +184,7 @@ bool start(rzpAudioDevice* device, qoSingleInstance* instance) {
     a.wav_dialog->load_last(false);
 
     if (!a.draw->load_surface(u"img", u"parts", k_parts_surface)) {
-        error_box_a(nullptr, "load img.");
+        local_load_img_box(a.data, k_data_folder, u"parts");
         return false;
     }
     digits_bind(a.draw, k_parts_surface);
@@ -228,7 +231,7 @@ int noise_designer_main(int argc, char** argv, rzpAudioDevice* device) {
     entry.objects = &g_noise;
     entry.dialogs = &rzdialogs_noise_designer;
     entry.caption = k_caption;
-    entry.data_folder = u"data_rzn";
+    entry.data_folder = k_data_folder;
     entry.temp_folder = u"temp_rzn";
     entry.mutex_name = "rozuvozezuz";
     entry.mapping_name = "map_rozuvozezuz";

@@ -207,7 +207,7 @@ bool write_design(rzpWindow* dialog, const char16_t* path) {
     }
     if (ok && !desc.close()) ok = false;
     if (!ok) {
-        local_message_box(dialog, u"save rznoise error", u"error", qoMB_OK);
+        local_save_failed_box(dialog, u"save rznoise error", u"error", qoMB_OK, path);
         return false;
     }
     g_noise.design_dialog->set_path(path);

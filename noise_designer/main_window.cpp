@@ -160,8 +160,8 @@ void Wav_Save(rzpWindow* window, bool save_as) {
     char16_t path[qoPath_buffer] = {};
     if (!g_noise.wav_dialog->get_save_path(window, save_as, path, u"no name")) return;
     if (!Sound_SaveWav(path)) {
-        local_message_box(window, g_noise.japanese ? u"音源の保存に失敗しました" : u"Save *.wav", u"error",
-                          qoMB_ICONWARNING);
+        local_save_failed_box(window, g_noise.japanese ? u"音源の保存に失敗しました" : u"Save *.wav",
+                              u"error", qoMB_ICONWARNING, path);
         return;
     }
     Main_SetTitle(path);

@@ -49,6 +49,9 @@ VoiceApp g_voice;
 
 namespace {
 
+// The program's data folder beside it.
+constexpr const char16_t* k_data_folder = u"data_rzv";
+
 constexpr int k_preview_voices = 16;
 constexpr int k_preview_orders = 16;
 constexpr int k_parts_surface = 2;
@@ -112,13 +115,15 @@ void set_size_limits(rzpWindow* window) {
 }
 
 // The seven surfaces: the sheet and the maps' blank surfaces, every one attempted.
-bool load_surfaces(qowDxDraw* draw) {
+// *sheet_failed: the sheet itself did not load (else a blank surface could not be made).
+bool load_surfaces(qowDxDraw* draw, bool* sheet_failed) {
     struct Blank {
         int index, width, height;
     };
     static const Blank blanks[] = {{5, 64, 64},  {6, 64, 64},  {3, 512, 256},
                                    {7, 148, 64}, {8, 148, 64}, {4, 512, 256}};
     bool ok = draw->load_surface(u"img", u"parts", k_parts_surface) != 0;
+    *sheet_failed = !ok;
     for (const Blank& b : blanks)
         if (!draw->create_blank_surface(b.width, b.height, 0, b.index)) ok = false;
     return ok;
@@ -228,8 +233,9 @@ bool start(rzpAudioDevice* device, qoSingleInstance* instance) {
     env.frequency = a.frequency;
     if (!a.panels->create(env)) message_box(a.window, u"interface error", a.caption, qoMB_OK);
 
-    if (!load_surfaces(a.draw)) {
-        error_box_a(nullptr, "load img.");
+    bool sheet_failed = false;
+    if (!load_surfaces(a.draw, &sheet_failed)) {
+        local_load_img_box(a.data, k_data_folder, sheet_failed ? u"parts" : nullptr);
         return false;
     }
     digits_bind(a.draw, k_parts_surface);
@@ -287,7 +293,7 @@ int voice_editor_main(int argc, char** argv, rzpAudioDevice* device) {
     entry.objects = &g_voice;
     entry.dialogs = &rzdialogs_rzvoice;
     entry.caption = k_caption;
-    entry.data_folder = u"data_rzv";
+    entry.data_folder = k_data_folder;
     entry.temp_folder = u"temp_rzv";
     entry.mutex_name = "rzvoice";
     entry.mapping_name = "map_rzvoice";

@@ -73,8 +73,8 @@ bool write_voice(rzpWindow* window, const char16_t* path) {
     VoiceApp& a = g_voice;
     if (!a.document->WoiceFile_Save(path)) {
         qoDebugLog_put_wide("save rzvoice failed: ", path);
-        local_message_box(window, say(u"Export *.rzvoice", u"音源の出力に失敗しました"), u"error",
-                          qoMB_ICONWARNING);
+        local_save_failed_box(window, say(u"Export *.rzvoice", u"音源の出力に失敗しました"), u"error",
+                              qoMB_ICONWARNING, path);
         return false;
     }
     qoDebugLog_put_wide("save rzvoice: ", path);

@@ -39,9 +39,9 @@ bool Voice_OutputText(rzpWindow* window) {
     if (!a.text_dialog->dialog_save(window, path, u"no name")) return false;
     if (!a.document->WoiceText_Write(path)) {
         qoDebugLog_put_wide("output text failed: ", path);
-        local_message_box(
+        local_save_failed_box(
             window, local_is_japanese() ? u"テキストファイルの出力に失敗しました" : u"Error output text-file",
-            u"error", qoMB_ICONWARNING);
+            u"error", qoMB_ICONWARNING, path);
         return false;
     }
     return true;

@@ -55,7 +55,7 @@ intptr_t dlg_BuildProgress(rzpWindow* dialog, uint32_t message, uintptr_t wparam
         g_dialog = dialog;
         if (!job || !build_Start(job)) {
             g_dialog = nullptr;
-            dlgpart::warn(dialog, u"build");
+            local_save_failed_box(dialog, u"build", u"error", qoMB_ICONWARNING, job->path);
             rzp_dlg_end(dialog, 0);
             return 1;
         }

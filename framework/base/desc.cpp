@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "framework/base/debug_log.h"
 #include "framework/base/first_error.h"
 #include "framework/base/path.h"
 #include "framework/platform/os/files.h"
@@ -95,12 +96,19 @@ bool qoDesc::open_file_w(const char16_t* path) {
     close();
     char* os = nullptr;
     if (!qoPath_to_os(path, &os)) return false;
-    // Renamed over a link, the save would replace the link by a file of its own.
-    char* resolved = nullptr;
-    if (rzp_resolve_path(os, &resolved)) {
-        std::free(os);
-        os = resolved;
+    // Renamed over a link, the save would replace the link by a file of its own: it goes to
+    // the link's target, and only when that is a regular file or missing.
+    char* target = nullptr;
+    const rzpSaveRefusal why = rzp_save_target(os, &target);
+    std::free(os);
+    if (why != rzpSaveRefusal::none) {
+        qoDebugLog_put_wide(why == rzpSaveRefusal::folder        ? "save refused, a folder: "
+                            : why == rzpSaveRefusal::not_regular ? "save refused, not a regular file: "
+                                                                 : "save refused, no end to its links: ",
+                            path);
+        return false;
     }
+    os = target;
     FILE* f = nullptr;
     char* temp = nullptr;
     if (!rzp_save_begin(os, &f, &temp)) {
@@ -132,6 +140,26 @@ bool qoDesc::open_file_w_straight(const char16_t* path) {
     size_ = 0;
     position_ = 0;
     return true;
+}
+
+qoSaveRefusal qoDesc_save_refusal(const char16_t* path) {
+    char* os = nullptr;
+    if (!qoPath_to_os(path, &os)) return qoSaveRefusal::none;
+    char* target = nullptr;
+    const rzpSaveRefusal why = rzp_save_target(os, &target);
+    std::free(target);
+    std::free(os);
+    switch (why) {
+    case rzpSaveRefusal::none:
+        return qoSaveRefusal::none;
+    case rzpSaveRefusal::folder:
+        return qoSaveRefusal::folder;
+    case rzpSaveRefusal::not_regular:
+        return qoSaveRefusal::not_regular;
+    case rzpSaveRefusal::no_target:
+        break;
+    }
+    return qoSaveRefusal::no_target;
 }
 
 void qoDesc_remove_saves_on_signals() {

@@ -34,7 +34,9 @@ class qoDesc {
     // Opens a regular file of a UTF-16 path for reading.
     bool open_file_r(const char16_t* path);
     // Starts a save of a UTF-16 path: the writes go to a temporary file beside it. A path that
-    // names a link saves the file the link names, and the link stays.
+    // names a link saves the file the link names (the end of a chain of links), and the link
+    // stays. Only a regular file or a missing one is replaced: a FIFO, a device or a folder
+    // there is refused, with a line in the debug log (qoDesc_save_refusal tells which).
     bool open_file_w(const char16_t* path);
     // For a target that exists and is neither a regular file nor a folder (a FIFO, a device),
     // which a save would replace by a regular file: the writes go straight to it, and no seek
@@ -91,6 +93,12 @@ class qoDesc {
 int qoVarint_get_size(uint32_t value);
 void qoVarint_encode(uint8_t bytes[5], int* length, uint32_t value);
 bool qoVarint_decode(int* value, const uint8_t* bytes, int length);
+
+// Why open_file_w refuses a path before anything is written: its target (after its links) is a
+// FIFO, a device or another file that is not regular, a folder, or a chain of links without an
+// end. none when a save may go there (it may still fail for other reasons).
+enum class qoSaveRefusal { none, not_regular, folder, no_target };
+qoSaveRefusal qoDesc_save_refusal(const char16_t* path);
 
 // From now on SIGINT and SIGTERM remove the temporary files of the saves under way before they
 // end the process (for command-line programs, whose saves may be long).

@@ -106,6 +106,16 @@ bool qoWindowRect_parse(const unsigned char* bytes, int size, qoWindowRectRecord
     return true;
 }
 
+qoWindowPlace qoWindowRect_place(const qoWindowRectRecord& saved, const rzpRect& work, int64_t w, int64_t h) {
+    int64_t x = saved.left, y = saved.top;
+    if (x < work.left) x = work.left;
+    if (x > work.right - w) x = work.right - w;
+    // The top edge last: a window taller than the work area keeps its title bar on it.
+    if (y > work.bottom - h) y = work.bottom - h;
+    if (y < work.top) y = work.top;
+    return {static_cast<int>(x), static_cast<int>(y), x <= work.left || y <= work.top};
+}
+
 bool qoWindowRect_load(rzpWindow* window, const char16_t* name, bool use_saved_size,
                        bool center_when_missing) {
     if (!window) return true;
@@ -141,11 +151,8 @@ bool qoWindowRect_load(rzpWindow* window, const char16_t* name, bool use_saved_s
             h = int64_t{own.bottom} - own.top;
         }
     }
-    int64_t x = rec.left, y = rec.top;
-    if (x < work.left) x = work.left;
-    if (x > work.right - w) x = work.right - w;
-    if (y < work.top) y = work.top;
-    if (y > work.bottom - h) y = work.bottom - h;
+    const qoWindowPlace place = qoWindowRect_place(rec, work, w, h);
+    const int64_t x = place.x, y = place.y;
     const bool can_move = rzp_windows_can_move();
     if (use_saved_size) {
         rzpRect target{static_cast<int>(x), static_cast<int>(y), static_cast<int>(x + w),
@@ -157,8 +164,12 @@ bool qoWindowRect_load(rzpWindow* window, const char16_t* name, bool use_saved_s
             target.bottom = own.top + static_cast<int>(h);
         }
         rzp_window_set_rect(window, &target);
+        if (can_move && place.frame) rzp_window_move_frame(window, place.x, place.y);
     } else if (can_move) {
-        rzp_window_move(window, static_cast<int>(x), static_cast<int>(y));
+        if (place.frame)
+            rzp_window_move_frame(window, place.x, place.y);
+        else
+            rzp_window_move(window, static_cast<int>(x), static_cast<int>(y));
     }
     qoDebugLog_printf("show window: start");
     rzp_window_set_show_state(window, rec.show == kShowMaximized ? rzpSHOW_MAXIMIZED : rzpSHOW_NORMAL);

@@ -5,7 +5,10 @@
 // Wayland, only the size and the maximised state come back).
 #pragma once
 
+#include <cstdint>
+
 #include "framework/platform/qt/window_handle.h"
+#include "framework/platform/qt/window_ops.h"
 
 class qoFile2;
 
@@ -50,3 +53,15 @@ struct qoWindowRectRecord {
     int left, top, right, bottom, show;
 };
 bool qoWindowRect_parse(const unsigned char* bytes, int size, qoWindowRectRecord* out);
+
+// Where a saved place puts a window whose client area is w x h on the work area: x is the saved
+// left, kept inside the work area (its right edge wins for a window wider than it); y likewise,
+// its top edge winning, so that the title bar stays reachable. frame: the place lies on the work
+// area's left or top edge, and is the frame's top-left corner rather than the client area's: a
+// client area placed there would leave the window manager's title bar, with its close box,
+// above or left of the screen.
+struct qoWindowPlace {
+    int x, y;
+    bool frame;
+};
+qoWindowPlace qoWindowRect_place(const qoWindowRectRecord& saved, const rzpRect& work, int64_t w, int64_t h);

@@ -5,6 +5,8 @@
 #include <iterator>
 
 #include "engine/data.h"
+#include "framework/base/desc.h"
+#include "framework/base/file2.h"
 #include "framework/base/message_presenter.h"
 #include "framework/base/path.h"
 #include "framework/base/text.h"
@@ -188,6 +190,74 @@ void local_cant_open_box(rzpWindow* owner, const char16_t* path, int code) {
 
 int message_box(rzpWindow* owner, const char16_t* text, const char16_t* caption, unsigned style) {
     return qoMessage_box(owner, text, caption, style);
+}
+
+namespace {
+
+// a, a line break and b, then another break and c when given; cut to the buffer.
+void join_lines(char16_t* out, int size, const char16_t* a, const char16_t* b, const char16_t* c) {
+    int n = 0;
+    auto put = [&](const char16_t* t) {
+        for (; t && *t && n < size - 1; ++t)
+            out[n++] = *t;
+    };
+    put(a);
+    put(u"\n");
+    put(b);
+    if (c) {
+        put(u"\n");
+        put(c);
+    }
+    out[n] = 0;
+}
+
+constexpr int kLongBox = 1024;
+
+} // namespace
+
+int local_save_failed_box(rzpWindow* owner, const char16_t* text, const char16_t* caption, unsigned style,
+                          const char16_t* path) {
+    const qoSaveRefusal why = path ? qoDesc_save_refusal(path) : qoSaveRefusal::none;
+    if (why == qoSaveRefusal::none) return local_message_box(owner, text, caption, style);
+    const char16_t* reason = nullptr;
+    switch (why) {
+    case qoSaveRefusal::not_regular:
+        reason =
+            g_japanese
+                ? u"通常のファイルではありません（FIFO やデバイス）。そのままにして、保存しませんでした。"
+                : u"This is not a regular file (a FIFO or a device): it was left as it is, and "
+                  u"nothing was saved.";
+        break;
+    case qoSaveRefusal::folder:
+        reason = g_japanese ? u"フォルダです。そのままにして、保存しませんでした。"
+                            : u"This is a folder: it was left as it is, and nothing was saved.";
+        break;
+    default:
+        reason = g_japanese ? u"リンクの先がファイルにたどり着きません。保存しませんでした。"
+                            : u"Its links lead to no file: nothing was saved.";
+        break;
+    }
+    char16_t box[kLongBox];
+    join_lines(box, kLongBox, local_word(text), path, reason);
+    return qoMessage_box(owner, box, local_word(caption), style);
+}
+
+int local_load_img_box(const qoFile2* folder, const char16_t* folder_name, const char16_t* sheet) {
+    const char16_t* what = g_japanese ? u"画像を読み込めません (load img.)" : u"load img.";
+    char16_t* path = nullptr;
+    char16_t built[qoPath_buffer] = {};
+    char16_t dir[qoPath_buffer] = {};
+    // A data folder that is missing has no root: the file is named where it was looked for.
+    const bool named = sheet && ((folder && folder->make_path(&path, u"img", sheet, u"png")) ||
+                                 (folder_name && qoPath_get_module_dir(dir) &&
+                                  qoWide_format_path(built, u"%s/%s/img/%s.png", dir, folder_name, sheet)));
+    char16_t box[kLongBox];
+    if (named)
+        join_lines(box, kLongBox, what, path ? path : built, nullptr);
+    else
+        qoWide_copy(box, what);
+    std::free(path);
+    return qoMessage_box(nullptr, box, local_word(u"error"), qoMB_ICONWARNING);
 }
 
 intptr_t dlg_YesNo(rzpWindow* dialog, uint32_t message, uintptr_t wparam, intptr_t lparam) {

@@ -9,6 +9,8 @@
 #include "framework/platform/qt/menu.h"
 #include "framework/platform/qt/window_handle.h"
 
+class qoFile2;
+
 struct qoLocalDialogRow {
     int32_t id;
     const char16_t* japanese;
@@ -86,6 +88,17 @@ int local_message_box(rzpWindow* owner, const char16_t* text, const char16_t* ca
 void local_cant_open_box(rzpWindow* owner, const char16_t* path, int code);
 // The box without the tables.
 int message_box(rzpWindow* owner, const char16_t* text, const char16_t* caption, unsigned style);
+
+// The box of a document save that failed: as local_message_box, and when the save was refused
+// because path leads to what a save never replaces (a FIFO, a device, a folder, links without
+// an end), the box names the file and says so in the interface's language.
+int local_save_failed_box(rzpWindow* owner, const char16_t* text, const char16_t* caption, unsigned style,
+                          const char16_t* path);
+// The start-up box of an image sheet that did not load: "load img." and the file (the folder's
+// "img/<sheet>.png", or the program folder's "<folder_name>/img/<sheet>.png" when the folder is
+// missing; no file when sheet is null, as for a surface that could not be made), with the
+// caption "error" in the interface's language.
+int local_load_img_box(const qoFile2* folder, const char16_t* folder_name, const char16_t* sheet);
 
 // The confirmation dialog "DLG_YESNO": the parameter is the message (UTF-16); the message goes to
 // control 1002 when the template has it, else to 1000. Ok ends with 1, Cancel (and Esc and the

@@ -102,7 +102,9 @@ TEST(ComposerStart, APathIsOpenedAndNamedInTheTitleAndRemembered) {
 struct StartFailure {
     const char* name;
     std::function<void(rztest::StagedBase&)> spoil;
-    const char16_t* text;
+    const char16_t* text; // followed by a line naming this file of the base folder, when given
+    const char* file;
+    const char16_t* caption;
 };
 
 class ComposerStartFailure : public ::testing::TestWithParam<StartFailure> {};
@@ -114,8 +116,10 @@ TEST_P(ComposerStartFailure, ShowsTheStepsBoxAndEndsWithOne) {
     EXPECT_EQ(c.run(), 1);
     EXPECT_FALSE(c.hook_ran);
     ASSERT_EQ(c.presenter.shown.size(), 1u);
-    EXPECT_EQ(c.presenter.shown[0].text, GetParam().text);
-    EXPECT_EQ(c.presenter.shown[0].caption, u"エラー");
+    std::u16string text = GetParam().text;
+    if (GetParam().file) text += u"\n" + (c.base / GetParam().file).u16string();
+    EXPECT_EQ(c.presenter.shown[0].text, text);
+    EXPECT_EQ(c.presenter.shown[0].caption, GetParam().caption);
     EXPECT_TRUE(ends_ok(c.base.log_texts()));
 }
 
@@ -123,13 +127,21 @@ INSTANTIATE_TEST_SUITE_P(
     Steps, ComposerStartFailure,
     ::testing::Values(StartFailure{"missing_sheet",
                                    [](rztest::StagedBase& b) { fs::remove(b / "data_rzk/img/dialogs.png"); },
-                                   u"load img."},
+                                   u"load img.", "data_rzk/img/dialogs.png", u"error"},
+                      StartFailure{"missing_sheets_in_japanese",
+                                   [](rztest::StagedBase& b) {
+                                       fs::remove(b / "data_rzk/img/menus.png");
+                                       fs::remove(b / "data_rzk/img/dialogs.png");
+                                       rztest::write_file(b / "japanese.ico", "");
+                                   },
+                                   u"画像を読み込めません (load img.)", "data_rzk/img/dialogs.png",
+                                   u"エラー"},
                       StartFailure{"bad_colors",
                                    [](rztest::StagedBase& b) {
                                        rztest::write_file(b / "data_common/img/colors.png",
                                                           "not a png at all");
                                    },
-                                   u"color:default"}),
+                                   u"color:default", nullptr, u"エラー"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The temp folder holds the log, the settings and the hand-over: a file in its place ends the

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -436,12 +437,156 @@ TEST(DescSave, FailsWhenTheTargetCannotBeReplaced) {
     TempDir dir;
     std::filesystem::create_directory(dir / "folder");
     qoDesc d;
-    ASSERT_TRUE(d.open_file_w(u16((dir / "folder").string()).c_str()));
-    EXPECT_TRUE(d.write_text("x"));
-    EXPECT_FALSE(d.close()) << "a folder is not replaced by a file";
+    EXPECT_FALSE(d.open_file_w(u16((dir / "folder").string()).c_str()))
+        << "a folder is not replaced by a file";
     EXPECT_TRUE(std::filesystem::is_directory(dir / "folder"));
     EXPECT_EQ(dir.names(), std::vector<std::string>{"folder"});
     EXPECT_FALSE(d.open_file_w(u16((dir / "missing" / "x").string()).c_str())) << "no folder to save in";
+    // A file where a folder of the path should be fails the save, but names no refusal of the
+    // target's kind: the box says only that the save failed.
+    rztest::write_file(dir / "plain", "p");
+    const std::u16string under_file = u16((dir / "plain" / "x").string());
+    EXPECT_FALSE(d.open_file_w(under_file.c_str()));
+    EXPECT_EQ(qoDesc_save_refusal(under_file.c_str()), qoSaveRefusal::none);
+}
+
+// What lies at a save's path, made in a fresh folder: "f" a regular file, "p" a FIFO, "d" a
+// folder, "l..." links. The save is of "s".
+struct SaveTargetCase {
+    const char* what;
+    void (*make)(const std::filesystem::path& dir);
+    bool saved;            // the save succeeds
+    const char* written;   // the file that then holds the new bytes, else null
+    qoSaveRefusal refusal; // what qoDesc_save_refusal says of "s" before the save
+};
+
+void link_at(const std::filesystem::path& dir, const char* name, const std::string& to) {
+    ASSERT_EQ(symlink(to.c_str(), (dir / name).c_str()), 0) << name;
+}
+
+const SaveTargetCase k_save_targets[] = {
+    {"a regular file", [](const std::filesystem::path& d) { rztest::write_file(d / "s", "old"); }, true, "s",
+     qoSaveRefusal::none},
+    {"nothing", [](const std::filesystem::path&) {}, true, "s", qoSaveRefusal::none},
+    {"a relative link to a regular file",
+     [](const std::filesystem::path& d) {
+         rztest::write_file(d / "f", "old");
+         link_at(d, "s", "f");
+     },
+     true, "f", qoSaveRefusal::none},
+    {"a link to a link to a regular file in another folder",
+     [](const std::filesystem::path& d) {
+         std::filesystem::create_directory(d / "sub");
+         rztest::write_file(d / "sub" / "f", "old");
+         link_at(d / "sub", "l2", "f"); // relative to its own folder, not the first link's
+         link_at(d, "s", (d / "sub" / "l2").string());
+     },
+     true, "sub/f", qoSaveRefusal::none},
+    {"a link to a missing file", [](const std::filesystem::path& d) { link_at(d, "s", "f"); }, true, "f",
+     qoSaveRefusal::none},
+    {"a link to a FIFO",
+     [](const std::filesystem::path& d) {
+         ASSERT_EQ(mkfifo((d / "p").c_str(), 0600), 0);
+         link_at(d, "s", "p");
+     },
+     false, nullptr, qoSaveRefusal::not_regular},
+    {"a link to a link to a FIFO",
+     [](const std::filesystem::path& d) {
+         ASSERT_EQ(mkfifo((d / "p").c_str(), 0600), 0);
+         link_at(d, "l", "p");
+         link_at(d, "s", "l");
+     },
+     false, nullptr, qoSaveRefusal::not_regular},
+    {"a link to a folder",
+     [](const std::filesystem::path& d) {
+         std::filesystem::create_directory(d / "d");
+         link_at(d, "s", "d");
+     },
+     false, nullptr, qoSaveRefusal::folder},
+    {"a FIFO", [](const std::filesystem::path& d) { ASSERT_EQ(mkfifo((d / "s").c_str(), 0600), 0); }, false,
+     nullptr, qoSaveRefusal::not_regular},
+    {"a folder", [](const std::filesystem::path& d) { std::filesystem::create_directory(d / "s"); }, false,
+     nullptr, qoSaveRefusal::folder},
+    {"a loop of links",
+     [](const std::filesystem::path& d) {
+         link_at(d, "l", "s");
+         link_at(d, "s", "l");
+     },
+     false, nullptr, qoSaveRefusal::no_target},
+};
+
+// Every entry of a folder, by name, with its kind and (for regular files) its bytes, and the
+// target of each link.
+std::vector<std::string> survey(const std::filesystem::path& dir) {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+        const std::string name = e.path().lexically_relative(dir).string();
+        if (e.is_symlink())
+            out.push_back(name + " -> " + std::filesystem::read_symlink(e.path()).string());
+        else if (e.is_regular_file())
+            out.push_back(name + " = " + rztest::read_file(e.path()));
+        else if (e.is_fifo())
+            out.push_back(name + " fifo");
+        else if (e.is_directory())
+            out.push_back(name + " folder");
+        else
+            out.push_back(name + " other");
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST(DescSave, ReplacesOnlyARegularFileOrNothingAndLeavesLinksInPlace) {
+    for (const SaveTargetCase& c : k_save_targets) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        c.make(dir.path);
+        std::vector<std::string> want = survey(dir.path);
+        if (c.written) {
+            want.erase(std::remove(want.begin(), want.end(), std::string(c.written) + " = old"), want.end());
+            want.push_back(std::string(c.written) + " = new");
+            std::sort(want.begin(), want.end());
+        }
+        const std::u16string s = u16((dir / "s").string());
+        EXPECT_EQ(qoDesc_save_refusal(s.c_str()), c.refusal);
+        qoDesc d;
+        const bool opened = d.open_file_w(s.c_str());
+        EXPECT_EQ(opened, c.saved);
+        if (opened) {
+            EXPECT_TRUE(d.write_text("new"));
+            EXPECT_TRUE(d.close());
+        }
+        EXPECT_EQ(survey(dir.path), want);
+    }
+}
+
+TEST(DescSave, WhatComesAtTheTargetDuringTheSaveIsNeverReplaced) {
+    // The target is looked at when the save starts and again just before the rename: a FIFO
+    // or a folder put there in between stays, and the save fails.
+    struct Case {
+        const char* what;
+        bool existing;
+        bool folder;
+    } cases[] = {{"a FIFO over the file", true, false},
+                 {"a FIFO where nothing was", false, false},
+                 {"a folder where nothing was", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        rztest::write_file(dir / "f", "old");
+        ASSERT_EQ(symlink("f", (dir / "s").c_str()), 0);
+        if (!c.existing) std::filesystem::remove(dir / "f");
+        qoDesc d;
+        ASSERT_TRUE(d.open_file_w(u16((dir / "s").string()).c_str()));
+        EXPECT_TRUE(d.write_text("new"));
+        std::filesystem::remove(dir / "f");
+        if (c.folder)
+            std::filesystem::create_directory(dir / "f");
+        else
+            ASSERT_EQ(mkfifo((dir / "f").c_str(), 0600), 0);
+        EXPECT_FALSE(d.close());
+        EXPECT_EQ(survey(dir.path), (std::vector<std::string>{c.folder ? "f folder" : "f fifo", "s -> f"}));
+    }
 }
 
 TEST(Varint, SizesAndEncodingsAtEveryBoundary) {

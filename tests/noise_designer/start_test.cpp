@@ -2,6 +2,8 @@
 // leaves behind.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QCoreApplication>
 #include <QThread>
 #include <QWidget>
@@ -79,7 +81,8 @@ TEST(NoiseStart, WithoutItsDataFolderItEndsWithoutItsSheetAndMakesNoDataFolder) 
     EXPECT_TRUE(fs::is_directory(n.base.temp()));
     ASSERT_EQ(n.presenter.shown.size(), 1u);
     // The splash shows a black window without its logo; the sheet cannot be done without.
-    EXPECT_EQ(n.presenter.shown[0].text, u"load img.");
+    EXPECT_EQ(n.presenter.shown[0].text, u"load img.\n" + (n.base / "data_rzn/img/parts.png").u16string());
+    EXPECT_EQ(n.presenter.shown[0].caption, u"error");
 }
 
 // Start-up failures: one box with the step's text, exit 1, the loop never reached.
@@ -99,22 +102,30 @@ TEST_P(NoiseStartFailure, ShowsTheStepsBoxAndEndsWithOne) {
     EXPECT_EQ(n.run(), 1);
     EXPECT_FALSE(n.hook_ran);
     ASSERT_EQ(n.presenter.shown.size(), 1u);
-    EXPECT_EQ(n.presenter.shown[0].text, GetParam().text);
+    // A null text: the missing sheet's box, which names the file.
+    const std::u16string text = GetParam().text ? std::u16string(GetParam().text)
+                                                : u"画像を読み込めません (load img.)\n" +
+                                                      (n.base / "data_rzn/img/parts.png").u16string();
+    EXPECT_EQ(n.presenter.shown[0].text, text);
     EXPECT_EQ(n.presenter.shown[0].caption, GetParam().caption);
     EXPECT_FALSE(n.base.log_texts().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, NoiseStartFailure,
-    ::testing::Values(
-        StartFailure{"missing_parts", [](NoiseRun& n) { fs::remove(n.base / "data_rzn/img/parts.png"); },
-                     u"load img.", u"エラー"},
-        StartFailure{"device_will_not_open",
-                     [](NoiseRun& n) { n.device.inject_fault(rzpNullAudioDevice::FAULT_OPEN); },
-                     u"Streaming Init", u"error"},
-        StartFailure{"device_will_not_start",
-                     [](NoiseRun& n) { n.device.inject_fault(rzpNullAudioDevice::FAULT_START); },
-                     u"Streaming Init", u"error"}),
+    ::testing::Values(StartFailure{"missing_parts_in_japanese",
+                                   [](NoiseRun& n) {
+                                       fs::remove(n.base / "data_rzn/img/parts.png");
+                                       rztest::write_file(n.base / "japanese.ico", "");
+                                   },
+                                   nullptr, u"エラー"},
+                      StartFailure{"device_will_not_open",
+                                   [](NoiseRun& n) { n.device.inject_fault(rzpNullAudioDevice::FAULT_OPEN); },
+                                   u"Streaming Init", u"error"},
+                      StartFailure{
+                          "device_will_not_start",
+                          [](NoiseRun& n) { n.device.inject_fault(rzpNullAudioDevice::FAULT_START); },
+                          u"Streaming Init", u"error"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The temp folder holds the log, the settings and the hand-over: a file in its place ends the
@@ -234,6 +245,31 @@ TEST(NoiseStart, TheEnglishMenuHoldsTheCommandsInTableOrder) {
     EXPECT_EQ(texts, (std::vector<std::u16string>{u"File", u"Load *.wav", u"Save *.wav", u"Save As *.wav",
                                                   u"Quit", u"Edit", u"Convert Volume(PCM)", u"Setting",
                                                   u"Config", u"Volume", u"Loop", u"etc", u"About"}));
+}
+
+// The window places are saved at every close; one whose file is a link to a FIFO or a folder
+// is skipped, and the log says so: the FIFO and the folder stay as they are.
+TEST(NoiseStart, AWindowPlaceLinkedToAFifoOrAFolderIsLeftAsItIs) {
+    NoiseRun n;
+    const fs::path rects = n.base.temp() / "window-rect";
+    fs::create_directories(rects);
+    ASSERT_EQ(mkfifo((n.base / "fifo").c_str(), 0600), 0);
+    fs::create_directory(n.base / "folder");
+    fs::create_symlink(n.base / "fifo", rects / "main.rect");
+    fs::create_symlink(n.base / "folder", rects / "noise_design.rect");
+    n.in_loop = [] { NoiseRun::quit(); };
+    EXPECT_EQ(n.run(), 0);
+    EXPECT_TRUE(fs::is_fifo(n.base / "fifo"));
+    EXPECT_TRUE(fs::is_directory(n.base / "folder"));
+    EXPECT_TRUE(fs::is_empty(n.base / "folder"));
+    EXPECT_TRUE(fs::is_symlink(rects / "main.rect"));
+    EXPECT_TRUE(fs::is_symlink(rects / "noise_design.rect"));
+    EXPECT_EQ(fs::file_size(rects / "list_history.rect"), 20u) << "the others are saved";
+    const auto texts = n.base.log_texts();
+    const std::string main_line = "save refused, not a regular file: " + (rects / "main.rect").string();
+    const std::string design_line = "save refused, a folder: " + (rects / "noise_design.rect").string();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), main_line), texts.end()) << main_line;
+    EXPECT_NE(std::find(texts.begin(), texts.end(), design_line), texts.end()) << design_line;
 }
 
 TEST(NoiseStart, TheWindowGrowsOnlyInWidthAndKeepsItsPlace) {

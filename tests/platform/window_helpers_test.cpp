@@ -253,6 +253,71 @@ TEST_F(Rects, TableOfSavedRectangles) {
     }
 }
 
+// The place's arithmetic alone, on a work area that does not start at the screen's corner (a
+// panel above and left of it): under a window manager a client area at the work area's top has
+// the title bar above the screen, so a place on the top or left edge is the frame's.
+TEST(WindowPlace, TableOfSavedPlaces) {
+    const rzpRect work{40, 30, 1240, 930}; // 1200 x 900
+    struct Case {
+        const char* what;
+        int left, top;
+        int64_t w, h;
+        int x, y;
+        bool frame;
+    } cases[] = {
+        {"inside", 100, 200, 300, 200, 100, 200, false},
+        {"at the very top left of the work area", 40, 30, 300, 200, 40, 30, true},
+        {"far above and left of the screen", -5000, -4000, 300, 200, 40, 30, true},
+        {"above the work area only", 100, 10, 300, 200, 100, 30, true},
+        {"left of the work area only", 0, 200, 300, 200, 40, 200, true},
+        {"past the right and bottom edges", 2000, 2000, 300, 200, 940, 730, false},
+        {"as wide and tall as the work area, saved below it", 900, 700, 1200, 900, 40, 30, true},
+        {"one pixel inside the top left", 41, 31, 300, 200, 41, 31, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const qoWindowRectRecord saved{c.left, c.top, c.left + 10, c.top + 10, 1};
+        const qoWindowPlace p = qoWindowRect_place(saved, work, c.w, c.h);
+        EXPECT_EQ(p.x, c.x);
+        EXPECT_EQ(p.y, c.y);
+        EXPECT_EQ(p.frame, c.frame);
+    }
+    // Taller than the work area by the title bar a frame adds: the top edge wins.
+    const qoWindowRectRecord low{100, 500, 400, 1500, 1};
+    EXPECT_EQ(qoWindowRect_place(low, work, 300, 920).y, 30);
+}
+
+// A box's frame on its window's frame. The frames carry a title bar of 20 and borders of 1 (5 at
+// the bottom, as a window manager draws a resize grip there): centring the client areas instead
+// leaves the box's frame a title bar above the middle.
+TEST(CentreFrame, TableOfBoxesOnWindows) {
+    const rzpRect work{0, 30, 1280, 1024};
+    const rzpMargins m{1, 20, 1, 5};
+    struct Case {
+        const char* what;
+        rzpRect on; // the owner's frame
+        int w, h;   // the box's client area
+        int x, y;   // the box's frame's top-left
+    } cases[] = {
+        {"in the middle", {300, 260, 958, 769}, 226, 84, 515, 460},
+        {"an odd difference rounds up and left", {300, 260, 959, 769}, 225, 83, 516, 460},
+        {"owner above the work area: the title bar stays on it", {300, -400, 958, 108}, 226, 84, 515, 30},
+        {"owner past the right and bottom", {1200, 980, 1858, 1488}, 226, 84, 1052, 915},
+        {"box larger than the work area: its top left wins", {0, 30, 1280, 1024}, 1400, 1100, 0, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int x = -1, y = -1;
+        rzp_center_frame(c.on, c.w, c.h, m, work, &x, &y);
+        EXPECT_EQ(x, c.x);
+        EXPECT_EQ(y, c.y);
+        if (std::string(c.what) == "in the middle") {
+            // The two frames' middles meet.
+            EXPECT_EQ(2 * y + c.h + m.top + m.bottom, c.on.top + c.on.bottom);
+        }
+    }
+}
+
 // A window that cannot be as small as its saved size is placed by the size it takes: a saved
 // 1 x 1 far past the right edge, or at its last pixel, leaves the whole window on the work area.
 TEST_F(Rects, AWindowLargerThanItsSavedSizeIsPlacedByItsRealSize) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "engine/woice.h"
 #include "framework/platform/os/files.h"
 #include "framework/platform/qt/app_window.h"
@@ -218,6 +220,54 @@ TEST(VoiceCommands, AFailedSaveSaysSoKeepsTheOldFileAndTheTitle) {
     EXPECT_EQ(v.presenter.shown[1].text, u"Save changes to the new voice?");
     EXPECT_EQ(v.presenter.shown[0].text, u"Export *.rzvoice");
     EXPECT_EQ(v.presenter.shown[0].caption, u"error");
+}
+
+// A save never replaces what is not a regular file, even through a link: the FIFO or folder
+// stays, the link stays, and the box names the file and says why, in the interface's language.
+TEST(VoiceCommands, ASaveThroughALinkToAFifoOrAFolderIsRefusedAndSaysWhy) {
+    struct Case {
+        const char* what;
+        bool folder;
+        bool japanese;
+        const char16_t* text;
+    } cases[] = {
+        {"a FIFO", false, false,
+         u"Export *.rzvoice\n%\nThis is not a regular file (a FIFO or a device): it was left as it is, and "
+         u"nothing was saved."},
+        {"a folder", true, false,
+         u"Export *.rzvoice\n%\nThis is a folder: it was left as it is, and nothing was saved."},
+        {"a FIFO, in Japanese", false, true,
+         u"音源の出力に失敗しました\n%\n通常のファイルではありません（FIFO "
+         u"やデバイス）。そのままにして、保存しませんでした。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VoiceRun v;
+        if (c.japanese) rztest::write_file(v.base / "japanese.ico", "");
+        const fs::path target = v.base / "target";
+        if (c.folder)
+            fs::create_directory(target);
+        else
+            ASSERT_EQ(mkfifo(target.c_str(), 0600), 0);
+        const fs::path link = v.base / "voice.rzvoice";
+        fs::create_symlink(target, link);
+        bool saved = true;
+        v.in_loop = [&] {
+            ASSERT_TRUE(g_voice.voice_dialog->set_path(link.u16string().c_str()));
+            v.presenter.answer = qoID_OK;
+            saved = Voice_Save(g_voice.window, false);
+            VoiceRun::quit();
+        };
+        EXPECT_EQ(v.run(), 0);
+        EXPECT_FALSE(saved);
+        EXPECT_TRUE(c.folder ? fs::is_directory(target) : fs::is_fifo(target));
+        EXPECT_TRUE(fs::is_symlink(link));
+        ASSERT_EQ(v.presenter.shown.size(), 1u);
+        std::u16string want = c.text;
+        want.replace(want.find(u'%'), 1, link.u16string());
+        EXPECT_EQ(v.presenter.shown[0].text, want);
+        EXPECT_EQ(v.presenter.shown[0].caption, c.japanese ? u"エラー" : u"error");
+    }
 }
 
 // What a unit copy changes, read at once after the command (no frame between).

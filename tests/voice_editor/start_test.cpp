@@ -178,22 +178,29 @@ struct SurfacePeek : rztest::ScriptedPresenter {
     }
 };
 
+// The box names the missing file, its caption in the interface's language.
 TEST(VoiceStart, WithoutItsSheetItStopsWithLoadImgAfterTryingEverySurface) {
-    VoiceRun v;
-    SurfacePeek peek;
-    peek.answer = qoID_OK;
-    qoMessage_set_presenter(&peek);
-    fs::remove(v.base / "data_rzv/img/parts.png");
-    EXPECT_EQ(v.run(), 1);
-    qoMessage_set_presenter(&v.presenter);
-    EXPECT_FALSE(v.hook_ran);
-    ASSERT_EQ(peek.shown.size(), 1u);
-    EXPECT_EQ(peek.shown[0].text, u"load img.");
-    EXPECT_EQ(peek.shown[0].caption, u"エラー");
-    EXPECT_EQ(peek.sizes, (std::vector<int>{-1, 512256, 512256, 64064, 64064, 148064, 148064}))
-        << "surfaces 2 to 8: the sheet missing, the six maps made";
-    // The velocity is saved even when the start stopped.
-    EXPECT_TRUE(fs::exists(v.base.temp() / "rzv-velo.bin"));
+    for (const bool japanese : {false, true}) {
+        SCOPED_TRACE(japanese ? "Japanese" : "English");
+        VoiceRun v;
+        if (japanese) rztest::write_file(v.base / "japanese.ico", "");
+        SurfacePeek peek;
+        peek.answer = qoID_OK;
+        qoMessage_set_presenter(&peek);
+        fs::remove(v.base / "data_rzv/img/parts.png");
+        EXPECT_EQ(v.run(), 1);
+        qoMessage_set_presenter(&v.presenter);
+        EXPECT_FALSE(v.hook_ran);
+        ASSERT_EQ(peek.shown.size(), 1u);
+        const std::u16string file = (v.base / "data_rzv/img/parts.png").u16string();
+        EXPECT_EQ(peek.shown[0].text,
+                  (japanese ? u"画像を読み込めません (load img.)\n" : u"load img.\n") + file);
+        EXPECT_EQ(peek.shown[0].caption, japanese ? u"エラー" : u"error");
+        EXPECT_EQ(peek.sizes, (std::vector<int>{-1, 512256, 512256, 64064, 64064, 148064, 148064}))
+            << "surfaces 2 to 8: the sheet missing, the six maps made";
+        // The velocity is saved even when the start stopped.
+        EXPECT_TRUE(fs::exists(v.base.temp() / "rzv-velo.bin"));
+    }
 }
 
 struct StartFailure {

@@ -72,6 +72,85 @@ extern "C" void remove_pending_and_end(int sig) {
     std::raise(sig);
 }
 
+// A chain of links longer than this is taken for a loop, as the kernel takes it.
+constexpr int k_link_hops = 40;
+
+// The target a link names, read from the link's own folder when it is relative (malloc'ed).
+char* follow_link(const char* link, size_t size_hint) {
+    size_t cap = size_hint + 1 > 256 ? size_hint + 1 : 256;
+    for (;;) {
+        char* buf = static_cast<char*>(std::malloc(cap));
+        if (!buf) return nullptr;
+        const ssize_t n = readlink(link, buf, cap);
+        if (n < 0) {
+            std::free(buf);
+            return nullptr;
+        }
+        if (static_cast<size_t>(n) >= cap) { // grew since the lstat: read again
+            std::free(buf);
+            if (cap > (size_t{1} << 20)) return nullptr;
+            cap *= 2;
+            continue;
+        }
+        buf[n] = 0;
+        if (n == 0) {
+            std::free(buf);
+            return nullptr;
+        }
+        if (buf[0] == '/') return buf;
+        char* folder = folder_of(link);
+        char* joined = nullptr;
+        if (folder) {
+            const size_t nf = std::strlen(folder);
+            joined = static_cast<char*>(std::malloc(nf + 1 + static_cast<size_t>(n) + 1));
+            if (joined) std::snprintf(joined, nf + 1 + static_cast<size_t>(n) + 1, "%s/%s", folder, buf);
+        }
+        std::free(folder);
+        std::free(buf);
+        return joined;
+    }
+}
+
+rzpSaveRefusal refusal_of(mode_t mode) {
+    if (S_ISREG(mode)) return rzpSaveRefusal::none;
+    if (S_ISDIR(mode)) return rzpSaveRefusal::folder;
+    return rzpSaveRefusal::not_regular;
+}
+
+// rename(2) that never replaces: false with EEXIST when something is at dst.
+bool rename_without_replacing(const char* src, const char* dst) {
+    if (renameat2(AT_FDCWD, src, AT_FDCWD, dst, RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without the flag: a hard link never replaces either.
+    if (link(src, dst) == 0) {
+        unlink(src);
+        return true;
+    }
+    return false;
+}
+
+// The last step of a save: the temporary file takes the target's place only when the target
+// is a regular file or missing at that moment. A missing target is taken without replacing,
+// so a FIFO or device made there since the check stays.
+bool rename_over_regular(const char* temp_path, const char* target) {
+    for (int attempt = 0; attempt < 2; attempt++) {
+        struct stat st;
+        if (lstat(target, &st) == 0) {
+            if (!S_ISREG(st.st_mode)) {
+                errno = S_ISDIR(st.st_mode) ? EISDIR : EEXIST;
+                return false;
+            }
+            return std::rename(temp_path, target) == 0;
+        }
+        if (errno != ENOENT) return false;
+        if (rename_without_replacing(temp_path, target)) return true;
+        if (errno != EEXIST) return false;
+        // Something came there since the look: look again.
+    }
+    errno = EEXIST;
+    return false;
+}
+
 void sync_folder(const char* path) {
     int fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
@@ -117,10 +196,42 @@ FILE* rzp_open_regular_r(const char* path) {
     return f;
 }
 
+rzpSaveRefusal rzp_save_target(const char* path, char** target) {
+    if (!target) return rzpSaveRefusal::no_target;
+    *target = nullptr;
+    if (!path || !*path) return rzpSaveRefusal::no_target;
+    char* at = dup_range(path, std::strlen(path));
+    for (int hops = 0; at; hops++) {
+        struct stat st;
+        if (lstat(at, &st) != 0) {
+            // Missing: the save creates it. A folder on the way that is a file or that may not
+            // be read is no reason of this kind: the save itself fails there.
+            *target = at;
+            return rzpSaveRefusal::none;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            const rzpSaveRefusal why = refusal_of(st.st_mode);
+            if (why == rzpSaveRefusal::none)
+                *target = at;
+            else
+                std::free(at);
+            return why;
+        }
+        if (hops >= k_link_hops) break;
+        char* next = follow_link(at, static_cast<size_t>(st.st_size));
+        std::free(at);
+        at = next;
+    }
+    std::free(at);
+    return rzpSaveRefusal::no_target;
+}
+
 bool rzp_save_begin(const char* target, FILE** file, char** temp_path) {
     if (!target || !file || !temp_path) return false;
     *file = nullptr;
     *temp_path = nullptr;
+    struct stat now;
+    if (lstat(target, &now) == 0 && !S_ISREG(now.st_mode)) return false;
     const char* slash = std::strrchr(target, '/');
     const char* base = slash ? slash + 1 : target;
     if (!*base) return false;
@@ -171,7 +282,7 @@ bool rzp_save_commit(FILE* file, const char* temp_path, const char* target) {
     if (ok && std::ferror(file)) ok = false;
     if (ok && (take_fault(rzpFault::sync) || fsync(fileno(file)) != 0)) ok = false;
     if (!rzp_fclose(file)) ok = false;
-    if (ok && (take_fault(rzpFault::rename) || std::rename(temp_path, target) != 0)) ok = false;
+    if (ok && (take_fault(rzpFault::rename) || !rename_over_regular(temp_path, target))) ok = false;
     if (!ok) {
         if (temp_path) {
             const int err = errno;

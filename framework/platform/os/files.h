@@ -9,13 +9,27 @@
 // null; the open never blocks (it is made non-blocking and checked before any read).
 FILE* rzp_open_regular_r(const char* path);
 
+// What a save of a path would replace. A save replaces only a regular file or nothing: a
+// FIFO, a device or a folder there is left as it is, whatever link leads to it.
+enum class rzpSaveRefusal { none, not_regular, folder, no_target };
+// The file a save of path replaces (malloc'ed to *target): path itself, or the end of the chain
+// of links it starts, each relative link read from its own folder; a link to a missing file
+// gives that file, which the save creates. Answers why a save there is refused, or none;
+// no_target for a chain that does not end (a loop, too many links) or a link that cannot be
+// read. A path that cannot be looked at (a folder on the way is a file) is no refusal of these:
+// the save fails when it starts.
+rzpSaveRefusal rzp_save_target(const char* path, char** target);
+
 // Saving through a temporary file beside the target, so that the target is replaced only by a
-// complete file. rzp_save_begin creates the temporary file (with the target's permissions when
-// the target exists); *temp_path is a malloc'ed copy of its path.
+// complete file. target is what rzp_save_target gave; a target that is not a regular file or
+// missing is refused. rzp_save_begin creates the temporary file (with the target's permissions
+// when the target exists); *temp_path is a malloc'ed copy of its path.
 bool rzp_save_begin(const char* target, FILE** file, char** temp_path);
-// Flushes, syncs and closes the file, then renames it over the target. Any failure (or an
-// error already flagged on the stream) removes the temporary file and answers false. The
-// stream is closed in every case.
+// Flushes, syncs and closes the file, then renames it over the target. The target is looked at
+// again just before: anything there but a regular file (a FIFO, a device, a folder, a link put
+// there meanwhile) fails the save, and a target that was missing is never replaced by the
+// rename. Any failure (or an error already flagged on the stream) removes the temporary file
+// and answers false. The stream is closed in every case.
 bool rzp_save_commit(FILE* file, const char* temp_path, const char* target);
 // Closes the stream and removes the temporary file.
 void rzp_save_discard(FILE* file, const char* temp_path);

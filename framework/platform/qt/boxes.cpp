@@ -11,6 +11,7 @@
 #include "framework/platform/qt/plain_icons.h"
 #include "framework/platform/qt/qt_text.h"
 #include "framework/platform/qt/qt_widget.h"
+#include "framework/platform/qt/window_ops.h"
 #include "framework/platform/qt/window_sink.h"
 
 namespace {
@@ -44,6 +45,45 @@ void fit_caption(QMessageBox& box, const QString& caption) {
                   grid->columnCount());
 }
 
+// A box or file dialog whose frame is centred on its owner's frame. Qt centres a dialog's client
+// area on the owner's client area and then lifts it by the frame it guesses, which leaves it a
+// title bar above the middle under a window manager. The dialog's own frame is not known before
+// it is shown: it is taken to be the owner's, as one window manager draws both.
+template <class Dialog> class FrameCentred : public Dialog {
+  public:
+    using Dialog::Dialog;
+    // Placed once before the dialog is shown (which keeps Qt from placing it, and asks the
+    // window manager to place the frame) and again when shown, at the size it then takes.
+    void place() {
+        QWidget* owner = this->parentWidget() ? this->parentWidget()->window() : nullptr;
+        rzpRect work{};
+        if (!owner || !owner->isVisible() || !rzp_windows_can_move() || !rzp_screen_work_area(&work)) return;
+        const QRect frame = owner->frameGeometry(), client = owner->geometry();
+        const rzpRect on{frame.x(), frame.y(), frame.x() + frame.width(), frame.y() + frame.height()};
+        const rzpMargins margins{client.x() - frame.x(), client.y() - frame.y(),
+                                 frame.x() + frame.width() - client.x() - client.width(),
+                                 frame.y() + frame.height() - client.y() - client.height()};
+        int x = 0, y = 0;
+        if (frame == client) {
+            // A window just shown has no frame known yet: the client areas are centred, and
+            // the dialog's client area is placed as it is, its frame around it.
+            const rzpRect inner{client.x(), client.y(), client.x() + client.width(),
+                                client.y() + client.height()};
+            rzp_center_frame(inner, this->width(), this->height(), rzpMargins{0, 0, 0, 0}, work, &x, &y);
+            this->setGeometry(x, y, this->width(), this->height());
+            return;
+        }
+        rzp_center_frame(on, this->width(), this->height(), margins, work, &x, &y);
+        this->move(x, y); // a window's position is its frame's
+    }
+
+  protected:
+    void showEvent(QShowEvent* event) override {
+        Dialog::showEvent(event); // a message box takes its final size here
+        place();
+    }
+};
+
 // A box given no owner belongs to the program's shown window: without an owner a window manager
 // places it anywhere on the screen, away from the window it speaks of.
 rzpWindow* owner_or_main(rzpWindow* owner) {
@@ -55,7 +95,7 @@ rzpWindow* owner_or_main(rzpWindow* owner) {
 int rzp_message_box(rzpWindow* owner, const char16_t* text, const char16_t* caption, unsigned style) {
     try {
         owner = owner_or_main(owner);
-        QMessageBox box(rzpq_widget(owner));
+        FrameCentred<QMessageBox> box(rzpq_widget(owner));
         box.setText(text ? QString::fromUtf16(text) : QString());
         box.setWindowTitle(caption ? QString::fromUtf16(caption) : QString());
         switch ((style >> 4) & 0xF) {
@@ -99,6 +139,8 @@ int rzp_message_box(rzpWindow* owner, const char16_t* text, const char16_t* capt
             box.setEscapeButton(QMessageBox::Ok);
         box.setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
         fit_caption(box, box.windowTitle());
+        box.adjustSize();
+        box.place();
         rzp_modal_enter();
         box.exec();
         rzp_modal_leave();
@@ -130,7 +172,7 @@ bool rzp_file_dialog(rzpWindow* owner, const rzpFileDialogArgs* args, char16_t* 
         // Declared first, so that it outlives the dialog that asks it.
         rzpPlainIcons icons(true);
         owner = owner_or_main(owner);
-        QFileDialog dlg(rzpq_widget(owner));
+        FrameCentred<QFileDialog> dlg(rzpq_widget(owner));
         dlg.setOption(QFileDialog::DontUseNativeDialog, true);
         dlg.setIconProvider(&icons);
         // The programs' descriptions name their patterns already ("rzkop {*.rzkop}"): the
@@ -151,6 +193,8 @@ bool rzp_file_dialog(rzpWindow* owner, const rzpFileDialogArgs* args, char16_t* 
             dlg.setFileMode(QFileDialog::ExistingFile);
         }
         dlg.setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
+        dlg.adjustSize();
+        dlg.place();
         rzp_modal_enter();
         const int r = dlg.exec();
         rzp_modal_leave();

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QLayout>
 #include <QScreen>
+#include <cstdint>
 
 #include "framework/platform/qt/qt_widget.h"
 
@@ -13,6 +14,21 @@ rzpRect to_rect(const QRect& r) {
 }
 
 } // namespace
+
+void rzp_center_frame(const rzpRect& on, int width, int height, const rzpMargins& margins,
+                      const rzpRect& work, int* x, int* y) {
+    // 64-bit: a frame's corners may lie anywhere in the int range.
+    const int64_t w = int64_t{width} + margins.left + margins.right;
+    const int64_t h = int64_t{height} + margins.top + margins.bottom;
+    int64_t fx = on.left + (int64_t{on.right} - on.left - w) / 2;
+    int64_t fy = on.top + (int64_t{on.bottom} - on.top - h) / 2;
+    if (fx + w > work.right) fx = work.right - w;
+    if (fy + h > work.bottom) fy = work.bottom - h;
+    if (fx < work.left) fx = work.left;
+    if (fy < work.top) fy = work.top;
+    *x = static_cast<int>(fx);
+    *y = static_cast<int>(fy);
+}
 
 bool rzp_screen_work_area(rzpRect* out) {
     QScreen* s = QGuiApplication::primaryScreen();
@@ -65,6 +81,15 @@ bool rzp_window_move(rzpWindow* window, int x, int y) {
     QWidget* w = rzpq_widget(window);
     if (!w) return false;
     w->setGeometry(x, y, w->width(), w->height());
+    return true;
+}
+
+bool rzp_window_move_frame(rzpWindow* window, int x, int y) {
+    QWidget* w = rzpq_widget(window);
+    if (!w) return false;
+    // A top-level widget's position is its frame's: before the window exists, X11 window
+    // managers are asked to place the frame, not the client area.
+    w->move(x, y);
     return true;
 }
 
