@@ -374,6 +374,7 @@ bool Woice_Export(int index) {
     const bool chosen = dialog->dialog_save(window, path, name);
     std::free(name);
     if (!chosen) return true;
+    if (qoOutput_refuse_document_file(window, path, g_composer.song_file)) return false;
     qoDebugLog_printf("expt w called(get save path)");
     qoDebugLog_printf("expt w exporting");
 

@@ -114,6 +114,14 @@ bool qoPath_from_os_argument(const char* os_path, char16_t* out) {
     return ok;
 }
 
+bool qoPath_is_same_file(const char16_t* a, const char16_t* b) {
+    char* os_b = nullptr;
+    if (!qoPath_to_os(b, &os_b)) return false;
+    const bool same = with_os(a, [os_b](const char* os_a) { return rzp_same_file(os_a, os_b); });
+    std::free(os_b);
+    return same;
+}
+
 bool qoPath_get_module_dir(char16_t* out) {
     if (!out) return false;
     char* os = nullptr;

@@ -50,6 +50,8 @@ char16_t* qoPath_remove_file_name(char16_t* path);
 bool qoWide_format_path(char16_t* out, const char16_t* format, ...);
 
 bool qoPath_is_folder(const char16_t* path);
+// Both paths name one existing file: the same file through links, or two hard links to it.
+bool qoPath_is_same_file(const char16_t* a, const char16_t* b);
 // The path is a folder or has been created (one level).
 bool qoFolder_ensure(const char16_t* path);
 bool qoFile_delete(const char16_t* path);
