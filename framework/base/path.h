@@ -12,7 +12,8 @@ constexpr int qoPath_buffer = 260; // units, with it
 constexpr int qoPath_utf8_max = qoPath_max * 3;
 
 // The operating system's form of a path (UTF-8), malloc'ed. Refuses null, empty and over-long
-// paths.
+// paths. A file name that is not UTF-8 keeps its bytes through qoPath_from_os and back (each
+// byte of an ill-formed sequence is the unit U+DC00 + byte in between; rzp_path_decode).
 bool qoPath_to_os(const char16_t* path, char** out);
 // The UTF-16 form of an operating-system path into a 260-unit buffer; refuses a longer one.
 bool qoPath_from_os(const char* os_path, char16_t* out);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "composer/undo.h"
+#include "engine/pulse_pcm.h"
 #include "framework/base/file2.h"
 #include "framework/platform/os/files.h"
 #include "framework/platform/qt/dialog_kit.h"
@@ -286,6 +287,26 @@ TEST_F(Voices, AVoiceThatCannotBePreparedLeavesTheSongAsItWas) {
             EXPECT_EQ(reopen_code(after, budget), 0) << "the saved song opens again";
         }
     }
+}
+
+// The listen-and-select dialog lists a file whose name is not UTF-8, and the voice is read from
+// that very file, its name's bytes kept.
+TEST_F(Voices, AFileWhoseNameIsNotUtf8IsAddedThroughTheDialogByItsRealName) {
+    const std::vector<uint8_t> bytes = wav(3000, 1234);
+    {
+        std::ofstream out(dir.str() + "/my_material/bad_\xff\xfe_name.wav", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    const std::u16string kept = (dir / "my_material").u16string() + u"/bad_\xDCFF\xDCFE_name.wav";
+    script_select(kept, false, false);
+    EXPECT_EQ(Woice_AddBySelect(), 0);
+    ASSERT_EQ(service_->woice_num(), 1);
+    const rznaWoice* w = service_->woice_get(0);
+    ASSERT_NE(w->get_voice(0), nullptr);
+    ASSERT_NE(w->get_voice(0)->pcm, nullptr);
+    EXPECT_EQ(w->get_voice(0)->pcm->get_body_samples(), 3000) << "the file's own samples";
+    EXPECT_EQ(woice_name(0), "bad_??_name");
+    EXPECT_TRUE(presenter.shown.empty());
 }
 
 TEST_F(Voices, ExportSuggestsASafeNameAndAFailedWriteKeepsTheOldFile) {
