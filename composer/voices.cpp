@@ -253,7 +253,11 @@ void Woice_Reload(int index) {
         ok = start_folder(folder) &&
              select.object->set(folder, rezonaHEAR_FILE_TYPES, loop, g_composer.japanese);
         if (ok) set_listen_rate();
-        if (ok && !rezonaHearSelect_dialog(window, select.object)) return;
+        if (ok && !rezonaHearSelect_dialog(window, select.object)) {
+            // Cancelled: the voice as it is, prepared again.
+            if (forget(woice) && service->woice_ready(index) != 0) warn(window, u"ready voice");
+            return;
+        }
         const char16_t* path = nullptr;
         FILE* file = nullptr;
         if (ok && select.object->get_selected(&path) && path) file = qoFile_open_r(path);
