@@ -95,8 +95,8 @@ bool ForeignNames::list_folder(const QString& folder) {
     return listed;
 }
 
-// The list's view of its model: the folders down to the listed one (so that it can be the
-// view's root) and the files of that folder the program's filter takes.
+// The list's filter of its model: the folders down to the listed one (so that its rows can be
+// found under it) and the files of that folder the program's filter takes.
 class FileFilter : public QSortFilterProxyModel {
   public:
     explicit FileFilter(QObject* parent) : QSortFilterProxyModel(parent) {}
