@@ -106,8 +106,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::free(os);
 
     // Any bytes the system gives as a path come back as they were.
-    std::string bytes(reinterpret_cast<const char*>(data),
-                      strnlen(reinterpret_cast<const char*>(data), size));
+    std::string bytes;
+    if (size)
+        bytes.assign(reinterpret_cast<const char*>(data), strnlen(reinterpret_cast<const char*>(data), size));
     char16_t ours[qoPath_buffer];
     if (!bytes.empty() && qoPath_from_os(bytes.c_str(), ours)) {
         char* back = nullptr;
