@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/evelist.h"
+#include "framework/base/path.h"
 #include "framework/platform/qt/menu.h"
 #include "framework/platform/qt/window_handle.h"
 #include "framework/ui/program_objects.h"
@@ -60,6 +61,8 @@ struct ComposerApp : qoProgramObjects {
     rzpAudioDevice* device = nullptr;
     // The configuration dialog's settings, from its first use to the end.
     rzDeviceConfig* config = nullptr;
+    // The song's own file, the one the title names; empty while the song has none.
+    char16_t song_file[qoPath_buffer] = {};
 
     int min_client_width = 0;
     int min_client_height = 0;

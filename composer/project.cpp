@@ -60,6 +60,13 @@ bool mark_is_set() {
     return g_composer.title_mark && g_composer.title_mark->is_set();
 }
 
+// The title names the song's file, and outputs are kept off it.
+void set_song_file(const char16_t* path) {
+    g_composer.song_file[0] = 0;
+    if (path && qoWide_get_length(path) <= qoPath_max) qoWide_copy(g_composer.song_file, path);
+    Main_SetTitle(path);
+}
+
 uint16_t program_version() {
     return static_cast<uint16_t>(Version_Get(nullptr, nullptr, nullptr, nullptr));
 }
@@ -203,7 +210,7 @@ bool Project_Save(rzpWindow* window, bool ask) {
     }
     d->set_path(path);
     d->save_last();
-    Main_SetTitle(path);
+    set_song_file(path);
     mark_clear();
     return true;
 }
@@ -284,7 +291,7 @@ bool LoadProject(rzpWindow* window, const char16_t* path_in, bool* cancelled, bo
         d->save_last();
     }
     if (g_composer.history) g_composer.history->add(path);
-    Main_SetTitle(path);
+    set_song_file(path);
     Project_ResetViews();
     return true;
 }
@@ -330,7 +337,7 @@ bool Project_Initialize(rzpWindow* window) {
     Project_ResetViews();
     for (int which : {DLG_PROJECT_LOAD, DLG_PROJECT_SAVE, DLG_TUNE_OUTPUT, DLG_WAV_BUILD})
         if (qoPathDialog* d = dialog(which)) d->clear_name();
-    Main_SetTitle(nullptr);
+    set_song_file(nullptr);
     if_Projector_RedrawName();
     return true;
 }
@@ -361,6 +368,7 @@ bool Project_OutputTune(rzpWindow* window) {
     char16_t suggested[qoPath_buffer] = {};
     qoWide_copy(suggested, name ? name : path);
     if (!tune->dialog_save(window, path, suggested)) return false;
+    if (qoOutput_refuse_document_file(window, path, g_composer.song_file)) return false;
     int code = rznaERR_VOID;
     if (!Project_Write(path, true, &code)) {
         char16_t what[96];

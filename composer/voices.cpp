@@ -178,12 +178,17 @@ bool Woice_AddFile(rzpWindow* window, const char16_t* path) {
         warn(window, u"add voice");
         return false;
     }
-    if (!Woice_NameFromPath(service->woice_get_writable(index), path)) {
-        warn(window, u"make voice-name");
-        return false;
-    }
-    if (service->woice_ready(index) != 0) {
-        warn(window, u"ready voice-work");
+    // A voice that cannot be named or prepared leaves the song: kept, it would be saved
+    // into a song that no longer opens.
+    const char16_t* refused = nullptr;
+    if (!Woice_NameFromPath(service->woice_get_writable(index), path))
+        refused = u"make voice-name";
+    else if (service->woice_ready(index) != 0)
+        refused = u"ready voice-work";
+    if (refused) {
+        // No unit plays the new voice yet, but a preview may have been handed it.
+        if (forget(service->woice_get(index))) service->woice_remove(index);
+        warn(window, refused);
         return false;
     }
     if_WoiceName_RenderOne(index);
@@ -240,7 +245,6 @@ void Woice_Reload(int index) {
     SelectHolder select;
     bool ok = woice && rezonaHearSelect_create(&select.object, g_composer.listen, Woice_GetSettingsFolder(),
                                                k_history_key);
-    bool read = false;
     if (ok) {
         const int old_type = woice->get_type();
         const bool beat_fit = takes_beat_fit(old_type) && has_flag(woice, rznaVOICE_FLAG_BEAT_FIT);
@@ -249,42 +253,51 @@ void Woice_Reload(int index) {
         ok = start_folder(folder) &&
              select.object->set(folder, rezonaHEAR_FILE_TYPES, loop, g_composer.japanese);
         if (ok) set_listen_rate();
-        if (ok && rezonaHearSelect_dialog(window, select.object)) {
-            const char16_t* path = nullptr;
-            FILE* file = nullptr;
-            if (select.object->get_selected(&path) && path) file = qoFile_open_r(path);
-            ok = file != nullptr;
+        if (ok && !rezonaHearSelect_dialog(window, select.object)) {
+            // Cancelled: the voice as it is, prepared again.
+            if (forget(woice) && service->woice_ready(index) != 0) warn(window, u"ready voice");
+            return;
+        }
+        const char16_t* path = nullptr;
+        FILE* file = nullptr;
+        if (ok && select.object->get_selected(&path) && path) file = qoFile_open_r(path);
+        ok = file != nullptr;
+        if (ok) {
+            // The song's voice is replaced only once the file has proved good and prepares:
+            // a bad file leaves it, its prepared data and the units playing it as they were.
+            rznaWoice scratch(io_read, io_write, io_seek, io_pos);
+            rznaWoice old(io_read, io_write, io_seek, io_pos);
+            ok = scratch.read_file_by_type(file, Woice_TypeFromPath(path)) == 0 && woice->copy_to(&old);
+            std::fclose(file);
             if (ok) {
-                // The song's voice is read only once the file has proved good: a bad file
-                // leaves it, its prepared data and the units playing it as they were.
-                rznaWoice scratch(io_read, io_write, io_seek, io_pos);
-                ok = scratch.read_file_by_type(file, Woice_TypeFromPath(path)) == 0;
-                std::fclose(file);
-                if (ok) {
-                    if (!forget(woice)) return;
-                    ok = scratch.copy_to(woice);
-                    read = true;
-                }
-                if (ok) {
+                if (!forget(woice)) return;
+                bool ready = scratch.copy_to(woice);
+                if (ready) {
                     const int type = woice->get_type();
                     if (takes_beat_fit(type) && beat_fit) set_flag(woice, rznaVOICE_FLAG_BEAT_FIT, true);
                     if (takes_loop(type) && select.object->is_loop())
                         set_flag(woice, rznaVOICE_FLAG_LOOP, true);
                     Woice_NameFromPath(woice, path);
+                    ready = service->woice_ready(index) == 0;
+                }
+                if (ready) {
                     if_WoiceName_RenderAll(nullptr);
                     mark_title();
+                    return;
                 }
+                // The old voice back, prepared as it was before.
+                if (old.copy_to(woice) && service->woice_ready(index) == 0) {
+                    warn(window, u"ready voice");
+                    return;
+                }
+                // What is left of the voice is not what was saved.
+                mark_title();
+                if_WoiceName_RenderAll(nullptr);
             }
         }
     }
-    if (ok) {
-        if (!read && !forget(woice)) return;
-        if (service->woice_ready(index) != 0) warn(window, u"ready voice");
-        return;
-    }
     Woice_SetCurrent(0);
     warn(window, u"reload voice");
-    mark_title();
 }
 
 void Woice_Config(int index) {
@@ -365,6 +378,7 @@ bool Woice_Export(int index) {
     const bool chosen = dialog->dialog_save(window, path, name);
     std::free(name);
     if (!chosen) return true;
+    if (qoOutput_refuse_document_file(window, path, g_composer.song_file)) return false;
     qoDebugLog_printf("expt w called(get save path)");
     qoDebugLog_printf("expt w exporting");
 

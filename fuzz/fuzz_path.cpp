@@ -104,5 +104,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     char* os = nullptr;
     if (qoPath_to_os(text.c_str(), &os)) check(!text.empty() && text.size() <= 259);
     std::free(os);
+
+    // Any bytes the system gives as a path come back as they were.
+    std::string bytes;
+    if (size)
+        bytes.assign(reinterpret_cast<const char*>(data), strnlen(reinterpret_cast<const char*>(data), size));
+    char16_t ours[qoPath_buffer];
+    if (!bytes.empty() && qoPath_from_os(bytes.c_str(), ours)) {
+        char* back = nullptr;
+        check(qoPath_to_os(ours, &back) && bytes == back);
+        std::free(back);
+    }
     return 0;
 }

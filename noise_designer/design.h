@@ -20,6 +20,8 @@ void NoiseDesign_LoadHandOver(const char16_t* path);
 // design window), the design was written, or the user chose to drop the changes; false for
 // Cancel and for a save that did not write.
 bool NoiseDesign_AskSave();
+// The design's own file, the one its title names; empty while it has none.
+const char16_t* NoiseDesign_GetFile();
 
 bool History_Create(rzpWindow* parent);
 void History_Destroy();

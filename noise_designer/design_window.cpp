@@ -512,6 +512,10 @@ void NoiseDesign_InitControls(rzpWindow* dialog) {
     rzp_tabs_select(dialog, IDC_NOISE_TABS, 0);
 }
 
+const char16_t* NoiseDesign_GetFile() {
+    return g.file;
+}
+
 void NoiseDesign_SetTitle(rzpWindow* dialog, const char16_t* path) {
     if (!dialog) return;
     const char16_t* name = path ? qoPath_find_file_name(path) : nullptr;

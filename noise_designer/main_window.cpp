@@ -47,14 +47,10 @@ void hand_over(rzpWindow*, intptr_t sent) {
     if (qoMainShell_take_hand_over(g_noise.temp, sent, path)) NoiseDesign_LoadHandOver(path);
 }
 
-// A WAV opened by the user: the WAV path dialog remembers it, or forgets its name on failure.
+// A WAV opened by the user: the WAV path dialog remembers it. A file that fails to load leaves
+// the sound, and with it the name a Save writes to.
 void open_remembered(rzpWindow* window, const char16_t* path) {
-    const bool ok = Wav_Open(window, path);
-    if (!g_noise.wav_dialog) return;
-    if (ok)
-        g_noise.wav_dialog->set_path(path);
-    else
-        g_noise.wav_dialog->clear_name();
+    if (Wav_Open(window, path) && g_noise.wav_dialog) g_noise.wav_dialog->set_path(path);
 }
 
 // The messages handled as every main window handles them; the frame is the wave view's.
@@ -132,9 +128,9 @@ bool Wav_Open(rzpWindow* window, const char16_t* path) {
         Sound_ReadyTone();
         return true;
     }
+    // The sound shown and heard is still the one before: the title keeps naming its file.
     local_message_box(g_noise.window, g_noise.japanese ? u"音源の読み込みに失敗しました" : u"load *.wav",
                       u"error", qoMB_ICONWARNING);
-    Main_SetTitle(nullptr);
     return false;
 }
 
@@ -159,6 +155,7 @@ void Wav_Save(rzpWindow* window, bool save_as) {
     if (!g_noise.wav_dialog) return;
     char16_t path[qoPath_buffer] = {};
     if (!g_noise.wav_dialog->get_save_path(window, save_as, path, u"no name")) return;
+    if (qoOutput_refuse_document_file(window, path, NoiseDesign_GetFile())) return;
     if (!Sound_SaveWav(path)) {
         local_save_failed_box(window, g_noise.japanese ? u"音源の保存に失敗しました" : u"Save *.wav",
                               u"error", qoMB_ICONWARNING, path);

@@ -77,6 +77,8 @@ bool Voice_CopyUnit(rzpWindow* window, bool b_to_a);
 // whether to save it. True when the caller may go on: nothing changed, the voice was written, or
 // the user chose to drop the changes; false for Cancel and for a save that did not write.
 bool Voice_AskSave(rzpWindow* window);
+// The voice's own file, the one the title names; empty while it has none.
+const char16_t* Voice_GetFile();
 // The save question for a voice that has no file yet (its Japanese text is in the message table).
 inline constexpr char16_t Voice_k_new_voice_question[] = u"Save changes to the new voice?";
 // The text form: written where the text dialog says (suggested beside the voice file), and read

@@ -41,6 +41,14 @@ void set_file(const char16_t* path) {
     qoPath_store(g_file, path);
 }
 
+} // namespace
+
+const char16_t* Voice_GetFile() {
+    return g_file;
+}
+
+namespace {
+
 // The boxes that have a Japanese text show it with the Japanese interface.
 const char16_t* say(const char16_t* english, const char16_t* japanese) {
     return local_is_japanese() ? japanese : english;

@@ -37,6 +37,7 @@ bool Voice_OutputText(rzpWindow* window) {
     char16_t path[qoPath_buffer] = {};
     suggest_text_path(path);
     if (!a.text_dialog->dialog_save(window, path, u"no name")) return false;
+    if (qoOutput_refuse_document_file(window, path, Voice_GetFile())) return false;
     if (!a.document->WoiceText_Write(path)) {
         qoDebugLog_put_wide("output text failed: ", path);
         local_save_failed_box(

@@ -120,6 +120,7 @@ void Dialog_BuildWav(rzpWindow* window) {
     job.service = g_composer.service;
     job.window = window;
     if (!ask_path(window, job.path)) return;
+    if (qoOutput_refuse_document_file(window, job.path, g_composer.song_file)) return;
 
     BuildQuality quality(window);
     if (!quality.switch_to(options.stream.ch_num, options.stream.sps)) return;

@@ -8,6 +8,7 @@
 #include "framework/base/first_error.h"
 #include "framework/platform/os/environment.h"
 #include "framework/platform/os/files.h"
+#include "framework/platform/os/path_bytes.h"
 #include "framework/base/text.h"
 
 namespace {
@@ -46,19 +47,27 @@ template <typename F> bool with_os(const char16_t* path, F f) {
 bool qoPath_to_os(const char16_t* path, char** out) {
     if (!out) return false;
     *out = nullptr;
-    if (!present(path) || bounded_len(path) < 0) return false;
-    return qoText_wide_to_utf8(path, out, nullptr);
+    const int n = present(path) ? bounded_len(path) : -1;
+    if (n <= 0) return false;
+    // A name that is not UTF-8 came in with its bytes escaped: they go out as they came.
+    char* bytes = static_cast<char*>(std::malloc(static_cast<size_t>(3 * n + 1)));
+    if (!bytes) return false;
+    bytes[rzp_path_encode(path, n, bytes)] = 0;
+    *out = bytes;
+    return true;
 }
 
 bool qoPath_from_os(const char* os_path, char16_t* out) {
     if (!os_path || !out) return false;
-    char16_t* w = nullptr;
-    int n = 0;
-    if (!qoText_utf8_to_wide_n(os_path, static_cast<int>(std::strlen(os_path)), &w, &n)) return false;
-    bool ok = n <= qoPath_max;
-    if (ok) std::memcpy(out, w, static_cast<size_t>(n + 1) * sizeof(char16_t));
-    std::free(w);
-    return ok;
+    const size_t n = std::strlen(os_path);
+    // No unit takes more than three bytes: a longer name gives more units than a path holds.
+    if (n > static_cast<size_t>(3 * qoPath_max)) return false;
+    char16_t units[3 * qoPath_max + 1];
+    const int64_t length = rzp_path_decode(os_path, static_cast<int64_t>(n), units);
+    if (length > qoPath_max) return false;
+    std::memcpy(out, units, static_cast<size_t>(length) * sizeof(char16_t));
+    out[length] = 0;
+    return true;
 }
 
 namespace {
@@ -112,6 +121,14 @@ bool qoPath_from_os_argument(const char* os_path, char16_t* out) {
     std::free(joined);
     std::free(folder);
     return ok;
+}
+
+bool qoPath_is_same_file(const char16_t* a, const char16_t* b) {
+    char* os_b = nullptr;
+    if (!qoPath_to_os(b, &os_b)) return false;
+    const bool same = with_os(a, [os_b](const char* os_a) { return rzp_same_file(os_a, os_b); });
+    std::free(os_b);
+    return same;
 }
 
 bool qoPath_get_module_dir(char16_t* out) {

@@ -12,7 +12,8 @@ constexpr int qoPath_buffer = 260; // units, with it
 constexpr int qoPath_utf8_max = qoPath_max * 3;
 
 // The operating system's form of a path (UTF-8), malloc'ed. Refuses null, empty and over-long
-// paths.
+// paths. A file name that is not UTF-8 keeps its bytes through qoPath_from_os and back (each
+// byte of an ill-formed sequence is the unit U+DC00 + byte in between; rzp_path_decode).
 bool qoPath_to_os(const char16_t* path, char** out);
 // The UTF-16 form of an operating-system path into a 260-unit buffer; refuses a longer one.
 bool qoPath_from_os(const char* os_path, char16_t* out);
@@ -54,6 +55,8 @@ bool qoPath_store(char16_t* buffer, const char16_t* path);
 bool qoWide_format_path(char16_t* out, const char16_t* format, ...);
 
 bool qoPath_is_folder(const char16_t* path);
+// Both paths name one existing file: the same file through links, or two hard links to it.
+bool qoPath_is_same_file(const char16_t* a, const char16_t* b);
 // The path is a folder or has been created (one level).
 bool qoFolder_ensure(const char16_t* path);
 bool qoFile_delete(const char16_t* path);

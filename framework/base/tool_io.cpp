@@ -216,6 +216,16 @@ void Main_SetTitle(const char16_t* path) {
         if (!name[0]) name = u"-";
     }
     copy_title_part(g_title_name, name);
+    // A byte of a name that is not UTF-8 is kept as a lone surrogate: shown, it is U+FFFD.
+    for (int i = 0; g_title_name[i]; i++) {
+        const char16_t u = g_title_name[i];
+        const bool high = u >= 0xD800 && u <= 0xDBFF;
+        const bool low_next = g_title_name[i + 1] >= 0xDC00 && g_title_name[i + 1] <= 0xDFFF;
+        if (high && low_next)
+            i++;
+        else if (u >= 0xD800 && u <= 0xDFFF)
+            g_title_name[i] = 0xFFFD;
+    }
     show_title();
 }
 

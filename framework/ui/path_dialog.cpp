@@ -11,6 +11,7 @@
 #include "framework/base/message_presenter.h"
 #include "framework/base/path.h"
 #include "framework/base/text.h"
+#include "framework/ui/words.h"
 #include "framework/platform/os/environment.h"
 
 namespace {
@@ -303,4 +304,19 @@ bool qoPathDialog::set_name(const char16_t* name) {
 
 void qoPathDialog::clear_name() {
     if (name_) name_[0] = 0;
+}
+
+bool qoOutput_refuse_document_file(rzpWindow* owner, const char16_t* target, const char16_t* document) {
+    if (!target || !document || !document[0] || !qoPath_is_same_file(target, document)) return false;
+    char16_t text[qoPath_buffer * 2];
+    const char16_t* format = local_is_japanese()
+                                 ? u"%s は編集中のファイルです。\r\n出力先には選べません。"
+                                 : u"%s is the file being edited.\r\nChoose another file to output to.";
+    if (!qoWide_format_path(text, format, target)) {
+        // A path near the limit makes the message too long for one buffer: the file name alone.
+        const char16_t* name = qoPath_find_file_name(target);
+        if (!qoWide_format_path(text, format, name && name[0] ? name : u"?")) text[0] = 0;
+    }
+    local_message_box(owner, text, u"error", qoMB_ICONWARNING);
+    return true;
 }

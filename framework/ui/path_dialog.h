@@ -72,6 +72,12 @@ class qoPathDialog {
 // 260 units and are terminated; on failure they hold what was read before.
 bool qoPathDialog_parse_memory(const unsigned char* bytes, int size, char16_t* folder, char16_t* name);
 
+// An output that is not the document's own save (a WAV build, an export, a text form) onto the
+// document's file would replace the document with something else: true, after a box that names
+// the file, when target is that file (the same file through links, or a hard link to it). A
+// document without a file refuses nothing.
+bool qoOutput_refuse_document_file(rzpWindow* owner, const char16_t* target, const char16_t* document);
+
 // The common dialogs: an existing file to open; a file to save (default extension added,
 // overwriting asked). path: 260 units; false when cancelled.
 bool qoFileDialog_open(rzpWindow* owner, char16_t* path, const char16_t* folder, const char16_t* title,

@@ -12,11 +12,13 @@
 #include "built_paths.h"
 #include "project_builder.h"
 #include "composer/project.h"
+#include "composer/voices.h"
 #include "composer/ui/player_panel.h"
 #include "framework/platform/os/files.h"
 #include "framework/platform/qt/qt_widget.h"
 #include "framework/platform/qt/window_ops.h"
 #include "framework/sound/player.h"
+#include "framework/ui/window_helpers.h"
 #include "tests/framework/audio_tap.h"
 
 namespace {
@@ -490,5 +492,79 @@ TEST(ComposerBuild, AVoiceTheStreamWillNotLetGoOfKeepsTheVoicesAsTheyAreAndNothi
     };
     ASSERT_EQ(c.run(), 0);
     stepper.reset();
+    ASSERT_TRUE(c.hook_ran);
+}
+
+// Every output of the composer onto the open song's own file (named as it is, through a link,
+// or as a second hard link) is refused with a box naming it: the song's file, title and mark
+// stay. Another file is still written, and a song without a file refuses nothing.
+TEST(ComposerBuild, AnOutputOntoTheOpenSongsFileIsRefusedAndWritesNothing) {
+    ComposerRun c;
+    c.presenter.answer = qoID_OK;
+    enum Output { build, tune, voice };
+    c.in_loop = [&] {
+        const fs::path song = put_song(c, "song.rzkop", rztest::beat_song({}));
+        const std::vector<uint8_t> bytes = rztest::read_bytes(song);
+        fs::create_symlink(song, c.base / "link.wav");
+        fs::create_hard_link(song, c.base / "hard.wav");
+        load(song);
+        ASSERT_GT(g_composer.service->woice_num(), 0);
+        const std::u16string title = ComposerRun::title();
+        auto output = [&](Output o, const fs::path& target) {
+            if (o == build) {
+                rztest::script_build(c.presenter, {2, 44100}, target.u16string());
+                // A refused target opens no progress.
+                if (target != c.base / "other.wav") c.presenter.dialog_acts.pop_back();
+                rztest::build_menu();
+            } else if (o == tune) {
+                c.presenter.file_answers.push_back(target.u16string());
+                Project_OutputTune(g_composer.window);
+            } else {
+                c.presenter.file_answers.push_back(target.u16string());
+                Woice_Export(0);
+            }
+        };
+        for (Output o : {build, tune, voice}) {
+            for (const char* name : {"song.rzkop", "link.wav", "hard.wav"}) {
+                SCOPED_TRACE(std::to_string(o) + " onto " + name);
+                for (bool marked : {false, true}) {
+                    if (marked)
+                        g_composer.title_mark->set();
+                    else
+                        g_composer.title_mark->clear();
+                    const std::u16string shown_title = ComposerRun::title();
+                    c.presenter.shown.clear();
+                    output(o, c.base / name);
+                    EXPECT_TRUE(c.presenter.dialog_acts.empty());
+                    ASSERT_EQ(c.presenter.shown.size(), 1u);
+                    EXPECT_EQ(c.presenter.shown[0].text, (c.base / name).u16string() +
+                                                             u" is the file being edited.\r\nChoose another "
+                                                             u"file to output to.");
+                    EXPECT_TRUE(rztest::read_bytes(song) == bytes) << "the song's file is as it was";
+                    EXPECT_TRUE(fs::is_symlink(c.base / "link.wav"));
+                    EXPECT_EQ(g_composer.title_mark->is_set(), marked);
+                    EXPECT_EQ(ComposerRun::title(), shown_title);
+                }
+            }
+            SCOPED_TRACE(std::to_string(o) + " onto another file");
+            g_composer.title_mark->clear();
+            c.presenter.shown.clear();
+            fs::remove(c.base / "other.wav");
+            output(o, c.base / "other.wav");
+            EXPECT_TRUE(fs::exists(c.base / "other.wav"));
+            EXPECT_EQ(ComposerRun::title(), title);
+        }
+        // A new song has no file: the old one may take its output.
+        c.presenter.driver = rztest::run_dialog_script;
+        c.presenter.dialog_acts.push_back({"DLG_YESNO", [](rzpWindow* d) { rzp_dlg_user_click(d, IDOK); }});
+        ASSERT_TRUE(Project_Initialize(g_composer.window));
+        c.presenter.shown.clear();
+        c.presenter.file_answers.push_back(song.u16string());
+        EXPECT_TRUE(Project_OutputTune(g_composer.window));
+        EXPECT_TRUE(c.presenter.shown.empty());
+        EXPECT_FALSE(rztest::read_bytes(song) == bytes) << "the tune replaced the old file";
+        ComposerRun::close();
+    };
+    ASSERT_EQ(c.run(), 0);
     ASSERT_TRUE(c.hook_ran);
 }

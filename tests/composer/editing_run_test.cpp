@@ -18,6 +18,7 @@
 #include "composer/ui/player_panel.h"
 #include "composer_run.h"
 #include "loudness.h"
+#include "ogg_encoder.h"
 #include "engine/evelist.h"
 #include "engine/render_preparation.h"
 #include "engine/service.h"
@@ -177,6 +178,36 @@ TEST(EditingRun, DroppedFilesBecomeVoicesUpToTheLimitAndAFailureStopsTheRest) {
         EXPECT_EQ(s->woice_num(), 1);
         ASSERT_EQ(c.presenter.shown.size(), boxes + 1);
         EXPECT_EQ(c.presenter.shown.back().text, u"add voice");
+    });
+    EXPECT_EQ(c.run(), 0);
+    EXPECT_TRUE(c.hook_ran);
+}
+
+TEST(EditingRun, ADroppedVoiceThatCannotBePreparedLeavesTheSongAndItsTitle) {
+    ComposerRun c;
+    const fs::path song = c.base / "song.rzkop";
+    fs::copy_file(fs::path(RZ_SOURCE_DIR) / "resources" / "demo" / "demo.rzkop", song);
+    // Its header says 1 Hz: 4000 frames prepare to far more than one voice may take.
+    std::vector<uint8_t> ogg = rztest::ogg_encode(rztest::ogg_tones(4000, 2, 44100), 2, 44100);
+    ASSERT_TRUE(rztest::ogg_set_rate(ogg, 1));
+    rztest::write_bytes(c.base / "o_rate_1.ogg", ogg);
+    in_loop(c, [&] {
+        rznaService* s = g_composer.service;
+        c.presenter.answer = qoID_OK;
+        const std::u16string song_path = song.u16string();
+        const char16_t* load[] = {song_path.c_str()};
+        ASSERT_TRUE(rzp_drop_simulate(g_composer.window, load, 1));
+        const int voices = s->woice_num();
+        ASSERT_GT(voices, 0) << "the song was loaded";
+        const size_t boxes = c.presenter.shown.size();
+        const std::u16string refused = (c.base / "o_rate_1.ogg").u16string();
+        const char16_t* drop[] = {refused.c_str()};
+        ASSERT_TRUE(rzp_drop_simulate(g_composer.window, drop, 1));
+        ASSERT_EQ(c.presenter.shown.size(), boxes + 1);
+        EXPECT_EQ(c.presenter.shown.back().text, u"ready voice-work");
+        EXPECT_EQ(s->woice_num(), voices) << "the refused voice left the song";
+        EXPECT_FALSE(g_composer.title_mark->is_set());
+        EXPECT_EQ(ComposerRun::title(), u"rezona Kalidor [song.rzkop]");
     });
     EXPECT_EQ(c.run(), 0);
     EXPECT_TRUE(c.hook_ran);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "composer/undo.h"
+#include "engine/pulse_pcm.h"
 #include "framework/base/file2.h"
 #include "framework/platform/os/files.h"
 #include "framework/platform/qt/dialog_kit.h"
@@ -211,6 +212,101 @@ TEST_F(Voices, ReloadFromACorruptFileChangesNothingOfTheSong) {
     EXPECT_EQ(service_->unit_get(0)->get_woice(), woice);
     EXPECT_EQ(woice->get_instance(0)->body_samples, body) << "still prepared";
     EXPECT_EQ(saved(), before);
+}
+
+// An Ogg Vorbis stream whose identification header says 1 Hz: the file is small and reads,
+// but its 4000 frames prepare to 4000 x 44100 x 4 bytes, beyond one voice's cap.
+std::vector<uint8_t> ogg_at_1_hz() {
+    std::vector<uint8_t> bytes = rztest::ogg_encode(rztest::ogg_tones(4000, 2, 44100), 2, 44100);
+    if (!rztest::ogg_set_rate(bytes, 1)) return {};
+    return bytes;
+}
+
+// The song saved opens again: it reads and prepares in a song of its own within the same budget.
+int reopen_code(const std::string& saved, int64_t budget) {
+    rznaService other(io_read, io_write, io_seek, io_pos);
+    if (other.init_for_edit(500000) != 0 || !other.set_quality(2, 44100)) return -1;
+    other.set_prepare_budget(budget);
+    FILE* f = std::tmpfile();
+    if (!f) return -1;
+    std::fwrite(saved.data(), 1, saved.size(), f);
+    std::rewind(f);
+    int code = other.read_project(f);
+    std::fclose(f);
+    if (code == 0) code = other.tones_ready();
+    return code;
+}
+
+TEST_F(Voices, AVoiceThatCannotBePreparedLeavesTheSongAsItWas) {
+    enum Way { add_file, add_by_select, replace };
+    const struct {
+        const char* refused;
+        bool fill_budget; // the song's budget leaves no room for the refused voice
+    } voices[] = {{"rate_1.ogg", false}, {"big.wav", true}};
+    for (const auto& v : voices) {
+        for (Way way : {add_file, add_by_select, replace}) {
+            SCOPED_TRACE(std::string(v.refused) + " way " + std::to_string(way));
+            TearDown();
+            SetUp();
+            add_units(1);
+            add_wav_woices({"a", "b"});
+            rznaWoice* woice = service_->woice_get_writable(1);
+            ASSERT_TRUE(service_->unit_get_writable(0)->set_woice(woice));
+            put({{0, 0, KIND_VOICE, 1}});
+            // 2000 frames at 4410 Hz prepare to ten times the bytes of each voice there.
+            write_material("big.wav", rztest::wav_file(rztest::constant_frames(2000, 500), 1, 4410));
+            write_material("rate_1.ogg", ogg_at_1_hz());
+            if (v.fill_budget)
+                service_->set_prepare_budget(service_->woice_get(0)->get_prepared_bytes() +
+                                             woice->get_prepared_bytes() * 3);
+            const int64_t budget = service_->get_prepare_budget();
+            mark_.clear();
+            const std::string before = saved();
+            const int32_t body = woice->get_instance(0)->body_samples;
+            presenter.answer = qoID_OK;
+            if (way == add_file) {
+                EXPECT_FALSE(Woice_AddFile(nullptr, material(v.refused).c_str()));
+            } else if (way == add_by_select) {
+                script_select(material(v.refused), true, true);
+                EXPECT_EQ(Woice_AddBySelect(), -1);
+            } else {
+                script_select(material(v.refused), true, false);
+                Woice_Reload(1);
+            }
+            ASSERT_FALSE(presenter.shown.empty()) << "the user is told";
+            EXPECT_EQ(service_->woice_num(), 2);
+            EXPECT_EQ(woice_name(0), "a");
+            EXPECT_EQ(woice_name(1), "b");
+            EXPECT_EQ(service_->woice_get(1), woice);
+            EXPECT_EQ(service_->unit_num(), 1) << "no unit is made for a refused voice";
+            EXPECT_EQ(service_->unit_get(0)->get_woice(), woice) << "the unit still plays it";
+            EXPECT_EQ(woice->get_instance(0)->body_samples, body) << "still prepared";
+            EXPECT_FALSE(mark_.is_set()) << "the title is not marked";
+            const std::string after = saved();
+            EXPECT_TRUE(after == before) << "the song saves as it did";
+            EXPECT_EQ(reopen_code(after, budget), 0) << "the saved song opens again";
+        }
+    }
+}
+
+// The listen-and-select dialog lists a file whose name is not UTF-8, and the voice is read from
+// that very file, its name's bytes kept.
+TEST_F(Voices, AFileWhoseNameIsNotUtf8IsAddedThroughTheDialogByItsRealName) {
+    const std::vector<uint8_t> bytes = wav(3000, 1234);
+    {
+        std::ofstream out(dir.str() + "/my_material/bad_\xff\xfe_name.wav", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    const std::u16string kept = (dir / "my_material").u16string() + u"/bad_\xDCFF\xDCFE_name.wav";
+    script_select(kept, false, false);
+    EXPECT_EQ(Woice_AddBySelect(), 0);
+    ASSERT_EQ(service_->woice_num(), 1);
+    const rznaWoice* w = service_->woice_get(0);
+    ASSERT_NE(w->get_voice(0), nullptr);
+    ASSERT_NE(w->get_voice(0)->pcm, nullptr);
+    EXPECT_EQ(w->get_voice(0)->pcm->get_body_samples(), 3000) << "the file's own samples";
+    EXPECT_EQ(woice_name(0), "bad_??_name");
+    EXPECT_TRUE(presenter.shown.empty());
 }
 
 TEST_F(Voices, ExportSuggestsASafeNameAndAFailedWriteKeepsTheOldFile) {

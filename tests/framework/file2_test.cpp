@@ -375,6 +375,46 @@ TEST(CommandLine, ARelativeArgumentNamesTheFileOfTheCurrentFolder) {
     ASSERT_EQ(chdir(before), 0);
 }
 
+// A file name is bytes: one that is not UTF-8 keeps them from the system's path to ours and
+// back, each byte of an ill-formed sequence held as U+DC00 + byte; UTF-8 converts as it does
+// everywhere, and a lone surrogate no name can give goes out as U+FFFD.
+TEST(OsPath, ANameThatIsNotUtf8KeepsItsBytesThroughTheRoundTrip) {
+    const struct {
+        std::string os;
+        std::u16string ours;
+    } cases[] = {
+        {"/m/a.wav", u"/m/a.wav"},
+        {"/m/\xE6\x9B\xB2.wav", u"/m/\u66F2.wav"},
+        {"/m/\xF0\x9F\x98\x80", u"/m/\U0001F600"},
+        {"/m/bad_\xFF\xFE_name.wav", u"/m/bad_\xDCFF\xDCFE_name.wav"},
+        {"/m/cut\xE6\x9B", u"/m/cut\xDCE6\xDC9B"},
+        {"/m/\xC0\x80", u"/m/\xDCC0\xDC80"},                 // an over-long zero
+        {"/m/\xED\xB2\x80", u"/m/\xDCED\xDCB2\xDC80"},       // a surrogate in three bytes
+        {"/m/\xF0\x90\x82\x80\x80", u"/m/\U00010080\xDC80"}, // a pair then a stray byte
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.os);
+        char16_t ours[qoPath_buffer] = {};
+        ASSERT_TRUE(qoPath_from_os(c.os.c_str(), ours));
+        EXPECT_EQ(std::u16string(ours), c.ours);
+        char* back = nullptr;
+        ASSERT_TRUE(qoPath_to_os(ours, &back));
+        EXPECT_EQ(std::string(back), c.os);
+        std::free(back);
+    }
+    char* out = nullptr;
+    ASSERT_TRUE(qoPath_to_os(u"/m/\xD800x\xDC00", &out));
+    EXPECT_EQ(std::string(out), "/m/\xEF\xBF\xBDx\xEF\xBF\xBD");
+    std::free(out);
+    // 259 units of three bytes each fit; one unit more does not.
+    std::string longest = "/";
+    for (int i = 0; i < 258; ++i)
+        longest += "\xE6\x9B\xB2";
+    char16_t ours[qoPath_buffer] = {};
+    EXPECT_TRUE(qoPath_from_os(longest.c_str(), ours));
+    EXPECT_FALSE(qoPath_from_os((longest + "\xFF").c_str(), ours));
+}
+
 TEST(FormatPath, FormatsIntoThePathBufferOrRefuses) {
     char16_t out[qoPath_buffer];
     ASSERT_TRUE(qoWide_format_path(out, u"%s/%hs_%03d.%x%%%c", u"/d\u3042", "n\xC3\xA9", 7, 255, u'!'));

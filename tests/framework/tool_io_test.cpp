@@ -223,6 +223,9 @@ TEST_F(TitleTest, ShowsTheCaptionAndTheFileName) {
         {nullptr, u"rzKalidor [-]"},
         {u"/home/u/", u"rzKalidor [-]"},
         {u"/x/\u66F2.rzkop", u"rzKalidor [\u66F2.rzkop]"},
+        // The bytes of a name that is not UTF-8, kept as U+DC00 + byte, show as U+FFFD.
+        {u"/x/bad_\xDCFF\xDCFE_name.wav", u"rzKalidor [bad_\uFFFD\uFFFD_name.wav]"},
+        {u"/x/\U0001F600\xDC80.wav", u"rzKalidor [\U0001F600\uFFFD.wav]"},
     };
     for (const auto& c : cases) {
         Main_SetTitle(c.path);

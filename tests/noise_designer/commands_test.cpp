@@ -10,6 +10,8 @@
 #include "framework/ui/device_config.h"
 #include "framework/ui/path_dialog.h"
 #include "framework/ui/win_messages.h"
+#include "design_fixture.h"
+#include "noise_designer/design.h"
 #include "noise_designer/sound.h"
 #include "noise_run.h"
 #include "scripted_dialogs.h"
@@ -160,29 +162,108 @@ INSTANTIATE_TEST_SUITE_P(Cases, NoiseDrops,
                                            DropCase{"two_wavs", {"a.wav", "B.WAV"}, "a.wav"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(NoiseCommands, AFailedLoadShowsTheBoxTitlesNoFileAndForgetsTheName) {
+// A WAV header of the given fields and a data chunk declaring data_bytes (of which none follow).
+std::string wav_header(uint16_t channels, uint32_t sps, uint16_t bits, uint32_t data_bytes) {
+    std::string h;
+    auto u32 = [&h](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            h += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    auto u16 = [&h](uint16_t v) {
+        h += static_cast<char>(v & 0xFF);
+        h += static_cast<char>(v >> 8);
+    };
+    h += "RIFF";
+    u32(36 + data_bytes);
+    h += "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(channels);
+    u32(sps);
+    u32(sps * channels * (bits / 8u));
+    u16(static_cast<uint16_t>(channels * (bits / 8u)));
+    u16(bits);
+    h += "data";
+    u32(data_bytes);
+    return h;
+}
+
+// A WAV the designer refuses leaves everything as the last good one left it: what is shown
+// and heard, the title that names its file, and the name a plain Save writes to.
+TEST(NoiseCommands, AFailedLoadShowsTheBoxAndChangesNothing) {
     NoiseRun n;
-    rztest::write_wav(n.base / "a.wav", 2, 44100, 16, 100, 1);
-    rztest::write_file(n.base / "bad.wav", "RIFF....WAVE");
+    rztest::write_wav(n.base / "good.wav", 2, 44100, 16, 100, 1);
+    rztest::write_file(n.base / "short.wav", "RIFF....WAVE");
+    rztest::write_file(n.base / "channels.wav", wav_header(65535, 0, 16, 4) + "abcd");
+    // A gigabyte declared and there, sparse on the disk.
+    rztest::write_file(n.base / "huge.wav", wav_header(2, 44100, 16, 1u << 30));
+    fs::resize_file(n.base / "huge.wav", 44 + (uintmax_t{1} << 30));
     n.presenter.answer = qoID_OK;
-    std::u16string title;
-    std::u16string kept = u"?";
-    int loaded = -1;
+    struct Seen {
+        std::u16string title, kept;
+        int loaded = -1;
+    };
+    std::vector<Seen> seen;
+    const std::vector<std::string> refused = {"short.wav", "channels.wav", "huge.wav"};
     n.in_loop = [&] {
-        drop({(n.base / "a.wav").u16string()});
-        drop({(n.base / "bad.wav").u16string()});
-        title = NoiseRun::title();
-        kept = remembered();
-        loaded = frames();
+        drop({(n.base / "good.wav").u16string()});
+        for (const std::string& name : refused) {
+            drop({(n.base / name).u16string()});
+            seen.push_back({NoiseRun::title(), remembered(), frames()});
+        }
         NoiseRun::quit();
     };
     EXPECT_EQ(n.run(), 0);
-    ASSERT_EQ(n.presenter.shown.size(), 1u);
-    EXPECT_EQ(n.presenter.shown[0].text, u"load *.wav");
-    EXPECT_EQ(n.presenter.shown[0].caption, u"error");
-    EXPECT_EQ(title, u"rezona Noise [-]");
-    EXPECT_EQ(kept, u"");
-    EXPECT_EQ(loaded, 100) << "what was heard stays";
+    ASSERT_EQ(n.presenter.shown.size(), refused.size());
+    ASSERT_EQ(seen.size(), refused.size());
+    for (size_t i = 0; i < refused.size(); ++i) {
+        SCOPED_TRACE(refused[i]);
+        EXPECT_EQ(n.presenter.shown[i].text, u"load *.wav");
+        EXPECT_EQ(n.presenter.shown[i].caption, u"error");
+        EXPECT_EQ(seen[i].title, u"rezona Noise [good.wav]");
+        EXPECT_EQ(seen[i].kept, (n.base / "good.wav").u16string());
+        EXPECT_EQ(seen[i].loaded, 100) << "what was heard stays";
+    }
+}
+
+// Saving the sound onto the open design's file (as it is named, through a link, or as a
+// second hard link to it) is refused with a box naming it, and writes nothing.
+TEST(NoiseCommands, SavingTheSoundOntoTheOpenDesignsFileIsRefused) {
+    NoiseRun n;
+    const fs::path design = n.base / "d.rznoise";
+    rztest::write_design(design, 1, 4410);
+    fs::create_symlink(design, n.base / "link.wav");
+    fs::create_hard_link(design, n.base / "hard.wav");
+    rztest::write_wav(n.base / "good.wav", 2, 44100, 16, 100, 1);
+    const std::string before = rztest::bytes_of(design);
+    const std::vector<std::string> targets = {"d.rznoise", "link.wav", "hard.wav"};
+    std::vector<std::u16string> titles;
+    n.presenter.answer = qoID_OK;
+    n.in_loop = [&] {
+        NoiseDesign_LoadHandOver(design.u16string().c_str());
+        drop({(n.base / "good.wav").u16string()});
+        for (const std::string& name : targets) {
+            n.presenter.file_answers.push_back((n.base / name).u16string());
+            rzp_menu_choose(g_noise.menu, 40015);
+            titles.push_back(NoiseRun::title());
+        }
+        // Another file is still written.
+        n.presenter.file_answers.push_back((n.base / "out.wav").u16string());
+        rzp_menu_choose(g_noise.menu, 40015);
+        NoiseRun::quit();
+    };
+    EXPECT_EQ(n.run(), 0);
+    ASSERT_EQ(n.presenter.shown.size(), targets.size());
+    for (size_t i = 0; i < targets.size(); ++i) {
+        SCOPED_TRACE(targets[i]);
+        EXPECT_EQ(n.presenter.shown[i].text,
+                  (n.base / targets[i]).u16string() +
+                      u" is the file being edited.\r\nChoose another file to output to.");
+        EXPECT_EQ(titles[i], u"rezona Noise [good.wav]");
+    }
+    EXPECT_EQ(rztest::bytes_of(design), before);
+    EXPECT_TRUE(fs::is_symlink(n.base / "link.wav"));
+    EXPECT_GT(fs::file_size(n.base / "out.wav"), 44u);
 }
 
 TEST(NoiseCommands, InJapaneseTheFailedLoadAndSaveBoxesAreTranslated) {

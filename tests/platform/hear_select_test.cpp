@@ -28,6 +28,7 @@
 #include "engine/service.h"
 #include "framework/base/desc.h"
 #include "framework/base/file2.h"
+#include "framework/base/path.h"
 #include "framework/platform/audio/audio_null.h"
 #include "framework/platform/os/files.h"
 #include "framework/platform/qt/dialog_kit.h"
@@ -505,9 +506,10 @@ bool mouse_click(rzpWindow* dialog, int id, const fs::path& path) {
     const QString name = QString::fromStdString(path.string());
     const auto index_of = [&] {
         if (auto* files = qobject_cast<QFileSystemModel*>(view->model())) return files->index(name);
-        if (auto* proxy = qobject_cast<QSortFilterProxyModel*>(view->model()))
-            if (auto* source = qobject_cast<QFileSystemModel*>(proxy->sourceModel()))
-                return proxy->mapFromSource(source->index(name));
+        // A list's rows are its folder's files by name.
+        const QString file = QString::fromStdString(path.filename().string());
+        for (int r = 0; r < view->model()->rowCount(); ++r)
+            if (view->model()->index(r, 0).data().toString() == file) return view->model()->index(r, 0);
         return QModelIndex();
     };
     // The model reads folders on a thread of its own and the view lays its rows out later: on
@@ -955,6 +957,68 @@ TEST_F(Hear, AFileThatCannotBeReadSaysSoAndShowsNothingOfThePreviousFile) {
         EXPECT_EQ(button, r.japanese ? u"再生" : u"Play");
         EXPECT_EQ(peak_after, 0) << "nothing sounds";
     }
+}
+
+} // namespace
+
+namespace {
+
+// A file whose name is not UTF-8 is listed with U+FFFD for the bytes that are not, and the
+// program is given its name with those bytes kept (each as U+DC00 + byte), by which the preview
+// reads the real file. Two such names that read alike cannot be told apart, and neither is
+// listed.
+TEST_F(Hear, AFileWhoseNameIsNotUtf8IsListedWithReplacementsAndHeardByItsRealName) {
+    const fs::path sounds = dir_ / "sounds";
+    fs::create_directories(sounds);
+    const std::vector<uint8_t> wav = constant_wav(44100, 6000);
+    const std::string bytes(wav.begin(), wav.end());
+    rztest::write_file(sounds / "bad_\xff\xfe_name.wav", bytes);
+    rztest::write_file(sounds / "plain.wav", bytes);
+    rztest::write_file(sounds / "twin_\xff.wav", bytes);
+    rztest::write_file(sounds / "twin_\xfe.wav", bytes);
+    const std::u16string folder = u16(sounds.string());
+    const std::u16string kept = folder + u"/bad_\xDCFF\xDCFE_name.wav";
+    RealPreview real;
+    ASSERT_NO_FATAL_FAILURE(real.start());
+    rezonaHearSelect* s = nullptr;
+    ASSERT_TRUE(rezonaHearSelect_create(&s, &real.preview, &temp_, "his-pcm"));
+    std::unique_ptr<rezonaHearSelect> own(s);
+    ASSERT_TRUE(s->set(folder.c_str(), 0x0F, false, false));
+    std::vector<std::u16string> items, shown;
+    std::u16string info, chosen;
+    presenter_.dialog_acts.push_back(
+        {"DLG_HEARSELECT", [&](rzpWindow* d) {
+             ASSERT_TRUE(rzp_files_wait(d, kFiles, kWait));
+             for (int i = 0; i < rzp_files_count(d, kFiles); ++i) {
+                 char16_t buf[300];
+                 const int n = rzp_files_get_item(d, kFiles, i, buf, 300);
+                 items.emplace_back(buf, n < 0 ? 0 : static_cast<size_t>(n));
+             }
+             auto* view = qobject_cast<QAbstractItemView*>(rzpq_widget(rzp_dlg_item(d, kFiles)));
+             ASSERT_NE(view, nullptr);
+             const QModelIndex root = view->rootIndex();
+             for (int r = 0; r < view->model()->rowCount(root); ++r) {
+                 const QString t = view->model()->index(r, 0, root).data().toString();
+                 shown.emplace_back(reinterpret_cast<const char16_t*>(t.utf16()),
+                                    static_cast<size_t>(t.size()));
+             }
+             ASSERT_TRUE(rzp_dlg_user_pick(d, kFiles, kept.c_str()));
+             info = text_of(rzp_dlg_item(d, kInfo));
+             chosen = selected(d, kFiles);
+             rzp_dlg_user_click(d, IDOK);
+         }});
+    EXPECT_TRUE(rezonaHearSelect_dialog(nullptr, s));
+    EXPECT_EQ(items, (std::vector<std::u16string>{kept, folder + u"/plain.wav"}));
+    EXPECT_EQ(shown, (std::vector<std::u16string>{u"bad_\uFFFD\uFFFD_name.wav", u"plain.wav"}));
+    EXPECT_EQ(chosen, kept);
+    EXPECT_EQ(info.find(u"cannot be read"), std::u16string::npos) << "the real file was read";
+    EXPECT_NE(info.find(u"44100"), std::u16string::npos);
+    const char16_t* path = nullptr;
+    ASSERT_TRUE(s->get_selected(&path));
+    EXPECT_EQ(std::u16string(path), kept);
+    FILE* f = qoFile_open_r(path);
+    ASSERT_NE(f, nullptr) << "opened by the bytes of its name";
+    std::fclose(f);
 }
 
 } // namespace

@@ -165,6 +165,18 @@ void ogg_set_granule(std::vector<uint8_t>& bytes, const OggPage& page, int64_t g
     ogg_fix_crc(bytes, page);
 }
 
+bool ogg_set_rate(std::vector<uint8_t>& bytes, uint32_t rate) {
+    const std::vector<OggPage> pages = ogg_pages(bytes);
+    // The identification packet: its type byte, "vorbis", the version and the channel count
+    // come before the rate.
+    if (pages.empty() || pages[0].body_size < 16) return false;
+    const size_t at = pages[0].offset + pages[0].header_size + 12;
+    for (int i = 0; i < 4; i++)
+        bytes[at + i] = static_cast<uint8_t>(rate >> (8 * i));
+    ogg_fix_crc(bytes, pages[0]);
+    return true;
+}
+
 namespace {
 
 struct Mem {

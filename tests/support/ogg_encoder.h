@@ -42,6 +42,9 @@ std::vector<OggPage> ogg_pages(const std::vector<uint8_t>& bytes);
 void ogg_set_granule(std::vector<uint8_t>& bytes, const OggPage& page, int64_t granule);
 // Recomputes a page's CRC after its bytes were changed.
 void ogg_fix_crc(std::vector<uint8_t>& bytes, const OggPage& page);
+// Rewrites the rate the identification header declares (in the first page), with its CRC;
+// the stream still decodes, its frames now said to last 1 / rate seconds each.
+bool ogg_set_rate(std::vector<uint8_t>& bytes, uint32_t rate);
 
 // A direct vorbisfile decode of the whole stream (all links) into interleaved 16-bit samples
 // at each link's own channel count. channels and rate of the first link go to the pointers.

@@ -454,6 +454,48 @@ TEST(VoiceTextCommands, AFailedOutputSaysSo) {
     EXPECT_EQ(v.presenter.shown[0].caption, u"error");
 }
 
+// The text written over the open voice's file (as it is named, through a link, or as a second
+// hard link) would lose the voice: refused with a box naming it, nothing written. Another file,
+// and any file once the voice has none, is written.
+TEST(VoiceTextCommands, OutputTextOntoTheOpenVoicesFileIsRefused) {
+    VdRun v;
+    const fs::path voice = v.base / "bright.rzvoice";
+    rztest::write_bytes(voice, rztest::voice_file({rztest::default_unit_a_in_file()}));
+    fs::create_symlink(voice, v.base / "link.txt");
+    fs::create_hard_link(voice, v.base / "hard.txt");
+    const std::string before = rztest::read_file(voice);
+    const std::vector<std::string> targets = {"bright.rzvoice", "link.txt", "hard.txt"};
+    std::vector<bool> wrote;
+    std::vector<std::u16string> titles;
+    v.presenter.answer = qoID_OK;
+    v.in_loop = [&] {
+        ASSERT_TRUE(Voice_LoadPath(g_voice.window, voice.u16string().c_str()));
+        for (const std::string& name : targets) {
+            v.presenter.file_answers.push_back((v.base / name).u16string());
+            wrote.push_back(Voice_OutputText(g_voice.window));
+            titles.push_back(VoiceRun::title());
+        }
+        v.presenter.file_answers.push_back((v.base / "out.txt").u16string());
+        wrote.push_back(Voice_OutputText(g_voice.window));
+        VoiceRun::quit();
+    };
+    EXPECT_EQ(v.run(), 0);
+    ASSERT_EQ(wrote.size(), targets.size() + 1);
+    ASSERT_EQ(v.presenter.shown.size(), targets.size());
+    for (size_t i = 0; i < targets.size(); ++i) {
+        SCOPED_TRACE(targets[i]);
+        EXPECT_FALSE(wrote[i]);
+        EXPECT_EQ(v.presenter.shown[i].text,
+                  (v.base / targets[i]).u16string() +
+                      u" is the file being edited.\r\nChoose another file to output to.");
+        EXPECT_EQ(titles[i], titles[0]);
+    }
+    EXPECT_EQ(rztest::read_file(voice), before);
+    EXPECT_TRUE(fs::is_symlink(v.base / "link.txt"));
+    EXPECT_TRUE(wrote.back());
+    EXPECT_EQ(rztest::read_file(v.base / "out.txt").substr(0, 8), "rzvoice\n");
+}
+
 TEST(VoiceTextCommands, ADroppedTextChangesTheVoiceAndARefusedOneSaysSoTwice) {
     VdRun v;
     const fs::path good = v.base / "good.txt";

@@ -1,22 +1,33 @@
 #include "framework/platform/qt/kit_files.h"
 
+#include <QAbstractFileIconProvider>
 #include <QAbstractItemView>
+#include <QAbstractListModel>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHash>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QListView>
 #include <QSet>
 #include <QSortFilterProxyModel>
+#include <QVector>
 #include <QTimer>
 #include <QTreeView>
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "framework/platform/os/folders.h"
+#include "framework/platform/os/path_bytes.h"
 #include "framework/platform/qt/dialog_kit.h"
 #include "framework/platform/qt/plain_icons.h"
 #include "framework/platform/qt/qt_text.h"
@@ -42,8 +53,50 @@ bool on_the_way(const QString& dir, const QString& root) {
     return root.startsWith(prefix);
 }
 
-// The list's view of its model: the folders down to the listed one (so that it can be the
-// view's root) and the files of that folder the program's filter takes.
+// The files of a folder whose names are not UTF-8. The model knows such a file only by its name
+// with U+FFFD for the bytes it could not read, a name no file has: each is listed under that
+// name, and is what the program gets, by the name with its bytes kept (rzp_path_decode).
+struct ForeignNames {
+    QHash<QString, QString> kept;  // the model's path -> the path with the bytes kept
+    QHash<QString, QString> shown; // and back
+    bool list_folder(const QString& folder);
+};
+
+bool ForeignNames::list_folder(const QString& folder) {
+    kept.clear();
+    shown.clear();
+    QByteArray os(3 * folder.size() + 1, 0);
+    os.truncate(static_cast<qsizetype>(
+        rzp_path_encode(reinterpret_cast<const char16_t*>(folder.utf16()), folder.size(), os.data())));
+    struct Walk {
+        ForeignNames* names;
+        QString prefix;
+    } walk{this, folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/')};
+    auto take = [](void* user, const char* name, rzpEntry kind) {
+        const auto* w = static_cast<Walk*>(user);
+        const auto n = static_cast<int64_t>(std::strlen(name));
+        std::vector<char16_t> units(static_cast<size_t>(n) + 1);
+        const int64_t length = rzp_path_decode(name, n, units.data());
+        const bool foreign = std::any_of(units.begin(), units.begin() + length, rzp_path_is_escaped);
+        if (!foreign || kind != rzpEntry::file || name[0] == '.') return true;
+        const QString model = w->prefix + QFile::decodeName(QByteArray(name, static_cast<qsizetype>(n)));
+        // Two names that read alike cannot be told apart in the model: neither is listed.
+        auto found = w->names->kept.find(model);
+        if (found != w->names->kept.end())
+            found->clear();
+        else
+            w->names->kept.insert(model, w->prefix + QString::fromUtf16(units.data(), length));
+        return true;
+    };
+    bool stopped = false;
+    const bool listed = rzp_list_folder(os.constData(), take, &walk, &stopped);
+    for (auto i = kept.cbegin(); i != kept.cend(); ++i)
+        if (!i.value().isEmpty()) shown.insert(i.value(), i.key());
+    return listed;
+}
+
+// The list's filter of its model: the folders down to the listed one (so that its rows can be
+// found under it) and the files of that folder the program's filter takes.
 class FileFilter : public QSortFilterProxyModel {
   public:
     explicit FileFilter(QObject* parent) : QSortFilterProxyModel(parent) {}
@@ -53,6 +106,11 @@ class FileFilter : public QSortFilterProxyModel {
     void* user = nullptr;
 
     void refilter() { invalidateFilter(); }
+    // Whether the program's filter takes the file.
+    bool accepts(const QString& path) const {
+        return !filter ||
+               filter(user, reinterpret_cast<const char16_t*>(path.utf16()), static_cast<int>(path.size()));
+    }
 
   protected:
     bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
@@ -62,9 +120,70 @@ class FileFilter : public QSortFilterProxyModel {
         if (files->isDir(i)) return on_the_way(path, root);
         if (files->filePath(parent) != root) return false;
         if (!files->fileInfo(i).isFile()) return false;
-        if (!filter) return true;
-        return filter(user, reinterpret_cast<const char16_t*>(path.utf16()), static_cast<int>(path.size()));
+        return accepts(path);
     }
+};
+
+// What a list shows: the files of the listed folder the filter keeps, in its order, with the
+// files whose names are not UTF-8 (which the file-system model leaves out) put in by name.
+class ListedFiles : public QAbstractListModel {
+  public:
+    struct Row {
+        QString path; // the program's path: a name that is not UTF-8 keeps its bytes
+        QString name; // as shown
+    };
+
+    ListedFiles(QObject* parent, FileFilter* filter, const ForeignNames* foreign,
+                QAbstractFileIconProvider* icons)
+        : QAbstractListModel(parent), filter_(filter), foreign_(foreign), icons_(icons) {}
+
+    // The rows now; false when they did not change.
+    bool rebuild(const QModelIndex& folder) {
+        QVector<Row> rows;
+        const int n = folder.isValid() ? filter_->rowCount(folder) : 0;
+        for (int r = 0; r < n; ++r) {
+            const QModelIndex i = filter_->index(r, 0, folder);
+            rows.push_back({filter_->files->filePath(filter_->mapToSource(i)), i.data().toString()});
+        }
+        for (auto f = foreign_->kept.cbegin(); f != foreign_->kept.cend(); ++f) {
+            if (f.value().isEmpty() || !filter_->accepts(f.value())) continue;
+            const QString name = f.key().mid(f.key().lastIndexOf(QLatin1Char('/')) + 1);
+            auto at = std::find_if(rows.begin(), rows.end(), [&](const Row& row) {
+                return QString::compare(name, row.name, Qt::CaseInsensitive) < 0;
+            });
+            rows.insert(at, Row{f.value(), name});
+        }
+        const bool same = rows.size() == rows_.size() &&
+                          std::equal(rows.begin(), rows.end(), rows_.begin(),
+                                     [](const Row& a, const Row& b) { return a.path == b.path; });
+        if (same) return false;
+        beginResetModel();
+        rows_ = std::move(rows);
+        endResetModel();
+        return true;
+    }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override {
+        return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= rows_.size()) return {};
+        if (role == Qt::DisplayRole) return rows_[index.row()].name;
+        if (role == Qt::DecorationRole) return icons_->icon(QAbstractFileIconProvider::File);
+        return {};
+    }
+    QString path(int row) const { return row >= 0 && row < rows_.size() ? rows_[row].path : QString(); }
+    QModelIndex find(const QString& path) const {
+        for (int r = 0; r < rows_.size(); ++r)
+            if (rows_[r].path == path) return index(r, 0);
+        return {};
+    }
+
+  private:
+    FileFilter* filter_;
+    const ForeignNames* foreign_;
+    QAbstractFileIconProvider* icons_;
+    QVector<Row> rows_;
 };
 
 // What the kit keeps for one tree or list, a child of its view.
@@ -102,13 +221,17 @@ class FilesState : public QObject {
             filter_->setDynamicSortFilter(true);
             filter_->setSortCaseSensitivity(Qt::CaseInsensitive);
             filter_->sort(0, Qt::AscendingOrder);
-            view_->setModel(filter_);
+            list_ = new ListedFiles(this, filter_, &foreign_, icons_);
+            view_->setModel(list_);
+            for (auto changed : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+                connect(filter_, changed, this, [this] { relist(); });
+            connect(filter_, &QAbstractItemModel::modelReset, this, [this] { relist(); });
+            connect(filter_, &QAbstractItemModel::layoutChanged, this, [this] { relist(); });
             connect(files_, &QFileSystemModel::directoryLoaded, this, [this](const QString& path) {
                 loaded_.insert(QDir::cleanPath(path));
                 take_pending();
                 if (waiting_ && loaded()) waiting_->quit();
             });
-            connect(filter_, &QAbstractItemModel::rowsInserted, this, [this] { take_pending(); });
         }
         view_->setSelectionMode(QAbstractItemView::SingleSelection);
         // A mouse press makes the item current before it selects it, the program's choice selects
@@ -123,6 +246,8 @@ class FilesState : public QObject {
     ~FilesState() override {
         // The model's reading thread may still ask the icon provider until the model is gone. The
         // view is past its own destructor here: it is not touched.
+        delete list_;
+        list_ = nullptr;
         delete filter_;
         delete files_;
         delete icons_;
@@ -138,11 +263,12 @@ class FilesState : public QObject {
         view_->selectionModel()->clear();
         pending_.clear();
         root_ = folder;
+        if (filter_) foreign_.list_folder(folder);
         files_->setRootPath(folder);
         if (filter_) {
             filter_->root = folder;
             filter_->refilter();
-            view_->setRootIndex(filter_->mapFromSource(files_->index(folder)));
+            relist();
         } else {
             view_->setRootIndex(files_->index(folder));
         }
@@ -151,10 +277,14 @@ class FilesState : public QObject {
     }
 
     // The view's index of a path, invalid when it is not shown.
-    QModelIndex shown(const QString& path) const {
-        const QModelIndex source = files_->index(path);
-        if (!source.isValid()) return {};
-        return filter_ ? filter_->mapFromSource(source) : source;
+    QModelIndex shown(const QString& path) {
+        if (!list_) return files_->index(path);
+        QModelIndex i = list_->find(path);
+        if (i.isValid() || relisting_) return i;
+        // The model reads a file it is asked for at once, before the rest of its folder.
+        files_->index(path);
+        relist();
+        return list_->find(path);
     }
 
     bool select(const QString& path, bool user) {
@@ -174,7 +304,7 @@ class FilesState : public QObject {
             put(i, user);
             return true;
         }
-        if (user || !QFileInfo(path).isFile()) return false;
+        if (user || !(QFileInfo(path).isFile() || foreign_.shown.contains(path))) return false;
         // Not read yet: selected when the folder's entries arrive.
         pending_ = path;
         return true;
@@ -183,7 +313,7 @@ class FilesState : public QObject {
     QString selected() const {
         const QModelIndex i = view_->selectionModel()->currentIndex();
         if (i.isValid() && view_->selectionModel()->isSelected(i))
-            return files_->filePath(filter_ ? filter_->mapToSource(i) : i);
+            return list_ ? list_->path(i.row()) : files_->filePath(i);
         return pending_;
     }
 
@@ -192,14 +322,11 @@ class FilesState : public QObject {
     QEventLoop* waiting_ = nullptr;
 
     int count() const {
-        if (!filter_) return -1;
-        return filter_->rowCount(view_->rootIndex());
+        if (!list_) return -1;
+        return list_->rowCount();
     }
 
-    QString item(int index) const {
-        const QModelIndex i = filter_->index(index, 0, view_->rootIndex());
-        return i.isValid() ? files_->filePath(filter_->mapToSource(i)) : QString();
-    }
+    QString item(int index) const { return list_ ? list_->path(index) : QString(); }
 
     bool key(int virtual_key) {
         int k = 0;
@@ -229,6 +356,22 @@ class FilesState : public QObject {
     void double_click() { rzp_dlg_notify(dialog_, id_, rzpFILES_DBLCLK); }
 
   private:
+    // The list's rows again after a change of the folder's model: the selection stays on its
+    // file, and the procedure is told nothing.
+    void relist() {
+        if (!list_ || relisting_) return;
+        const QString was = selected();
+        relisting_ = true;
+        ++quiet_;
+        if (list_->rebuild(filter_->mapFromSource(files_->index(root_)))) {
+            const QModelIndex i = list_->find(was);
+            if (i.isValid()) put(i, false);
+        }
+        --quiet_;
+        relisting_ = false;
+        take_pending();
+    }
+
     void moved() {
         const QString now = selected();
         if (now == told_) return;
@@ -271,11 +414,14 @@ class FilesState : public QObject {
     rzpPlainIcons* icons_ = nullptr;
     QFileSystemModel* files_ = nullptr;
     FileFilter* filter_ = nullptr;
+    ListedFiles* list_ = nullptr;
+    bool relisting_ = false;
     QString root_;
     QString pending_;
     QString reveal_; // a folder the program selected in a tree, shown once its parent is read
     QString told_;   // the selection as the procedure last saw it
     QSet<QString> loaded_;
+    ForeignNames foreign_;
     int quiet_ = 0;
 };
 

@@ -3,7 +3,9 @@
 // lists the regular files of one folder (links followed; folders, hidden files, FIFOs, devices
 // and dangling links left out) that the program's filter accepts, sorted by name. Each stands on
 // a QFileSystemModel of its own, which reads folders in the background: a folder's entries
-// appear as they are read, and rzp_files_wait waits for them.
+// appear as they are read, and rzp_files_wait waits for them. A file whose name is not UTF-8 is
+// listed too, shown with U+FFFD for the bytes that are not, and its path keeps those bytes
+// (rzp_path_decode), so that it opens by its real name.
 //
 // Operations go by control number. A move of the selection by the user (a click, the arrow
 // keys) sends WM_COMMAND (number, rzpFILES_SELCHANGE) to the dialog's procedure, a double-click
