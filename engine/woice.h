@@ -205,9 +205,8 @@ class rznaWoice : public rznaData {
     // and 8 bytes for every wave or envelope point, from 6 bytes of file a voice and 2 a point:
     // a sparse file of 60 MB that declares ten million voices would take 4 GB. What is read and
     // what is prepared count against the one budget: before a count is allocated, what the
-    // woice will then hold, with the cycle every voice of the file prepares, is checked against
-    // what the prepared data leaves of the budget, and a count beyond it is refused with the
-    // memory code.
+    // woice will then hold, with the cycle every voice of the file will prepare, is checked
+    // against the budget, and a count beyond it is refused with the memory code.
     static const int64_t k_voice_read_bytes;
     static constexpr int64_t k_point_read_bytes = static_cast<int64_t>(sizeof(rznaPoint));
     // Bytes the voices made by allocate and the points the voice file's reader made hold (an

@@ -565,6 +565,43 @@ TEST(Rzrender, LooksAtTheVersionCodeAndTheLengthBeforeReadingTheWholeFile) {
     }
 }
 
+// Songs that claim much in a few bytes on disk: 64 million events are refused as the composer
+// refuses them, before their pool is made; a comment of 1000 MB is cut to a few pages and the
+// song behind it renders.
+TEST(Rzrender, SongsThatClaimMuchAreRefusedOrRenderedFromWhatTheyKeep) {
+    Folder dir;
+    const std::string target = dir.at("out.wav");
+    auto sparse = [&](const std::string& name, const std::vector<uint8_t>& head, uint64_t zeros,
+                      const std::vector<uint8_t>& tail) {
+        const std::string p = dir.file(name, head);
+        fs::resize_file(p, head.size() + zeros);
+        std::ofstream(p, std::ios::binary | std::ios::app)
+            .write(reinterpret_cast<const char*>(tail.data()), static_cast<std::streamsize>(tail.size()));
+        return p;
+    };
+    const uint32_t events = 64000000;
+    rztest::ProjectBuilder many = rztest::ProjectBuilder::project(5).master_v5(480, 4, 120.0f);
+    std::vector<uint8_t> head = many.tag("Event V5").bytes();
+    for (const uint32_t v : {4 * events + 4, events})
+        for (int i = 0; i < 4; i++)
+            head.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    const std::string song_of_events = sparse("events.rzkop", head, uint64_t{4} * events, {});
+    const RenderRun refused = render_run({song_of_events, "-o", target, "--seconds", "1"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "rzrender: cannot read " + song_of_events + ": 23 event full\n");
+    EXPECT_FALSE(fs::exists(target));
+
+    rztest::ProjectBuilder commented = rztest::ProjectBuilder::project(5).master_v5(480, 4, 120.0f);
+    const std::vector<uint8_t> tail =
+        rztest::ProjectBuilder::with_code("0123456789abcdef", false).num_unit(1).end().bytes();
+    const std::string song_commented =
+        sparse("comment.rzkop", commented.text_chunk("textCOMM", 1000000000, "").bytes(), 1000000000,
+               std::vector<uint8_t>(tail.begin() + 16, tail.end()));
+    const RenderRun rendered = render_run({song_commented, "-o", target, "--seconds", "1"});
+    EXPECT_EQ(rendered.status, 0) << rendered.err;
+    EXPECT_TRUE(fs::exists(target));
+}
+
 namespace {
 
 // The program run with RZ_KERNELS set: its status and what it wrote to stderr.
