@@ -504,6 +504,20 @@ TEST(XAudio2Stream, RunsOnceTheFirstBufferIsQueuedAndEndedWhenTheVoiceWillNotSta
     }
 }
 
+// Fills as Filler does and sets a fault of the device as it fills the second buffer, when the
+// stream has queued its first.
+struct FaultAfterFirstFill {
+    rzpNullAudioDevice* device;
+    rzpNullAudioDevice::Fault fault;
+    int64_t after_frames;
+    Filler filler;
+    static bool fill(void* user, void* buffer, int* filled, const int* bytes) {
+        auto* f = static_cast<FaultAfterFirstFill*>(user);
+        if (f->filler.calls.load() == 1) f->device->inject_fault(f->fault, f->after_frames);
+        return Filler::fill(&f->filler, buffer, filled, bytes);
+    }
+};
+
 // A device that fails just after the start (a start, Config > OK): the start reads the device
 // thread of the stream's voice once the first buffer is queued, for a while when the server has
 // not called yet, while the stream thread replaces that voice. The start reads only a voice the
@@ -529,11 +543,12 @@ TEST(XAudio2Stream, AStartThatRacesTheReopenOfItsDeviceReadsNoVoiceThatWent) {
             device.set_server_thread_late(c.server_thread_late);
             qowXAudio2 xa;
             ASSERT_TRUE(xa.init(1, &device));
-            Filler filler;
+            // The fault is set once the first buffer is queued: the device's clock runs from the
+            // voice's start, and a busy machine may let it play a frame before that buffer.
+            FaultAfterFirstFill filler{&device, c.fault, c.after_frames, {}};
             ASSERT_TRUE(xa.stream_open(2, 44100, 0.01f));
             ASSERT_TRUE(xa.stream_set_restart(3, 200, nullptr, nullptr));
-            device.inject_fault(c.fault, c.after_frames);
-            ASSERT_TRUE(xa.stream_start(Filler::fill, &filler, 1, "rzna-xa2"));
+            ASSERT_TRUE(xa.stream_start(FaultAfterFirstFill::fill, &filler, 1, "rzna-xa2"));
             ASSERT_EQ(xa.stream_wait_started(5000), qowXA2strm::START_RUNNING) << "round " << round;
             if (round == 0) {
                 ASSERT_TRUE(eventually([&] { return xa.get_stream()->get_restarts() == 1; }, 10000))
