@@ -330,12 +330,6 @@ bool rzp_same_file(const char* a, const char* b) {
            sa.st_ino == sb.st_ino;
 }
 
-bool rzp_resolve_path(const char* path, char** out) {
-    if (!path || !out) return false;
-    *out = realpath(path, nullptr);
-    return *out != nullptr;
-}
-
 bool rzp_may_write(const char* path) {
     return path && access(path, W_OK) == 0;
 }

@@ -42,8 +42,6 @@ enum class rzpPathKind { missing, regular, folder, other };
 rzpPathKind rzp_path_kind(const char* path);
 // Both paths name one existing file (the same file after links, or two hard links to it).
 bool rzp_same_file(const char* a, const char* b);
-// An existing path with every link and "." or ".." resolved (malloc'ed).
-bool rzp_resolve_path(const char* path, char** out);
 // The process may write the existing file.
 bool rzp_may_write(const char* path);
 // Opens an existing file that is not a regular file or a folder (a FIFO, a device) for
