@@ -564,18 +564,24 @@ TEST(XAudio2Stream, AStartThatRacesTheReopenOfItsDeviceReadsNoVoiceThatWent) {
 }
 
 // A fill that takes longer than its buffer's sound (a song heavier than real time) for a few
-// buffers, and notes how its thread was scheduled at each call.
+// buffers, and notes how its thread was scheduled at each call. While a slow fill runs, the
+// device plays all that is queued and starves, as a sound card does under a song it waits for.
 struct SlowFiller {
     static constexpr int k_calls = 64;
     int slow_from = 1, slow_to = 6;
     std::chrono::milliseconds slow{15};
+    rzpNullAudioDevice* device = nullptr;
+    int frames = 0;
     std::atomic<int> calls{0};
     std::atomic<bool> realtime[k_calls] = {};
     static bool fill(void* user, void* buffer, int* filled, const int* bytes) {
         auto* f = static_cast<SlowFiller*>(user);
         const int n = f->calls.fetch_add(1);
         if (n < k_calls) f->realtime[n].store(rzp_get_thread_scheduling().realtime);
-        if (n >= f->slow_from && n <= f->slow_to) std::this_thread::sleep_for(f->slow);
+        if (n >= f->slow_from && n <= f->slow_to) {
+            f->device->step(2 * f->frames);
+            std::this_thread::sleep_for(f->slow);
+        }
         std::memset(buffer, 0, static_cast<size_t>(*bytes));
         *filled = *bytes;
         return true;
@@ -585,21 +591,38 @@ struct SlowFiller {
 // A stream thread fed at real time that falls behind its device holds its core from every
 // other thread (the main thread's frames stall for up to a second on a busy core): it gives
 // way while behind, at normal scheduling, and takes real time back once it is ahead again. A
-// thread not fed at real time keeps its scheduling.
+// thread not fed at real time keeps its scheduling. The device is stepped by hand, so how far
+// ahead the thread is never depends on how a busy machine schedules a clock.
 TEST(XAudio2Stream, AThreadFedAtRealTimeGivesWayWhileItIsBehind) {
-    for (const int priority : {qowThread::k_priority_audio, 2}) {
+    for (const int priority : {2, qowThread::k_priority_audio}) {
         SCOPED_TRACE(testing::Message() << "priority " << priority);
-        rzpNullAudioDevice device(false);
-        qowXAudio2 xa;
-        ASSERT_TRUE(xa.init(1, &device));
-        ASSERT_TRUE(xa.stream_open(2, 44100, 0.01f));
+        ManualEngine e;
+        ASSERT_TRUE(e.xa.stream_open(2, 44100, 0.01f));
         SlowFiller filler;
-        ASSERT_TRUE(xa.stream_start(SlowFiller::fill, &filler, priority, "rzna-xa2"));
-        ASSERT_TRUE(eventually([&] { return filler.calls.load() >= SlowFiller::k_calls; }, 20000));
-        xa.stream_stop();
-        ASSERT_TRUE(eventually([&] { return !xa.stream_is_running(); }, 10000));
+        filler.device = &e.device;
+        filler.frames = e.frames();
+        ASSERT_TRUE(e.xa.stream_start(SlowFiller::fill, &filler, priority, "rzna-xa2"));
+        // Outside the slow fills the device plays one buffer once the thread waits with two
+        // queued: the thread is a buffer ahead each time it looks.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        bool stopped = false;
+        uint64_t waits_seen = 0;
+        while (e.xa.stream_is_running() && std::chrono::steady_clock::now() < deadline) {
+            if (!stopped && filler.calls.load() >= SlowFiller::k_calls) {
+                ASSERT_TRUE(e.xa.stream_stop());
+                stopped = true;
+            }
+            const rzpAudioCounters c = e.device.get_counters();
+            if (stopped || (c.waits > waits_seen && c.submits - c.buffers_ended >= 2)) {
+                waits_seen = c.waits;
+                e.device.step(e.frames());
+            } else {
+                e.device.wait_submits(c.submits + 1, 5);
+            }
+        }
+        ASSERT_TRUE(stopped && !e.xa.stream_is_running()) << filler.calls.load() << " fills";
         bool result = false;
-        EXPECT_TRUE(xa.stream_join(1.0f, &result));
+        EXPECT_TRUE(e.xa.stream_join(1.0f, &result));
         EXPECT_TRUE(result);
         if (priority != qowThread::k_priority_audio) {
             for (int i = 0; i < SlowFiller::k_calls; i++)
@@ -610,7 +633,8 @@ TEST(XAudio2Stream, AThreadFedAtRealTimeGivesWayWhileItIsBehind) {
         EXPECT_TRUE(filler.realtime[1].load()) << "ahead: the first buffers fill at real time";
         for (int i = filler.slow_from + 1; i <= filler.slow_to + 1; i++)
             EXPECT_FALSE(filler.realtime[i].load()) << "behind, call " << i << " fills at real time";
-        EXPECT_TRUE(filler.realtime[SlowFiller::k_calls - 1].load()) << "ahead again, back at real time";
+        for (int i = filler.slow_to + 2; i < SlowFiller::k_calls; i++)
+            EXPECT_TRUE(filler.realtime[i].load()) << "ahead again, call " << i << " is not at real time";
     }
 }
 

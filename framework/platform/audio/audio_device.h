@@ -29,6 +29,8 @@ struct rzpAudioCounters {
     // ran dry.
     uint64_t underrun_frames = 0;
     uint64_t device_underruns = 0;
+    // The times a thread began to wait for a buffer to end.
+    uint64_t waits = 0;
     int most_queued = 0;
 };
 

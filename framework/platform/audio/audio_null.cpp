@@ -20,6 +20,7 @@ void add_counters(rzpAudioCounters& sum, const rzpAudioCounters& c) {
     sum.frames_consumed += c.frames_consumed;
     sum.underrun_frames += c.underrun_frames;
     sum.device_underruns += c.device_underruns;
+    sum.waits += c.waits;
     if (c.most_queued > sum.most_queued) sum.most_queued = c.most_queued;
 }
 } // namespace

@@ -68,6 +68,7 @@ int rzpAudioVoice::queued() const {
 
 rzpAudioVoice::WaitResult rzpAudioVoice::wait_buffer_end(int timeout_ms) {
     std::unique_lock<std::mutex> l(lock_);
+    counters_.waits++;
     const auto until =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
     if (!ended_cv_.wait_until(l, until, [&] { return signalled_ || failed_; })) return WAIT_TIMEOUT;
