@@ -536,28 +536,50 @@ std::vector<std::string> survey(const std::filesystem::path& dir) {
     return out;
 }
 
-TEST(DescSave, ReplacesOnlyARegularFileOrNothingAndLeavesLinksInPlace) {
-    for (const SaveTargetCase& c : k_save_targets) {
-        SCOPED_TRACE(c.what);
-        TempDir dir;
-        c.make(dir.path);
-        std::vector<std::string> want = survey(dir.path);
-        if (c.written) {
-            want.erase(std::remove(want.begin(), want.end(), std::string(c.written) + " = old"), want.end());
-            want.push_back(std::string(c.written) + " = new");
-            std::sort(want.begin(), want.end());
-        }
-        const std::u16string s = u16((dir / "s").string());
-        EXPECT_EQ(qoDesc_save_refusal(s.c_str()), c.refusal);
-        qoDesc d;
-        const bool opened = d.open_file_w(s.c_str());
-        EXPECT_EQ(opened, c.saved);
-        if (opened) {
-            EXPECT_TRUE(d.write_text("new"));
-            EXPECT_TRUE(d.close());
-        }
-        EXPECT_EQ(survey(dir.path), want);
+// The file systems a save may meet: one with renames that never replace, one without them
+// (a hard link takes their place), and one without hard links either (FAT, some network file
+// systems), where the save looks and then renames.
+struct FileSystemKind {
+    const char* what;
+    std::vector<rzpFault> lacks;
+    // Played for the save's last step only; what that step did not ask for is cleared.
+    void arm() const {
+        for (rzpFault f : lacks)
+            rzp_fault_arm(f);
     }
+};
+const FileSystemKind k_file_systems[] = {
+    {"renames that never replace", {}},
+    {"no renames that never replace", {rzpFault::rename_flag}},
+    {"neither those renames nor hard links", {rzpFault::rename_flag, rzpFault::hard_link}},
+};
+
+TEST(DescSave, ReplacesOnlyARegularFileOrNothingAndLeavesLinksInPlace) {
+    for (const FileSystemKind& fs : k_file_systems)
+        for (const SaveTargetCase& c : k_save_targets) {
+            SCOPED_TRACE(std::string(fs.what) + ": " + c.what);
+            TempDir dir;
+            c.make(dir.path);
+            std::vector<std::string> want = survey(dir.path);
+            if (c.written) {
+                want.erase(std::remove(want.begin(), want.end(), std::string(c.written) + " = old"),
+                           want.end());
+                want.push_back(std::string(c.written) + " = new");
+                std::sort(want.begin(), want.end());
+            }
+            const std::u16string s = u16((dir / "s").string());
+            EXPECT_EQ(qoDesc_save_refusal(s.c_str()), c.refusal);
+            qoDesc d;
+            const bool opened = d.open_file_w(s.c_str());
+            EXPECT_EQ(opened, c.saved);
+            if (opened) {
+                EXPECT_TRUE(d.write_text("new"));
+                fs.arm();
+                EXPECT_TRUE(d.close());
+                rzp_fault_clear();
+            }
+            EXPECT_EQ(survey(dir.path), want);
+        }
 }
 
 TEST(DescSave, WhatComesAtTheTargetDuringTheSaveIsNeverReplaced) {
@@ -570,23 +592,27 @@ TEST(DescSave, WhatComesAtTheTargetDuringTheSaveIsNeverReplaced) {
     } cases[] = {{"a FIFO over the file", true, false},
                  {"a FIFO where nothing was", false, false},
                  {"a folder where nothing was", false, true}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        TempDir dir;
-        rztest::write_file(dir / "f", "old");
-        ASSERT_EQ(symlink("f", (dir / "s").c_str()), 0);
-        if (!c.existing) std::filesystem::remove(dir / "f");
-        qoDesc d;
-        ASSERT_TRUE(d.open_file_w(u16((dir / "s").string()).c_str()));
-        EXPECT_TRUE(d.write_text("new"));
-        std::filesystem::remove(dir / "f");
-        if (c.folder)
-            std::filesystem::create_directory(dir / "f");
-        else
-            ASSERT_EQ(mkfifo((dir / "f").c_str(), 0600), 0);
-        EXPECT_FALSE(d.close());
-        EXPECT_EQ(survey(dir.path), (std::vector<std::string>{c.folder ? "f folder" : "f fifo", "s -> f"}));
-    }
+    for (const FileSystemKind& fs : k_file_systems)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(fs.what) + ": " + c.what);
+            TempDir dir;
+            rztest::write_file(dir / "f", "old");
+            ASSERT_EQ(symlink("f", (dir / "s").c_str()), 0);
+            if (!c.existing) std::filesystem::remove(dir / "f");
+            qoDesc d;
+            ASSERT_TRUE(d.open_file_w(u16((dir / "s").string()).c_str()));
+            EXPECT_TRUE(d.write_text("new"));
+            std::filesystem::remove(dir / "f");
+            if (c.folder)
+                std::filesystem::create_directory(dir / "f");
+            else
+                ASSERT_EQ(mkfifo((dir / "f").c_str(), 0600), 0);
+            fs.arm();
+            EXPECT_FALSE(d.close());
+            rzp_fault_clear();
+            EXPECT_EQ(survey(dir.path),
+                      (std::vector<std::string>{c.folder ? "f folder" : "f fifo", "s -> f"}));
+        }
 }
 
 TEST(Varint, SizesAndEncodingsAtEveryBoundary) {

@@ -119,14 +119,27 @@ rzpSaveRefusal refusal_of(mode_t mode) {
 
 // rename(2) that never replaces: false with EEXIST when something is at dst.
 bool rename_without_replacing(const char* src, const char* dst) {
-    if (renameat2(AT_FDCWD, src, AT_FDCWD, dst, RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    // A file system without the flag: a hard link never replaces either.
-    if (link(src, dst) == 0) {
-        unlink(src);
-        return true;
+    if (!take_fault(rzpFault::rename_flag)) {
+        if (renameat2(AT_FDCWD, src, AT_FDCWD, dst, RENAME_NOREPLACE) == 0) return true;
+        if (errno != EINVAL && errno != ENOSYS) return false;
     }
-    return false;
+    // A file system without the flag: a hard link never replaces either.
+    if (!take_fault(rzpFault::hard_link)) {
+        if (link(src, dst) == 0) {
+            unlink(src);
+            return true;
+        }
+        if (errno == EEXIST) return false;
+    }
+    // Nor hard links (FAT, some network and FUSE file systems): look, then rename. A small
+    // window remains, as it does for every save on such a file system.
+    struct stat st;
+    if (lstat(dst, &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    if (errno != ENOENT) return false;
+    return std::rename(src, dst) == 0;
 }
 
 // The last step of a save: the temporary file takes the target's place only when the target

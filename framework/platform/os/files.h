@@ -75,7 +75,9 @@ bool rzp_executable_path(char** out);
 bool rzp_current_folder(char** out);
 
 // Faults for tests: the next call of the named step fails once. Nothing arms them but tests.
-enum class rzpFault { write, flush, sync, close, rename };
+// rename_flag and hard_link play a file system that lacks them: the next save that would ask
+// for a rename that never replaces, or for a hard link, finds them unsupported.
+enum class rzpFault { write, flush, sync, close, rename, rename_flag, hard_link };
 void rzp_fault_arm(rzpFault fault);
 // The same, for a call on any thread but the caller's: a worker's file takes it, never one the
 // caller's own thread saves meanwhile.
