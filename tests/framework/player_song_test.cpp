@@ -266,10 +266,12 @@ TEST(PlayerSong, RequestsBeforeTheNextBufferAreAppliedTogether) {
         EXPECT_TRUE(s.player.is_playing());
         ASSERT_TRUE(s.player.fade_out(0.0f));
         s.step();
+        // Asked while the thread waits on the device with two buffers queued: once the device
+        // is stepped again, the thread fills under the render lock and counts as playing.
+        EXPECT_FALSE(s.player.is_playing());
         s.device.step(2 * s.frames);
         for (int16_t v : s.tap.samples(1))
             ASSERT_EQ(v, 0);
-        EXPECT_FALSE(s.player.is_playing());
     }
     // Two volumes before the next buffer: the later one is heard.
     {
