@@ -30,6 +30,7 @@
 #include "pulse_sink.h"
 #include "qt_pump.h"
 #include "tests/framework/audio_tap.h"
+#include "song_stopped.h"
 
 namespace {
 
@@ -211,7 +212,7 @@ void build_while_the_stream_runs(ComposerRun& c, const char* name, rztest::Audio
         keys.release(k_after_build);
         EXPECT_TRUE(rztest::narrow(c.presenter.shown.back().text).rfind("Build Completed -> ", 0) == 0)
             << rztest::last_box(c.presenter);
-        EXPECT_FALSE(g_composer.player->is_playing()) << "the build stopped the song";
+        EXPECT_TRUE(rztest::song_stopped(*g_composer.player)) << "the build stopped the song";
     };
     ASSERT_EQ(c.run(), 0);
     ASSERT_TRUE(c.hook_ran);

@@ -33,6 +33,7 @@
 #include "qt_events.h"
 #include "song_generator.h"
 #include "tests/framework/audio_tap.h"
+#include "song_stopped.h"
 
 namespace {
 
@@ -106,7 +107,9 @@ TEST(DialogPlayback, EveryOpenerButAboutAndPropertyStopsPlaybackFirst) {
             bool opened = false;
             c.presenter.dialog_acts.push_back({o.name, [&](rzpWindow* d) {
                                                    opened = true;
-                                                   playing = g_composer.player->is_playing();
+                                                   playing = o.stops
+                                                                 ? !rztest::song_stopped(*g_composer.player)
+                                                                 : g_composer.player->is_playing();
                                                    rzp_dlg_user_click(d, 2);
                                                }});
             o.open();

@@ -32,6 +32,7 @@
 #include "framework/ui/window_helpers.h"
 #include "song_fixture.h"
 #include "song_generator.h"
+#include "song_stopped.h"
 
 namespace {
 
@@ -160,7 +161,7 @@ TEST(EditingRun, DroppedFilesBecomeVoicesUpToTheLimitAndAFailureStopsTheRest) {
         rznaRenderPreparation prep{};
         ASSERT_TRUE(g_composer.player->play(&prep));
         ASSERT_TRUE(drop({c.base / "w0.wav", demo}));
-        EXPECT_FALSE(g_composer.player->is_playing());
+        EXPECT_TRUE(rztest::song_stopped(*g_composer.player));
         EXPECT_EQ(s->woice_num(), demo_voices + 1);
         EXPECT_TRUE(g_composer.title_mark->is_set());
 
