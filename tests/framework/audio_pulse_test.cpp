@@ -450,10 +450,9 @@ TEST(PulseAudioOutput, PlaysASongAsItsOfflineRender) {
         if (!player.init(song.get(), 4, 4, device.get()) || !player.start_stream(2, 44100, 0.1f) ||
             !player.play(&prep))
             return false;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (player.is_playing() && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        EXPECT_FALSE(player.is_playing());
+        // A busy render lock answers as playing: the song has ended once it answers that it
+        // is not.
+        EXPECT_TRUE(rztest::eventually([&] { return !player.is_playing(); }, 20000)) << "the song ends";
         return true;
     });
     EXPECT_EQ(mismatch, "") << "in each of " << k_attempts << " runs";
