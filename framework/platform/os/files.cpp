@@ -131,7 +131,7 @@ bool rename_without_replacing(const char* src, const char* dst) {
         }
         if (errno == EEXIST) return false;
     }
-    // Nor hard links (FAT, some network and FUSE file systems): look, then rename. A small
+    // Nor hard links (some network and FUSE file systems): look, then rename. A small
     // window remains, as it does for every save on such a file system.
     struct stat st;
     if (lstat(dst, &st) == 0) {
