@@ -363,6 +363,15 @@ void expect_budget_bounds_woice_chunk(void (*chunk)(ProjectBuilder&, const std::
     }
 }
 
+// A voice file of n voices, each of the same few fields.
+Bytes plain_voices(uint32_t n) {
+    Bytes voices;
+    voices.tag("RZVOICE-").u32(20060111).u32(0).varint(0).varint(0).varint(0).varint(n);
+    for (uint32_t i = 0; i < n; i++)
+        voices.varint(0x45).varint(100).varint(64).varint(0).varint(2).varint(0);
+    return voices;
+}
+
 } // namespace
 
 // The song's budget bounds what a PCM woice may read, as it bounds what it may prepare.
@@ -384,10 +393,7 @@ TEST(ProjectRead, AnOggWoiceBeyondTheSongsBudgetIsRefusedUnread) {
 // are counted against the song's budget together: the second of two woices of 1000 voices each
 // is refused with the memory code when the first left it less room than it needs.
 TEST(ProjectRead, VoicesOfEveryWoiceChunkCountAgainstTheSongsBudget) {
-    Bytes voices;
-    voices.tag("RZVOICE-").u32(20060111).u32(0).varint(0).varint(0).varint(0).varint(1000);
-    for (int i = 0; i < 1000; i++)
-        voices.varint(0x45).varint(100).varint(64).varint(0).varint(2).varint(0);
+    const Bytes voices = plain_voices(1000);
     const int64_t held = 1000 * (rznaWoice::k_voice_read_bytes + rznaWoice::k_wave_prepared_bytes);
     struct Row {
         const char* what;
@@ -411,10 +417,7 @@ TEST(ProjectRead, VoicesOfEveryWoiceChunkCountAgainstTheSongsBudget) {
 // beside others has what they hold left, their waves counted at the cycles they will prepare
 // before they are prepared, and a file is refused before the budget is spent twice.
 TEST(ProjectRead, ReadingAndPreparingCountAgainstOneBudget) {
-    Bytes voices;
-    voices.tag("RZVOICE-").u32(20060111).u32(0).varint(0).varint(0).varint(0).varint(100);
-    for (int i = 0; i < 100; i++)
-        voices.varint(0x45).varint(100).varint(64).varint(0).varint(2).varint(0);
+    const Bytes voices = plain_voices(100);
     const int64_t one = 100 * (rznaWoice::k_voice_read_bytes + rznaWoice::k_wave_prepared_bytes);
     ProjectBuilder p = ProjectBuilder::project(5).master_v5(480, 4, 120.0f);
     p.mate_rzv(voices.vec()).mate_rzv(voices.vec());
