@@ -150,6 +150,7 @@ bool rznaService::release() {
 }
 
 bool rznaService::clear() {
+    song_changes++;
     if (!initialised) return false;
     // A playback belongs to the song it was prepared from: it ends with it, and keeps no
     // pointer into events that are about to be freed. A new song plays once prepared.
@@ -186,6 +187,7 @@ bool rznaService::swap_song(rznaService* other) {
     std::swap(data_valid, other->data_valid);
     // A playback belongs to the song it was prepared from, as in clear().
     for (rznaService* s : {this, other}) {
+        s->song_changes++;
         s->render_end = true;
         s->current_event = nullptr;
     }
@@ -208,6 +210,7 @@ void rznaService::delete_units() {
 // Quality and callback
 
 bool rznaService::set_quality(int ch, int rate) {
+    song_changes++;
     if (!initialised || (ch != 1 && ch != 2) || rate <= 0) return false;
     channels = ch;
     sps = rate;
@@ -310,6 +313,7 @@ const rznaOverDrive* rznaService::overdrive_get(int index) const {
 // Woices
 
 rznaErrorCode rznaService::woice_read(int index, void* stream, int type) {
+    song_changes++;
     if (!initialised) return rznaERR_INIT;
     if (index < 0 || index >= k_woice_max || index > woice_count) return rznaERR_PARAM;
     if (index == woice_count) {
@@ -327,6 +331,7 @@ rznaErrorCode rznaService::woice_read(int index, void* stream, int type) {
 }
 
 rznaErrorCode rznaService::woice_ready(int index) {
+    song_changes++;
     if (!initialised) return rznaERR_INIT;
     rznaWoice* w = woice_get_writable(index);
     if (!w) return rznaERR_PARAM;
@@ -346,6 +351,7 @@ void rznaService::budget_woice(int index) {
 }
 
 bool rznaService::woice_remove(int index) {
+    song_changes++;
     rznaWoice* w = woice_get_writable(index);
     if (!w) return false;
     // A unit keeps a plain pointer to the woice it plays.
@@ -356,6 +362,7 @@ bool rznaService::woice_remove(int index) {
 }
 
 bool rznaService::woice_move(int from, int to) {
+    song_changes++;
     return initialised && move_to(woices, woice_count, from, to);
 }
 
@@ -371,6 +378,7 @@ rznaWoice* rznaService::woice_get_writable(int index) {
 // Units
 
 bool rznaService::unit_add() {
+    song_changes++;
     if (!initialised || unit_count >= k_unit_max) return false;
     rznaUnit* u = rzna_new<rznaUnit>(cb_read, cb_write, cb_seek, cb_pos);
     if (!u) return false;
@@ -379,12 +387,14 @@ bool rznaService::unit_add() {
 }
 
 bool rznaService::unit_remove(int index) {
+    song_changes++;
     if (!unit_get(index)) return false;
     remove_at(units, &unit_count, index);
     return true;
 }
 
 bool rznaService::unit_move(int from, int to) {
+    song_changes++;
     return initialised && move_to(units, unit_count, from, to);
 }
 
@@ -422,6 +432,7 @@ bool rznaService::adjust_meas_num() {
 }
 
 rznaErrorCode rznaService::tones_ready() {
+    song_changes++;
     if (!initialised) return rznaERR_INIT;
     // Everything is prepared even after a failure, so one bad voice leaves the rest playable.
     rznaErrorCode first = rznaOK;

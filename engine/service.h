@@ -244,6 +244,9 @@ class rznaService : public rznaData {
     float get_samples_per_clock() const { return samples_per_clock; }
     float get_rate_factor() const { return rate_factor; }
     int get_smooth_frames() const { return smooth_frames; }
+    // Events the playback has applied to its units since it was prepared: what its passes
+    // through the song have cost in events.
+    int64_t get_events_applied() const { return events_applied; }
 
     // Owned, made by initialisation; the programs read and change them directly.
     rznaText* text = nullptr;
@@ -279,6 +282,10 @@ class rznaService : public rznaData {
     int32_t render_clock_at(int64_t frame) const;
     // Position, ring and end after a block of frames; going false: the fade ended the song.
     bool render_block_end(int frames, bool going);
+    // Back at the repeat point with the units reset: the events up to it, as the first way
+    // back applied them, or what they left the units holding then, when nothing they depend on
+    // has changed since.
+    void render_loop_back();
     void render_event(const rznaEvent* event, int32_t now_clock);
     void render_note_on(const rznaEvent* event, rznaUnit* unit, int32_t now_clock);
 
@@ -326,6 +333,14 @@ class rznaService : public rznaData {
     int32_t ring_index = 0;
     float render_tempo = 0.0f;
     const rznaEvent* current_event = nullptr;
+    int64_t events_applied = 0;
+    // The loop came back: the events up to the repeat point are yet to be applied.
+    bool loop_back_pending = false;
+    // They were applied ahead of the frame they belong to, which then takes no envelope step.
+    bool loop_envelope_taken = false;
+    // Moves on with every change of units, woices or quality, which what a way back restores
+    // depends on.
+    uint64_t song_changes = 0;
     rznaPulse_Frequency* frequency = nullptr;
     rznaRenderWork* render_work = nullptr; // the block path's scratch
     rznaKernels render_kernels = rzna_kernels_chosen().kernels;

@@ -32,6 +32,15 @@ struct rznaRenderWork {
     Scheduled* schedule = nullptr;
     Scheduled* by_unit = nullptr;
     int32_t first[rznaService::k_unit_max + 1] = {};
+    // What the events up to the repeat point left the units holding, the first time the
+    // playback came back there, and what that depended on.
+    struct LoopBack {
+        bool taken = false;
+        int32_t clock = 0;
+        uint64_t revision = 0, song_changes = 0;
+        const rznaEvent* cursor = nullptr;
+        rznaUnit::PlayState units[rznaService::k_unit_max] = {};
+    } loop_back;
 
     bool allocate() {
         // Filled block by block before they are read.
@@ -87,6 +96,8 @@ void rznaService::render_reset() {
     ring_index = 0;
     render_tempo = 0.0f;
     current_event = nullptr;
+    events_applied = 0;
+    loop_back_pending = loop_envelope_taken = false;
     frequency = nullptr;
     sampled_callback = nullptr;
     sampled_user = nullptr;
@@ -193,6 +204,9 @@ bool rznaService::prepare_render(const rznaRenderPreparation* prep) {
     for (int i = 0; i < delay_count; i++)
         own_slot(delays[i]->get_group());
     current_event = evelist->get_first();
+    events_applied = 0;
+    loop_back_pending = loop_envelope_taken = false;
+    render_work->loop_back.taken = false;
     render_reset_units();
     render_end = false;
     return true;
@@ -328,6 +342,7 @@ int32_t rznaService::render_clock_at(int64_t frame) const {
 }
 
 bool rznaService::render_block(int16_t* out, int max_frames, int* done) {
+    if (loop_back_pending) render_loop_back();
     // The block ends with the frame that reaches the end, or the one a fade-out ends on.
     int64_t frames = max_frames < rznaUnitRender::k_block ? max_frames : rznaUnitRender::k_block;
     const int64_t to_end = static_cast<int64_t>(end_sample) - now_sample;
@@ -394,6 +409,9 @@ bool rznaService::render_block(int16_t* out, int max_frames, int* done) {
         return true;
     }
     current_event = e;
+    // Back at the repeat point, the units' envelopes stepped before its events were applied.
+    const bool first_envelope_taken = loop_envelope_taken;
+    loop_envelope_taken = false;
 
     // Events by unit, in list order; those of units the song lacks are passed over.
     for (int u = 0; u <= unit_count; u++)
@@ -435,7 +453,7 @@ bool rznaService::render_block(int16_t* out, int max_frames, int* done) {
             (unit->get_pan_time(0) & 63) != 0 || (channels == 2 && (unit->get_pan_time(1) & 63) != 0);
         ur.unit_begin(unit, u, !pan_time && !(group && delayed));
         int a = 0;
-        bool envelope_done = false;
+        bool envelope_done = first_envelope_taken;
         for (int i = w.first[u]; i < w.first[u + 1]; i++) {
             const int f = w.by_unit[i].frame;
             if (f > a) {
@@ -483,12 +501,55 @@ bool rznaService::render_block_end(int frames, bool going) {
     now_sample = repeat_sample < end_sample ? repeat_sample : 0;
     current_event = evelist->get_first();
     render_reset_units();
+    loop_back_pending = true;
     return true;
 }
 
+// The first pass through the frame after the repeat point applied every event up to it, in
+// list order, on units just reset; and the envelope step each unit took first did nothing, since
+// the reset silenced every tone of the woice it gave them. So what those events leave behind is
+// the same at every pass, whatever the units held before the reset, but for what no later step
+// reads while it stays so: the envelope of a silent tone (a tone that starts again sets it) and
+// the tones beyond the woice's voices (a woice with more voices resets them). The rings keep
+// what was heard, as do the effects.
+void rznaService::render_loop_back() {
+    loop_back_pending = false;
+    // Without woices the reset gives no unit one; a unit that still held one would play on.
+    if (woice_count <= 0)
+        for (int u = 0; u < unit_count; u++)
+            if (units[u]->get_woice()) return;
+    rznaRenderWork::LoopBack& back = render_work->loop_back;
+    const int32_t clock = render_clock_at(0);
+    if (back.taken && back.clock == clock && back.revision == evelist->get_revision() &&
+        back.song_changes == song_changes) {
+        for (int u = 0; u < unit_count; u++)
+            units[u]->set_play_state(back.units[u]);
+        current_event = back.cursor;
+    } else {
+        const rznaEvent* e = current_event;
+        while (e && e->clock <= clock) {
+            render_event(e, clock);
+            e = e->next;
+        }
+        current_event = e;
+        for (int u = 0; u < unit_count; u++)
+            units[u]->get_play_state(&back.units[u]);
+        back.clock = clock;
+        back.revision = evelist->get_revision();
+        back.song_changes = song_changes;
+        back.cursor = e;
+        back.taken = true;
+    }
+    loop_envelope_taken = true;
+}
+
 bool rznaService::render_sample(int16_t* frame) {
-    for (int u = 0; u < unit_count; u++)
-        units[u]->tone_envelope();
+    if (loop_back_pending) render_loop_back();
+    if (loop_envelope_taken)
+        loop_envelope_taken = false;
+    else
+        for (int u = 0; u < unit_count; u++)
+            units[u]->tone_envelope();
 
     const int32_t now_clock = rzna_f2i(static_cast<float>(now_sample) / samples_per_clock);
     while (current_event && current_event->clock <= now_clock) {
@@ -526,6 +587,7 @@ bool rznaService::render_sample(int16_t* frame) {
 void rznaService::render_event(const rznaEvent* e, int32_t now_clock) {
     // Events of units the song does not have are passed over.
     if (e->unit >= unit_count) return;
+    events_applied++;
     rznaUnit* u = units[e->unit];
     switch (e->kind) {
     case rznaEVENTKIND_ON:

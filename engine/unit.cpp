@@ -63,6 +63,44 @@ void rznaUnit::reset_tone_state() {
     pan_times[0] = pan_times[1] = 0;
 }
 
+void rznaUnit::get_play_state(PlayState* out) const {
+    out->key_now = key_now;
+    out->key_start = key_start;
+    out->key_margin = key_margin;
+    out->portament_pos = portament_pos;
+    out->portament_num = portament_num;
+    for (int c = 0; c < 2; c++) {
+        out->pan_vols[c] = pan_vols[c];
+        out->pan_times[c] = pan_times[c];
+    }
+    out->volume = volume;
+    out->velocity = velocity;
+    out->group = group;
+    out->tuning = tuning;
+    out->woice = woice;
+    for (int i = 0; i < k_tone_num; i++)
+        out->tones[i] = tones[i];
+}
+
+void rznaUnit::set_play_state(const PlayState& state) {
+    key_now = state.key_now;
+    key_start = state.key_start;
+    key_margin = state.key_margin;
+    portament_pos = state.portament_pos;
+    portament_num = state.portament_num;
+    for (int c = 0; c < 2; c++) {
+        pan_vols[c] = state.pan_vols[c];
+        pan_times[c] = state.pan_times[c];
+    }
+    volume = state.volume;
+    velocity = state.velocity;
+    group = state.group;
+    tuning = state.tuning;
+    woice = state.woice;
+    for (int i = 0; i < k_tone_num; i++)
+        tones[i] = state.tones[i];
+}
+
 bool rznaUnit::set_woice(const rznaWoice* w) {
     if (!w) return false;
     woice = w;

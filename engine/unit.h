@@ -55,6 +55,18 @@ class rznaUnit : public rznaData {
 
     // Playing state, driven by the renderer.
     void reset_tone_state();
+    // Everything the renderer's events set, apart from what the unit has already sounded (the
+    // pan-time rings): a playback keeps it where its loop comes back, and puts it back there.
+    struct PlayState {
+        int32_t key_now, key_start, key_margin, portament_pos, portament_num;
+        int32_t pan_vols[2], pan_times[2];
+        int32_t volume, velocity, group;
+        float tuning;
+        const rznaWoice* woice;
+        rznaUnitTone tones[k_tone_num];
+    };
+    void get_play_state(PlayState* out) const;
+    void set_play_state(const PlayState& state);
     bool set_woice(const rznaWoice* woice);
     // The woice is going away: forget it and silence both tones.
     void detach_woice();
