@@ -8,6 +8,9 @@
 //   for the limit that reads windows of pairs instead of gathering them;
 // - a light song (8 units), the dense song one frame per call (as the WAV build renders) and
 //   through the step-by-step reference, in the process's family.
+// - a loop of one frame after many events (tempo 2646000, one beat a measure of 480 clocks,
+//   repeat at measure 1, last at measure 2), one second of output per iteration: every frame
+//   comes back to the repeat point.
 // Items are output frames: items_per_second / 44100 is the speed against real time. Run on one
 // core (taskset -c N).
 #include <benchmark/benchmark.h>
@@ -20,9 +23,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/evelist.h"
 #include "engine/service.h"
+#include "engine/woice.h"
 #include "memstream.h"
 #include "mix_limit.h"
+#include "project_builder.h"
 #include "render_reference.h"
 #include "song_generator.h"
 
@@ -195,6 +201,64 @@ void BM_DenseSongReference(benchmark::State& state) {
     x_real_time(state, frames);
 }
 
+// events spread over the measure before the loop: levels, keys, pans, voices and notes of four
+// units; the loop's own measure starts a held note on each.
+std::unique_ptr<rznaService> one_frame_loop(int events) {
+    std::vector<rztest::SongEvent> list;
+    list.reserve(static_cast<size_t>(events) + 8);
+    for (int i = 0; i < events; i++) {
+        const uint8_t u = static_cast<uint8_t>(i % 4);
+        const int32_t clock = static_cast<int32_t>(int64_t{i} * 480 / events);
+        static constexpr uint8_t kinds[] = {rznaEVENTKIND_VELOCITY, rznaEVENTKIND_KEY, rznaEVENTKIND_PAN_VOLUME,
+                                            rznaEVENTKIND_VOICE_NO, rznaEVENTKIND_ON, rznaEVENTKIND_VOLUME};
+        const uint8_t kind = kinds[(i / 4) % 6];
+        const int32_t value = kind == rznaEVENTKIND_KEY        ? 0x5000 + (i % 24) * 0x100
+                              : kind == rznaEVENTKIND_VOICE_NO ? 0
+                              : kind == rznaEVENTKIND_ON       ? 200 + i % 400
+                                                               : i % 128;
+        list.push_back({clock, u, kind, value});
+    }
+    for (uint8_t u = 0; u < 4; u++) {
+        list.push_back({480, u, rznaEVENTKIND_KEY, 0x6000 + u * 0x300});
+        list.push_back({480, u, rznaEVENTKIND_ON, 480 * 100000});
+    }
+    auto s = std::make_unique<rznaService>(RZ_MEM_CALLBACKS);
+    rztest::MemStream st(rztest::ProjectBuilder::project(5)
+                             .master_v5(480, 1, 2646000.0f, 480, 960)
+                             .event_v5(list)
+                             .num_unit(4)
+                             .end()
+                             .bytes());
+    rztest::PcmVoice v;
+    v.left = rztest::ramp_frames(700, -9000, 9000);
+    v.flags = rznaVOICE_FLAG_LOOP;
+    if (s->init() != rznaOK || s->read_project(&st) != rznaOK || !rztest::add_pcm_woice(*s, {v}) ||
+        !s->set_quality(2, 44100) || s->tones_ready() != rznaOK)
+        return nullptr;
+    return s;
+}
+
+void BM_OneFrameLoopAfterManyEvents(benchmark::State& state) {
+    auto s = one_frame_loop(static_cast<int>(state.range(0)));
+    if (!s) {
+        state.SkipWithError("song");
+        return;
+    }
+    rznaRenderPreparation p;
+    p.flags = rznaRENDER_FLAG_LOOP;
+    s->prepare_render(&p);
+    std::vector<int16_t> buffer(4410 * 2);
+    int64_t frames = 0;
+    for (auto _ : state) {
+        for (int k = 0; k < 10; k++) {
+            s->render(buffer.data(), 4410 * 4);
+            benchmark::DoNotOptimize(buffer.data());
+        }
+        frames += 44100;
+    }
+    x_real_time(state, frames);
+}
+
 // Families by number, widest first.
 void families(benchmark::internal::Benchmark* b) {
     for (int k = rznaKERNEL_FAMILIES - 1; k >= 0; k--)
@@ -207,6 +271,7 @@ BENCHMARK(BM_DenseSong)->Apply(families)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LightSong)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DenseSongOneFramePerCall)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DenseSongReference)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneFrameLoopAfterManyEvents)->Arg(1000)->Arg(100000)->Arg(499000)->Unit(benchmark::kMillisecond);
 
 // The processor's model beside the figures.
 const bool g_context = [] {

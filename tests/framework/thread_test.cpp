@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <linux/capability.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -317,6 +319,170 @@ TEST(Thread, WithoutARightToRealTimeAnAudioThreadTakesTheLowestNiceItsLimitAllow
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: real time was given; 2: another nice; 10 and up: setup";
+}
+
+namespace {
+
+// The calling thread's policy (without the reset-on-fork flag), real-time priority and nice.
+struct Scheduling {
+    int policy = -1;
+    int priority = -1;
+    int nice = 0;
+    bool operator==(const Scheduling&) const = default;
+};
+
+std::string text(const Scheduling& s) {
+    return "policy " + std::to_string(s.policy) + " priority " + std::to_string(s.priority) + " nice " +
+           std::to_string(s.nice);
+}
+
+Scheduling own_scheduling() {
+    Scheduling s;
+    sched_param param{};
+    if (pthread_getschedparam(pthread_self(), &s.policy, &param) == 0) {
+        s.policy &= ~SCHED_RESET_ON_FORK;
+        s.priority = param.sched_priority;
+    }
+    s.nice = rzp_get_thread_nice();
+    return s;
+}
+
+// The calling thread put at a policy, priority and nice; false when the system refuses.
+bool take(const Scheduling& s) {
+    sched_param param{};
+    param.sched_priority = s.priority;
+    if (pthread_setschedparam(pthread_self(), s.policy, &param) != 0) return false;
+    return setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), s.nice) == 0 &&
+           own_scheduling() == s;
+}
+
+// Whether this process may put a thread at SCHED_FIFO 10 (asked on a thread of its own).
+bool may_take_real_time() {
+    bool may = false;
+    std::thread([&] {
+        sched_param param{};
+        param.sched_priority = qowThread::k_audio_realtime_priority;
+        may = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+    }).join();
+    return may;
+}
+
+const Scheduling k_before_audio[] = {
+    {SCHED_OTHER, 0, 10}, // a program started at nice 10
+    {SCHED_OTHER, 0, 0},  {SCHED_OTHER, 0, -4}, {SCHED_BATCH, 0, 5}, {SCHED_IDLE, 0, 12},
+    {SCHED_FIFO, 3, 7},   // an earlier real time, below the audio priority
+    {SCHED_RR, 20, 2},    // and above it
+};
+
+} // namespace
+
+// Giving way goes back to what the thread had before it took audio scheduling: its policy, its
+// real-time priority and its nice, round after round.
+TEST(Thread, GivingWayGoesBackToTheThreadsOwnScheduling) {
+    if (!may_take_real_time()) GTEST_SKIP() << "this process may not take real time";
+    for (const Scheduling& before : k_before_audio) {
+        SCOPED_TRACE(text(before));
+        std::string failure;
+        std::thread([&] {
+            if (!take(before)) {
+                failure = "the system refused the starting scheduling";
+                return;
+            }
+            // Without audio scheduling taken there is nothing to go back to.
+            rzp_set_thread_normal_scheduling();
+            if (!(own_scheduling() == before)) failure = "gave way unasked: " + text(own_scheduling());
+            for (int round = 0; round < 2 && failure.empty(); round++) {
+                const rzpThreadScheduling audio = rzp_set_thread_audio_scheduling(qowThread::k_audio_realtime_priority);
+                const Scheduling during = own_scheduling();
+                const std::string at = "round " + std::to_string(round) + ": ";
+                if (!audio.realtime || during.policy != SCHED_FIFO ||
+                    during.priority != qowThread::k_audio_realtime_priority)
+                    failure = at + "no real time, " + text(during);
+                // Asked again while real time: what it goes back to stays what it had first.
+                rzp_set_thread_audio_scheduling(qowThread::k_audio_realtime_priority);
+                const rzpThreadScheduling back = rzp_set_thread_normal_scheduling();
+                const Scheduling after = own_scheduling();
+                const bool realtime = before.policy == SCHED_FIFO || before.policy == SCHED_RR;
+                if (!failure.empty()) break;
+                if (!(after == before))
+                    failure = at + "back at " + text(after);
+                else if (back.realtime != realtime || back.nice != before.nice ||
+                         (realtime && back.priority != before.priority))
+                    failure = at + "answered another scheduling";
+            }
+        }).join();
+        EXPECT_EQ(failure, "");
+    }
+}
+
+// The stream thread of a program started at nice 10: a worker resumed for audio, which falls
+// behind and gives way, is at nice 10 again, and real time once ahead.
+bool behind_and_ahead(void* p) {
+    auto* seen = static_cast<Scheduling*>(p);
+    qowThread::set_audio_behind(true);
+    seen[0] = own_scheduling();
+    qowThread::set_audio_behind(false);
+    seen[1] = own_scheduling();
+    qowThread::set_audio_behind(true);
+    seen[2] = own_scheduling();
+    return true;
+}
+
+TEST(Thread, AnAudioWorkerThatGivesWayKeepsTheNiceItStartedAt) {
+    if (!may_take_real_time()) GTEST_SKIP() << "this process may not take real time";
+    Scheduling seen[3];
+    bool started = false;
+    std::thread([&] {
+        // A new thread starts at the nice of the thread that makes it.
+        if (!take({SCHED_OTHER, 0, 10})) return;
+        qowThread t;
+        if (!t.init() || !t.start(behind_and_ahead, seen, "stream")) return;
+        started = t.resume(qowThread::k_priority_audio) && t.join(-1.0f, nullptr);
+    }).join();
+    ASSERT_TRUE(started);
+    EXPECT_EQ(text(seen[0]), text({SCHED_OTHER, 0, 10}));
+    EXPECT_EQ(seen[1].policy, SCHED_FIFO);
+    EXPECT_EQ(text(seen[2]), text({SCHED_OTHER, 0, 10}));
+}
+
+// Without a right to real time the audio scheduling lowers the nice as far as the limit lets
+// it; giving way raises it back to where it was (which needs no right). In a child process, so
+// that the rights given up stay there; the nice limit is raised first, which needs root.
+TEST(Thread, WithoutARightToRealTimeGivingWayRaisesTheNiceBack) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // RLIMIT_NICE 25 allows nice values down to -5.
+        rlimit nice_limit{25, 25};
+        if (setrlimit(RLIMIT_NICE, &nice_limit) != 0) _exit(20);
+        if (setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10) != 0) _exit(10);
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[2] = {};
+        if (syscall(SYS_capget, &header, data) != 0) _exit(11);
+        for (auto& d : data) {
+            d.effective &= ~(1u << CAP_SYS_NICE);
+            d.permitted &= ~(1u << CAP_SYS_NICE);
+            d.inheritable &= ~(1u << CAP_SYS_NICE);
+        }
+        if (syscall(SYS_capset, &header, data) != 0) _exit(12);
+        rlimit none{0, 0};
+        if (setrlimit(RLIMIT_RTPRIO, &none) != 0) _exit(13);
+        for (int round = 0; round < 2; round++) {
+            const rzpThreadScheduling got = rzp_set_thread_audio_scheduling(qowThread::k_audio_realtime_priority);
+            if (got.realtime) _exit(1);
+            if (got.nice != -5) _exit(4);
+            const rzpThreadScheduling back = rzp_set_thread_normal_scheduling();
+            if (back.realtime || back.nice != 10 || rzp_get_thread_nice() != 10) _exit(2 + round);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 20) GTEST_SKIP() << "the nice limit cannot be raised here (not root)";
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "1: real time was given; 4: the nice was not lowered; 2, 3: another nice after giving way in that "
+           "round; 10 and up: setup";
 }
 
 TEST(Thread, KeepsAtMost31BytesOfTheName) {

@@ -20,6 +20,15 @@ namespace {
 id_t self_tid() {
     return static_cast<id_t>(syscall(SYS_gettid));
 }
+
+// What the calling thread had before it took audio scheduling, kept until it gives way.
+struct OwnScheduling {
+    bool kept = false;
+    int policy = SCHED_OTHER;
+    int priority = 0;
+    int nice = 0;
+};
+thread_local OwnScheduling t_own;
 } // namespace
 
 uint32_t rzp_thread_id() {
@@ -59,6 +68,16 @@ rzpThreadScheduling rzp_get_thread_scheduling() {
 }
 
 rzpThreadScheduling rzp_set_thread_audio_scheduling(int fifo_priority) {
+    if (!t_own.kept) {
+        sched_param now{};
+        int policy = SCHED_OTHER;
+        if (pthread_getschedparam(pthread_self(), &policy, &now) == 0) {
+            t_own.policy = policy;
+            t_own.priority = now.sched_priority;
+            t_own.nice = rzp_get_thread_nice();
+            t_own.kept = true;
+        }
+    }
     const int lowest = sched_get_priority_min(SCHED_FIFO), highest = sched_get_priority_max(SCHED_FIFO);
     const int want = fifo_priority < lowest ? lowest : (fifo_priority > highest ? highest : fifo_priority);
     sched_param param{};
@@ -84,11 +103,15 @@ rzpThreadScheduling rzp_set_thread_audio_scheduling(int fifo_priority) {
 }
 
 rzpThreadScheduling rzp_set_thread_normal_scheduling() {
-    sched_param param{};
-    param.sched_priority = 0;
-    pthread_setschedparam(pthread_self(), SCHED_OTHER, &param);
-    // Raising a nice value needs no right.
-    rzp_set_thread_nice(0);
+    if (t_own.kept) {
+        t_own.kept = false;
+        sched_param param{};
+        param.sched_priority = t_own.priority;
+        // Leaving real time, or going down to a lower real-time priority, needs no right; nor
+        // does raising the nice back, which the audio scheduling only ever lowered.
+        pthread_setschedparam(pthread_self(), t_own.policy, &param);
+        rzp_set_thread_nice(t_own.nice);
+    }
     return rzp_get_thread_scheduling();
 }
 

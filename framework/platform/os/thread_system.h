@@ -22,9 +22,10 @@ rzpThreadScheduling rzp_get_thread_scheduling();
 // the process has no right to real time, the lowest nice value it may take (never a higher
 // one than it has). Answers what the thread got. Only system calls: no lock, file or allocation.
 rzpThreadScheduling rzp_set_thread_audio_scheduling(int fifo_priority);
-// Back to what a thread is given by default, for the calling thread: SCHED_OTHER at nice 0 (a
-// raised nice given in place of real time goes too). Answers what the thread got. Only system
-// calls.
+// Back to the calling thread's own scheduling from before rzp_set_thread_audio_scheduling (the
+// first call since it last gave way): its policy, real-time priority and nice, so that a program
+// started at a raised nice keeps it. A thread that took no audio scheduling keeps what it has.
+// Answers what the thread got. Only system calls.
 rzpThreadScheduling rzp_set_thread_normal_scheduling();
 // The same for every thread of this process of that name (as the system shows it, at most 15
 // bytes): a library's own threads that carry sound. Reads the process's thread list, so not
