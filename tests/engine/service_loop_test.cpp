@@ -62,7 +62,8 @@ void woices(rznaService& s) {
     PcmVoice ramp = voice(rztest::ramp_frames(700, -9000, 9000), k_loop);
     ramp.basic_key = 0x4800;
     ramp.tuning = 1.25f;
-    EXPECT_TRUE(rztest::add_pcm_woice(s, {ramp, voice(rztest::constant_frames(400, 2500), k_loop | k_smooth)}));
+    EXPECT_TRUE(
+        rztest::add_pcm_woice(s, {ramp, voice(rztest::constant_frames(400, 2500), k_loop | k_smooth)}));
     EXPECT_TRUE(rztest::add_pcm_woice(s, {voice(rztest::ramp_frames(3000, 12000, -12000), 0)}));
 }
 
@@ -193,7 +194,8 @@ struct Playback {
     rznaRenderPreparation prep;
     // After each buffer, with the frames rendered so far, done to both songs alike (the
     // engine's is the first).
-    std::function<void(int buffer, int rendered, rznaService&, rznaService&, rztest::RenderReference&)> between;
+    std::function<void(int buffer, int rendered, rznaService&, rznaService&, rztest::RenderReference&)>
+        between;
 };
 
 // Renders both ways in the same buffers and compares every buffer, the position and the end.
@@ -242,7 +244,9 @@ TEST(ServiceLoop, EveryPassSoundsAsTheEventsBeforeTheRepeatPointReplayedWould) {
         Build build;
     };
     std::vector<Row> rows;
-    auto add = [&](const char* name, Playback run, Build build = rich) { rows.push_back({name, std::move(run), build}); };
+    auto add = [&](const char* name, Playback run, Build build = rich) {
+        rows.push_back({name, std::move(run), build});
+    };
     add("blocks", looping(90000, big));
     add("buffers of every size", looping(90000, small));
     add("frame by frame", looping(40000, one));
@@ -334,8 +338,10 @@ TEST(ServiceLoop, EveryPassSoundsAsTheEventsBeforeTheRepeatPointReplayedWould) {
         };
         add("the loop switched off and on", r);
     }
-    add("one frame looped after many events", looping(6000, small), [](rznaService& s) { one_frame_loop(s, 3000); });
-    add("one frame looped, frame by frame", looping(3000, one), [](rznaService& s) { one_frame_loop(s, 800); });
+    add("one frame looped after many events", looping(6000, small),
+        [](rznaService& s) { one_frame_loop(s, 3000); });
+    add("one frame looped, frame by frame", looping(3000, one),
+        [](rznaService& s) { one_frame_loop(s, 800); });
     add("a song without voices", looping(60000, small), [](rznaService& s) {
         master(s);
         for (int u = 0; u < 2; u++)
@@ -410,7 +416,8 @@ TEST(ServiceLoop, WhatChangesBetweenPassesIsHeardAtTheNextPass) {
     } rows[] = {
         {"an event added before the repeat point",
          [](rznaService& s) { ev(s, 500, 0, rznaEVENTKIND_VOLUME, 30); }},
-        {"events before the repeat point deleted", [](rznaService& s) { s.evelist->delete_range(0, 959, 2); }},
+        {"events before the repeat point deleted",
+         [](rznaService& s) { s.evelist->delete_range(0, 959, 2); }},
         {"a unit added, with events",
          [](rznaService& s) {
              EXPECT_TRUE(s.unit_add());

@@ -369,9 +369,9 @@ bool may_take_real_time() {
 
 const Scheduling k_before_audio[] = {
     {SCHED_OTHER, 0, 10}, // a program started at nice 10
-    {SCHED_OTHER, 0, 0},  {SCHED_OTHER, 0, -4}, {SCHED_BATCH, 0, 5}, {SCHED_IDLE, 0, 12},
-    {SCHED_FIFO, 3, 7},   // an earlier real time, below the audio priority
-    {SCHED_RR, 20, 2},    // and above it
+    {SCHED_OTHER, 0, 0},  {SCHED_OTHER, 0, -4}, {SCHED_BATCH, 0, 5},
+    {SCHED_IDLE, 0, 12},  {SCHED_FIFO, 3, 7}, // an earlier real time, below the audio priority
+    {SCHED_RR, 20, 2},                        // and above it
 };
 
 } // namespace
@@ -392,7 +392,8 @@ TEST(Thread, GivingWayGoesBackToTheThreadsOwnScheduling) {
             rzp_set_thread_normal_scheduling();
             if (!(own_scheduling() == before)) failure = "gave way unasked: " + text(own_scheduling());
             for (int round = 0; round < 2 && failure.empty(); round++) {
-                const rzpThreadScheduling audio = rzp_set_thread_audio_scheduling(qowThread::k_audio_realtime_priority);
+                const rzpThreadScheduling audio =
+                    rzp_set_thread_audio_scheduling(qowThread::k_audio_realtime_priority);
                 const Scheduling during = own_scheduling();
                 const std::string at = "round " + std::to_string(round) + ": ";
                 if (!audio.realtime || during.policy != SCHED_FIFO ||
@@ -468,7 +469,8 @@ TEST(Thread, WithoutARightToRealTimeGivingWayRaisesTheNiceBack) {
         rlimit none{0, 0};
         if (setrlimit(RLIMIT_RTPRIO, &none) != 0) _exit(13);
         for (int round = 0; round < 2; round++) {
-            const rzpThreadScheduling got = rzp_set_thread_audio_scheduling(qowThread::k_audio_realtime_priority);
+            const rzpThreadScheduling got =
+                rzp_set_thread_audio_scheduling(qowThread::k_audio_realtime_priority);
             if (got.realtime) _exit(1);
             if (got.nice != -5) _exit(4);
             const rzpThreadScheduling back = rzp_set_thread_normal_scheduling();
