@@ -209,8 +209,9 @@ std::unique_ptr<rznaService> one_frame_loop(int events) {
     for (int i = 0; i < events; i++) {
         const uint8_t u = static_cast<uint8_t>(i % 4);
         const int32_t clock = static_cast<int32_t>(int64_t{i} * 480 / events);
-        static constexpr uint8_t kinds[] = {rznaEVENTKIND_VELOCITY, rznaEVENTKIND_KEY, rznaEVENTKIND_PAN_VOLUME,
-                                            rznaEVENTKIND_VOICE_NO, rznaEVENTKIND_ON, rznaEVENTKIND_VOLUME};
+        static constexpr uint8_t kinds[] = {rznaEVENTKIND_VELOCITY,   rznaEVENTKIND_KEY,
+                                            rznaEVENTKIND_PAN_VOLUME, rznaEVENTKIND_VOICE_NO,
+                                            rznaEVENTKIND_ON,         rznaEVENTKIND_VOLUME};
         const uint8_t kind = kinds[(i / 4) % 6];
         const int32_t value = kind == rznaEVENTKIND_KEY        ? 0x5000 + (i % 24) * 0x100
                               : kind == rznaEVENTKIND_VOICE_NO ? 0
