@@ -159,6 +159,10 @@ void one_frame_loop(rznaService& s, int events, int clock_frames = 1) {
             break;
         }
     }
+    // A measure of one frame is 479 clocks in single precision: notes held from there sound
+    // through every pass.
+    for (uint8_t u = 0; u < 4; u++)
+        list.push_back({479, u, rznaEVENTKIND_ON, 480 * 1000});
     for (uint8_t u = 0; u < 4; u++) {
         list.push_back({480, u, rznaEVENTKIND_KEY, 0x6000 + u * 0x300});
         list.push_back({480, u, rznaEVENTKIND_ON, 480 * 1000 + u});
@@ -171,7 +175,7 @@ void one_frame_loop(rznaService& s, int events, int clock_frames = 1) {
                              .end()
                              .bytes());
     ASSERT_EQ(s.read_project(&st), rznaOK);
-    ASSERT_EQ(s.evelist->count_all(), events + 12);
+    ASSERT_EQ(s.evelist->count_all(), events + 16);
     woices(s);
 }
 
@@ -196,6 +200,8 @@ struct Playback {
     // engine's is the first).
     std::function<void(int buffer, int rendered, rznaService&, rznaService&, rztest::RenderReference&)>
         between;
+    // A song that never sounds (else silence counts as a failure: it would prove nothing).
+    bool silent = false;
 };
 
 // Renders both ways in the same buffers and compares every buffer, the position and the end.
@@ -206,6 +212,7 @@ std::string against_reference(const Build& build, const Playback& run) {
     rztest::RenderReference ref(*literal);
     if (!engine->prepare_render(&run.prep) || !ref.prepare(&run.prep)) return "preparation";
     int k = 0;
+    int64_t sounding = 0;
     for (int at = 0; at < run.frames; k++) {
         const int n = std::min(run.buffers[static_cast<size_t>(k) % run.buffers.size()], run.frames - at);
         std::vector<int16_t> a(static_cast<size_t>(n * run.channels), 0x1111), c(a);
@@ -213,6 +220,8 @@ std::string against_reference(const Build& build, const Playback& run) {
         const bool rc = ref.render(c.data(), n * run.channels * 2);
         const std::string where = "buffer " + std::to_string(k) + " at frame " + std::to_string(at) + ": ";
         if (ra != rc) return where + "one ended";
+        for (int16_t v : a)
+            sounding += v != 0;
         const std::string d = difference(a, c, run.channels);
         if (!d.empty()) return where + d;
         if (engine->get_now_sample() != ref.get_now_sample())
@@ -222,6 +231,7 @@ std::string against_reference(const Build& build, const Playback& run) {
         at += n;
         if (run.between) run.between(k, at, *engine, *literal, ref);
     }
+    if (!run.silent && sounding < run.frames / 4) return "hardly a sound: " + std::to_string(sounding);
     return "";
 }
 
@@ -342,7 +352,9 @@ TEST(ServiceLoop, EveryPassSoundsAsTheEventsBeforeTheRepeatPointReplayedWould) {
         [](rznaService& s) { one_frame_loop(s, 3000); });
     add("one frame looped, frame by frame", looping(3000, one),
         [](rznaService& s) { one_frame_loop(s, 800); });
-    add("a song without voices", looping(60000, small), [](rznaService& s) {
+    Playback silent = looping(60000, small);
+    silent.silent = true;
+    add("a song without voices", silent, [](rznaService& s) {
         master(s);
         for (int u = 0; u < 2; u++)
             EXPECT_TRUE(s.unit_add());
@@ -394,7 +406,7 @@ TEST(ServiceLoop, APassCostsNoEventBeforeTheRepeatPoint) {
             }
             // The first pass applies all of them, the way back once more, and every pass after
             // it nothing but the events on the loop's own frame (none: they come before it).
-            EXPECT_LE(s->get_events_applied(), 2 * (r.events + 12)) << r.name << " playback " << playback;
+            EXPECT_LE(s->get_events_applied(), 2 * (r.events + 16)) << r.name << " playback " << playback;
         }
     }
     // A loop of 300 frames after many events: a block's worth each pass.
@@ -404,7 +416,7 @@ TEST(ServiceLoop, APassCostsNoEventBeforeTheRepeatPoint) {
     ASSERT_TRUE(s->prepare_render(&p));
     std::vector<int16_t> out(44100 * 2);
     ASSERT_TRUE(s->render(out.data(), 44100 * 4));
-    EXPECT_LE(s->get_events_applied(), 2 * (19000 + 12));
+    EXPECT_LE(s->get_events_applied(), 2 * (19000 + 16));
 }
 
 TEST(ServiceLoop, WhatChangesBetweenPassesIsHeardAtTheNextPass) {
