@@ -39,9 +39,10 @@ class qowThread {
     static constexpr int k_audio_realtime_priority = 10;
     bool resume(int priority);
     // On a worker resumed with k_priority_audio, by the worker itself: while behind (its work
-    // takes longer than the sound it makes) it gives way, at normal scheduling, so that it does
-    // not hold a busy core from the program's other threads; ahead again, it takes back what
-    // resume gave it. Only system calls: no lock, file or allocation.
+    // takes longer than the sound it makes) it gives way, back at the scheduling it had before
+    // real time (the nice the program was started at included), so that it does not hold a busy
+    // core from the program's other threads; ahead again, it takes back what resume gave it. Only system
+    // calls: no lock, file or allocation.
     static void set_audio_behind(bool behind);
     // What the worker's scheduling came to ("real-time, priority 10", "nice 0"), once it has
     // passed its gate; false before.

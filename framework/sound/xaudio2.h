@@ -156,8 +156,8 @@ class qowXA2strm {
     // A thread fed at real time that is behind its device (a fill took longer than the sound it
     // makes, or the device played everything it was given while the thread filled) holds its
     // core from every other thread of a busy machine, the main thread's frames too: it runs at
-    // normal scheduling until it is ahead again (two buffers queued). Only for a thread started
-    // at qowThread::k_priority_audio.
+    // its own scheduling from before real time until it is ahead again (two buffers queued).
+    // Only for a thread started at qowThread::k_priority_audio.
     void give_way(bool behind);
     // The pieces of the newest submissions the voice had not played, oldest first.
     int unplayed_pieces(Piece* out, int max) const;

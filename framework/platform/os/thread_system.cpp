@@ -107,8 +107,8 @@ rzpThreadScheduling rzp_set_thread_normal_scheduling() {
         t_own.kept = false;
         sched_param param{};
         param.sched_priority = t_own.priority;
-        // Leaving real time, or going down to a lower real-time priority, needs no right; nor
-        // does raising the nice back, which the audio scheduling only ever lowered.
+        // The thread had this policy and priority, so it may take them again; raising the nice
+        // back, which the audio scheduling only ever lowered, needs no right.
         pthread_setschedparam(pthread_self(), t_own.policy, &param);
         rzp_set_thread_nice(t_own.nice);
     }
