@@ -377,6 +377,45 @@ TEST(ServiceLoop, EveryPassSoundsAsTheEventsBeforeTheRepeatPointReplayedWould) {
         EXPECT_EQ(against_reference(row.build, row.run), "") << row.name;
 }
 
+TEST(ServiceLoop, GeneratedSongsLoopAsTheReplayDoes) {
+    // Songs of every shape at a fast tempo, looped many times from random repeat points and
+    // starts, in random buffers; what changes between buffers changes in both.
+    for (uint64_t seed = 1; seed <= 16; seed++) {
+        rztest::SongRng r(seed * 104729);
+        rztest::SongOptions o;
+        o.seed = seed;
+        o.units = r.range(1, 10);
+        o.measures = r.range(1, 4);
+        o.delays = r.range(0, 4);
+        o.overdrives = r.range(0, 2);
+        o.grid = r.chance(50) ? 120 : 60;
+        o.tempo = static_cast<float>(r.range(300, 900));
+        o.beat_num = r.range(1, 4);
+        const int repeat = r.range(0, o.measures);
+        const Build build = [o, repeat](rznaService& s) {
+            EXPECT_TRUE(rztest::generate_song_into(s, o));
+            s.master->set_repeat_meas(repeat);
+        };
+        Playback run = looping(150000, {r.range(1, 40), r.range(1, 9000), r.range(1, 300)});
+        if (seed % 4 == 1) {
+            run.channels = 1;
+            run.sps = 22050;
+        }
+        if (r.chance(40)) run.prep.start_meas = r.range(0, o.measures);
+        if (r.chance(30)) run.prep.fade_in_seconds = 0.1f * static_cast<float>(r.range(1, 10));
+        if (r.chance(30)) run.prep.flags |= rznaRENDER_FLAG_UNIT_MUTE;
+        run.between = [seed](int k, int, rznaService& e, rznaService& l, rztest::RenderReference&) {
+            if ((k + static_cast<int>(seed)) % 7 == 0) {
+                const int solo = (k / 7) % (e.unit_num() + 1);
+                e.unit_solo(solo);
+                l.unit_solo(solo);
+            }
+        };
+        run.silent = true; // a song may happen to be quiet where it loops
+        EXPECT_EQ(against_reference(build, run), "") << "seed " << seed;
+    }
+}
+
 TEST(ServiceLoop, APassCostsNoEventBeforeTheRepeatPoint) {
     // The events before the repeat point are applied once, when the playback first comes back;
     // each later pass costs only the events inside the loop.
