@@ -532,3 +532,59 @@ TEST(ServiceLoop, APassAfterTheQualityChangedTakesTheEventsAtTheNewQuality) {
     EXPECT_NE(want_pass[1000], 0);
     EXPECT_EQ(difference(got_pass, want_pass, 1), "");
 }
+
+TEST(ServiceLoop, EachPreparationComesBackByItsOwnEvents) {
+    // A second playback of the same song and service that comes back to the same repeat clock
+    // but ends elsewhere (a held note's release is cut at the end), or with another tempo,
+    // takes what it comes back to from its own first way back, not the last playback's.
+    struct Row {
+        const char* name;
+        int end_first, end_second;
+        float tempo_second;
+    } rows[] = {
+        {"another end", 4, 3, 600.0f},
+        {"the same end", 4, 4, 600.0f},
+        {"another tempo", 4, 4, 450.0f},
+    };
+    const Build build = [](rznaService& s) {
+        rich(s);
+        // A release longer than the loop's last measure: the end cuts it.
+        // Smoothed: the last frames of its life fade, so where the end cuts it is heard.
+        PcmVoice long_release = voice(rztest::constant_frames(1000, 7000), k_loop | k_smooth);
+        long_release.envelope = {{0, 128}};
+        long_release.release_x = 40000;
+        EXPECT_TRUE(rztest::add_pcm_woice(s, {long_release}));
+        EXPECT_TRUE(s.unit_add());
+        ev(s, 0, 6, rznaEVENTKIND_VOICE_NO, 3);
+        ev(s, 900, 6, rznaEVENTKIND_ON, 100);
+    };
+    for (const Row& row : rows) {
+        auto engine = make(build, 2, 44100);
+        auto literal = make(build, 2, 44100);
+        rztest::RenderReference ref(*literal);
+        std::string failure;
+        for (int playback = 0; playback < 2 && failure.empty(); playback++) {
+            rznaRenderPreparation p;
+            p.flags = rznaRENDER_FLAG_LOOP;
+            p.end_meas = playback == 0 ? row.end_first : row.end_second;
+            if (playback == 1 && row.tempo_second != 600.0f) {
+                for (rznaService* s : {engine.get(), literal.get()}) {
+                    s->master->set_beat(1, row.tempo_second, 480);
+                    EXPECT_EQ(s->tones_ready(), rznaOK);
+                }
+            }
+            ASSERT_TRUE(engine->prepare_render(&p));
+            ASSERT_TRUE(ref.prepare(&p));
+            for (int k = 0; k < 20 && failure.empty(); k++) {
+                std::vector<int16_t> a(4000 * 2), c(4000 * 2);
+                engine->render(a.data(), 4000 * 4);
+                ref.render(c.data(), 4000 * 4);
+                const std::string d = difference(a, c, 2);
+                if (!d.empty())
+                    failure =
+                        "playback " + std::to_string(playback) + " buffer " + std::to_string(k) + ": " + d;
+            }
+        }
+        EXPECT_EQ(failure, "") << row.name;
+    }
+}
