@@ -86,6 +86,8 @@ bool write_voice(rzpWindow* window, const char16_t* path) {
         return false;
     }
     qoDebugLog_put_wide("save rzvoice: ", path);
+    // Written: from now on a Save goes here.
+    if (a.voice_dialog) a.voice_dialog->set_path(path);
     if (a.title_mark) a.title_mark->clear();
     if (a.text_dialog) a.text_dialog->clear_name();
     Main_SetTitle(path);
