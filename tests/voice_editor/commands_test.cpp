@@ -498,12 +498,17 @@ TEST_P(VoiceFailedLoad, KeepsTheDocumentTheTitleAndThePaths) {
     for (const auto& s : v.presenter.shown)
         texts.push_back(s.text);
     const std::u16string asked = u"Save changes to good.rzvoice?";
-    EXPECT_EQ(texts, (std::vector<std::u16string>{asked, u"ERROR: load rzvoice", asked,
-                                                  u"ERROR: load rzvoice", asked}))
+    ASSERT_EQ(v.presenter.shown.size(), 5u)
         << "the drop's box and the selection's box, each after the question; a load by path says "
            "nothing itself; the quit asks once more";
-    ASSERT_EQ(v.presenter.shown.size(), 5u);
+    for (size_t i : {0u, 2u, 4u})
+        EXPECT_EQ(texts[i], asked);
+    EXPECT_EQ(texts[1], u"ERROR: load rzvoice");
     EXPECT_EQ(v.presenter.shown[1].caption, u"rezona Voice");
+    // The selection's box names the file and says why, as a second start's hand-over does.
+    const std::u16string named = u"Can't open " + bad.u16string() + u".\r\n";
+    EXPECT_EQ(texts[3].substr(0, named.size()), named);
+    EXPECT_GT(texts[3].size(), named.size()) << "a reason follows";
     EXPECT_EQ(v.presenter.shown[3].caption, u"error");
 }
 
