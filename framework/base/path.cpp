@@ -132,7 +132,8 @@ int qoPath_from_os_argument_or_resolved(const char* os_path, char16_t* out) {
     out[0] = 0;
     char* resolved = nullptr;
     int error = 0;
-    if (!rzp_resolve_path(os_path, &resolved, &error)) return error == ENAMETOOLONG ? qoPath_k_too_long : error;
+    if (!rzp_resolve_path(os_path, &resolved, &error))
+        return error == ENAMETOOLONG ? qoPath_k_too_long : error;
     const bool fits = qoPath_from_os(resolved, out);
     std::free(resolved);
     if (fits) return 0;

@@ -102,7 +102,8 @@ bool rezonaHearHistory::write(qoDesc* desc) const {
         char* os = nullptr;
         if (text[0] && !qoPath_to_os(text, &os)) return false;
         const size_t bytes = os ? std::strlen(os) : 0;
-        const bool ok = (bytes == 0 || desc->write(os, 1, static_cast<int>(bytes))) && desc->write("\n", 1, 1);
+        const bool ok =
+            (bytes == 0 || desc->write(os, 1, static_cast<int>(bytes))) && desc->write("\n", 1, 1);
         std::free(os);
         if (!ok) return false;
     }

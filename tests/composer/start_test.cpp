@@ -155,7 +155,8 @@ TEST(ComposerStart, ALongCommandLinePathOpensItsFileOrSaysWhyAndOpensNothingElse
             EXPECT_TRUE(c.presenter.shown.empty());
             continue;
         }
-        EXPECT_EQ(title, k.japanese ? u"レゾナ・カリドール [-]" : u"rezona Kalidor [-]") << "not the song held last";
+        EXPECT_EQ(title, k.japanese ? u"レゾナ・カリドール [-]" : u"rezona Kalidor [-]")
+            << "not the song held last";
         EXPECT_EQ(units, 0);
         ASSERT_EQ(c.presenter.shown.size(), 1u);
         if (k.missing)

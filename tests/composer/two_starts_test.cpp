@@ -254,10 +254,13 @@ TEST(HandOverOfALongPath, TheFilesOwnNameGoesOverOrTheSecondSaysWhy) {
         fs::copy_file(demo, second.base / "asked.rzkop");
         const std::string arg =
             fits ? second.base.dir.str() + rztest::dot_steps(150) + "/asked.rzkop"
-                 : rztest::too_deep_file(second.base.dir.path, "asked.rzkop", rztest::read_file(demo)).string();
+                 : rztest::too_deep_file(second.base.dir.path, "asked.rzkop", rztest::read_file(demo))
+                       .string();
         rztest::ChildProcess first;
         ASSERT_TRUE(first.start(RZ_KALIDOR, {own.string()}, rztest::start_env(second.base)));
-        auto has_prefix = [&](const std::string& prefix) { return rztest::log_has_prefix(second.base, prefix); };
+        auto has_prefix = [&](const std::string& prefix) {
+            return rztest::log_has_prefix(second.base, prefix);
+        };
         ASSERT_TRUE(
             rztest::wait_until([&] { return has_prefix("LoadProject InitializeTool( ready work ok )"); }));
 
@@ -268,7 +271,8 @@ TEST(HandOverOfALongPath, TheFilesOwnNameGoesOverOrTheSecondSaysWhy) {
             EXPECT_EQ(code, 0);
             EXPECT_TRUE(second.presenter.shown.empty());
             const std::string asked = (second.base / "asked.rzkop").string();
-            EXPECT_TRUE(rztest::wait_until([&] { return has_prefix("LoadProject InitializeTool: " + asked); }));
+            EXPECT_TRUE(
+                rztest::wait_until([&] { return has_prefix("LoadProject InitializeTool: " + asked); }));
         } else {
             // The second waited for the first's answer: anything the first opened is logged by now.
             EXPECT_FALSE(has_prefix("hand-over: "));

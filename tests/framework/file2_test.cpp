@@ -416,8 +416,9 @@ TEST(CommandLine, ALongSpellingOpensTheFilesOwnNameWhenThatFits) {
         {"the file's own name is too long", deep.string() + dots + "/deep.rzkop", qoPath_k_too_long, ""},
         {"the file's own name, as given", (deep / "deep.rzkop").string(), qoPath_k_too_long, ""},
         {"longer than the system takes, and missing", beyond_the_system, ENOENT, ""},
-        {"longer than the system takes, the file's own name fits", d + "/d" + dots + dots + dots + dots + dots +
-             dots + dots + dots + dots + dots + dots + dots + dots + dots + dots + "/song.rzkop",
+        {"longer than the system takes, the file's own name fits",
+         d + "/d" + dots + dots + dots + dots + dots + dots + dots + dots + dots + dots + dots + dots + dots +
+             dots + dots + "/song.rzkop",
          0, own},
         {"a name longer than the system takes", d + "/" + std::string(300, 'n') + "/../d/song.rzkop",
          qoPath_k_too_long, ""},

@@ -132,8 +132,8 @@ TEST(NoiseHistory, ANewDesignsBuildsAreNamedAsANewDesign) {
         NoiseDesign_LoadHandOver(u16(n2).c_str());
         ASSERT_EQ(text_of(w, 0), u"Design Noise [n2.rznoise]");
         build_as("n2 opened");
-        n.presenter.answers.push_back(qoID_NO);    // the changed n2 is not saved
-        n.presenter.answers.push_back(qoID_OK);    // Initialize
+        n.presenter.answers.push_back(qoID_NO); // the changed n2 is not saved
+        n.presenter.answers.push_back(qoID_OK); // Initialize
         choose(w, IDM_DESIGN_INITIALIZE);
         build_as("initialized");
         n.presenter.file_answers.push_back(u16(n.base / "plain" / "x.rznoise"));

@@ -622,8 +622,8 @@ TEST_F(Hear, TheHistoryKeepsTheNewestTwentyOnceEach) {
 TEST_F(Hear, NamesThatAreNotUtf8ComeBackFromTheHistoryByteForByte) {
     const fs::path folder = dir_ / "f\xe9te";
     fs::create_directories(folder);
-    const std::string names[] = {"caf\xe9.wav", "bad_\xff\xfe_name.wav", "lone_\x80.ogg", "mixed_\xe3\x82\xbd\xc0.rzvoice",
-                                 "skull_\xf0\x9f\x92\x80.wav"};
+    const std::string names[] = {"caf\xe9.wav", "bad_\xff\xfe_name.wav", "lone_\x80.ogg",
+                                 "mixed_\xe3\x82\xbd\xc0.rzvoice", "skull_\xf0\x9f\x92\x80.wav"};
     auto kept = [](const fs::path& p) {
         char16_t out[qoPath_buffer] = {};
         EXPECT_TRUE(qoPath_from_os(p.c_str(), out));
@@ -1047,9 +1047,10 @@ TEST_F(Hear, AFileWhoseNameIsNotUtf8IsListedWithReplacementsAndHeardByItsRealNam
              rzp_dlg_user_click(d, IDOK);
          }});
     EXPECT_TRUE(rezonaHearSelect_dialog(nullptr, s));
-    EXPECT_EQ(items, (std::vector<std::u16string>{kept, folder + u"/plain.wav", folder + u"/skull_\U0001F480.wav"}));
-    EXPECT_EQ(shown,
-              (std::vector<std::u16string>{u"bad_\uFFFD\uFFFD_name.wav", u"plain.wav", u"skull_\U0001F480.wav"}));
+    EXPECT_EQ(items,
+              (std::vector<std::u16string>{kept, folder + u"/plain.wav", folder + u"/skull_\U0001F480.wav"}));
+    EXPECT_EQ(shown, (std::vector<std::u16string>{u"bad_\uFFFD\uFFFD_name.wav", u"plain.wav",
+                                                  u"skull_\U0001F480.wav"}));
     EXPECT_EQ(chosen, kept);
     EXPECT_EQ(info.find(u"cannot be read"), std::u16string::npos) << "the real file was read";
     EXPECT_NE(info.find(u"44100"), std::u16string::npos);

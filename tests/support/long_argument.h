@@ -37,7 +37,8 @@ inline std::u16string shown_in_box(const std::string& path) {
 }
 
 inline std::u16string cant_open_too_long(const std::string& path, bool japanese = false) {
-    return japanese ? shown_in_box(path) + u" は開けません。\r\nパスが長すぎます。開けるのは 259 文字までのパスです。"
+    return japanese ? shown_in_box(path) +
+                          u" は開けません。\r\nパスが長すぎます。開けるのは 259 文字までのパスです。"
                     : u"Can't open " + shown_in_box(path) +
                           u".\r\nThe path is too long: the programs open paths of up to 259 characters.";
 }

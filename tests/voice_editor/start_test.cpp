@@ -145,7 +145,8 @@ TEST(VoiceStart, ALongCommandLinePathOpensItsFileOrSaysWhy) {
             rztest::write_bytes(v.base / "bright.rzvoice", bytes);
             arg = v.base.dir.str() + rztest::dot_steps(150) + "/bright.rzvoice";
         } else {
-            arg = rztest::too_deep_file(v.base.dir.path, "bright.rzvoice", std::string(bytes.begin(), bytes.end()))
+            arg = rztest::too_deep_file(v.base.dir.path, "bright.rzvoice",
+                                        std::string(bytes.begin(), bytes.end()))
                       .string();
         }
         v.presenter.answer = qoID_OK;
