@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "composer/history.h"
+#include "composer/project.h"
 #include "composer_run.h"
 #include "lock_folder.h"
 #include "long_argument.h"
@@ -142,13 +143,22 @@ TEST(ComposerStart, ALongCommandLinePathOpensItsFileOrSaysWhyAndOpensNothingElse
         ASSERT_EQ(c.run({last.string()}), 0);
         std::u16string title;
         int units = -1;
+        size_t dialogs = 0;
         c.in_loop = [&] {
             title = ComposerRun::title();
             units = g_composer.service->unit_num();
+            // Ctrl+S: the song has no file, so the save asks for one (cancelled here); the
+            // song held last is no target.
+            if (!k.fits) {
+                c.presenter.file_answers.push_back(std::nullopt);
+                Project_Save(g_composer.window, false);
+                dialogs = c.presenter.files.size();
+            }
             ComposerRun::close();
         };
         c.presenter.answer = qoID_OK;
         EXPECT_EQ(c.run({arg}), 0);
+        EXPECT_TRUE(rztest::read_file(last) == demo_bytes) << "the song held last was written";
         if (k.fits) {
             EXPECT_EQ(title, u"rezona Kalidor [wanted.rzkop]");
             EXPECT_GT(units, 0);
@@ -158,6 +168,7 @@ TEST(ComposerStart, ALongCommandLinePathOpensItsFileOrSaysWhyAndOpensNothingElse
         EXPECT_EQ(title, k.japanese ? u"レゾナ・カリドール [-]" : u"rezona Kalidor [-]")
             << "not the song held last";
         EXPECT_EQ(units, 0);
+        EXPECT_EQ(dialogs, 1u) << "Ctrl+S asked where to save";
         ASSERT_EQ(c.presenter.shown.size(), 1u);
         if (k.missing)
             EXPECT_EQ(c.presenter.shown[0].text,
