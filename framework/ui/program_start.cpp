@@ -1,6 +1,5 @@
 #include "framework/ui/program_start.h"
 
-#include <cerrno>
 #include <cstring>
 #include <new>
 #include <vector>
