@@ -164,24 +164,15 @@ bool qohis::load() {
     // paths of the longest UTF-8 form, each with its line end.
     const int most = static_cast<int>(std::strlen(k_magic)) + 2 + n_ * (qoPath_utf8_max + 2);
     if (table && folder_ && qoText_acp_to_wide(file_name_, &wide_name, nullptr) &&
-        folder_->open_r(&desc, nullptr, wide_name, nullptr) && table->load_lines(desc, utf8_, most)) {
+        folder_->open_r(&desc, nullptr, wide_name, nullptr) && table->load_byte_lines(desc, most)) {
         const char* magic = nullptr;
         ok = table->get_cell(&magic, 0, 0) && std::strcmp(magic, k_magic) == 0;
         for (int i = 0; ok && i < n_; ++i) {
             const char* cell = nullptr;
             if (!table->get_cell(&cell, i + 1, 0) || !*cell) break;
-            char16_t* path = nullptr;
-            if (!qoText_utf8_to_wide(cell, &path)) {
-                ok = false;
-                break;
-            }
-            // A path too long to open is dropped rather than cut into another one.
-            if (qoWide_get_length(path) < k_path_units) {
-                std::memcpy(paths_[count_], path,
-                            sizeof(char16_t) * static_cast<size_t>(qoWide_get_length(path) + 1));
-                ++count_;
-            }
-            std::free(path);
+            // The name's bytes, kept where they are not UTF-8 (qoPath_from_os). A path too long
+            // to open is dropped rather than cut into another one.
+            if (qoPath_from_os(cell, paths_[count_])) ++count_;
         }
     }
     if (desc) desc->close_and_delete();
@@ -195,24 +186,27 @@ bool qohis::load() {
 bool qohis::save() {
     if (!menu_) return false;
     qoDebugLog_printf("qohis: save");
-    qoTextTable* table = new (std::nothrow) qoTextTable();
-    if (!table) return false;
-    bool ok = table->alloc_rows(count_ + 1, true) && table->set_row_line(0, k_magic);
-    for (int k = 0; ok && k < count_; ++k) {
-        char* utf8 = nullptr;
-        ok = qoText_wide_to_utf8(paths_[k], &utf8, nullptr) && table->set_row_line(k + 1, utf8);
-        std::free(utf8);
-    }
     char16_t* wide_name = nullptr;
     qoDesc* desc = nullptr;
-    ok = ok && folder_ && qoText_acp_to_wide(file_name_, &wide_name, nullptr) &&
-         folder_->open_w(&desc, nullptr, wide_name, nullptr);
-    if (ok && !table->save(desc, "\r\n")) {
-        desc->abandon();
-        ok = false;
+    bool ok = folder_ && qoText_acp_to_wide(file_name_, &wide_name, nullptr) &&
+              folder_->open_w(&desc, nullptr, wide_name, nullptr);
+    auto line = [&](const char* text) {
+        const size_t bytes = std::strlen(text);
+        return (bytes == 0 || desc->write(text, 1, static_cast<int>(bytes))) && desc->write("\r\n", 1, 2);
+    };
+    ok = ok && line(k_magic);
+    for (int k = 0; ok && k < count_; ++k) {
+        // The name's own bytes, as the file system has them, kept bytes too.
+        char* os = nullptr;
+        ok = qoPath_to_os(paths_[k], &os) && line(os);
+        std::free(os);
     }
-    if (desc) ok = desc->close_and_delete() && ok;
+    if (desc && !ok) {
+        desc->abandon();
+        delete desc;
+    } else if (desc) {
+        ok = desc->close_and_delete();
+    }
     std::free(wide_name);
-    delete table;
     return ok;
 }

@@ -57,7 +57,6 @@ class qohis {
     int n_ = 0;
     int* ids_ = nullptr;
     rzpMenu* menu_ = nullptr;
-    bool utf8_ = true;
     const qoFile2* folder_ = nullptr;
     // n entries of k_path_units each, count_ of them used.
     char16_t (*paths_)[k_path_units] = nullptr;

@@ -196,6 +196,7 @@ bool start(rzpAudioDevice* device, qoSingleInstance* instance) {
     rzpAppWindow_invalidate(a.window);
 
     NoiseDesign_Create(a.window, a.command_path);
+    qoProgram_show_refused_argument(a.window);
     History_Create(a.window);
     qoDebugLog_printf("main loop.");
     return true;

@@ -43,9 +43,11 @@ struct HistoryState {
 };
 HistoryState h;
 
-// The design path dialog's remembered file without its extension, or "no name".
+// The file name of the design's own file without its extension, or "no name" for a design that
+// has none (whatever file the save dialog remembers).
 void entry_name(char16_t* out) {
-    const char16_t* name = g_noise.design_dialog ? g_noise.design_dialog->name() : nullptr;
+    const char16_t* file = NoiseDesign_GetFile();
+    const char16_t* name = file && *file ? qoPath_find_file_name(file) : nullptr;
     if (!name || !*name) {
         qoWide_copy(out, u"no name");
         return;

@@ -161,6 +161,8 @@ void Wav_Save(rzpWindow* window, bool save_as) {
                               u"error", qoMB_ICONWARNING, path);
         return;
     }
+    // Written: from now on a Save goes here.
+    g_noise.wav_dialog->set_path(path);
     Main_SetTitle(path);
 }
 

@@ -249,7 +249,8 @@ bool start(rzpAudioDevice* device, qoSingleInstance* instance) {
 
     splash_wait(500);
     rzpAppWindow_invalidate(a.window);
-    if (a.command_path[0]) Main_OpenArgument(a.window, a.command_path);
+    if (!qoProgram_show_refused_argument(a.window) && a.command_path[0])
+        Main_OpenArgument(a.window, a.command_path);
     a.command_path[0] = 0;
     qoDebugLog_printf("main loop.");
     return true;

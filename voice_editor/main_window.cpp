@@ -54,11 +54,6 @@ const char16_t* say(const char16_t* english, const char16_t* japanese) {
     return local_is_japanese() ? japanese : english;
 }
 
-void warn_load(rzpWindow* window) {
-    local_message_box(window, say(u"ERROR: load rzvoice", u"音源の読み込みに失敗しました"), u"error",
-                      qoMB_ICONWARNING);
-}
-
 // The device list changed: the settings are read anew and the stored input opened again.
 void reopen_midi(rzpWindow* window) {
     qoMainShell_reopen_midi(g_voice.midi, GetSettingsFolder(), 0.03f, window);
@@ -86,6 +81,8 @@ bool write_voice(rzpWindow* window, const char16_t* path) {
         return false;
     }
     qoDebugLog_put_wide("save rzvoice: ", path);
+    // Written: from now on a Save goes here.
+    if (a.voice_dialog) a.voice_dialog->set_path(path);
     if (a.title_mark) a.title_mark->clear();
     if (a.text_dialog) a.text_dialog->clear_name();
     Main_SetTitle(path);
@@ -211,13 +208,15 @@ bool Voice_LoadBySelect(rzpWindow* window) {
             result = true;
         } else if (select->get_selected(&chosen) && chosen) {
             // The title keeps the file shown until another one has been read.
+            int why = rznaERR_VOID;
             if (!Voice_AskSave(window)) {
                 result = true;
-            } else if (Voice_LoadPath(window, chosen)) {
+            } else if (Voice_LoadPath(window, chosen, &why)) {
                 Main_Frame(window, true);
                 result = true;
             } else {
-                warn_load(window);
+                // The box names the file and why, as a second start's hand-over does.
+                local_cant_open_box(window, chosen, why);
             }
         }
     }

@@ -1,5 +1,6 @@
 #include "framework/base/path.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "framework/platform/os/environment.h"
 #include "framework/platform/os/files.h"
 #include "framework/platform/os/path_bytes.h"
+#include "framework/platform/os/path_resolve.h"
 #include "framework/base/text.h"
 
 namespace {
@@ -121,6 +123,22 @@ bool qoPath_from_os_argument(const char* os_path, char16_t* out) {
     std::free(joined);
     std::free(folder);
     return ok;
+}
+
+int qoPath_from_os_argument_or_resolved(const char* os_path, char16_t* out) {
+    if (!out) return qoPath_k_too_long;
+    out[0] = 0;
+    if (qoPath_from_os_argument(os_path, out)) return 0;
+    out[0] = 0;
+    char* resolved = nullptr;
+    int error = 0;
+    if (!rzp_resolve_path(os_path, &resolved, &error))
+        return error == ENAMETOOLONG ? qoPath_k_too_long : error;
+    const bool fits = qoPath_from_os(resolved, out);
+    std::free(resolved);
+    if (fits) return 0;
+    out[0] = 0;
+    return qoPath_k_too_long;
 }
 
 bool qoPath_is_same_file(const char16_t* a, const char16_t* b) {

@@ -22,6 +22,12 @@ bool qoPath_from_os(const char* os_path, char16_t* out);
 // history and in a hand-over to a first start whose folder is another. An absolute path stands
 // as given. Refuses a result longer than 259 units, as qoPath_from_os does.
 bool qoPath_from_os_argument(const char* os_path, char16_t* out);
+// A command-line path as the programs open it: qoPath_from_os_argument's path; or, when that
+// spelling is longer than a path may be, the file's own name as the system resolves it (links,
+// "." and ".." read), when that fits. 0 when out holds the path; else qoPath_k_too_long when
+// neither fits, or the system's error number when the long spelling names no file it can reach.
+constexpr int qoPath_k_too_long = -1;
+int qoPath_from_os_argument_or_resolved(const char* os_path, char16_t* out);
 
 // The executable's folder, or the folder named by the environment variable RZ_BASE_DIR when
 // it is set (tests, portable installs). A folder at the root gives the empty text, so that

@@ -201,7 +201,11 @@ bool qoTextTable::load_lines(qoDesc* desc, bool utf8, int max_bytes) {
     return load_text(desc, utf8, true, max_bytes);
 }
 
-bool qoTextTable::load_text(qoDesc* desc, bool utf8, bool whole_lines, int max_bytes) {
+bool qoTextTable::load_byte_lines(qoDesc* desc, int max_bytes) {
+    return load_text(desc, true, true, max_bytes, true);
+}
+
+bool qoTextTable::load_text(qoDesc* desc, bool utf8, bool whole_lines, int max_bytes, bool any_bytes) {
     clear();
     utf8_ = utf8 ? 1 : 0;
     if (!desc) return false;
@@ -217,6 +221,8 @@ bool qoTextTable::load_text(qoDesc* desc, bool utf8, bool whole_lines, int max_b
 
     // Decode up to the first zero byte before anything is cut.
     const uint8_t* p = text;
+    while (*p && any_bytes)
+        p++;
     while (*p) {
         const int len = char_length(p, utf8);
         if (!len) {

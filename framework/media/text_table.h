@@ -55,6 +55,9 @@ class qoTextTable {
     // Reads every line whole as one cell, untrimmed, with no marks: for lists of paths, which
     // may hold commas, quotes and edge spaces. CR LF, CR and LF end a line.
     bool load_lines(qoDesc* desc, bool utf8, int max_bytes = 0);
+    // The same for lists of file names, whose bytes need not be text of any encoding: every
+    // byte up to the first zero byte is kept as it is.
+    bool load_byte_lines(qoDesc* desc, int max_bytes = 0);
     // Writes every row: the cells as they are (no quotes, no escapes), the separator between
     // two, then the line end. Fails at the first failed write.
     bool save(qoDesc* desc, const char* line_end) const;
@@ -86,7 +89,8 @@ class qoTextTable {
     bool get_float(float* out, const char* key) const;
 
   private:
-    bool load_text(qoDesc* desc, bool utf8, bool whole_lines, int max_bytes);
+    // any_bytes: the bytes are not checked against the encoding (whole lines only).
+    bool load_text(qoDesc* desc, bool utf8, bool whole_lines, int max_bytes, bool any_bytes = false);
 
     uint8_t utf8_ = 0;
     qoTextRow* rows_ = nullptr;

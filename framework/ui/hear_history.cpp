@@ -5,6 +5,7 @@
 
 #include "framework/base/desc.h"
 #include "framework/base/file2.h"
+#include "framework/base/path.h"
 #include "framework/base/text.h"
 #include "framework/media/text_table.h"
 #include "framework/platform/os/files.h"
@@ -17,21 +18,15 @@ bool same(const char16_t* a, const char16_t* b) {
     return !qoWide_differs(a, b);
 }
 
-// One line of the file as a path: valid UTF-8 that fits, absolute.
+// One line of the file as a path: its bytes as a name keeps them (qoPath_from_os), absolute,
+// within a path's length.
 bool take_line(const char* line, char16_t* out) {
     out[0] = 0;
-    int bytes = 0;
-    if (!line || !line[0] || !qoUtf8_get_byte_length(line, &bytes)) return false;
-    // Each unit takes at least one byte: a longer line cannot fit.
-    if (bytes > 4 * qoPath_max) return false;
-    char16_t* wide = nullptr;
-    int units = 0;
-    if (!qoText_utf8_to_wide_n(line, bytes, &wide, &units)) return false;
-    const bool ok =
-        units > 0 && units <= qoPath_max && qoWide_get_length(wide) == units && qoPath_is_absolute(wide);
-    if (ok) std::memcpy(out, wide, static_cast<size_t>(units + 1) * sizeof(char16_t));
-    std::free(wide);
-    return ok;
+    if (!line || !line[0] || !qoPath_from_os(line, out)) {
+        out[0] = 0;
+        return false;
+    }
+    return qoPath_is_absolute(out);
 }
 
 bool is_regular_file(const char16_t* path) {
@@ -68,7 +63,7 @@ bool rezonaHearHistory::read(qoDesc* desc) {
     // Nothing larger than the longest history written is read: the folder and k_max files,
     // each of the longest UTF-8 form and a line end (CR LF allowed).
     constexpr int most = (k_max + 1) * (qoPath_utf8_max + 2);
-    if (!desc || !table.load_lines(desc, true, most)) return false;
+    if (!desc || !table.load_byte_lines(desc, most)) return false;
     int rows = 0;
     if (!table.get_row_count(&rows)) return false;
     char16_t path[qoPath_buffer];
@@ -103,11 +98,13 @@ bool rezonaHearHistory::write(qoDesc* desc) const {
     if (!desc) return false;
     for (int i = -1; i < count_; ++i) {
         const char16_t* text = i < 0 ? folder_ : files_[i];
-        char* utf8 = nullptr;
-        int bytes = 0;
-        if (!qoText_wide_to_utf8(text, &utf8, &bytes)) return false;
-        const bool ok = (bytes == 0 || desc->write(utf8, 1, bytes)) && desc->write("\n", 1, 1);
-        std::free(utf8);
+        // The name's own bytes, kept bytes too, as the file system has them.
+        char* os = nullptr;
+        if (text[0] && !qoPath_to_os(text, &os)) return false;
+        const size_t bytes = os ? std::strlen(os) : 0;
+        const bool ok =
+            (bytes == 0 || desc->write(os, 1, static_cast<int>(bytes))) && desc->write("\n", 1, 1);
+        std::free(os);
         if (!ok) return false;
     }
     return true;

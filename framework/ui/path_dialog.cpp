@@ -236,6 +236,12 @@ bool qoPathDialog::dialog_open(rzpWindow* window, char16_t* path) {
 }
 
 bool qoPathDialog::dialog_save(rzpWindow* window, char16_t* path, const char16_t* suggested_name) {
+    if (!ask_save(window, path, suggested_name)) return false;
+    set_path(path);
+    return true;
+}
+
+bool qoPathDialog::ask_save(rzpWindow* window, char16_t* path, const char16_t* suggested_name) {
     if (mode_ != qoPATHDLG_SAVE) {
         record_mode_error(title_);
         return false;
@@ -250,9 +256,7 @@ bool qoPathDialog::dialog_save(rzpWindow* window, char16_t* path, const char16_t
         // A join too long for a path starts the dialog without a name rather than a cut one.
         if (!join(path, folder_, file)) path[0] = 0;
     }
-    if (!qoFileDialog_save(window, path, folder_, title_, extension_, filter_)) return false;
-    set_path(path);
-    return true;
+    return qoFileDialog_save(window, path, folder_, title_, extension_, filter_);
 }
 
 bool qoPathDialog::get_save_path(rzpWindow* window, bool always_ask, char16_t* path,
@@ -265,7 +269,8 @@ bool qoPathDialog::get_save_path(rzpWindow* window, bool always_ask, char16_t* p
             return true;
         }
     }
-    return dialog_save(window, path, suggested_name);
+    // The document's file changes only once it has been written there: the caller remembers it.
+    return ask_save(window, path, suggested_name);
 }
 
 bool qoPathDialog::set_path(const char16_t* path) {

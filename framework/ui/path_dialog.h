@@ -39,8 +39,10 @@ class qoPathDialog {
     // A save dialog: a given path whose folder exists is offered as it is; otherwise the
     // remembered folder joined with the remembered name, the suggestion or "NoName".
     bool dialog_save(rzpWindow* window, char16_t* path, const char16_t* suggested_name);
-    // Without always_ask and with folder and name remembered: their join, no dialog (a join too
-    // long for a path shows the dialog instead).
+    // A document's save: without always_ask and with folder and name remembered, their join and
+    // no dialog (a join too long for a path shows the dialog instead); else the save dialog,
+    // whose choice is not remembered here. The caller remembers it (set_path) once the file has
+    // been written, so that a save that failed leaves the next one aimed at the document's file.
     bool get_save_path(rzpWindow* window, bool always_ask, char16_t* path, const char16_t* suggested_name);
     bool set_path(const char16_t* path);
     // The join of folder and name; false when either is empty, the size is not positive or the
@@ -55,6 +57,9 @@ class qoPathDialog {
     const char16_t* name() const { return name_; }
 
   private:
+    // The save dialog as dialog_save shows it, remembering nothing.
+    bool ask_save(rzpWindow* window, char16_t* path, const char16_t* suggested_name);
+
     bool initialised_ = false;
     int mode_ = 0;
     qoFile2* memory_ = nullptr;

@@ -1,6 +1,8 @@
 #include "framework/ui/program_start.h"
 
+#include <cstring>
 #include <new>
+#include <vector>
 
 #include "framework/base/debug_log.h"
 #include "framework/base/desc.h"
@@ -9,6 +11,8 @@
 #include "framework/base/path.h"
 #include "framework/base/text.h"
 #include "framework/base/tool_io.h"
+#include "framework/platform/os/path_bytes.h"
+#include "framework/platform/os/path_resolve.h"
 #include "framework/platform/qt/dialog_kit.h"
 #include "framework/platform/qt/qt_app.h"
 #include "framework/platform/qt/window_sink.h"
@@ -19,6 +23,7 @@
 #include "framework/ui/presenter_qt.h"
 #include "framework/ui/sound_notice.h"
 #include "framework/ui/window_helpers.h"
+#include "framework/ui/words.h"
 
 namespace {
 
@@ -37,7 +42,86 @@ intptr_t loop_sink(void* user, rzpWindow* window, uint32_t message, uintptr_t wp
     return static_cast<qoMainLoop*>(user)->proc(window, message, wparam, lparam, nullptr);
 }
 
+// The first argument when it could not be opened: its box text, shown once the program (or, in
+// a second start, the start itself) can show it.
+std::vector<char16_t> g_refused_text;
+
+// The argument as shown: its units, the middle cut out (an ellipsis in its place) when it is
+// longer than a path may be, so that the start of the path and the file's name both show.
+std::vector<char16_t> shown_argument(const char* argument) {
+    const int64_t n = static_cast<int64_t>(std::strlen(argument));
+    std::vector<char16_t> units(static_cast<size_t>(n) + 1);
+    units.resize(static_cast<size_t>(rzp_path_decode(argument, n, units.data())));
+    const size_t most = qoPath_max, head = (most - 1) / 2, tail = most - 1 - head;
+    if (units.size() <= most) return units;
+    size_t head_end = head, tail_start = units.size() - tail;
+    // A character beyond U+FFFF is kept or cut whole.
+    auto high = [](char16_t u) { return u >= 0xD800 && u <= 0xDBFF; };
+    auto low = [](char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; };
+    if (high(units[head_end - 1]) && low(units[head_end])) --head_end;
+    if (low(units[tail_start]) && high(units[tail_start - 1])) ++tail_start;
+    std::vector<char16_t> out(units.begin(), units.begin() + static_cast<std::ptrdiff_t>(head_end));
+    out.push_back(u'\u2026');
+    out.insert(out.end(), units.begin() + static_cast<std::ptrdiff_t>(tail_start), units.end());
+    return out;
+}
+
+void append(std::vector<char16_t>& out, const char16_t* text) {
+    for (; text && *text; ++text)
+        out.push_back(*text);
+}
+
+// "Can't open PATH." and why, in the interface's language (known by the time it is shown).
+void refuse_argument(const char* argument, int error) {
+    try {
+        g_refused_text.clear();
+        const std::vector<char16_t> shown = shown_argument(argument);
+        std::vector<char16_t> path(shown);
+        path.push_back(0);
+        char16_t reason[300] = {};
+        const bool japanese = local_is_japanese();
+        if (error == qoPath_k_too_long) {
+            qoWide_copy(reason, japanese ? u"パスが長すぎます。開けるのは 259 文字までのパスです。"
+                                         : u"The path is too long: the programs open paths of up to 259 "
+                                           u"characters.");
+        } else {
+            char text[256];
+            rzp_resolve_error_text(error, text, sizeof text);
+            int i = 0;
+            for (; text[i] && i < 299; ++i)
+                reason[i] = static_cast<char16_t>(static_cast<unsigned char>(text[i]));
+            reason[i] = 0;
+        }
+        if (japanese) {
+            append(g_refused_text, path.data());
+            append(g_refused_text, u" は開けません。\r\n");
+        } else {
+            append(g_refused_text, u"Can't open ");
+            append(g_refused_text, path.data());
+            append(g_refused_text, u".\r\n");
+        }
+        append(g_refused_text, reason);
+        g_refused_text.push_back(0);
+    } catch (...) {
+        g_refused_text.clear();
+    }
+}
+
+// The text is made only once the language is known: the argument and its error wait till then.
+std::vector<char> g_refused_argument;
+int g_refused_error = 0;
+
 } // namespace
+
+bool qoProgram_show_refused_argument(rzpWindow* owner) {
+    if (g_refused_argument.empty()) return false;
+    refuse_argument(g_refused_argument.data(), g_refused_error);
+    g_refused_argument.clear();
+    qoDebugLog_printf("the first argument was not opened: %d", g_refused_error);
+    if (!g_refused_text.empty()) local_message_box(owner, g_refused_text.data(), u"error", qoMB_ICONWARNING);
+    g_refused_text.clear();
+    return true;
+}
 
 int qoProgram_main(int argc, char** argv, const qoProgramEntry& entry) {
     // The application object first: it also sets the "C" numeric locale.
@@ -63,6 +147,14 @@ int qoProgram_main(int argc, char** argv, const qoProgramEntry& entry) {
 
     const qoInstanceStart started = qoProgram_start_instance(
         &instance, a.temp, argc, argv, entry.command_path, entry.mutex_name, entry.mapping_name);
+    if (started == qoINSTANCE_HANDED_OVER && !g_refused_argument.empty()) {
+        // The running program was only raised: this start says why its file did not go to it.
+        local_set_japanese(qoProgram_japanese(a.base));
+        qoProgram_show_refused_argument(nullptr);
+        entry.shutdown();
+        instance.release();
+        return 1;
+    }
     if (started != qoINSTANCE_RUN) {
         entry.shutdown();
         instance.release();
@@ -156,7 +248,22 @@ qoInstanceStart qoProgram_start_instance(qoSingleInstance* instance, const qoFil
                                          char** argv, char16_t* path, const char* mutex_name,
                                          const char* mapping_name) {
     path[0] = 0;
-    if (argc > 1 && argv[1] && !qoPath_from_os_argument(argv[1], path)) path[0] = 0;
+    g_refused_argument.clear();
+    g_refused_error = 0;
+    if (argc > 1 && argv[1] && argv[1][0]) {
+        const int error = qoPath_from_os_argument_or_resolved(argv[1], path);
+        if (error != 0) {
+            // Nothing is opened in its place: the start goes on without a file and says why.
+            path[0] = 0;
+            try {
+                g_refused_argument.assign(argv[1], argv[1] + std::strlen(argv[1]) + 1);
+            } catch (...) {
+                g_refused_argument.clear();
+            }
+            g_refused_error = error;
+            qoDebugLog_printf("the first argument cannot be opened: %d", error);
+        }
+    }
     return qoSingleInstance_start(instance, temp, path, mutex_name, mapping_name, WM_USER);
 }
 

@@ -85,10 +85,17 @@ bool qoProgram_open_folders(qoFile2** common, qoFile2** data, qoFile2** temp, qo
 // The Japanese interface is chosen by a "japanese.ico" beside the program.
 bool qoProgram_japanese(const qoFile2* base);
 // The first argument as a path into path (a buffer of qoPath_buffer units; empty when there is
-// none or it does not convert), then the single-instance step with it.
+// none), then the single-instance step with it. An argument longer than a path may be is opened
+// by the file's own name when that fits (qoPath_from_os_argument_or_resolved); one that cannot
+// be opened leaves path empty and is kept for qoProgram_show_refused_argument. A second start
+// with such an argument only raises the running program, says why in a box and ends with 1.
 qoInstanceStart qoProgram_start_instance(qoSingleInstance* instance, const qoFile2* temp, int argc,
                                          char** argv, char16_t* path, const char* mutex_name,
                                          const char* mapping_name);
+// A first argument that could not be opened: the box "Can't open PATH." with the reason (the
+// path's middle cut out when it is longer than a path may be), once; true when it was shown, so
+// that the program opens nothing in its place. The programs call it where they open the argument.
+bool qoProgram_show_refused_argument(rzpWindow* owner);
 
 // The main window's message loop: the program's procedure gets every message, whether it comes
 // to the window or through its sink (menus, drops, hand-overs); the hook (a test's) runs once

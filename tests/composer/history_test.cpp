@@ -141,6 +141,38 @@ TEST_F(History, PathsRoundTripThroughTheFile) {
     EXPECT_EQ(bytes.rfind("path-his170121a\r\n/a,b/c,d.rzkop\r\n", 0), 0u);
 }
 
+// A name that is not UTF-8 keeps its bytes: each byte that is no part of a UTF-8 character is
+// the unit U+DC00 + byte in the list, and the byte itself in the file, both ways.
+TEST_F(History, NamesThatAreNotUtf8KeepTheirBytesThroughTheFile) {
+    struct Case {
+        const char* what;
+        std::u16string path;
+        std::string bytes;
+    } cases[] = {
+        {"Latin-1", u"/f\xDCE9te/caf\xDCE9.rzkop", "/f\xe9te/caf\xe9.rzkop"},
+        {"two bytes", u"/\xDCFF\xDCFE.rzkop", "/\xff\xfe.rzkop"},
+        {"a cut UTF-8 character", u"/ソ\xDCE3\xDC82.rzkop", "/\xe3\x82\xbd\xe3\x82.rzkop"},
+        {"beyond U+FFFF beside a byte", u"/\U0001F480\xDC80.rzkop", "/\xf0\x9f\x92\x80\x80.rzkop"},
+    };
+    std::string file_bytes = "path-his170121a\r\n";
+    for (auto it = std::rbegin(cases); it != std::rend(cases); ++it)
+        his_.add(it->path.c_str());
+    for (const Case& c : cases)
+        file_bytes += c.bytes + "\r\n";
+    ASSERT_TRUE(his_.save());
+    EXPECT_EQ(rztest::read_file(file()), file_bytes);
+    // Read back, and read from a file written by another program.
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        his_.clear();
+        if (pass == 1) rztest::write_file(file(), file_bytes);
+        ASSERT_TRUE(his_.load());
+        ASSERT_EQ(his_.count(), static_cast<int>(std::size(cases)));
+        for (int k = 0; k < his_.count(); ++k)
+            EXPECT_EQ(std::u16string(his_.entry(k)), cases[k].path) << cases[k].what;
+    }
+}
+
 struct BadFile {
     const char* name;
     std::string bytes;
@@ -157,8 +189,7 @@ TEST_P(HistoryBadFile, GivesAnEmptyHistory) {
 
 INSTANTIATE_TEST_SUITE_P(Files, HistoryBadFile,
                          ::testing::Values(BadFile{"magic", "path-his170121b\r\n/a.rzkop\r\n"},
-                                           BadFile{"empty", ""},
-                                           BadFile{"bad_utf8", "path-his170121a\r\n/\xff\xfe.rzkop\r\n"}),
+                                           BadFile{"empty", ""}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(History, AnEmptyLineEndsTheListAndExtraLinesAreIgnored) {

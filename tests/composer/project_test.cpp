@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
+
 #include "built_paths.h"
 #include "composer/current.h"
 #include "composer/edit.h"
@@ -27,6 +29,7 @@
 #include "framework/platform/qt/drops.h"
 #include "framework/sound/player.h"
 #include "project_builder.h"
+#include "scoped_env.h"
 #include "song_fixture.h"
 
 #include "framework/platform/qt/cursor.h"
@@ -418,6 +421,108 @@ TEST(ProjectSave, SaveLoadSaveWritesTheSameBytesAndNamesTheFile) {
     });
     EXPECT_EQ(rztest::read_file(first), rztest::read_file(second));
 }
+
+// Targets a Save As cannot write: a file where the folder should be, a link to a FIFO, a
+// folder that is not there.
+struct UnwritableTarget {
+    const char* name;
+    std::function<fs::path(const fs::path& folder)> make;
+    std::vector<std::string> left; // the folder's names afterwards
+};
+
+const UnwritableTarget k_unwritable_targets[] = {
+    {"folder_is_a_file",
+     [](const fs::path& folder) {
+         rztest::write_file(folder / "plain", "a file, not a folder");
+         return folder / "plain" / "as.rzkop";
+     },
+     {"plain"}},
+    {"link_to_a_fifo",
+     [](const fs::path& folder) {
+         EXPECT_EQ(mkfifo((folder / "fifo").c_str(), 0600), 0);
+         fs::create_symlink(folder / "fifo", folder / "fifo.rzkop");
+         return folder / "fifo.rzkop";
+     },
+     {"fifo", "fifo.rzkop"}},
+    {"missing_folder", [](const fs::path& folder) { return folder / "gone" / "as.rzkop"; }, {}},
+};
+
+class ProjectSaveAsFailure : public ::testing::TestWithParam<UnwritableTarget> {};
+
+// A Save As that fails leaves the song's own file the target: Ctrl+S, File > Save Project and
+// the save question's Yes write song1 without a dialog, the title names it, and so after a
+// second failure; a Save As that succeeds then moves every later save to its file.
+TEST_P(ProjectSaveAsFailure, LaterSavesWriteTheSongsOwnFileUntilASaveAsSucceeds) {
+    ComposerRun c;
+    // A dialog memory whose folder has gone falls back to the home folder: this one.
+    fs::create_directories(c.base / "home");
+    const rztest::ScopedEnv home("HOME", (c.base / "home").c_str());
+    const fs::path song1 = c.base / "song1.rzkop";
+    const fs::path fresh = c.base / "fresh.rzkop";
+    fs::create_directories(c.base / "elsewhere");
+    const fs::path failed = GetParam().make(c.base / "elsewhere");
+    in_composer(c, [&] {
+        fs::copy_file(source_demo(), song1);
+        ASSERT_TRUE(LoadProject(g_composer.window, wide(song1).c_str(), nullptr, nullptr));
+        // Each later save, after a failed Save As: the way it is asked for.
+        const std::function<bool()> later_saves[] = {
+            [] { return Project_Save(g_composer.window, false); }, // Ctrl+S
+            [] {
+                rzp_menu_choose(g_composer.menu, 40017); // File > Save Project
+                return true;
+            },
+            [&] {
+                c.presenter.answers.push_back(qoID_YES);
+                return Project_AskSave(g_composer.window, nullptr);
+            },
+        };
+        for (int round = 0; round < 2; ++round) {
+            for (const auto& save : later_saves) {
+                SCOPED_TRACE(round);
+                g_composer.title_mark->set();
+                c.presenter.file_answers.push_back(wide(failed));
+                c.presenter.answers.push_back(qoID_OK); // the failed save's box
+                const size_t boxes = c.presenter.shown.size();
+                EXPECT_FALSE(Project_Save(g_composer.window, true));
+                EXPECT_EQ(c.presenter.shown.size(), boxes + 1);
+                EXPECT_EQ(ComposerRun::title(), u"rezona Kalidor [song1.rzkop]*");
+                char16_t remembered[qoPath_buffer] = {};
+                ASSERT_TRUE(g_composer.dialogs[DLG_PROJECT_SAVE]->get_path(remembered, qoPath_buffer));
+                EXPECT_EQ(std::u16string(remembered), wide(song1));
+
+                rztest::write_file(song1, "stale");
+                const size_t dialogs = c.presenter.files.size();
+                EXPECT_TRUE(save());
+                EXPECT_EQ(c.presenter.files.size(), dialogs) << "no dialog";
+                EXPECT_EQ(c.presenter.shown.size(), boxes + 1 + (&save == &later_saves[2] ? 1 : 0));
+                EXPECT_NE(rztest::read_file(song1), "stale");
+                EXPECT_FALSE(g_composer.title_mark->is_set());
+                EXPECT_EQ(ComposerRun::title(), u"rezona Kalidor [song1.rzkop]");
+            }
+        }
+
+        // A Save As that succeeds: the song's file is now fresh, and Ctrl+S writes it.
+        g_composer.title_mark->set();
+        c.presenter.file_answers.push_back(wide(fresh));
+        ASSERT_TRUE(Project_Save(g_composer.window, true));
+        EXPECT_EQ(ComposerRun::title(), u"rezona Kalidor [fresh.rzkop]");
+        rztest::write_file(song1, "left");
+        rztest::write_file(fresh, "stale");
+        g_composer.title_mark->set();
+        ASSERT_TRUE(Project_Save(g_composer.window, false));
+        EXPECT_EQ(rztest::read_file(song1), "left");
+        EXPECT_NE(rztest::read_file(fresh), "stale");
+        EXPECT_EQ(ComposerRun::title(), u"rezona Kalidor [fresh.rzkop]");
+        EXPECT_EQ(std::u16string(g_composer.history->entry(0)), wide(fresh));
+    });
+    EXPECT_EQ(rztest::names_in(c.base / "elsewhere"), GetParam().left) << "nothing written, nothing left";
+    if (fs::is_symlink(failed)) {
+        EXPECT_TRUE(fs::is_fifo(failed));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, ProjectSaveAsFailure, ::testing::ValuesIn(k_unwritable_targets),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProjectTune, TheSuggestedFileFollowsTheProjectAndAFailureStillAnswersTrue) {
     ComposerRun c;

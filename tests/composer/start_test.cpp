@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "composer/history.h"
+#include "composer/project.h"
 #include "composer_run.h"
 #include "lock_folder.h"
+#include "long_argument.h"
 #include "engine/service.h"
 #include "framework/base/file2.h"
 #include "framework/platform/qt/app_window.h"
@@ -96,6 +100,83 @@ TEST(ComposerStart, APathIsOpenedAndNamedInTheTitleAndRemembered) {
     EXPECT_EQ(again.run(), 0);
     EXPECT_EQ(title, u"rezona Kalidor [song.rzkop]");
     EXPECT_GT(units, 0);
+}
+
+// A command-line path spelt longer than a path may be: opened by the file's own name when that
+// fits; else a box names it and says why, and the composer starts on the empty song, never on
+// the song it held last.
+std::u16string ascii(const std::string& text) {
+    return std::u16string(text.begin(), text.end());
+}
+
+TEST(ComposerStart, ALongCommandLinePathOpensItsFileOrSaysWhyAndOpensNothingElse) {
+    struct Case {
+        const char* what;
+        bool fits;
+        bool japanese;
+        bool missing;
+    } cases[] = {
+        {"its own name fits", true, false, false},
+        {"too long", false, false, false},
+        {"too long, in Japanese", false, true, false},
+        {"missing", false, false, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        ComposerRun c;
+        if (k.japanese) rztest::write_file(c.base / "japanese.ico", "");
+        const fs::path last = c.base / "last.rzkop";
+        fs::copy_file(rztest::shipped_demo_song(), last);
+        std::string demo_bytes = rztest::read_file(last);
+        std::string arg;
+        if (k.missing) {
+            arg = c.base.dir.str() + rztest::dot_steps(150) + "/gone.rzkop";
+        } else if (k.fits) {
+            fs::copy_file(last, c.base / "wanted.rzkop");
+            arg = c.base.dir.str() + rztest::dot_steps(150) + "/wanted.rzkop";
+        } else {
+            arg = rztest::too_deep_file(c.base.dir.path, "wanted.rzkop", demo_bytes).string();
+        }
+        ASSERT_GT(arg.size(), 259u);
+        // The first start opens last.rzkop: the composer holds it for the next start.
+        c.in_loop = [] { ComposerRun::close(); };
+        ASSERT_EQ(c.run({last.string()}), 0);
+        std::u16string title;
+        int units = -1;
+        size_t dialogs = 0;
+        c.in_loop = [&] {
+            title = ComposerRun::title();
+            units = g_composer.service->unit_num();
+            // Ctrl+S: the song has no file, so the save asks for one (cancelled here); the
+            // song held last is no target.
+            if (!k.fits) {
+                c.presenter.file_answers.push_back(std::nullopt);
+                Project_Save(g_composer.window, false);
+                dialogs = c.presenter.files.size();
+            }
+            ComposerRun::close();
+        };
+        c.presenter.answer = qoID_OK;
+        EXPECT_EQ(c.run({arg}), 0);
+        EXPECT_TRUE(rztest::read_file(last) == demo_bytes) << "the song held last was written";
+        if (k.fits) {
+            EXPECT_EQ(title, u"rezona Kalidor [wanted.rzkop]");
+            EXPECT_GT(units, 0);
+            EXPECT_TRUE(c.presenter.shown.empty());
+            continue;
+        }
+        EXPECT_EQ(title, k.japanese ? u"レゾナ・カリドール [-]" : u"rezona Kalidor [-]")
+            << "not the song held last";
+        EXPECT_EQ(units, 0);
+        EXPECT_EQ(dialogs, 1u) << "Ctrl+S asked where to save";
+        ASSERT_EQ(c.presenter.shown.size(), 1u);
+        if (k.missing)
+            EXPECT_EQ(c.presenter.shown[0].text,
+                      u"Can't open " + rztest::shown_in_box(arg) + u".\r\n" + ascii(std::strerror(ENOENT)));
+        else
+            EXPECT_EQ(c.presenter.shown[0].text, rztest::cant_open_too_long(arg, k.japanese));
+        EXPECT_EQ(c.presenter.shown[0].caption, k.japanese ? u"エラー" : u"error");
+    }
 }
 
 // Start-up failures: a box with the step's text and exit 1, the log still closed properly.

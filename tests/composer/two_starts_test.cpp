@@ -21,6 +21,7 @@
 #include "framework/platform/os/files.h"
 #include "framework/platform/qt/window_sink.h"
 #include "framework/ui/win_messages.h"
+#include "long_argument.h"
 #include "staged_base.h"
 
 namespace {
@@ -238,6 +239,50 @@ TEST(HandOverWithoutRelatePath, NothingArrivesAndTheSecondSaysSo) {
     ASSERT_EQ(second.presenter.shown.size(), 1u);
     EXPECT_EQ(second.presenter.shown[0].text, u"Can't hand over " + asked.u16string() + u".");
     EXPECT_EQ(second.presenter.shown[0].caption, u"エラー");
+}
+
+// A second start whose path is spelt longer than a path may be hands over the file's own name
+// when that fits, and the first opens it; when it does not fit, nothing goes over (the first is
+// only raised and opens nothing), and the second names the path, says why and ends with 1.
+TEST(HandOverOfALongPath, TheFilesOwnNameGoesOverOrTheSecondSaysWhy) {
+    for (bool fits : {true, false}) {
+        SCOPED_TRACE(fits);
+        rztest::ComposerRun second; // in-process, its box answered by the script
+        const fs::path demo = fs::path(RZ_SOURCE_DIR) / "resources/demo/demo.rzkop";
+        const fs::path own = second.base / "first.rzkop";
+        fs::copy_file(demo, own);
+        fs::copy_file(demo, second.base / "asked.rzkop");
+        const std::string arg =
+            fits ? second.base.dir.str() + rztest::dot_steps(150) + "/asked.rzkop"
+                 : rztest::too_deep_file(second.base.dir.path, "asked.rzkop", rztest::read_file(demo))
+                       .string();
+        rztest::ChildProcess first;
+        ASSERT_TRUE(first.start(RZ_KALIDOR, {own.string()}, rztest::start_env(second.base)));
+        auto has_prefix = [&](const std::string& prefix) {
+            return rztest::log_has_prefix(second.base, prefix);
+        };
+        ASSERT_TRUE(
+            rztest::wait_until([&] { return has_prefix("LoadProject InitializeTool( ready work ok )"); }));
+
+        second.presenter.answer = qoID_OK;
+        const int code = second.run({arg});
+        EXPECT_FALSE(second.hook_ran);
+        if (fits) {
+            EXPECT_EQ(code, 0);
+            EXPECT_TRUE(second.presenter.shown.empty());
+            const std::string asked = (second.base / "asked.rzkop").string();
+            EXPECT_TRUE(
+                rztest::wait_until([&] { return has_prefix("LoadProject InitializeTool: " + asked); }));
+        } else {
+            // The second waited for the first's answer: anything the first opened is logged by now.
+            EXPECT_FALSE(has_prefix("hand-over: "));
+            EXPECT_EQ(code, 1);
+            ASSERT_EQ(second.presenter.shown.size(), 1u);
+            EXPECT_EQ(second.presenter.shown[0].text, rztest::cant_open_too_long(arg));
+            EXPECT_EQ(second.presenter.shown[0].caption, u"error");
+        }
+        EXPECT_TRUE(first.running());
+    }
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -372,6 +374,70 @@ TEST(CommandLine, ARelativeArgumentNamesTheFileOfTheCurrentFolder) {
     EXPECT_EQ(std::u16string(out), u"/a.rzkop") << "the root folder keeps one slash";
     EXPECT_TRUE(qoPath_from_os_argument("../../x/..", out));
     EXPECT_EQ(std::u16string(out), u"/") << "nothing climbs above the root";
+    ASSERT_EQ(chdir(before), 0);
+}
+
+// A command-line path spelt longer than a path may be is opened by the file's own name when that
+// fits (links, "." and ".." read by the system); a spelling that fits stays as given. Otherwise
+// it is refused, saying whether it is too long or what the system found.
+TEST(CommandLine, ALongSpellingOpensTheFilesOwnNameWhenThatFits) {
+    TempDir dir;
+    namespace fs = std::filesystem;
+    const std::string d = dir.str();
+    fs::create_directories(dir.path / "d");
+    rztest::write_file(dir.path / "d" / "song.rzkop", "x");
+    fs::create_symlink(dir.path / "d", dir.path / "l");
+    const std::string wide_folder(240, 'w');
+    fs::create_directories(dir.path / wide_folder);
+    // A file whose own name is longer than a path may be.
+    const fs::path deep = dir.path / std::string(200, 'a') / std::string(100, 'b');
+    fs::create_directories(deep);
+    rztest::write_file(deep / "deep.rzkop", "x");
+    std::string dots;
+    for (int i = 0; i < 150; ++i)
+        dots += "/.";
+    std::string beyond_the_system;
+    for (int i = 0; i < 3000; ++i)
+        beyond_the_system += "/a";
+    const std::string own = d + "/d/song.rzkop";
+    const struct {
+        const char* what;
+        std::string arg;
+        int result;
+        std::string expect;
+    } cases[] = {
+        {"dots", d + "/d" + dots + "/song.rzkop", 0, own},
+        {"a long folder and its \"..\"", d + "/" + wide_folder + "/../d/song.rzkop", 0, own},
+        {"through a link", d + "/l" + dots + "/song.rzkop", 0, own},
+        {"repeated slashes", d + std::string(300, '/') + "d/song.rzkop", 0, own},
+        {"a spelling that fits stays as given", d + "/l/./song.rzkop", 0, d + "/l/./song.rzkop"},
+        {"missing", d + dots + "/gone.rzkop", ENOENT, ""},
+        {"a file for a folder", d + "/d/song.rzkop" + dots + "/x", ENOTDIR, ""},
+        {"the file's own name is too long", deep.string() + dots + "/deep.rzkop", qoPath_k_too_long, ""},
+        {"the file's own name, as given", (deep / "deep.rzkop").string(), qoPath_k_too_long, ""},
+        {"longer than the system takes, and missing", beyond_the_system, ENOENT, ""},
+        {"longer than the system takes, the file's own name fits",
+         d + "/d" + dots + dots + dots + dots + dots + dots + dots + dots + dots + dots + dots + dots + dots +
+             dots + dots + "/song.rzkop",
+         0, own},
+        {"a name longer than the system takes", d + "/" + std::string(300, 'n') + "/../d/song.rzkop",
+         qoPath_k_too_long, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        char16_t out[qoPath_buffer] = {u'Z'};
+        EXPECT_EQ(qoPath_from_os_argument_or_resolved(c.arg.c_str(), out), c.result);
+        EXPECT_EQ(std::u16string(out), std::u16string(c.expect.begin(), c.expect.end()));
+    }
+    // A relative name from a folder whose own name is already long: its file's name is too long.
+    char before[4096];
+    ASSERT_NE(getcwd(before, sizeof before), nullptr);
+    ASSERT_EQ(chdir(deep.c_str()), 0);
+    char16_t out[qoPath_buffer] = {};
+    EXPECT_EQ(qoPath_from_os_argument_or_resolved("deep.rzkop", out), qoPath_k_too_long);
+    ASSERT_EQ(chdir((dir.path / "d").c_str()), 0);
+    EXPECT_EQ(qoPath_from_os_argument_or_resolved(("." + dots + "/song.rzkop").c_str(), out), 0);
+    EXPECT_EQ(std::u16string(out), std::u16string(own.begin(), own.end()));
     ASSERT_EQ(chdir(before), 0);
 }
 

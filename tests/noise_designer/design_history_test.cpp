@@ -3,10 +3,12 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include "design_fixture.h"
 #include "engine/pulse_pcm.h"
 #include "framework/base/clock.h"
+#include "noise_designer/design.h"
 
 namespace {
 
@@ -93,6 +95,57 @@ TEST(NoiseHistory, RowsNumbersNamesAndTimes) {
     EXPECT_EQ(n.run(), 0);
     ASSERT_EQ(n.presenter.shown.size(), 1u) << "only the save question at the end";
     EXPECT_EQ(n.presenter.shown[0].text, u"Save changes to shot.rznoise?");
+}
+
+// A build is named after the design's own file: a new design's builds are "no name", whatever
+// file the program had open before (in this start or the last one) and whatever file a Save
+// As failed to write.
+TEST(NoiseHistory, ANewDesignsBuildsAreNamedAsANewDesign) {
+    NoiseRun n;
+    n.presenter.answer = qoID_OK;
+    const fs::path n2 = n.base / "n2.rznoise";
+    write_design(n2, 1, 4410, 3);
+    const fs::path fresh = n.base / "fresh.rznoise";
+    std::ofstream(n.base / "plain") << "a file, not a folder";
+    // The first start opens n2 and ends; the design dialog keeps its name for the next start.
+    n.in_loop = [&] {
+        ASSERT_EQ(text_of(design_window(), 0), u"Design Noise [n2.rznoise]");
+        NoiseRun::quit();
+    };
+    ASSERT_EQ(n.run({n2.string()}), 0);
+
+    std::vector<std::u16string> names;
+    int pan = 0;
+    n.in_loop = [&] {
+        rzpWindow* w = design_window();
+        rzpWindow* hw = History_GetWindow();
+        ASSERT_NE(hw, nullptr);
+        auto build_as = [&](const char* what) {
+            SCOPED_TRACE(what);
+            const std::string text = std::to_string(++pan);
+            type_in(w, IDC_NOISE_PAN, std::u16string(text.begin(), text.end()));
+            build(w);
+            names.push_back(row_text(hw, 0, 1));
+        };
+        build_as("the next start's new design");
+        n.presenter.answers.push_back(qoID_NO); // the changed new design is not saved
+        NoiseDesign_LoadHandOver(u16(n2).c_str());
+        ASSERT_EQ(text_of(w, 0), u"Design Noise [n2.rznoise]");
+        build_as("n2 opened");
+        n.presenter.answers.push_back(qoID_NO); // the changed n2 is not saved
+        n.presenter.answers.push_back(qoID_OK); // Initialize
+        choose(w, IDM_DESIGN_INITIALIZE);
+        build_as("initialized");
+        n.presenter.file_answers.push_back(u16(n.base / "plain" / "x.rznoise"));
+        EXPECT_FALSE(NoiseDesign_Save(w, true));
+        build_as("a Save As that failed");
+        n.presenter.file_answers.push_back(u16(fresh));
+        EXPECT_TRUE(NoiseDesign_Save(w, true));
+        build_as("saved as fresh");
+        n.quit_dropping_changes();
+    };
+    EXPECT_EQ(n.run(), 0);
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"no name", u"n2", u"no name", u"no name", u"fresh"}));
 }
 
 TEST(NoiseHistory, ClicksPlayOnceAndADoubleClickRestores) {

@@ -18,6 +18,11 @@
 #include "framework/platform/qt/kit_files.h"
 #include "framework/ui/path_dialog.h"
 #include "framework/ui/win_messages.h"
+#include "noise_designer/design.h"
+#include "scoped_env.h"
+#include "sound/sound_bench.h"
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -381,6 +386,126 @@ TEST(NoiseDesignFiles, AFailedSaveShowsTheBoxAndKeepsTheOldFile) {
     EXPECT_EQ(bytes_of(kept), old_bytes);
     for (const auto& e : fs::directory_iterator(n.base.dir.path))
         EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+}
+
+// Targets a Save As cannot write: a file where the folder should be, a link to a FIFO, a
+// folder that is not there.
+struct UnwritableNoiseTarget {
+    const char* what;
+    std::function<fs::path(const fs::path& folder, const char* extension)> make;
+};
+
+const UnwritableNoiseTarget k_unwritable[] = {
+    {"a file for a folder",
+     [](const fs::path& folder, const char* extension) {
+         std::ofstream(folder / "plain") << "a file, not a folder";
+         return folder / "plain" / (std::string("as.") + extension);
+     }},
+    {"a link to a FIFO",
+     [](const fs::path& folder, const char* extension) {
+         const fs::path fifo = folder / (std::string("fifo-") + extension);
+         EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+         const fs::path link = folder / (std::string("fifo.") + extension);
+         fs::create_symlink(fifo, link);
+         return link;
+     }},
+    {"a missing folder",
+     [](const fs::path& folder, const char* extension) {
+         return folder / "gone" / (std::string("as.") + extension);
+     }},
+};
+
+// A Save As that fails leaves the file's own name the target, for the design (File > Save and
+// the save question's Yes) and for the sound (File > Save), after a second failure too; a Save
+// As that succeeds then moves the next Save to its file.
+TEST(NoiseDesignFiles, AFailedSaveAsLeavesSaveWritingTheOwnFile) {
+    for (const UnwritableNoiseTarget& c : k_unwritable) {
+        SCOPED_TRACE(c.what);
+        NoiseRun n;
+        // A dialog memory whose folder has gone falls back to the home folder: this one.
+        fs::create_directories(n.base / "home");
+        const ScopedEnv home("HOME", (n.base / "home").c_str());
+        const fs::path own = n.base / "own.rznoise";
+        write_design(own, 1, 4410);
+        const fs::path sound = n.base / "sound.wav";
+        write_wav(sound, 1, 22050, 16, 2205, 3);
+        fs::create_directories(n.base / "elsewhere");
+        const fs::path failed_design = c.make(n.base / "elsewhere", "rznoise");
+        const fs::path failed_wav = c.make(n.base / "elsewhere", "wav");
+        const std::vector<std::string> left = names_in(n.base / "elsewhere");
+        const fs::path fresh = n.base / "fresh.rznoise";
+        const fs::path fresh_wav = n.base / "fresh.wav";
+        n.in_loop = [&] {
+            rzpWindow* w = design_window();
+            const std::function<void()> later_saves[] = {
+                [&] { choose(w, IDM_DESIGN_SAVE); },
+                [&] {
+                    n.presenter.answers.push_back(qoID_YES);
+                    EXPECT_TRUE(NoiseDesign_AskSave());
+                },
+            };
+            int pan = 10;
+            for (int round = 0; round < 2; ++round) {
+                for (const auto& save : later_saves) {
+                    SCOPED_TRACE(round);
+                    // A value the design did not have: the change marks it.
+                    const std::string text = std::to_string(++pan);
+                    type_in(w, IDC_NOISE_PAN, std::u16string(text.begin(), text.end()));
+                    n.presenter.file_answers.push_back(u16(failed_design));
+                    n.presenter.answers.push_back(qoID_OK); // the failed save's box
+                    const size_t boxes = n.presenter.shown.size();
+                    EXPECT_FALSE(NoiseDesign_Save(w, true));
+                    EXPECT_EQ(n.presenter.shown.size(), boxes + 1);
+                    EXPECT_EQ(text_of(w, 0), u"Design Noise [own.rznoise]*");
+                    std::ofstream(own) << "stale";
+                    const size_t dialogs = n.presenter.files.size();
+                    save();
+                    EXPECT_EQ(n.presenter.files.size(), dialogs) << "no dialog";
+                    EXPECT_NE(bytes_of(own), "stale");
+                    EXPECT_EQ(text_of(w, 0), u"Design Noise [own.rznoise]");
+                }
+            }
+            n.presenter.file_answers.push_back(u16(fresh));
+            EXPECT_TRUE(NoiseDesign_Save(w, true));
+            std::ofstream(own) << "left";
+            std::ofstream(fresh) << "stale";
+            type_in(w, IDC_NOISE_PAN, u"5");
+            choose(w, IDM_DESIGN_SAVE);
+            EXPECT_EQ(text_of(w, 0), u"Design Noise [fresh.rznoise]");
+
+            // The sound: dropped, then saved as it was a design.
+            const std::u16string dropped = u16(sound);
+            const char16_t* paths[] = {dropped.c_str()};
+            rzp_drop_simulate(g_noise.window, paths, 1);
+            ASSERT_EQ(NoiseRun::title(), u"rezona Noise [sound.wav]");
+            for (int round = 0; round < 2; ++round) {
+                SCOPED_TRACE(round);
+                n.presenter.file_answers.push_back(u16(failed_wav));
+                n.presenter.answers.push_back(qoID_OK);
+                const size_t boxes = n.presenter.shown.size();
+                rzp_menu_choose(g_noise.menu, 40015);
+                EXPECT_EQ(n.presenter.shown.size(), boxes + 1);
+                EXPECT_EQ(NoiseRun::title(), u"rezona Noise [sound.wav]");
+                std::ofstream(sound) << "stale";
+                const size_t dialogs = n.presenter.files.size();
+                rzp_menu_choose(g_noise.menu, 40013);
+                EXPECT_EQ(n.presenter.files.size(), dialogs) << "no dialog";
+                EXPECT_GT(bytes_of(sound).size(), 44u);
+            }
+            n.presenter.file_answers.push_back(u16(fresh_wav));
+            rzp_menu_choose(g_noise.menu, 40015);
+            std::ofstream(sound) << "left";
+            rzp_menu_choose(g_noise.menu, 40013);
+            EXPECT_EQ(NoiseRun::title(), u"rezona Noise [fresh.wav]");
+            NoiseRun::quit();
+        };
+        EXPECT_EQ(n.run({own.string()}), 0);
+        EXPECT_EQ(bytes_of(own), "left");
+        EXPECT_NE(bytes_of(fresh), "stale");
+        EXPECT_EQ(bytes_of(sound), "left");
+        EXPECT_GT(bytes_of(fresh_wav).size(), 44u);
+        EXPECT_EQ(names_in(n.base / "elsewhere"), left) << "nothing written, nothing left";
+    }
 }
 
 TEST(NoiseDesignCommands, InitializeCopyLayerAndEsc) {

@@ -22,6 +22,8 @@
 #include "noise_designer/design_window.h"
 #include "noise_designer/history_window.h"
 #include "lock_folder.h"
+#include "long_argument.h"
+#include "design_fixture.h"
 #include "noise_run.h"
 #include "tests/framework/audio_tap.h"
 
@@ -164,6 +166,49 @@ TEST_P(NoiseLockFolder, RunsAloneAndLogsWhy) {
 
 INSTANTIATE_TEST_SUITE_P(Places, NoiseLockFolder, ::testing::ValuesIn(rztest::k_lock_folder_rows),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A command-line path spelt longer than a path may be: the design is opened by the file's own
+// name when that fits; else a box names the path (its middle cut out) and says why, in the
+// interface's language, and the designer starts on a new design.
+TEST(NoiseStart, ALongCommandLinePathOpensItsFileOrSaysWhy) {
+    struct Case {
+        const char* what;
+        bool fits;
+        bool japanese;
+    } cases[] = {{"fits", true, false}, {"too long", false, false}, {"too long, in Japanese", false, true}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        NoiseRun n;
+        if (k.japanese) rztest::write_file(n.base / "japanese.ico", "");
+        const fs::path made = n.base / "made.rznoise";
+        rztest::write_design(made, 2, 999);
+        std::string arg;
+        if (k.fits) {
+            arg = n.base.dir.str() + rztest::dot_steps(150) + "/made.rznoise";
+        } else {
+            arg = rztest::too_deep_file(n.base.dir.path, "made.rznoise", rztest::bytes_of(made)).string();
+        }
+        n.presenter.answer = qoID_OK;
+        int samples = -1;
+        std::u16string title;
+        n.in_loop = [&] {
+            samples = NoiseDesign_GetDesign()->get_sample_num();
+            title = rztest::text_of(rztest::design_window(), 0);
+            NoiseRun::quit();
+        };
+        EXPECT_EQ(n.run({arg}), 0);
+        if (k.fits) {
+            EXPECT_EQ(samples, 999);
+            EXPECT_TRUE(n.presenter.shown.empty());
+            continue;
+        }
+        EXPECT_NE(samples, 999);
+        EXPECT_EQ(title, k.japanese ? u"ノイズデザイン [-]" : u"Design Noise [-]");
+        ASSERT_EQ(n.presenter.shown.size(), 1u);
+        EXPECT_EQ(n.presenter.shown[0].text, rztest::cant_open_too_long(arg, k.japanese));
+        EXPECT_EQ(n.presenter.shown[0].caption, k.japanese ? u"エラー" : u"error");
+    }
+}
 
 TEST(NoiseStart, AStreamThatStallsStillEndsWithZero) {
     NoiseRun n;

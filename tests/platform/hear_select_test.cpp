@@ -617,6 +617,42 @@ TEST_F(Hear, TheHistoryKeepsTheNewestTwentyOnceEach) {
     EXPECT_EQ(back.get_count(), rezonaHearHistory::k_max);
 }
 
+// Names that are not UTF-8, in the folder's name and the files', go into the history and come
+// back byte for byte: the file opens by the name read back, and the file holds the bytes.
+TEST_F(Hear, NamesThatAreNotUtf8ComeBackFromTheHistoryByteForByte) {
+    const fs::path folder = dir_ / "f\xe9te";
+    fs::create_directories(folder);
+    const std::string names[] = {"caf\xe9.wav", "bad_\xff\xfe_name.wav", "lone_\x80.ogg",
+                                 "mixed_\xe3\x82\xbd\xc0.rzvoice", "skull_\xf0\x9f\x92\x80.wav"};
+    auto kept = [](const fs::path& p) {
+        char16_t out[qoPath_buffer] = {};
+        EXPECT_TRUE(qoPath_from_os(p.c_str(), out));
+        return std::u16string(out);
+    };
+    rezonaHearHistory h;
+    for (const std::string& name : names) {
+        rztest::write_file(folder / name, "x");
+        ASSERT_TRUE(h.add(kept(folder / name).c_str()));
+    }
+    ASSERT_TRUE(h.set_folder(kept(folder).c_str()));
+    ASSERT_TRUE(h.save(&temp_, u"his-test"));
+    std::string want = folder.string() + "\n";
+    for (int i = 4; i >= 0; --i)
+        want += (folder / names[i]).string() + "\n";
+    EXPECT_EQ(rztest::read_file(history_file()), want) << "the names' own bytes";
+    rezonaHearHistory back;
+    ASSERT_TRUE(back.load(&temp_, u"his-test"));
+    EXPECT_EQ(std::u16string(back.get_folder()), kept(folder));
+    ASSERT_EQ(back.get_count(), 5);
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(names[4 - i]);
+        EXPECT_EQ(std::u16string(back.get_file(i)), kept(folder / names[4 - i]));
+        FILE* f = qoFile_open_r(back.get_file(i));
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+    }
+}
+
 TEST_F(Hear, ACorruptHistoryIsReadWithoutHarm) {
     const std::string a = (media() / "a.wav").string(), b = (media() / "b.rzvoice").string();
     const std::string m = media().string();
@@ -648,7 +684,8 @@ TEST_F(Hear, ACorruptHistoryIsReadWithoutHarm) {
          m + "\n" + (media() / long_over_).string() + "\n" + (media() / long_ok_).string() + "\n",
          media16(),
          {(media() / long_ok_).string()}},
-        {"not UTF-8", m + "\n" + a + "\n\xff\xfe\x80\n" + b + "\n", u"", {}},
+        // A line that is not UTF-8 is a name with its bytes kept: this one is not absolute.
+        {"not UTF-8", m + "\n" + a + "\n\xff\xfe\x80\n" + b + "\n", media16(), {a, b}},
         {"binary", std::string("\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR", 16), u"", {}},
         {"empty", "", u"", {}},
         {"FIFO and link loop", m + "\n" + m + "/pipe.ogg\n" + m + "/loop.wav\n" + a + "\n", media16(), {a}},
@@ -976,6 +1013,8 @@ TEST_F(Hear, AFileWhoseNameIsNotUtf8IsListedWithReplacementsAndHeardByItsRealNam
     rztest::write_file(sounds / "plain.wav", bytes);
     rztest::write_file(sounds / "twin_\xff.wav", bytes);
     rztest::write_file(sounds / "twin_\xfe.wav", bytes);
+    // A name beyond U+FFFF is UTF-8: listed once, as it is.
+    rztest::write_file(sounds / "skull_\xf0\x9f\x92\x80.wav", bytes);
     const std::u16string folder = u16(sounds.string());
     const std::u16string kept = folder + u"/bad_\xDCFF\xDCFE_name.wav";
     RealPreview real;
@@ -1008,8 +1047,10 @@ TEST_F(Hear, AFileWhoseNameIsNotUtf8IsListedWithReplacementsAndHeardByItsRealNam
              rzp_dlg_user_click(d, IDOK);
          }});
     EXPECT_TRUE(rezonaHearSelect_dialog(nullptr, s));
-    EXPECT_EQ(items, (std::vector<std::u16string>{kept, folder + u"/plain.wav"}));
-    EXPECT_EQ(shown, (std::vector<std::u16string>{u"bad_\uFFFD\uFFFD_name.wav", u"plain.wav"}));
+    EXPECT_EQ(items,
+              (std::vector<std::u16string>{kept, folder + u"/plain.wav", folder + u"/skull_\U0001F480.wav"}));
+    EXPECT_EQ(shown, (std::vector<std::u16string>{u"bad_\uFFFD\uFFFD_name.wav", u"plain.wav",
+                                                  u"skull_\U0001F480.wav"}));
     EXPECT_EQ(chosen, kept);
     EXPECT_EQ(info.find(u"cannot be read"), std::u16string::npos) << "the real file was read";
     EXPECT_NE(info.find(u"44100"), std::u16string::npos);

@@ -163,6 +163,45 @@ TEST_F(PathDialog, GetSavePathJoinsWithoutADialogUnlessTooLong) {
     EXPECT_FALSE(d.get_path(out, 260));
 }
 
+// A document's Save As asks without remembering: the document's file stays the target of the
+// next Save (in memory and in the memory file) until the caller has written the new one. An
+// output's dialog remembers its choice at once.
+TEST_F(PathDialog, ADocumentsSaveAsRemembersNothingUntilTheCallerDoes) {
+    qoPathDialog d;
+    make(d, qoPATHDLG_SAVE);
+    const std::u16string own = p("docs") + u"/own.rzkop";
+    ASSERT_TRUE(d.set_path(own.c_str()));
+    const std::string memory_before = rztest::read_file(memory());
+    fs::create_directories(dir_ / "other");
+    const std::u16string chosen = p("other") + u"/chosen.rzkop";
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        presenter_.file_answers.push_back(chosen);
+        char16_t path[260] = {};
+        ASSERT_TRUE(d.get_save_path(nullptr, true, path, nullptr));
+        EXPECT_EQ(std::u16string(path), chosen);
+        char16_t out[260] = {};
+        ASSERT_TRUE(d.get_path(out, 260));
+        EXPECT_EQ(std::u16string(out), own);
+        EXPECT_EQ(rztest::read_file(memory()), memory_before);
+        // The next plain save: the document's file, no dialog.
+        const size_t dialogs = presenter_.files.size();
+        ASSERT_TRUE(d.get_save_path(nullptr, false, path, nullptr));
+        EXPECT_EQ(std::u16string(path), own);
+        EXPECT_EQ(presenter_.files.size(), dialogs);
+    }
+    // The Save As after a failed one still starts in the document's folder.
+    presenter_.file_answers.push_back(std::nullopt);
+    char16_t path[260] = {};
+    EXPECT_FALSE(d.get_save_path(nullptr, true, path, nullptr));
+    EXPECT_EQ(presenter_.files.back().path_in, own);
+
+    presenter_.file_answers.push_back(chosen);
+    ASSERT_TRUE(d.dialog_save(nullptr, path, nullptr));
+    EXPECT_EQ(std::u16string(d.name()), u"chosen.rzkop");
+    EXPECT_EQ(rztest::read_file(memory()), record(p("other"), u"chosen.rzkop"));
+}
+
 TEST_F(PathDialog, TheWrongModeIsRecordedAndFails) {
     ASSERT_TRUE(qoError_init());
     qoPathDialog d;

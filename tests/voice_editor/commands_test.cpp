@@ -19,6 +19,7 @@
 #include "framework/ui/win_messages.h"
 #include "framework/ui/window_helpers.h"
 #include "project_builder.h"
+#include "scoped_env.h"
 #include "scripted_dialogs.h"
 #include "voice_editor/document/woice_edit.h"
 #include "voice_editor/ui/mouse_state.h"
@@ -270,6 +271,95 @@ TEST(VoiceCommands, ASaveThroughALinkToAFifoOrAFolderIsRefusedAndSaysWhy) {
     }
 }
 
+// Targets a Save As cannot write: a file where the folder should be, a link to a FIFO, a
+// folder that is not there.
+struct UnwritableVoiceTarget {
+    const char* what;
+    std::function<fs::path(const fs::path& folder)> make;
+};
+
+const UnwritableVoiceTarget k_unwritable[] = {
+    {"a file for a folder",
+     [](const fs::path& folder) {
+         rztest::write_file(folder / "plain", "a file, not a folder");
+         return folder / "plain" / "as.rzvoice";
+     }},
+    {"a link to a FIFO",
+     [](const fs::path& folder) {
+         EXPECT_EQ(mkfifo((folder / "fifo").c_str(), 0600), 0);
+         fs::create_symlink(folder / "fifo", folder / "fifo.rzvoice");
+         return folder / "fifo.rzvoice";
+     }},
+    {"a missing folder", [](const fs::path& folder) { return folder / "gone" / "as.rzvoice"; }},
+};
+
+// A Save As that fails leaves the voice's own file the target: Save and the save question's
+// Yes write bell.rzvoice without a dialog and the title names it, after a second failure too;
+// a Save As that succeeds then moves the next Save to its file.
+TEST(VoiceCommands, AFailedSaveAsLeavesSaveWritingTheVoicesOwnFile) {
+    for (const UnwritableVoiceTarget& c : k_unwritable) {
+        SCOPED_TRACE(c.what);
+        VoiceRun v;
+        // A dialog memory whose folder has gone falls back to the home folder: this one.
+        fs::create_directories(v.base / "home");
+        const rztest::ScopedEnv home("HOME", (v.base / "home").c_str());
+        const fs::path bell = v.base / "bell.rzvoice";
+        rztest::write_bytes(bell, bright_voice());
+        const fs::path fresh = v.base / "fresh.rzvoice";
+        fs::create_directories(v.base / "elsewhere");
+        const fs::path failed = c.make(v.base / "elsewhere");
+        const std::vector<std::string> left = rztest::names_in(v.base / "elsewhere");
+        v.in_loop = [&] {
+            // The later saves: File > Save, and the close question's Yes.
+            const std::function<void()> later_saves[] = {
+                [] { rzp_menu_choose(g_voice.menu, 40014); },
+                [&] {
+                    v.presenter.answers.push_back(qoID_YES);
+                    EXPECT_TRUE(Voice_AskSave(g_voice.window));
+                },
+            };
+            for (int round = 0; round < 2; ++round) {
+                for (const auto& save : later_saves) {
+                    SCOPED_TRACE(round);
+                    g_voice.document->unit(0)->volume = 30 + round;
+                    g_voice.title_mark->set();
+                    v.presenter.file_answers.push_back(failed.u16string());
+                    v.presenter.answers.push_back(qoID_OK); // the failed save's box
+                    const size_t boxes = v.presenter.shown.size();
+                    EXPECT_FALSE(Voice_Save(g_voice.window, true));
+                    EXPECT_EQ(v.presenter.shown.size(), boxes + 1);
+                    EXPECT_EQ(VoiceRun::title(), u"rezona Voice [bell.rzvoice]*");
+                    EXPECT_EQ(remembered_voice(), bell.u16string());
+
+                    rztest::write_file(bell, "stale");
+                    const size_t dialogs = v.presenter.files.size();
+                    save();
+                    EXPECT_EQ(v.presenter.files.size(), dialogs) << "no dialog";
+                    EXPECT_NE(rztest::read_file(bell), "stale");
+                    EXPECT_FALSE(g_voice.title_mark->is_set());
+                    EXPECT_EQ(VoiceRun::title(), u"rezona Voice [bell.rzvoice]");
+                }
+            }
+            // A Save As that succeeds: the next Save writes its file.
+            v.presenter.file_answers.push_back(fresh.u16string());
+            EXPECT_TRUE(Voice_Save(g_voice.window, true));
+            rztest::write_file(bell, "left");
+            rztest::write_file(fresh, "stale");
+            g_voice.title_mark->set();
+            rzp_menu_choose(g_voice.menu, 40014);
+            EXPECT_EQ(VoiceRun::title(), u"rezona Voice [fresh.rzvoice]");
+            VoiceRun::quit();
+        };
+        EXPECT_EQ(v.run({bell.string()}), 0);
+        EXPECT_EQ(rztest::read_file(bell), "left");
+        EXPECT_NE(rztest::read_file(fresh), "stale");
+        EXPECT_EQ(rztest::names_in(v.base / "elsewhere"), left) << "nothing written, nothing left";
+        if (fs::is_symlink(failed)) {
+            EXPECT_TRUE(fs::is_fifo(failed));
+        }
+    }
+}
+
 // What a unit copy changes, read at once after the command (no frame between).
 struct AfterCopy {
     std::u16string title;
@@ -408,12 +498,17 @@ TEST_P(VoiceFailedLoad, KeepsTheDocumentTheTitleAndThePaths) {
     for (const auto& s : v.presenter.shown)
         texts.push_back(s.text);
     const std::u16string asked = u"Save changes to good.rzvoice?";
-    EXPECT_EQ(texts, (std::vector<std::u16string>{asked, u"ERROR: load rzvoice", asked,
-                                                  u"ERROR: load rzvoice", asked}))
+    ASSERT_EQ(v.presenter.shown.size(), 5u)
         << "the drop's box and the selection's box, each after the question; a load by path says "
            "nothing itself; the quit asks once more";
-    ASSERT_EQ(v.presenter.shown.size(), 5u);
+    for (size_t i : {0u, 2u, 4u})
+        EXPECT_EQ(texts[i], asked);
+    EXPECT_EQ(texts[1], u"ERROR: load rzvoice");
     EXPECT_EQ(v.presenter.shown[1].caption, u"rezona Voice");
+    // The selection's box names the file and says why, as a second start's hand-over does.
+    const std::u16string named = u"Can't open " + bad.u16string() + u".\r\n";
+    EXPECT_EQ(texts[3].substr(0, named.size()), named);
+    EXPECT_GT(texts[3].size(), named.size()) << "a reason follows";
     EXPECT_EQ(v.presenter.shown[3].caption, u"error");
 }
 

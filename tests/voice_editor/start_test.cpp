@@ -11,6 +11,7 @@
 #include "framework/base/file2.h"
 #include "framework/platform/qt/app_window.h"
 #include "device_stall.h"
+#include "long_argument.h"
 #include "scripted_dialogs.h"
 #include "framework/sound/player.h"
 #include "framework/ui/device_config.h"
@@ -126,6 +127,46 @@ TEST(VoiceStart, ACommandLineFileThatCannotBeReadIsNamedWithTheReasonAndTheDefau
         EXPECT_EQ(volume, 64);
         ASSERT_EQ(v.presenter.shown.size(), 1u);
         EXPECT_EQ(v.presenter.shown[0].text, u"Can't open " + file.u16string() + u".\r\n" + r.reason);
+    }
+}
+
+// A command-line path spelt longer than a path may be: the voice is opened by the file's own
+// name when that fits; else a box names the path (its middle cut out) and says why, and the
+// editor starts on the default voice.
+TEST(VoiceStart, ALongCommandLinePathOpensItsFileOrSaysWhy) {
+    for (bool fits : {true, false}) {
+        SCOPED_TRACE(fits);
+        VoiceRun v;
+        rztest::VoiceFileVoice unit = rztest::default_unit_a_in_file();
+        unit.volume = 50;
+        const std::vector<uint8_t> bytes = rztest::voice_file({unit});
+        std::string arg;
+        if (fits) {
+            rztest::write_bytes(v.base / "bright.rzvoice", bytes);
+            arg = v.base.dir.str() + rztest::dot_steps(150) + "/bright.rzvoice";
+        } else {
+            arg = rztest::too_deep_file(v.base.dir.path, "bright.rzvoice",
+                                        std::string(bytes.begin(), bytes.end()))
+                      .string();
+        }
+        v.presenter.answer = qoID_OK;
+        std::u16string title;
+        int volume = -1;
+        v.in_loop = [&] {
+            title = VoiceRun::title();
+            volume = g_voice.document->unit(0)->volume;
+            VoiceRun::quit();
+        };
+        EXPECT_EQ(v.run({arg}), 0);
+        EXPECT_EQ(title, fits ? u"rezona Voice [bright.rzvoice]" : u"rezona Voice [-]");
+        EXPECT_EQ(volume, fits ? 50 : 64);
+        if (fits) {
+            EXPECT_TRUE(v.presenter.shown.empty());
+            continue;
+        }
+        ASSERT_EQ(v.presenter.shown.size(), 1u);
+        EXPECT_EQ(v.presenter.shown[0].text, rztest::cant_open_too_long(arg));
+        EXPECT_EQ(v.presenter.shown[0].caption, u"error");
     }
 }
 

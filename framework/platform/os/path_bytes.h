@@ -15,3 +15,16 @@ int64_t rzp_path_encode(const char16_t* units, int64_t n, char* out);
 inline bool rzp_path_is_escaped(char16_t unit) {
     return unit >= 0xDC80 && unit <= 0xDCFF;
 }
+// Whether n units hold an escaped byte: a lone unit of that range, never the low half of a
+// character beyond U+FFFF (U+1F480 is D83D DC80).
+inline bool rzp_path_has_escaped(const char16_t* units, int64_t n) {
+    for (int64_t i = 0; i < n; i++) {
+        if (units[i] >= 0xD800 && units[i] <= 0xDBFF && i + 1 < n && units[i + 1] >= 0xDC00 &&
+            units[i + 1] <= 0xDFFF) {
+            i++;
+            continue;
+        }
+        if (rzp_path_is_escaped(units[i])) return true;
+    }
+    return false;
+}

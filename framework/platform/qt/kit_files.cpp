@@ -77,7 +77,7 @@ bool ForeignNames::list_folder(const QString& folder) {
         const auto n = static_cast<int64_t>(std::strlen(name));
         std::vector<char16_t> units(static_cast<size_t>(n) + 1);
         const int64_t length = rzp_path_decode(name, n, units.data());
-        const bool foreign = std::any_of(units.begin(), units.begin() + length, rzp_path_is_escaped);
+        const bool foreign = rzp_path_has_escaped(units.data(), length);
         if (!foreign || kind != rzpEntry::file || name[0] == '.') return true;
         const QString model = w->prefix + QFile::decodeName(QByteArray(name, static_cast<qsizetype>(n)));
         // Two names that read alike cannot be told apart in the model: neither is listed.
