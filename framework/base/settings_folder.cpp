@@ -50,7 +50,8 @@ int qoSettingsFolder_open(const char16_t* name, char16_t** holder) {
     // RZ_BASE_DIR names the folder, where the settings folder is that folder itself.
     char16_t dir[qoPath_buffer];
     char16_t old[qoPath_buffer];
-    const bool has_old = !portable() && qoPath_get_module_dir(dir) && qoWide_format_path(old, u"%s/%s", dir, name);
+    const bool has_old =
+        !portable() && qoPath_get_module_dir(dir) && qoWide_format_path(old, u"%s/%s", dir, name);
     char* os = nullptr;
     char* os_old = nullptr;
     if (!qoPath_to_os(path, &os)) return ENAMETOOLONG;

@@ -126,30 +126,28 @@ TEST_P(ComposerStartFailure, ShowsTheStepsBoxAndEndsWithOne) {
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, ComposerStartFailure,
-    ::testing::Values(StartFailure{"missing_sheet",
-                                   [](rztest::StagedBase& b) { fs::remove(b / "data_rzk/img/dialogs.png"); },
-                                   u"load img.", "data_rzk/img/dialogs.png", u"error"},
-                      StartFailure{"missing_sheets_in_japanese",
-                                   [](rztest::StagedBase& b) {
-                                       fs::remove(b / "data_rzk/img/menus.png");
-                                       fs::remove(b / "data_rzk/img/dialogs.png");
-                                       rztest::write_file(b / "japanese.ico", "");
-                                   },
-                                   u"画像を読み込めません (load img.)", "data_rzk/img/dialogs.png",
-                                   u"エラー"},
-                      StartFailure{"bad_colors",
-                                   [](rztest::StagedBase& b) {
-                                       rztest::write_file(b / "data_common/img/colors.png",
-                                                          "not a png at all");
-                                   },
-                                   u"color:default", nullptr, u"error"},
-                      StartFailure{"bad_colors_in_japanese",
-                                   [](rztest::StagedBase& b) {
-                                       rztest::write_file(b / "data_common/img/colors.png",
-                                                          "not a png at all");
-                                       rztest::write_file(b / "japanese.ico", "");
-                                   },
-                                   u"color:default", nullptr, u"エラー"}),
+    ::testing::Values(
+        StartFailure{"missing_sheet",
+                     [](rztest::StagedBase& b) { fs::remove(b / "data_rzk/img/dialogs.png"); }, u"load img.",
+                     "data_rzk/img/dialogs.png", u"error"},
+        StartFailure{"missing_sheets_in_japanese",
+                     [](rztest::StagedBase& b) {
+                         fs::remove(b / "data_rzk/img/menus.png");
+                         fs::remove(b / "data_rzk/img/dialogs.png");
+                         rztest::write_file(b / "japanese.ico", "");
+                     },
+                     u"画像を読み込めません (load img.)", "data_rzk/img/dialogs.png", u"エラー"},
+        StartFailure{"bad_colors",
+                     [](rztest::StagedBase& b) {
+                         rztest::write_file(b / "data_common/img/colors.png", "not a png at all");
+                     },
+                     u"color:default", nullptr, u"error"},
+        StartFailure{"bad_colors_in_japanese",
+                     [](rztest::StagedBase& b) {
+                         rztest::write_file(b / "data_common/img/colors.png", "not a png at all");
+                         rztest::write_file(b / "japanese.ico", "");
+                     },
+                     u"color:default", nullptr, u"エラー"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A temp folder that cannot be used (it holds the log, the settings and the hand-over) is named
@@ -160,7 +158,8 @@ class ComposerUnusableTemp : public ::testing::TestWithParam<rztest::UnusableTem
 TEST_P(ComposerUnusableTemp, IsNamedOnceAndTheSongStillOpens) {
     ComposerRun c;
     const rztest::UnusableTempRow& row = GetParam();
-    if (!row.spoil(c.base.temp())) GTEST_SKIP() << "this machine cannot make the place (another user's needs root)";
+    if (!row.spoil(c.base.temp()))
+        GTEST_SKIP() << "this machine cannot make the place (another user's needs root)";
     if (row.japanese) rztest::write_file(c.base / "japanese.ico", "");
     const fs::path song = c.base / "song.rzkop";
     fs::copy_file(rztest::shipped_demo_song(), song);

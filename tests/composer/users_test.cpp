@@ -40,7 +40,8 @@ const PlaceRow k_place_rows[] = {
      [](const Paths& p) { return std::vector<std::string>{"HOME=" + p.home.string()}; },
      [](const Paths& p) { return p.home / ".local/state/rezona/temp_rzk"; },
      [](const Paths& p) {
-         return std::vector<fs::path>{p.home / ".local", p.home / ".local/state", p.home / ".local/state/rezona",
+         return std::vector<fs::path>{p.home / ".local", p.home / ".local/state",
+                                      p.home / ".local/state/rezona",
                                       p.home / ".local/state/rezona/temp_rzk"};
      }},
     {"state_folder_named",
@@ -52,10 +53,13 @@ const PlaceRow k_place_rows[] = {
          return std::vector<fs::path>{p.state, p.state / "rezona", p.state / "rezona/temp_rzk"};
      }},
     {"relative_state_folder_ignored",
-     [](const Paths& p) { return std::vector<std::string>{"HOME=" + p.home.string(), "XDG_STATE_HOME=rel/state"}; },
+     [](const Paths& p) {
+         return std::vector<std::string>{"HOME=" + p.home.string(), "XDG_STATE_HOME=rel/state"};
+     },
      [](const Paths& p) { return p.home / ".local/state/rezona/temp_rzk"; },
      [](const Paths& p) {
-         return std::vector<fs::path>{p.home / ".local", p.home / ".local/state", p.home / ".local/state/rezona",
+         return std::vector<fs::path>{p.home / ".local", p.home / ".local/state",
+                                      p.home / ".local/state/rezona",
                                       p.home / ".local/state/rezona/temp_rzk"};
      }},
     {"no_home_but_a_state_folder",
@@ -122,7 +126,8 @@ const UnusableRow k_unusable_rows[] = {
      [](UserTree& t, const fs::path& home) {
          fs::create_directory(t / "closed");
          ::chmod((t / "closed").c_str(), 0555);
-         return std::vector<std::string>{"HOME=" + home.string(), "XDG_STATE_HOME=" + (t / "closed/state").string()};
+         return std::vector<std::string>{"HOME=" + home.string(),
+                                         "XDG_STATE_HOME=" + (t / "closed/state").string()};
      },
      [](const UserTree& t, const fs::path&) { return (t / "closed/state/rezona/temp_rzk").string(); },
      "Permission denied"},
@@ -130,7 +135,8 @@ const UnusableRow k_unusable_rows[] = {
      [](UserTree&, const fs::path& home) {
          std::ofstream(home / "state") << "a file";
          rztest::give(home / "state", k_user);
-         return std::vector<std::string>{"HOME=" + home.string(), "XDG_STATE_HOME=" + (home / "state").string()};
+         return std::vector<std::string>{"HOME=" + home.string(),
+                                         "XDG_STATE_HOME=" + (home / "state").string()};
      },
      [](const UserTree&, const fs::path& home) { return (home / "state/rezona/temp_rzk").string(); },
      "Not a directory"},
@@ -146,8 +152,7 @@ const UnusableRow k_unusable_rows[] = {
      },
      [](const UserTree& t, const fs::path&) { return (t / "theirs/rezona/temp_rzk").string(); },
      "It belongs to another user"},
-    {"no_home_known", k_second_user,
-     [](UserTree&, const fs::path&) { return std::vector<std::string>{}; },
+    {"no_home_known", k_second_user, [](UserTree&, const fs::path&) { return std::vector<std::string>{}; },
      [](const UserTree&, const fs::path&) { return std::string("temp_rzk"); },
      "No home folder is known for this user"},
 };
@@ -166,8 +171,8 @@ TEST_P(ComposerUnusableState, TheComposerStartsSaysWhichFolderAndWhyOnceAndKeeps
     const auto started = rztest::run_driven_as(row.user, t, {song.string()}, env, home);
     EXPECT_EQ(started.code, 0);
     ASSERT_EQ(started.boxes.size(), 1u);
-    EXPECT_EQ(started.boxes[0], std::string("shown error: Can't use the folder ") + row.folder(t, home) + ". | " +
-                                    row.reason + " | Settings will not be kept.");
+    EXPECT_EQ(started.boxes[0], std::string("shown error: Can't use the folder ") + row.folder(t, home) +
+                                    ". | " + row.reason + " | Settings will not be kept.");
     // Nothing kept: only the driver's own folder is new.
     auto after = rztest::tree_of(t.dir.path);
     after.erase(std::remove_if(after.begin(), after.end(),
@@ -273,10 +278,10 @@ TEST(ComposerUsers, TwoUsersDoNotSeeEachOthersHistoryOrLog) {
     }
     // The second starts again with the first's state folder named as its own: refused (the
     // system's reason), and the first's history stays out of reach.
-    const auto started =
-        rztest::run_driven_as(k_second_user, t, {},
-                              {"HOME=" + seats[1].home.string(), "XDG_STATE_HOME=" + (seats[0].home / ".local/state").string()},
-                              seats[1].home, "driver_again");
+    const auto started = rztest::run_driven_as(
+        k_second_user, t, {},
+        {"HOME=" + seats[1].home.string(), "XDG_STATE_HOME=" + (seats[0].home / ".local/state").string()},
+        seats[1].home, "driver_again");
     EXPECT_EQ(started.code, 0);
     ASSERT_EQ(started.boxes.size(), 1u);
     EXPECT_EQ(started.boxes[0], "shown error: Can't use the folder " +

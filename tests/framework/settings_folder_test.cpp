@@ -122,32 +122,50 @@ struct PathRow {
 };
 
 const PathRow k_path_rows[] = {
-    {"base_dir_holds_it", {{"RZ_BASE_DIR", "@/portable"}, {"XDG_STATE_HOME", "@/state"}}, "@/portable/temp_rzk", 0},
-    {"state_home_absolute", {{"RZ_BASE_DIR", nullptr}, {"XDG_STATE_HOME", "@/state"}, {"HOME", "@/home"}},
-     "@/state/rezona/temp_rzk", 0},
+    {"base_dir_holds_it",
+     {{"RZ_BASE_DIR", "@/portable"}, {"XDG_STATE_HOME", "@/state"}},
+     "@/portable/temp_rzk",
+     0},
+    {"state_home_absolute",
+     {{"RZ_BASE_DIR", nullptr}, {"XDG_STATE_HOME", "@/state"}, {"HOME", "@/home"}},
+     "@/state/rezona/temp_rzk",
+     0},
     {"state_home_relative_is_ignored",
      {{"RZ_BASE_DIR", nullptr}, {"XDG_STATE_HOME", "state"}, {"HOME", "@/home"}},
-     "@/home/.local/state/rezona/temp_rzk", 0},
-    {"state_home_empty_is_unset", {{"RZ_BASE_DIR", ""}, {"XDG_STATE_HOME", ""}, {"HOME", "@/home"}},
-     "@/home/.local/state/rezona/temp_rzk", 0},
-    {"home_with_a_trailing_slash", {{"RZ_BASE_DIR", nullptr}, {"XDG_STATE_HOME", nullptr}, {"HOME", "@/home//"}},
-     "@/home/.local/state/rezona/temp_rzk", 0},
-    {"home_at_the_root", {{"RZ_BASE_DIR", nullptr}, {"XDG_STATE_HOME", nullptr}, {"HOME", "/"}},
-     "/.local/state/rezona/temp_rzk", 0},
-    {"home_unset_takes_the_accounts", {{"RZ_BASE_DIR", nullptr}, {"XDG_STATE_HOME", nullptr}, {"HOME", nullptr}},
-     "~/.local/state/rezona/temp_rzk", 0},
+     "@/home/.local/state/rezona/temp_rzk",
+     0},
+    {"state_home_empty_is_unset",
+     {{"RZ_BASE_DIR", ""}, {"XDG_STATE_HOME", ""}, {"HOME", "@/home"}},
+     "@/home/.local/state/rezona/temp_rzk",
+     0},
+    {"home_with_a_trailing_slash",
+     {{"RZ_BASE_DIR", nullptr}, {"XDG_STATE_HOME", nullptr}, {"HOME", "@/home//"}},
+     "@/home/.local/state/rezona/temp_rzk",
+     0},
+    {"home_at_the_root",
+     {{"RZ_BASE_DIR", nullptr}, {"XDG_STATE_HOME", nullptr}, {"HOME", "/"}},
+     "/.local/state/rezona/temp_rzk",
+     0},
+    {"home_unset_takes_the_accounts",
+     {{"RZ_BASE_DIR", nullptr}, {"XDG_STATE_HOME", nullptr}, {"HOME", nullptr}},
+     "~/.local/state/rezona/temp_rzk",
+     0},
     {"home_relative_takes_the_accounts",
      {{"RZ_BASE_DIR", nullptr}, {"XDG_STATE_HOME", nullptr}, {"HOME", "home"}},
-     "~/.local/state/rezona/temp_rzk", 0},
+     "~/.local/state/rezona/temp_rzk",
+     0},
     {"stray_bytes_stay_as_they_are",
      {{"RZ_BASE_DIR", nullptr}, {"XDG_STATE_HOME", "@/st\xff\xfe"}, {"HOME", "@/home"}},
-     "@/st\xff\xfe/rezona/temp_rzk", 0},
+     "@/st\xff\xfe/rezona/temp_rzk",
+     0},
     {"too_long_is_refused_not_cut",
      {{"RZ_BASE_DIR", nullptr},
-      {"XDG_STATE_HOME", "@/aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
-                         "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
-                         "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"}},
-     "", ENAMETOOLONG},
+      {"XDG_STATE_HOME",
+       "@/aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
+       "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
+       "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"}},
+     "",
+     ENAMETOOLONG},
 };
 
 std::string expand(const std::string& text, const std::string& dir) {
@@ -199,7 +217,9 @@ TEST(SettingsFolderUser, WithoutHomeAnotherUsersFolderIsThatUsersAccountHome) {
     EXPECT_EQ(in_child(
                   [] {
                       int reason = 0;
-                      return path_of(u"temp_rzv", &reason).rfind("<none", 0) == 0 && reason == rzp_k_no_home ? 0 : 1;
+                      return path_of(u"temp_rzv", &reason).rfind("<none", 0) == 0 && reason == rzp_k_no_home
+                                 ? 0
+                                 : 1;
                   },
                   54321),
               0);
@@ -216,8 +236,10 @@ TEST(SettingsFolderOpen, FoldersAre0700AndFiles0600WhateverTheUmask) {
         qoFile2 f;
         if (f.init_settings(u"temp_rzk") != 0 || !f.is_private()) return 1;
         qoDesc* d = nullptr;
-        if (!f.open_w(&d, u"rect", u"main", u"rect") || !d->write("x", 1, 1) || !d->close_and_delete()) return 2;
-        if (!f.open_w(&d, nullptr, u"his-rzk", nullptr) || !d->write("y", 1, 1) || !d->close_and_delete()) return 3;
+        if (!f.open_w(&d, u"rect", u"main", u"rect") || !d->write("x", 1, 1) || !d->close_and_delete())
+            return 2;
+        if (!f.open_w(&d, nullptr, u"his-rzk", nullptr) || !d->write("y", 1, 1) || !d->close_and_delete())
+            return 3;
         if (!qoDebugLog_init(u"temp_rzk", u"debuglog")) return 4;
         qoDebugLog_printf("a line");
         qoDebugLog_release();
@@ -323,7 +345,8 @@ const RefusedOldRow k_refused_old_rows[] = {
              if (::lchown(e.path().c_str(), 65534, 65534) != 0) return false;
          return ::chown(old.c_str(), 65534, 65534) == 0;
      }},
-    {"a_file", [](const fs::path&, const fs::path& old) {
+    {"a_file",
+     [](const fs::path&, const fs::path& old) {
          put(old, "a file");
          return true;
      }},
@@ -382,7 +405,8 @@ TEST(SettingsFolderTakeover, StartsAtOnceEachFindTheWholeFolder) {
             if (open_folder(temp, old.root) != 0) ::_exit(11);
             // Whole as soon as it is seen.
             for (int i = 0; i < 200; ++i)
-                if (slurp(temp / ("f" + std::to_string(i))) != std::string(1000 + i, 'a' + i % 26)) ::_exit(12);
+                if (slurp(temp / ("f" + std::to_string(i))) != std::string(1000 + i, 'a' + i % 26))
+                    ::_exit(12);
             ::_exit(0);
         }
         children.push_back(pid);
@@ -419,7 +443,8 @@ const UnusableRow k_unusable_rows[] = {
      [](const fs::path& dir) {
          fs::create_directories(dir / "mine" / "temp_rzk");
          ::chmod((dir / "mine" / "temp_rzk").c_str(), 0500);
-         if (::chown((dir / "mine").c_str(), 1000, 1000) != 0 || ::chown((dir / "mine" / "temp_rzk").c_str(), 1000, 1000))
+         if (::chown((dir / "mine").c_str(), 1000, 1000) != 0 ||
+             ::chown((dir / "mine" / "temp_rzk").c_str(), 1000, 1000))
              std::abort();
          return dir / "mine" / "temp_rzk";
      },
@@ -461,7 +486,8 @@ TEST_P(SettingsFolderUnusable, AnswersTheReasonAndChangesNothing) {
     ::chmod(dir.path.c_str(), 0777);
     const fs::path folder = row.make(dir.path);
     const int mode = mode_of(folder);
-    const int code = in_child([&] { return open_folder(folder, {}) == row.reason ? 0 : 1; }, row.as_user ? 1000 : -1);
+    const int code =
+        in_child([&] { return open_folder(folder, {}) == row.reason ? 0 : 1; }, row.as_user ? 1000 : -1);
     EXPECT_EQ(code, 0) << rzp_error_text(row.reason);
     EXPECT_EQ(mode_of(folder), mode);
 }

@@ -138,7 +138,8 @@ class NoiseUnusableTemp : public ::testing::TestWithParam<rztest::UnusableTempRo
 TEST_P(NoiseUnusableTemp, IsNamedOnceAndTheDesignStillOpens) {
     NoiseRun n;
     const rztest::UnusableTempRow& row = GetParam();
-    if (!row.spoil(n.base.temp())) GTEST_SKIP() << "this machine cannot make the place (another user's needs root)";
+    if (!row.spoil(n.base.temp()))
+        GTEST_SKIP() << "this machine cannot make the place (another user's needs root)";
     if (row.japanese) rztest::write_file(n.base / "japanese.ico", "");
     const fs::path two = n.base / "two.rznoise";
     rztest::write_design(two, 2, 22050, 5);

@@ -90,8 +90,9 @@ struct UserTree {
         for (const char* folder : folders)
             fs::copy(resources / folder, tree / folder, fs::copy_options::recursive);
         fs::copy_file(program, this->program());
-        fs::permissions(this->program(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                             fs::perms::others_read | fs::perms::others_exec);
+        fs::permissions(this->program(), fs::perms::owner_all | fs::perms::group_read |
+                                             fs::perms::group_exec | fs::perms::others_read |
+                                             fs::perms::others_exec);
         // Readable by all, as a build's tree is.
         for (auto& e : fs::recursive_directory_iterator(tree))
             if (e.is_directory()) ::chmod(e.path().c_str(), 0755);
@@ -125,8 +126,9 @@ class UserStart {
     UserStart(const UserStart&) = delete;
     UserStart& operator=(const UserStart&) = delete;
 
-    bool start(const MachineUser& u, const std::filesystem::path& program, const std::vector<std::string>& args,
-               const std::vector<std::string>& env, const std::filesystem::path& cwd) {
+    bool start(const MachineUser& u, const std::filesystem::path& program,
+               const std::vector<std::string>& args, const std::vector<std::string>& env,
+               const std::filesystem::path& cwd) {
         // Everything the child needs is made before the fork: after it, only calls that are safe
         // in the child of a process with threads.
         std::vector<std::string> all{program.string()};
@@ -186,8 +188,9 @@ struct DrivenStart {
     std::vector<std::string> boxes;
     int code = -1;
 };
-inline DrivenStart run_driven_as(const MachineUser& u, const UserTree& t, const std::vector<std::string>& args,
-                                 std::vector<std::string> env, const std::filesystem::path& cwd,
+inline DrivenStart run_driven_as(const MachineUser& u, const UserTree& t,
+                                 const std::vector<std::string>& args, std::vector<std::string> env,
+                                 const std::filesystem::path& cwd,
                                  const std::string& driver_name = "driver") {
     namespace fs = std::filesystem;
     const fs::path driver = t.user_folder(driver_name, u);

@@ -51,7 +51,8 @@ inline const UnusableTempRow k_unusable_temp_rows[] = {
 };
 
 inline std::u16string unusable_temp_box(const std::filesystem::path& temp, const UnusableTempRow& row) {
-    return row.japanese ? u"フォルダ " + temp.u16string() + u" を使えません。\n" + row.reason + u"\n設定は保存されません。"
+    return row.japanese ? u"フォルダ " + temp.u16string() + u" を使えません。\n" + row.reason +
+                              u"\n設定は保存されません。"
                         : u"Can't use the folder " + temp.u16string() + u".\n" + row.reason +
                               u"\nSettings will not be kept.";
 }

@@ -244,7 +244,8 @@ class VoiceUnusableTemp : public ::testing::TestWithParam<rztest::UnusableTempRo
 TEST_P(VoiceUnusableTemp, IsNamedOnceAndTheVoiceStillOpens) {
     VoiceRun v;
     const rztest::UnusableTempRow& row = GetParam();
-    if (!row.spoil(v.base.temp())) GTEST_SKIP() << "this machine cannot make the place (another user's needs root)";
+    if (!row.spoil(v.base.temp()))
+        GTEST_SKIP() << "this machine cannot make the place (another user's needs root)";
     if (row.japanese) rztest::write_file(v.base / "japanese.ico", "");
     rztest::VoiceFileVoice unit = rztest::default_unit_a_in_file();
     unit.volume = 50;

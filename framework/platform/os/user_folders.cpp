@@ -87,8 +87,8 @@ bool copy_file(int src_dir, int dst_dir, const char* name, const struct stat& se
     if (in < 0) return false;
     struct stat st;
     // The entry could have been swapped between the look and the open.
-    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid() || st.st_ino != seen.st_ino ||
-        st.st_dev != seen.st_dev) {
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid() ||
+        st.st_ino != seen.st_ino || st.st_dev != seen.st_dev) {
         ::close(in);
         return false;
     }
@@ -283,7 +283,8 @@ int rzp_settings_folder_open(const char* folder, const char* old_folder) {
         if (::lstat(path.c_str(), &st) != 0) {
             if (errno != ENOENT) return errno;
             const int old_fd = own_real_folder(old_folder);
-            const int r = old_fd >= 0 ? take_over(parent, name, path.c_str(), old_fd) : make_plain(path.c_str());
+            const int r =
+                old_fd >= 0 ? take_over(parent, name, path.c_str(), old_fd) : make_plain(path.c_str());
             retry_close(old_fd);
             if (r != 0) return r;
         }
