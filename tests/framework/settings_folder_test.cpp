@@ -267,6 +267,25 @@ TEST(SettingsFolderOpen, FoldersAre0700AndFiles0600WhateverTheUmask) {
     EXPECT_EQ(mode_of(dir.path), 0755);
 }
 
+// RZ_BASE_DIR may name its folder relative to the current one, as the portable copies and the
+// tools are started: the settings folder lies there too.
+TEST(SettingsFolderOpen, ARelativeBaseFolderHoldsItUnderTheCurrentFolder) {
+    rztest::TempDir dir;
+    fs::create_directory(dir / "portable");
+    Env env({{"RZ_BASE_DIR", "portable"}, {"XDG_STATE_HOME", nullptr}});
+    const int code = in_child([&] {
+        if (::chdir(dir.path.c_str()) != 0) return 10;
+        qoFile2 f;
+        const int reason = f.init_settings(u"temp_rzk");
+        if (reason != 0) return reason == EINVAL ? 1 : 2;
+        qoDesc* d = nullptr;
+        return f.open_w(&d, nullptr, u"his-rzk", nullptr) && d->close_and_delete() ? 0 : 3;
+    });
+    EXPECT_EQ(code, 0) << "1: refused as invalid";
+    EXPECT_EQ(mode_of(dir / "portable" / "temp_rzk"), 0700);
+    EXPECT_EQ(mode_of(dir / "portable" / "temp_rzk" / "his-rzk"), 0600);
+}
+
 // What lies in the old folder, and what of it is taken over.
 struct OldFolder {
     fs::path root;

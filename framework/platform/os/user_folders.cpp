@@ -266,16 +266,19 @@ bool rzp_state_home(char** out, int* reason) {
 }
 
 int rzp_settings_folder_open(const char* folder, const char* old_folder) {
-    if (!absolute(folder)) return EINVAL;
+    if (!folder || !folder[0]) return EINVAL;
     try {
         std::string path = folder;
         while (path.size() > 1 && path.back() == '/')
             path.pop_back();
+        // A relative folder (RZ_BASE_DIR may name one) lies under the current folder.
         const size_t slash = path.rfind('/');
-        const std::string parent = slash == 0 ? std::string("/") : path.substr(0, slash);
-        const std::string name = path.substr(slash + 1);
-        if (name.empty()) return EINVAL;
-        if (parent != "/") {
+        const std::string parent = slash == std::string::npos ? std::string(".")
+                                   : slash == 0               ? std::string("/")
+                                                              : path.substr(0, slash);
+        const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+        if (name.empty() || name == "." || name == "..") return EINVAL;
+        if (parent != "/" && parent != ".") {
             const int r = make_tree(parent);
             if (r != 0) return r;
         }

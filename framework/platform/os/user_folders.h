@@ -17,7 +17,8 @@ bool rzp_home_folder(char** out);
 bool rzp_state_home(char** out, int* reason);
 
 // Makes the folder ready to keep one user's settings: the folders above it that are missing are
-// made 0700, as the folder itself when it is missing. An existing folder (links followed) must
+// made 0700, as the folder itself when it is missing (a relative folder lies under the current
+// one). An existing folder (links followed) must
 // be the user's own; its group and other rights are taken away, and it must be writable.
 // old_folder (may be null): when the folder is missing and old_folder is a real folder (not a
 // link) of the user's own, its files are copied into the folder once, before the folder
