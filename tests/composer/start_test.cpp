@@ -7,6 +7,7 @@
 
 #include "composer/history.h"
 #include "composer_run.h"
+#include "driven_user.h"
 #include "lock_folder.h"
 #include "unusable_temp.h"
 #include "engine/service.h"
@@ -181,6 +182,38 @@ TEST_P(ComposerUnusableTemp, IsNamedOnceAndTheSongStillOpens) {
 
 INSTANTIATE_TEST_SUITE_P(Places, ComposerUnusableTemp, ::testing::ValuesIn(rztest::k_unusable_temp_rows),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Without a temp folder there is nothing to hand a file over through: a second start runs on its
+// own and opens its song in a window of its own, saying once which folder it cannot use, and the
+// first keeps its song.
+TEST(ComposerStart, WithoutATempFolderASecondStartRunsOnItsOwn) {
+    ComposerRun c;
+    rztest::write_file(c.base.temp(), "a file where the temp folder goes");
+    const fs::path first = c.base / "first.rzkop", second = c.base / "second.rzkop";
+    fs::copy_file(rztest::shipped_demo_song(), first);
+    fs::copy_file(rztest::shipped_demo_song(), second);
+    c.presenter.answer = qoID_OK;
+    rztest::DrivenUser user(c.base);
+    int code = -2;
+    std::vector<std::string> boxes;
+    std::u16string title;
+    c.in_loop = [&] {
+        rztest::ChildProcess other;
+        user.act("answer");
+        user.act("quit");
+        if (other.start(RZ_KALIDOR_DRIVEN, {second.string()}, user.env()))
+            code = other.wait_for_finished(60000) ? other.exit_code() : -1;
+        boxes = user.boxes();
+        title = ComposerRun::title();
+        ComposerRun::close();
+    };
+    EXPECT_EQ(c.run({first.string()}), 0);
+    EXPECT_EQ(code, 0) << "-1: the second still ran";
+    EXPECT_EQ(boxes, (std::vector<std::string>{"shown error: Can't use the folder " + c.base.temp().string() +
+                                                   ". | Not a directory | Settings will not be kept.",
+                                               "closed"}));
+    EXPECT_EQ(title, u"rezona Kalidor [first.rzkop]");
+}
 
 // A lock folder that cannot be trusted is no sign of another start: the composer runs on its
 // own, says why in its log and leaves the folder as it found it.
