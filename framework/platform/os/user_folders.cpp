@@ -34,8 +34,15 @@ bool absolute(const char* path) {
     return path && path[0] == '/';
 }
 
-int retry_close(int fd) {
-    return fd >= 0 ? ::close(fd) : 0;
+void close_if_open(int fd) {
+    if (fd >= 0) ::close(fd);
+}
+
+// Without the separators at its end; the root is the empty text.
+std::string trimmed(std::string path) {
+    while (!path.empty() && path.back() == '/')
+        path.pop_back();
+    return path;
 }
 
 // A folder made now gets exactly 0700 whatever the umask; one that was there stays as it is.
@@ -247,22 +254,25 @@ bool rzp_state_home(char** out, int* reason) {
     *out = nullptr;
     const char* state = std::getenv("XDG_STATE_HOME");
     try {
-        if (absolute(state)) return dup_text(state, out) || (reason && (*reason = ENOMEM), false);
-        char* home = nullptr;
-        if (!rzp_home_folder(&home)) {
-            if (reason) *reason = rzp_k_no_home;
-            return false;
+        std::string path;
+        if (absolute(state)) {
+            path = state;
+        } else {
+            char* home = nullptr;
+            if (!rzp_home_folder(&home)) {
+                if (reason) *reason = rzp_k_no_home;
+                return false;
+            }
+            path = home;
+            std::free(home);
+            path = trimmed(path) + "/.local/state";
         }
-        std::string path = home;
-        std::free(home);
-        while (path.size() > 1 && path.back() == '/')
-            path.pop_back();
-        if (path == "/") path.clear();
-        return dup_text(path + "/.local/state", out);
+        // No separator at the end, the root being the empty text: the callers join with '/'.
+        if (dup_text(trimmed(path), out)) return true;
     } catch (...) {
-        if (reason) *reason = ENOMEM;
-        return false;
     }
+    if (reason) *reason = ENOMEM;
+    return false;
 }
 
 int rzp_settings_folder_open(const char* folder, const char* old_folder) {
@@ -288,7 +298,7 @@ int rzp_settings_folder_open(const char* folder, const char* old_folder) {
             const int old_fd = own_real_folder(old_folder);
             const int r =
                 old_fd >= 0 ? take_over(parent, name, path.c_str(), old_fd) : make_plain(path.c_str());
-            retry_close(old_fd);
+            close_if_open(old_fd);
             if (r != 0) return r;
         }
         return use_folder(path.c_str());

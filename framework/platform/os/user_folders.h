@@ -12,8 +12,8 @@ constexpr int rzp_k_no_home = -2;     // neither $HOME nor the account names a h
 // The user's home: $HOME when it is an absolute path, else the home the user's account names.
 bool rzp_home_folder(char** out);
 // The XDG state folder: $XDG_STATE_HOME when it is an absolute path (a relative one is ignored,
-// as the XDG base folders are), else the home's ".local/state". *reason (when given) tells why
-// there is none.
+// as the XDG base folders are), else the home's ".local/state"; without a separator at its end
+// (the root is the empty text). *reason (when given) tells why there is none.
 bool rzp_state_home(char** out, int* reason);
 
 // Makes the folder ready to keep one user's settings: the folders above it that are missing are
