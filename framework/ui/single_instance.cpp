@@ -35,6 +35,7 @@ constexpr int kBoxUnits = 512;
 const char16_t* error_caption() {
     return local_is_japanese() ? u"エラー" : u"error";
 }
+
 char16_t g_command_line[qoPath_buffer] = {};
 
 bool os_path(const char16_t* wide, std::string* out) {
