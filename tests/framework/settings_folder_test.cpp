@@ -275,6 +275,37 @@ TEST(SettingsFolderOpen, FoldersAre0700AndFiles0600WhateverTheUmask) {
     EXPECT_EQ(mode_of(dir.path), 0755);
 }
 
+// A state folder whose name is not UTF-8 is made under those very bytes; one whose settings
+// folder would pass the longest path is refused before anything is made.
+TEST(SettingsFolderOpen, StrayBytesAreKeptAndATooLongPathMakesNothing) {
+    rztest::TempDir dir;
+    const std::string stray = dir.str() + "/st\xff\xfe";
+    {
+        Env env({{"RZ_BASE_DIR", nullptr}, {"XDG_STATE_HOME", stray.c_str()}});
+        qoFile2 f;
+        ASSERT_EQ(f.init_settings(u"temp_rzn"), 0);
+        qoDesc* d = nullptr;
+        ASSERT_TRUE(f.open_w(&d, nullptr, u"loop", u"bin"));
+        ASSERT_TRUE(d->close_and_delete());
+        EXPECT_EQ(mode_of(stray + "/rezona/temp_rzn/loop.bin"), 0600);
+    }
+    // The settings folder's path takes "/rezona/temp_rzn" (16 units) after the state folder.
+    for (const size_t extra : {size_t{0}, size_t{1}}) {
+        const std::string state = dir.str() + "/" + std::string(259 - 16 - dir.str().size() - 1 + extra, 's');
+        Env env({{"RZ_BASE_DIR", nullptr}, {"XDG_STATE_HOME", state.c_str()}});
+        qoFile2 f;
+        const int reason = f.init_settings(u"temp_rzn");
+        if (extra == 0) {
+            EXPECT_EQ(reason, 0);
+            EXPECT_TRUE(fs::is_directory(state + "/rezona/temp_rzn"));
+            fs::remove_all(state);
+        } else {
+            EXPECT_EQ(reason, ENAMETOOLONG);
+            EXPECT_FALSE(fs::exists(state)) << "nothing is made for a path that is refused";
+        }
+    }
+}
+
 // RZ_BASE_DIR may name its folder relative to the current one, as the portable copies and the
 // tools are started: the settings folder lies there too.
 TEST(SettingsFolderOpen, ARelativeBaseFolderHoldsItUnderTheCurrentFolder) {
