@@ -214,8 +214,8 @@ bool settle() {
     SetSettingsFolder(a.temp);
     Loop_SetFolder(a.temp);
     NoiseDesign_SetFolder(a.temp);
-    // Without its log the noise designer does not run, and says nothing.
-    if (!qoDebugLog_init(u"temp_rzn", u"debuglog")) return false;
+    // Without its temp folder (which has said so) the noise designer runs without a log.
+    qoDebugLog_init(u"temp_rzn", u"debuglog");
     qoDebugLog_printf("version %d.", Version_Get(nullptr, nullptr, nullptr, nullptr));
     return true;
 }

@@ -15,6 +15,7 @@
 #include "framework/base/path.h"
 #include "framework/platform/os/file_open.h"
 #include "framework/platform/os/files.h"
+#include "framework/platform/os/user_folders.h"
 #include "framework/base/text.h"
 #include "framework/base/thread.h"
 
@@ -78,7 +79,13 @@ bool open_locked(qoDesc** out, const char16_t* name) {
     if (!g_active.load() || !g_folder || !name || !name[0]) return false;
     char16_t* folder = nullptr;
     if (g_folder->make_path(&folder, g_log_folder, nullptr, nullptr)) {
-        qoFolder_ensure(folder);
+        if (g_folder->is_private()) {
+            char* os = nullptr;
+            if (qoPath_to_os(folder, &os)) rzp_private_subfolder(os);
+            std::free(os);
+        } else {
+            qoFolder_ensure(folder);
+        }
         std::free(folder);
     }
     char16_t* path = nullptr;
@@ -90,6 +97,8 @@ bool open_locked(qoDesc** out, const char16_t* name) {
     FILE* f = rzp_open_mode(os, "ab");
     std::free(os);
     if (!f) return false;
+    // The log names every file the user opened: it is the user's alone.
+    if (g_folder->is_private()) rzp_file_make_private(f);
     qoDesc* d = new (std::nothrow) qoDesc();
     if (!d || !rzp_seek(f, 0, 2) || !d->set_file_w(f)) {
         delete d;
@@ -126,7 +135,7 @@ bool qoDebugLog_init(const char16_t* temp_sub_folder, const char16_t* log_folder
     if (g_active.load()) return false;
     qoFile2* folder = new (std::nothrow) qoFile2();
     char16_t* name = nullptr;
-    if (!folder || !folder->init(temp_sub_folder, true) || !qoWide_dup(&name, log_folder)) {
+    if (!folder || folder->init_settings(temp_sub_folder) != 0 || !qoWide_dup(&name, log_folder)) {
         delete folder;
         std::free(name);
         return false;

@@ -9,8 +9,9 @@
 
 class qoDesc;
 
-// Starts the log on the executable's folder joined with temp_sub_folder (created when
-// missing), with log files in its log_folder. Fails when the log is already active.
+// Starts the log in the program's settings folder of the name temp_sub_folder (made when
+// missing, private to the user: qoFile2::init_settings), with log files in its log_folder.
+// Fails when the log is already active or the folder cannot be used.
 bool qoDebugLog_init(const char16_t* temp_sub_folder, const char16_t* log_folder);
 void qoDebugLog_release();
 bool qoDebugLog_is_active();

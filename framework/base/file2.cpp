@@ -6,7 +6,9 @@
 
 #include "framework/base/desc.h"
 #include "framework/base/path.h"
+#include "framework/base/settings_folder.h"
 #include "framework/base/text.h"
+#include "framework/platform/os/user_folders.h"
 
 namespace {
 
@@ -27,11 +29,21 @@ void qoFile2::release() {
     free_text(&override_);
     free_text(&redirect_folder_);
     free_text(&redirect_ext_);
+    private_ = false;
 }
 
 bool qoFile2::init(const char16_t* sub_folder, bool create) {
     free_text(&base_);
+    private_ = false;
     return qoPath_make_module_subdir(&base_, sub_folder, create);
+}
+
+int qoFile2::init_settings(const char16_t* name) {
+    free_text(&base_);
+    private_ = false;
+    const int reason = qoSettingsFolder_open(name, &base_);
+    private_ = reason == 0;
+    return reason;
 }
 
 bool qoFile2::root(char16_t** out) const {
@@ -93,7 +105,14 @@ bool qoFile2::open_w(qoDesc** out, const char16_t* folder, const char16_t* name,
     if (present(name) && present(folder) && !qoPath_is_absolute(folder)) {
         char16_t* dir = nullptr;
         if (!make_path(&dir, folder, nullptr, nullptr)) return false;
-        qoFolder_ensure(dir); // a failure shows as a failed open below
+        // A failure shows as a failed open below.
+        if (private_) {
+            char* os = nullptr;
+            if (qoPath_to_os(dir, &os)) rzp_private_subfolder(os);
+            std::free(os);
+        } else {
+            qoFolder_ensure(dir);
+        }
         std::free(dir);
     }
     char16_t* path = nullptr;
@@ -101,6 +120,11 @@ bool qoFile2::open_w(qoDesc** out, const char16_t* folder, const char16_t* name,
     qoDesc* d = new (std::nothrow) qoDesc;
     bool ok = d && d->open_file_w(path);
     std::free(path);
+    // A settings file is the user's alone, whatever the umask made of the new file.
+    if (ok && private_ && !rzp_file_make_private(d->get_file())) {
+        d->abandon();
+        ok = false;
+    }
     if (!ok) {
         delete d;
         return false;

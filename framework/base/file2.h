@@ -30,6 +30,11 @@ class qoFile2 {
     // The base becomes the executable's folder and the sub folder (or the executable's folder
     // alone), created (one level) when asked; true when it is an existing folder.
     bool init(const char16_t* sub_folder, bool create);
+    // The base becomes the program's settings folder of that name (qoSettingsFolder_open),
+    // private to the user: the sub-folders open_w makes are 0700 and the files it writes 0600.
+    // 0 when it can be used; else the reason (as rzp_error_text reads it), and no base.
+    int init_settings(const char16_t* name);
+    bool is_private() const { return private_; }
     void set_localize(const qoLanguageFolder* localizer) { localizer_ = localizer; }
 
     // A new owned path. A folder that is absolute is the whole path; otherwise the root (the
@@ -68,4 +73,5 @@ class qoFile2 {
     char16_t* redirect_folder_ = nullptr;
     char16_t* redirect_ext_ = nullptr;
     const qoLanguageFolder* localizer_ = nullptr;
+    bool private_ = false;
 };

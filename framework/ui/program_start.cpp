@@ -234,7 +234,11 @@ bool qoProgram_open_folders(qoFile2** common, qoFile2** data, qoFile2** temp, qo
     (*common)->init(u"data_common", false);
     (*data)->init(data_name, false);
     (*base)->init(nullptr, false);
-    return qoTempFolder_init(*temp, temp_name);
+    // The start-up boxes speak the interface's language from the first one on.
+    local_set_japanese(qoProgram_japanese(*base));
+    // A temp folder that cannot be used has said so: the program runs without keeping settings.
+    qoTempFolder_init(*temp, temp_name);
+    return true;
 }
 
 bool qoProgram_japanese(const qoFile2* base) {

@@ -77,9 +77,11 @@ void qoProgram_drop_folders(qoProgramObjects* objects);
 // The first step after the application object: the audio library held for the program's life.
 // Null when it cannot be held, after a box with the program's caption says so.
 qowXAudio2Keep_loadlib* qoProgram_keep_audio(const char16_t* caption);
-// The program's four folders: data_common, its data folder, its temp folder (made when
-// missing) and its own folder. False when one cannot be made or the temp folder cannot be used
-// (a start-up box says which folder); what was made is the caller's to delete.
+// The program's four folders: data_common, its data folder, its temp folder (the user's own,
+// made when missing: qoTempFolder_init) and its own folder; the start-up boxes' language from
+// the marker beside the program. False only when one cannot be allocated: a temp folder that
+// cannot be used has said so in a box and is left without a base. What was made is the
+// caller's to delete.
 bool qoProgram_open_folders(qoFile2** common, qoFile2** data, qoFile2** temp, qoFile2** base,
                             const char16_t* data_name, const char16_t* temp_name);
 // The Japanese interface is chosen by a "japanese.ico" beside the program.

@@ -13,9 +13,12 @@
 #include "framework/base/file2.h"
 #include "framework/base/message_presenter.h"
 #include "framework/base/path.h"
+#include "framework/base/settings_folder.h"
 #include "framework/base/text.h"
 #include "framework/platform/os/environment.h"
 #include "framework/platform/os/lock_file.h"
+#include "framework/platform/os/user_folders.h"
+#include "framework/ui/words.h"
 
 namespace {
 
@@ -27,7 +30,12 @@ constexpr int kReceiptMs = 15000;
 // second start waits this long for its answer and then ends all the same.
 constexpr int kAnswerMs = 5000;
 constexpr int kBoxUnits = 512;
-const char16_t kErrorCaption[] = u"\u30a8\u30e9\u30fc";
+
+// The start-up boxes' caption, in the interface's language.
+const char16_t* error_caption() {
+    return local_is_japanese() ? u"エラー" : u"error";
+}
+
 char16_t g_command_line[qoPath_buffer] = {};
 
 bool os_path(const char16_t* wide, std::string* out) {
@@ -323,12 +331,20 @@ void qoSingleInstance::release() {
 }
 
 bool qoTempFolder_init(qoFile2* temp, const char16_t* name) {
-    if (temp && temp->init(name, true)) return true;
-    char16_t dir[qoPath_buffer] = {};
-    char16_t* path = nullptr;
-    const bool named = qoPath_get_module_dir(dir) && qoPath_join(&path, dir[0] ? dir : u"/", name);
-    error_box_w(nullptr, u"Can't use the folder %s.", named ? path : name);
-    std::free(path);
+    if (!temp || !name) return false;
+    const int reason = temp->init_settings(name);
+    if (reason == 0) return true;
+    char16_t path[qoPath_buffer];
+    if (!qoSettingsFolder_path(name, path, nullptr)) qoWide_copy(path, name);
+    // The system's words are ASCII.
+    const char* why = rzp_error_text(reason);
+    char16_t wide_why[128] = {};
+    for (int i = 0; why[i] && i < 127; i++)
+        wide_why[i] = static_cast<char16_t>(static_cast<unsigned char>(why[i]));
+    error_box_w(nullptr,
+                local_is_japanese() ? u"フォルダ %s を使えません。\n%s\n設定は保存されません。"
+                                    : u"Can't use the folder %s.\n%s\nSettings will not be kept.",
+                path, wide_why);
     return false;
 }
 
@@ -352,8 +368,8 @@ int error_box_a(rzpWindow* window, const char* format, ...) {
     }
     char16_t* wide = nullptr;
     if (!qoText_acp_to_wide(text, &wide, nullptr))
-        return qoMessage_box(window, u"", kErrorCaption, qoMB_ICONWARNING);
-    const int r = qoMessage_box(window, wide, kErrorCaption, qoMB_ICONWARNING);
+        return qoMessage_box(window, u"", error_caption(), qoMB_ICONWARNING);
+    const int r = qoMessage_box(window, wide, error_caption(), qoMB_ICONWARNING);
     std::free(wide);
     return r;
 }
@@ -364,5 +380,5 @@ int error_box_w(rzpWindow* window, const char16_t* format, ...) {
     va_start(args, format);
     format_wide(text, kBoxUnits, format, args);
     va_end(args);
-    return qoMessage_box(window, text, kErrorCaption, qoMB_ICONWARNING);
+    return qoMessage_box(window, text, error_caption(), qoMB_ICONWARNING);
 }

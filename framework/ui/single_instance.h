@@ -95,13 +95,14 @@ qoInstanceStart qoSingleInstance_start(qoSingleInstance* instance, const qoFile2
 // logged and refused.
 bool qoSingleInstance_take_hand_over(const qoFile2* temp, intptr_t sent, char16_t* path);
 
-// The program's temp folder (beside the program, made when missing), which holds its log,
-// settings and hand-over: without it the program does not run, and a start-up box says which
-// folder could not be used.
+// The program's temp folder, which holds its log, settings and hand-over: the user's own
+// settings folder of that name (qoFile2::init_settings). When it cannot be used, a start-up box
+// says which folder and why, and false: the program runs on without keeping anything (the
+// folder has no base, so every read and save of it fails), and on its own (no instance lock).
 bool qoTempFolder_init(qoFile2* temp, const char16_t* name);
 
-// Start-up failures that end a program: the text (a narrow CP932 printf format cut at 511 bytes,
-// or a wide one of %s for UTF-16 texts, %d, %u, %x and %%, cut at 511 units) in a box with the
-// caption "エラー" and the warning icon, through the presenter.
+// Start-up failures: the text (a narrow CP932 printf format cut at 511 bytes, or a wide one of
+// %s for UTF-16 texts, %d, %u, %x and %%, cut at 511 units) in a box with the caption "error"
+// in the interface's language and the warning icon, through the presenter.
 int error_box_a(rzpWindow* window, const char* format, ...) __attribute__((format(printf, 2, 3)));
 int error_box_w(rzpWindow* window, const char16_t* format, ...);

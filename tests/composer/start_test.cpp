@@ -10,8 +10,10 @@
 #include "composer/history.h"
 #include "composer/project.h"
 #include "composer_run.h"
+#include "driven_user.h"
 #include "lock_folder.h"
 #include "long_argument.h"
+#include "unusable_temp.h"
 #include "engine/service.h"
 #include "framework/base/file2.h"
 #include "framework/platform/qt/app_window.h"
@@ -206,37 +208,92 @@ TEST_P(ComposerStartFailure, ShowsTheStepsBoxAndEndsWithOne) {
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, ComposerStartFailure,
-    ::testing::Values(StartFailure{"missing_sheet",
-                                   [](rztest::StagedBase& b) { fs::remove(b / "data_rzk/img/dialogs.png"); },
-                                   u"load img.", "data_rzk/img/dialogs.png", u"error"},
-                      StartFailure{"missing_sheets_in_japanese",
-                                   [](rztest::StagedBase& b) {
-                                       fs::remove(b / "data_rzk/img/menus.png");
-                                       fs::remove(b / "data_rzk/img/dialogs.png");
-                                       rztest::write_file(b / "japanese.ico", "");
-                                   },
-                                   u"画像を読み込めません (load img.)", "data_rzk/img/dialogs.png",
-                                   u"エラー"},
-                      StartFailure{"bad_colors",
-                                   [](rztest::StagedBase& b) {
-                                       rztest::write_file(b / "data_common/img/colors.png",
-                                                          "not a png at all");
-                                   },
-                                   u"color:default", nullptr, u"エラー"}),
+    ::testing::Values(
+        StartFailure{"missing_sheet",
+                     [](rztest::StagedBase& b) { fs::remove(b / "data_rzk/img/dialogs.png"); }, u"load img.",
+                     "data_rzk/img/dialogs.png", u"error"},
+        StartFailure{"missing_sheets_in_japanese",
+                     [](rztest::StagedBase& b) {
+                         fs::remove(b / "data_rzk/img/menus.png");
+                         fs::remove(b / "data_rzk/img/dialogs.png");
+                         rztest::write_file(b / "japanese.ico", "");
+                     },
+                     u"画像を読み込めません (load img.)", "data_rzk/img/dialogs.png", u"エラー"},
+        StartFailure{"bad_colors",
+                     [](rztest::StagedBase& b) {
+                         rztest::write_file(b / "data_common/img/colors.png", "not a png at all");
+                     },
+                     u"color:default", nullptr, u"error"},
+        StartFailure{"bad_colors_in_japanese",
+                     [](rztest::StagedBase& b) {
+                         rztest::write_file(b / "data_common/img/colors.png", "not a png at all");
+                         rztest::write_file(b / "japanese.ico", "");
+                     },
+                     u"color:default", nullptr, u"エラー"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The temp folder holds the log, the settings and the hand-over: a file in its place ends the
-// start with a box that names it, not silently.
-TEST(ComposerStart, ATempFolderThatIsAFileEndsWithABoxNamingIt) {
+// A temp folder that cannot be used (it holds the log, the settings and the hand-over) is named
+// once with the system's reason; the composer still starts and opens its song, and keeps
+// nothing: the place is left as it was and nothing else is written.
+class ComposerUnusableTemp : public ::testing::TestWithParam<rztest::UnusableTempRow> {};
+
+TEST_P(ComposerUnusableTemp, IsNamedOnceAndTheSongStillOpens) {
+    ComposerRun c;
+    const rztest::UnusableTempRow& row = GetParam();
+    if (!row.spoil(c.base.temp()))
+        GTEST_SKIP() << "this machine cannot make the place (another user's needs root)";
+    if (row.japanese) rztest::write_file(c.base / "japanese.ico", "");
+    const fs::path song = c.base / "song.rzkop";
+    fs::copy_file(rztest::shipped_demo_song(), song);
+    const auto before = rztest::tree_of(c.base.dir.path);
+    c.presenter.answer = qoID_OK;
+    std::u16string title;
+    c.in_loop = [&] {
+        title = ComposerRun::title();
+        ComposerRun::close();
+    };
+    EXPECT_EQ(c.run({song.string()}), 0);
+    EXPECT_TRUE(c.hook_ran);
+    EXPECT_NE(title.find(u"[song.rzkop]"), std::u16string::npos) << rztest::narrow(title);
+    ASSERT_EQ(c.presenter.shown.size(), 1u);
+    EXPECT_EQ(c.presenter.shown[0].text, rztest::unusable_temp_box(c.base.temp(), row));
+    EXPECT_EQ(c.presenter.shown[0].caption, rztest::start_box_caption(row.japanese));
+    EXPECT_EQ(rztest::tree_of(c.base.dir.path), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, ComposerUnusableTemp, ::testing::ValuesIn(rztest::k_unusable_temp_rows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Without a temp folder there is nothing to hand a file over through: a second start runs on its
+// own and opens its song in a window of its own, saying once which folder it cannot use, and the
+// first keeps its song.
+TEST(ComposerStart, WithoutATempFolderASecondStartRunsOnItsOwn) {
     ComposerRun c;
     rztest::write_file(c.base.temp(), "a file where the temp folder goes");
+    const fs::path first = c.base / "first.rzkop", second = c.base / "second.rzkop";
+    fs::copy_file(rztest::shipped_demo_song(), first);
+    fs::copy_file(rztest::shipped_demo_song(), second);
     c.presenter.answer = qoID_OK;
-    EXPECT_EQ(c.run(), 1);
-    EXPECT_FALSE(c.hook_ran);
-    ASSERT_EQ(c.presenter.shown.size(), 1u);
-    EXPECT_EQ(c.presenter.shown[0].text, u"Can't use the folder " + c.base.temp().u16string() + u".");
-    EXPECT_EQ(c.presenter.shown[0].caption, u"エラー");
-    EXPECT_TRUE(fs::is_regular_file(c.base.temp()));
+    rztest::DrivenUser user(c.base);
+    int code = -2;
+    std::vector<std::string> boxes;
+    std::u16string title;
+    c.in_loop = [&] {
+        rztest::ChildProcess other;
+        user.act("answer");
+        user.act("quit");
+        if (other.start(RZ_KALIDOR_DRIVEN, {second.string()}, user.env()))
+            code = other.wait_for_finished(60000) ? other.exit_code() : -1;
+        boxes = user.boxes();
+        title = ComposerRun::title();
+        ComposerRun::close();
+    };
+    EXPECT_EQ(c.run({first.string()}), 0);
+    EXPECT_EQ(code, 0) << "-1: the second still ran";
+    EXPECT_EQ(boxes, (std::vector<std::string>{"shown error: Can't use the folder " + c.base.temp().string() +
+                                                   ". | Not a directory | Settings will not be kept.",
+                                               "closed"}));
+    EXPECT_EQ(title, u"rezona Kalidor [first.rzkop]");
 }
 
 // A lock folder that cannot be trusted is no sign of another start: the composer runs on its

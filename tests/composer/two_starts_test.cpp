@@ -238,7 +238,7 @@ TEST(HandOverWithoutRelatePath, NothingArrivesAndTheSecondSaysSo) {
     EXPECT_FALSE(second.hook_ran);
     ASSERT_EQ(second.presenter.shown.size(), 1u);
     EXPECT_EQ(second.presenter.shown[0].text, u"Can't hand over " + asked.u16string() + u".");
-    EXPECT_EQ(second.presenter.shown[0].caption, u"エラー");
+    EXPECT_EQ(second.presenter.shown[0].caption, u"error");
 }
 
 // A second start whose path is spelt longer than a path may be hands over the file's own name

@@ -25,6 +25,8 @@
 #include "long_argument.h"
 #include "design_fixture.h"
 #include "noise_run.h"
+#include "design_fixture.h"
+#include "unusable_temp.h"
 #include "tests/framework/audio_tap.h"
 
 namespace {
@@ -130,19 +132,37 @@ INSTANTIATE_TEST_SUITE_P(
                           u"Streaming Init", u"error"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The temp folder holds the log, the settings and the hand-over: a file in its place ends the
-// start with a box that names it, not silently (it is what keeps the log from starting).
-TEST(NoiseStart, ATempFolderThatIsAFileEndsWithABoxNamingIt) {
+// A temp folder that cannot be used (it holds the log, the settings and the hand-over) is named
+// once with the system's reason; the designer still starts and opens its design, and keeps
+// nothing: the place is left as it was and nothing else is written.
+class NoiseUnusableTemp : public ::testing::TestWithParam<rztest::UnusableTempRow> {};
+
+TEST_P(NoiseUnusableTemp, IsNamedOnceAndTheDesignStillOpens) {
     NoiseRun n;
-    rztest::write_file(n.base.temp(), "a file where the temp folder goes");
+    const rztest::UnusableTempRow& row = GetParam();
+    if (!row.spoil(n.base.temp()))
+        GTEST_SKIP() << "this machine cannot make the place (another user's needs root)";
+    if (row.japanese) rztest::write_file(n.base / "japanese.ico", "");
+    const fs::path two = n.base / "two.rznoise";
+    rztest::write_design(two, 2, 22050, 5);
+    const auto before = rztest::tree_of(n.base.dir.path);
     n.presenter.answer = qoID_OK;
-    EXPECT_EQ(n.run(), 1);
-    EXPECT_FALSE(n.hook_ran);
+    int samples = 0;
+    n.in_loop = [&] {
+        samples = NoiseDesign_GetDesign()->get_sample_num();
+        NoiseRun::quit();
+    };
+    EXPECT_EQ(n.run({two.string()}), 0);
+    EXPECT_TRUE(n.hook_ran);
+    EXPECT_EQ(samples, 22050);
     ASSERT_EQ(n.presenter.shown.size(), 1u);
-    EXPECT_EQ(n.presenter.shown[0].text, u"Can't use the folder " + n.base.temp().u16string() + u".");
-    EXPECT_EQ(n.presenter.shown[0].caption, u"エラー");
-    EXPECT_TRUE(fs::is_regular_file(n.base.temp()));
+    EXPECT_EQ(n.presenter.shown[0].text, rztest::unusable_temp_box(n.base.temp(), row));
+    EXPECT_EQ(n.presenter.shown[0].caption, rztest::start_box_caption(row.japanese));
+    EXPECT_EQ(rztest::tree_of(n.base.dir.path), before);
 }
+
+INSTANTIATE_TEST_SUITE_P(Places, NoiseUnusableTemp, ::testing::ValuesIn(rztest::k_unusable_temp_rows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A lock folder that cannot be trusted is no sign of another start: the noise designer runs on
 // its own, says why in its log and leaves the folder as it found it.

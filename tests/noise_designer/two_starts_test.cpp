@@ -180,7 +180,7 @@ TEST(NoiseHandOverWithoutRelatePath, NothingArrivesAndTheSecondSaysSo) {
     EXPECT_FALSE(second.hook_ran);
     ASSERT_EQ(second.presenter.shown.size(), 1u);
     EXPECT_EQ(second.presenter.shown[0].text, u"Can't hand over " + asked.u16string() + u".");
-    EXPECT_EQ(second.presenter.shown[0].caption, u"エラー");
+    EXPECT_EQ(second.presenter.shown[0].caption, u"error");
 }
 
 } // namespace

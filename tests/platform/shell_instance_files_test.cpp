@@ -18,6 +18,7 @@
 #include "framework/platform/os/files.h"
 #include "framework/ui/presenter_qt.h"
 #include "framework/ui/single_instance.h"
+#include "framework/ui/words.h"
 #include "scripted_presenter.h"
 
 namespace {
@@ -100,26 +101,31 @@ TEST_F(RelatePath, AFaultArmedElsewhereStrikesAnotherThreadOnly) {
     EXPECT_EQ(std::u16string(buf), u"/later");
 }
 
+// The start-up boxes' caption is "error" in the interface's language.
 TEST(ErrorBoxes, CaptionIconCutAndFormats) {
-    rztest::ScriptedPresenter p;
-    p.answer = qoID_OK;
-    qoMessage_set_presenter(&p);
-    const std::string long_text(600, 'x');
-    error_box_a(nullptr, "%s", long_text.c_str());
-    error_box_a(nullptr, "load img. %d \x82\xa0", 3);
-    error_box_w(nullptr, u"glyph:%s %d%%", u"\u3042", -4);
-    const std::u16string long_wide(600, u'y');
-    error_box_w(nullptr, u"%s", long_wide.c_str());
-    qoMessage_set_presenter(nullptr);
-    ASSERT_EQ(p.shown.size(), 4u);
-    for (const auto& s : p.shown) {
-        EXPECT_EQ(s.caption, u"\u30a8\u30e9\u30fc");
-        EXPECT_EQ(s.style, static_cast<unsigned>(qoMB_ICONWARNING));
+    for (const bool japanese : {false, true}) {
+        local_set_japanese(japanese);
+        rztest::ScriptedPresenter p;
+        p.answer = qoID_OK;
+        qoMessage_set_presenter(&p);
+        const std::string long_text(600, 'x');
+        error_box_a(nullptr, "%s", long_text.c_str());
+        error_box_a(nullptr, "load img. %d \x82\xa0", 3);
+        error_box_w(nullptr, u"glyph:%s %d%%", u"\u3042", -4);
+        const std::u16string long_wide(600, u'y');
+        error_box_w(nullptr, u"%s", long_wide.c_str());
+        qoMessage_set_presenter(nullptr);
+        local_set_japanese(false);
+        ASSERT_EQ(p.shown.size(), 4u);
+        for (const auto& s : p.shown) {
+            EXPECT_EQ(s.caption, japanese ? u"\u30a8\u30e9\u30fc" : u"error");
+            EXPECT_EQ(s.style, static_cast<unsigned>(qoMB_ICONWARNING));
+        }
+        EXPECT_EQ(p.shown[0].text, std::u16string(511, u'x'));
+        EXPECT_EQ(p.shown[1].text, u"load img. 3 \u3042");
+        EXPECT_EQ(p.shown[2].text, u"glyph:\u3042 -4%");
+        EXPECT_EQ(p.shown[3].text, std::u16string(511, u'y'));
     }
-    EXPECT_EQ(p.shown[0].text, std::u16string(511, u'x'));
-    EXPECT_EQ(p.shown[1].text, u"load img. 3 \u3042");
-    EXPECT_EQ(p.shown[2].text, u"glyph:\u3042 -4%");
-    EXPECT_EQ(p.shown[3].text, std::u16string(511, u'y'));
 }
 
 // The Qt presenter's boxes: which buttons each style shows and what Esc answers.

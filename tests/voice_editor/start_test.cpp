@@ -21,6 +21,7 @@
 #include "voice_editor/document/velocity.h"
 #include "voice_editor/document/woice_edit.h"
 #include "voice_fixtures.h"
+#include "unusable_temp.h"
 #include "voice_run.h"
 
 namespace {
@@ -276,19 +277,42 @@ INSTANTIATE_TEST_SUITE_P(
                           u"stream start", u"error"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The temp folder holds the log, the settings and the hand-over: a file in its place ends the
-// start with a box that names it.
-TEST(VoiceStart, ATempFolderThatIsAFileEndsWithABoxNamingIt) {
+// A temp folder that cannot be used (it holds the log, the settings and the hand-over) is named
+// once with the system's reason; the editor still starts and opens its voice, and keeps
+// nothing: the place is left as it was and nothing else is written.
+class VoiceUnusableTemp : public ::testing::TestWithParam<rztest::UnusableTempRow> {};
+
+TEST_P(VoiceUnusableTemp, IsNamedOnceAndTheVoiceStillOpens) {
     VoiceRun v;
-    rztest::write_file(v.base.temp(), "a file where the temp folder goes");
+    const rztest::UnusableTempRow& row = GetParam();
+    if (!row.spoil(v.base.temp()))
+        GTEST_SKIP() << "this machine cannot make the place (another user's needs root)";
+    if (row.japanese) rztest::write_file(v.base / "japanese.ico", "");
+    rztest::VoiceFileVoice unit = rztest::default_unit_a_in_file();
+    unit.volume = 50;
+    const fs::path file = v.base / "bright.rzvoice";
+    rztest::write_bytes(file, rztest::voice_file({unit}));
+    const auto before = rztest::tree_of(v.base.dir.path);
     v.presenter.answer = qoID_OK;
-    EXPECT_EQ(v.run(), 1);
-    EXPECT_FALSE(v.hook_ran);
+    std::u16string title;
+    int volume = 0;
+    v.in_loop = [&] {
+        title = VoiceRun::title();
+        volume = g_voice.document->unit(0)->volume;
+        VoiceRun::quit();
+    };
+    EXPECT_EQ(v.run({file.string()}), 0);
+    EXPECT_TRUE(v.hook_ran);
+    EXPECT_NE(title.find(u"[bright.rzvoice]"), std::u16string::npos);
+    EXPECT_EQ(volume, 50);
     ASSERT_EQ(v.presenter.shown.size(), 1u);
-    EXPECT_EQ(v.presenter.shown[0].text, u"Can't use the folder " + v.base.temp().u16string() + u".");
-    EXPECT_EQ(v.presenter.shown[0].caption, u"エラー");
-    EXPECT_TRUE(fs::is_regular_file(v.base.temp()));
+    EXPECT_EQ(v.presenter.shown[0].text, rztest::unusable_temp_box(v.base.temp(), row));
+    EXPECT_EQ(v.presenter.shown[0].caption, rztest::start_box_caption(row.japanese));
+    EXPECT_EQ(rztest::tree_of(v.base.dir.path), before);
 }
+
+INSTANTIATE_TEST_SUITE_P(Places, VoiceUnusableTemp, ::testing::ValuesIn(rztest::k_unusable_temp_rows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(VoiceStart, AStreamThatStallsStillEndsWithZero) {
     VoiceRun v;
