@@ -7,6 +7,7 @@
 #include <cstring>
 #include <csignal>
 #include <ctime>
+#include <locale.h>
 #include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -231,6 +232,31 @@ FILE* rzp_open_regular_r(const char* path) {
     FILE* f = fdopen(fd, "rb");
     if (!f) close(fd);
     return f;
+}
+
+int rzp_read_refusal(const char* path) {
+    if (!path || !*path) return ENOENT;
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return errno ? errno : EIO;
+    struct stat st;
+    int why = 0;
+    if (fstat(fd, &st) != 0)
+        why = errno ? errno : EIO;
+    else if (S_ISDIR(st.st_mode))
+        why = EISDIR;
+    else if (!S_ISREG(st.st_mode))
+        why = -1;
+    close(fd);
+    return why;
+}
+
+void rzp_error_text(int code, char* out, size_t size) {
+    if (!out || size == 0) return;
+    // The "C" locale's words, whatever the process's locale: the interface chooses its own.
+    const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    const char* text = c && code > 0 ? strerror_l(code, c) : nullptr;
+    std::snprintf(out, size, "%s", text ? text : "an error the system did not name");
+    if (c) freelocale(c);
 }
 
 rzpSaveRefusal rzp_save_target(const char* path, char** target) {

@@ -9,6 +9,14 @@
 // null; the open never blocks (it is made non-blocking and checked before any read).
 FILE* rzp_open_regular_r(const char* path);
 
+// Why a path does not open as a regular file for reading: 0 when it does; else the system's
+// error number, EISDIR for a folder, -1 for another file that is not regular (a FIFO, a
+// device). Never waits on a FIFO.
+int rzp_read_refusal(const char* path);
+// The system's text for an error number, in the "C" locale's words ("Permission denied"), cut
+// to size; for 0 or an unknown number, a text that says the system named none.
+void rzp_error_text(int code, char* out, size_t size);
+
 // What a save of a path would replace. A save replaces only a regular file or nothing: a
 // FIFO, a device or a folder there is left as it is, whatever link leads to it.
 enum class rzpSaveRefusal { none, not_regular, folder, no_target };
