@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "framework/base/debug_log.h"
 #include "framework/base/first_error.h"
@@ -16,6 +17,8 @@ namespace {
 constexpr int k_scratch_size = 260;
 
 thread_local qoSaveError g_save_error;
+// The path the last save of the thread was asked for, as it was given.
+thread_local std::u16string g_save_path;
 
 void note_save_error(int code, bool folder = false) {
     g_save_error.code = code;
@@ -106,6 +109,8 @@ bool qoDesc::open_file_r(const char16_t* path) {
 bool qoDesc::open_file_w(const char16_t* path) {
     close();
     g_save_error = {};
+    g_save_path.clear();
+    if (path) g_save_path = path;
     char* os = nullptr;
     if (!qoPath_to_os(path, &os)) return false;
     // Renamed over a link, the save would replace the link by a file of its own: it goes to
@@ -182,7 +187,8 @@ qoSaveRefusal qoDesc_save_refusal(const char16_t* path) {
     return qoSaveRefusal::no_target;
 }
 
-qoSaveError qoDesc_last_save_error() {
+qoSaveError qoDesc_last_save_error(const char16_t* path) {
+    if (!path || g_save_path != path) return {};
     return g_save_error;
 }
 

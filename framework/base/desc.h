@@ -106,10 +106,10 @@ struct qoSaveError {
     int code = 0;
     bool folder = false;
 };
-// The last failed save of the calling thread: set when open_file_w refuses or fails and when a
-// save's write or close fails (or it is abandoned after a failed write to its stream); each
-// open_file_w starts it empty.
-qoSaveError qoDesc_last_save_error();
+// Why the calling thread's last save of path failed: set when open_file_w refuses or fails and
+// when a save's write or close fails (or it is abandoned after a failed write to its stream);
+// each open_file_w starts it empty. Empty when the thread's last save was of another path.
+qoSaveError qoDesc_last_save_error(const char16_t* path);
 
 // Why a path does not open for reading: 0 when it opens as a regular file; else the system's
 // error number, or -1 for a file that is not regular and not a folder (a FIFO, a device).

@@ -326,7 +326,7 @@ int local_save_failed_box(rzpWindow* owner, const char16_t* text, const char16_t
     const qoSaveRefusal why = path ? qoDesc_save_refusal(path) : qoSaveRefusal::none;
     if (why == qoSaveRefusal::none) {
         char16_t line[kLongBox];
-        save_error_line(line, kLongBox, error ? *error : qoDesc_last_save_error(), path);
+        save_error_line(line, kLongBox, error ? *error : qoDesc_last_save_error(path), path);
         char16_t box[kLongBox];
         join_lines(box, kLongBox, local_word(text), path ? path : u"", line);
         return qoMessage_box(owner, box, local_word(caption), style);

@@ -97,8 +97,8 @@ int message_box(rzpWindow* owner, const char16_t* text, const char16_t* caption,
 // The box of a document save that failed: the text (translated as local_message_box does), the
 // file and why, in the interface's language: what a save never replaces (a FIFO, a device, a
 // folder, links without an end) as the path leads there now, else the system's reason of the
-// failed save (why, or the calling thread's last one), the folder named when it was the
-// folder that could not be written. Nothing was saved, and the box says so.
+// failed save (why, or that of the calling thread's last save of path), the folder named when
+// no file could be made there. Nothing was saved, and the box says so.
 int local_save_failed_box(rzpWindow* owner, const char16_t* text, const char16_t* caption, unsigned style,
                           const char16_t* path, const qoSaveError* why = nullptr);
 // The start-up box of an image sheet that did not load: "load img." and the file (the folder's
