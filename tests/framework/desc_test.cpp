@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -521,6 +522,58 @@ TEST(DescSaveUsers, ASaveNeedsTheRightToWriteAndKeepsOwnerAndGroupWhereItMay) {
         EXPECT_EQ(st.st_gid, c.gid_after);
         EXPECT_EQ(st.st_mode & 07777, c.mode_after);
     }
+}
+
+// A failed save's reason is what the system said at the step that failed; it is the reason of
+// the calling thread's last save, and only of its path, so that a box never shows the reason of
+// another save.
+TEST(DescSave, TheReasonOfAFailedSaveIsThatOfTheThreadsLastSaveOfItsPath) {
+    FaultGuard guard;
+    TempDir dir;
+    rztest::write_file(dir / "plain", "a file, not a folder");
+    const std::u16string a = u16((dir / "a.rzkop").string());
+    const std::u16string b = u16((dir / "b.rzkop").string());
+    const auto save = [](const std::u16string& path, rzpFault fault, bool armed) {
+        qoDesc d;
+        if (!d.open_file_w(path.c_str())) return false;
+        if (armed) rzp_fault_arm(fault);
+        const bool ok = d.write_text("x") && d.close();
+        rzp_fault_clear();
+        return ok;
+    };
+    struct Row {
+        const char* what;
+        std::u16string path;
+        rzpFault fault;
+        bool armed;
+        int code_after; // the reason of the row's path, then
+        bool folder_after;
+    } rows[] = {
+        {"the rename of a fails", a, rzpFault::rename, true, EIO, false},
+        {"a write of a fails", a, rzpFault::write, true, EIO, false},
+        {"a is saved", a, rzpFault::write, false, 0, false},
+        {"the sync of a fails", a, rzpFault::sync, true, EIO, false},
+        {"b is saved after it", b, rzpFault::write, false, 0, false},
+        {"a in a folder that is a file", u16((dir / "plain" / "a.rzkop").string()), rzpFault::write, false, ENOTDIR,
+         true},
+        {"a in a missing folder", u16((dir / "gone" / "a.rzkop").string()), rzpFault::write, false, ENOENT, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const bool saved = save(r.path, r.fault, r.armed);
+        EXPECT_EQ(saved, r.code_after == 0);
+        const qoSaveError got = qoDesc_last_save_error(r.path.c_str());
+        EXPECT_EQ(got.code, r.code_after);
+        EXPECT_EQ(got.folder, r.folder_after);
+        if (r.path != a) {
+            EXPECT_EQ(qoDesc_last_save_error(a.c_str()).code, 0) << "another path's save came since";
+        }
+    }
+    // Another thread's failure is that thread's.
+    std::thread other([&] { EXPECT_FALSE(save(b, rzpFault::rename, true)); });
+    other.join();
+    EXPECT_EQ(qoDesc_last_save_error(b.c_str()).code, 0);
+    EXPECT_EQ(qoDesc_last_save_error(nullptr).code, 0);
 }
 
 TEST(DescSave, FailsWhenTheTargetCannotBeReplaced) {
