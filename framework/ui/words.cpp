@@ -307,14 +307,15 @@ void save_error_line(char16_t* out, int size, const qoSaveError& error, const ch
             if (slash != std::u16string::npos) folder = slash == 0 ? u"/" : p.substr(0, slash);
         }
         if (g_japanese)
-            line = (folder.empty() ? u"フォルダ" : u"フォルダ " + folder + u" ") + u"に書き込めません（" + reason +
-                   u"）。保存しませんでした。";
+            line = (folder.empty() ? u"フォルダ" : u"フォルダ " + folder + u" ") + u"に書き込めません（" +
+                   reason + u"）。保存しませんでした。";
         else
-            line = (folder.empty() ? u"Its folder" : u"The folder " + folder) + u" can't be written (" + reason +
-                   u"): nothing was saved.";
+            line = (folder.empty() ? u"Its folder" : u"The folder " + folder) + u" can't be written (" +
+                   reason + u"): nothing was saved.";
     } else {
-        line = g_japanese ? u"ファイルに書き込めません（" + std::u16string(reason) + u"）。保存しませんでした。"
-                          : u"The file can't be written (" + std::u16string(reason) + u"): nothing was saved.";
+        line = g_japanese
+                   ? u"ファイルに書き込めません（" + std::u16string(reason) + u"）。保存しませんでした。"
+                   : u"The file can't be written (" + std::u16string(reason) + u"): nothing was saved.";
     }
     copy_cut(out, size, line.c_str());
 }

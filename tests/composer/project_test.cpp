@@ -391,13 +391,14 @@ INSTANTIATE_TEST_SUITE_P(
                       ProjectSaveFault{"sync", old_song, [] { rzp_fault_arm(rzpFault::sync); }},
                       ProjectSaveFault{"close", old_song, [] { rzp_fault_arm(rzpFault::close); }},
                       ProjectSaveFault{"rename", old_song, [] { rzp_fault_arm(rzpFault::rename); }},
-                      ProjectSaveFault{"folder_is_a_file",
-                                       [](rztest::StagedBase& b) {
-                                           rztest::write_file(b / "plain", "a file, not a folder");
-                                           return b / "plain" / "song.rzkop";
-                                       },
-                                       [] {}, true,
-                                       u"The folder %f can't be written (Not a directory): nothing was saved."},
+                      ProjectSaveFault{
+                          "folder_is_a_file",
+                          [](rztest::StagedBase& b) {
+                              rztest::write_file(b / "plain", "a file, not a folder");
+                              return b / "plain" / "song.rzkop";
+                          },
+                          [] {}, true,
+                          u"The folder %f can't be written (Not a directory): nothing was saved."},
                       ProjectSaveFault{"engine_refuses", old_song,
                                        [] { g_composer.service->master->set_beat(300, 120.0f, 480); }, false,
                                        u"Nothing was saved."}),
@@ -443,9 +444,10 @@ TEST(ProjectTune, TheSuggestedFileFollowsTheProjectAndAFailureStillAnswersTrue) 
         c.presenter.answers.push_back(qoID_OK);
         EXPECT_TRUE(Project_OutputTune(g_composer.window));
         ASSERT_EQ(c.presenter.shown.size(), 1u);
-        EXPECT_EQ(c.presenter.shown[0].text, u"VOID\n" + wide(c.base / "nowhere" / "x" / "song.rztune") +
-                                                 u"\nThe folder " + wide(c.base / "nowhere" / "x") +
-                                                 u" can't be written (No such file or directory): nothing was saved.");
+        EXPECT_EQ(c.presenter.shown[0].text,
+                  u"VOID\n" + wide(c.base / "nowhere" / "x" / "song.rztune") + u"\nThe folder " +
+                      wide(c.base / "nowhere" / "x") +
+                      u" can't be written (No such file or directory): nothing was saved.");
         EXPECT_TRUE(g_composer.title_mark->is_set());
     });
 }

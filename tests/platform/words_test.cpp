@@ -168,11 +168,13 @@ const ReasonBoxCase k_reason_boxes[] = {
     {"a read-only song of one's own", true, false, 0755, true, 0444, true, false,
      u"open file\n%p\nThe file can't be written (Permission denied): nothing was saved."},
     {"a read-only song of one's own, in Japanese", true, true, 0755, true, 0444, true, false,
-     u"ファイルが開けませんでした\n%p\nファイルに書き込めません（アクセスが許可されていません）。保存しませんでした。"},
+     u"ファイルが開けませんでした\n%p\n"
+     u"ファイルに書き込めません（アクセスが許可されていません）。保存しませんでした。"},
     {"a writable file in a folder of root's", true, false, 0755, false, 0666, true, false,
      u"open file\n%p\nThe folder %f can't be written (Permission denied): nothing was saved."},
     {"a writable file in a folder of root's, in Japanese", true, true, 0755, false, 0666, true, false,
-     u"ファイルが開けませんでした\n%p\nフォルダ %f に書き込めません（アクセスが許可されていません）。保存しませんでした。"},
+     u"ファイルが開けませんでした\n%p\n"
+     u"フォルダ %f に書き込めません（アクセスが許可されていません）。保存しませんでした。"},
     {"a new file in a folder of root's", true, false, 0755, false, 0, true, false,
      u"open file\n%p\nThe folder %f can't be written (Permission denied): nothing was saved."},
     {"a disk that fails at the rename", false, false, 0755, false, 0644, true, true,
@@ -183,7 +185,8 @@ const ReasonBoxCase k_reason_boxes[] = {
      u"Can't open %p.\r\nPermission denied"},
     {"a song the user may not read, in Japanese", true, true, 0755, true, 0200, false, false,
      u"%p は開けません。\r\nアクセスが許可されていません"},
-    {"a missing song", false, false, 0755, false, 0, false, false, u"Can't open %p.\r\nNo such file or directory"},
+    {"a missing song", false, false, 0755, false, 0, false, false,
+     u"Can't open %p.\r\nNo such file or directory"},
     {"a missing song, in Japanese", false, true, 0755, false, 0, false, false,
      u"%p は開けません。\r\nファイルやフォルダがありません"},
 };
@@ -243,7 +246,8 @@ TEST_F(Words, TheBoxesOfAFailedSaveAndOpenNameTheFileAndTheSystemsReason) {
             const int answer = rztest::as_user({rztest::k_user, rztest::k_user_group, {}}, [&] {
                 const std::u16string shown = step();
                 if (shown == want) return 0;
-                std::fprintf(stderr, "the box said: %s\n", QString::fromStdU16String(shown).toUtf8().constData());
+                std::fprintf(stderr, "the box said: %s\n",
+                             QString::fromStdU16String(shown).toUtf8().constData());
                 return 1;
             });
             EXPECT_EQ(answer, 0) << "1: another text (above); below 0: the child";

@@ -455,7 +455,8 @@ TEST(RzrenderOutput, LinksWithoutAnEndAreRefusedWithTheirReason) {
         const std::vector<std::string> before = names_in(dir.path);
         const RenderRun r = render_run({song, "-o", dir.at("out.wav")});
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, "rzrender: cannot write " + dir.at("out.wav") + ": Too many levels of symbolic links\n");
+        EXPECT_EQ(r.err,
+                  "rzrender: cannot write " + dir.at("out.wav") + ": Too many levels of symbolic links\n");
         EXPECT_EQ(names_in(dir.path), before);
     }
 }

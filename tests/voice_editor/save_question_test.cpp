@@ -462,9 +462,9 @@ TEST_P(VoiceSaveQuestionNewVoice, YesSavesThroughSaveAsAndOnlyAWrittenFileLetsTh
     if (c.chosen) {
         EXPECT_FALSE(fs::exists(target));
         ASSERT_EQ(v.presenter.shown.size(), 3u);
-        EXPECT_EQ(v.presenter.shown[1].text,
-                  u"Export *.rzvoice\n" + target.u16string() + u"\nThe folder " +
-                      target.parent_path().u16string() + u" can't be written (Not a directory): nothing was saved.");
+        EXPECT_EQ(v.presenter.shown[1].text, u"Export *.rzvoice\n" + target.u16string() + u"\nThe folder " +
+                                                 target.parent_path().u16string() +
+                                                 u" can't be written (Not a directory): nothing was saved.");
     }
     EXPECT_TRUE(marked_after);
     EXPECT_EQ(title_after, u"rezona Voice [-]*");
