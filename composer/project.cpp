@@ -123,15 +123,7 @@ int read_scratch(const rznaService* song, const char16_t* path, rznaService** ou
 void refuse_file(rzpWindow* window, const char16_t* path, int code) {
     if (qoPathDialog* d = dialog(DLG_PROJECT_LOAD)) d->clear_name();
     if (qoPathDialog* d = dialog(DLG_PROJECT_SAVE)) d->save_last();
-    char16_t what[96];
-    engine_text(code, what, 96);
-    char16_t text[qoPath_buffer * 2];
-    const char16_t* format = g_composer.japanese ? u"%s は開けません。\r\n%s" : u"Can't open %s.\r\n%s";
-    if (!qoWide_format_path(text, format, path, what)) {
-        // A path near the limit makes the message too long for one buffer: the text alone.
-        qoWide_format_path(text, u"%s", what);
-    }
-    local_message_box(window, text, u"error", qoMB_ICONWARNING);
+    local_cant_open_box(window, path, code);
 }
 
 // The wait cursor for the life of a command, taken away on every return.

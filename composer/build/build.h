@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "framework/base/desc.h"
 #include "framework/base/path.h"
 #include "framework/platform/qt/window_handle.h"
 #include "framework/ui/win_messages.h"
@@ -37,6 +38,8 @@ struct BuildJob {
     // Written by the worker, read by the main thread once it is joined.
     int state = 1; // 0 done, 1 failed, 2 cancelled
     uint32_t elapsed_ms = 0;
+    // Why the file could not be written, when it was the file that failed.
+    qoSaveError save_error;
 };
 
 // Posted by the worker to the main window: the progress in percent (wparam), and the end.

@@ -55,7 +55,7 @@ intptr_t dlg_BuildProgress(rzpWindow* dialog, uint32_t message, uintptr_t wparam
         g_dialog = dialog;
         if (!job || !build_Start(job)) {
             g_dialog = nullptr;
-            local_save_failed_box(dialog, u"build", u"error", qoMB_ICONWARNING, job->path);
+            local_save_failed_box(dialog, u"build", u"error", qoMB_ICONWARNING, job->path, &job->save_error);
             rzp_dlg_end(dialog, 0);
             return 1;
         }
@@ -96,7 +96,7 @@ void Build_OnPosted(uint32_t message, uintptr_t wparam) {
 void build_Report(const BuildJob* job, rzpWindow* dialog) {
     if (!job) return;
     if (job->state == 1) {
-        dlgpart::warn(dialog, u"build");
+        local_save_failed_box(dialog, u"build", u"error", qoMB_ICONWARNING, job->path, &job->save_error);
         return;
     }
     if (job->state != 0) return;

@@ -33,6 +33,7 @@ struct Render {
     int64_t done = 0;
     int last_percent = 0;
     bool write_failed = false;
+    bool saving = false; // the file was asked for
 };
 
 void post(const BuildJob* job, uint32_t message, uintptr_t wparam) {
@@ -74,6 +75,7 @@ bool render_into_file(BuildJob* job, Render* r) {
     r->total = rzna_build_frames(*s, sps, job->scope == 1 ? job->play_sec : 0.0f, job->fadeout_sec);
     // A file the handle could not hold fails before anything is written.
     if (r->total < 0 || 44 + r->total * channels * 2 > qoDesc_max_size) return false;
+    r->saving = true;
     if (!r->desc->open_file_w(job->path)) return false;
     if (!r->writer->begin(r->desc, channels, sps, 16, static_cast<int>(r->total))) return false;
     const uint64_t started = qoClock_get().monotonic_ms();
@@ -102,6 +104,7 @@ bool build_ThreadProc(void* user) {
     } else {
         // What was written goes with the temporary file; the user's file stays as it was.
         desc.abandon();
+        job->save_error = r.saving ? qoDesc_last_save_error(job->path) : qoSaveError{};
         if (job->state != 2) job->state = 1;
         build_SetProgress(&r, 0);
     }

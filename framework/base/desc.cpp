@@ -1,8 +1,10 @@
 #include "framework/base/desc.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "framework/base/debug_log.h"
 #include "framework/base/first_error.h"
@@ -13,6 +15,15 @@
 namespace {
 
 constexpr int k_scratch_size = 260;
+
+thread_local qoSaveError g_save_error;
+// The path the last save of the thread was asked for, as it was given.
+thread_local std::u16string g_save_path;
+
+void note_save_error(int code, bool folder = false) {
+    g_save_error.code = code;
+    g_save_error.folder = folder;
+}
 
 } // namespace
 
@@ -45,6 +56,7 @@ bool qoDesc::close() {
                 ok = false;
             } else {
                 ok = rzp_save_commit(f, save_temp_, save_target_);
+                if (!ok) note_save_error(errno);
             }
         } else if (is_read_) {
             std::fclose(f);
@@ -72,6 +84,8 @@ bool qoDesc::close_and_delete() {
 
 void qoDesc::abandon() {
     if (data_ && is_file_ && save_temp_) {
+        // A write straight to the stream failed: its reason is the save's.
+        if (std::ferror(static_cast<FILE*>(data_)) && !g_save_error.code) note_save_error(errno);
         rzp_save_discard(static_cast<FILE*>(data_), save_temp_);
         data_ = nullptr;
     }
@@ -94,6 +108,9 @@ bool qoDesc::open_file_r(const char16_t* path) {
 
 bool qoDesc::open_file_w(const char16_t* path) {
     close();
+    g_save_error = {};
+    g_save_path.clear();
+    if (path) g_save_path = path;
     char* os = nullptr;
     if (!qoPath_to_os(path, &os)) return false;
     // Renamed over a link, the save would replace the link by a file of its own: it goes to
@@ -102,20 +119,28 @@ bool qoDesc::open_file_w(const char16_t* path) {
     const rzpSaveRefusal why = rzp_save_target(os, &target);
     std::free(os);
     if (why != rzpSaveRefusal::none) {
+        const int err = errno;
+        note_save_error(why == rzpSaveRefusal::not_regular ? 0 : err);
         qoDebugLog_put_wide(why == rzpSaveRefusal::folder        ? "save refused, a folder: "
                             : why == rzpSaveRefusal::not_regular ? "save refused, not a regular file: "
                                                                  : "save refused, no end to its links: ",
                             path);
+        errno = err;
         return false;
     }
     os = target;
     FILE* f = nullptr;
     char* temp = nullptr;
-    if (!rzp_save_begin(os, &f, &temp)) {
+    bool in_folder = false;
+    if (!rzp_save_begin(os, &f, &temp, &in_folder)) {
+        const int err = errno;
+        note_save_error(err, in_folder);
         std::free(os);
+        errno = err;
         return false;
     }
     if (!set_file_w(f)) {
+        note_save_error(errno);
         rzp_save_discard(f, temp);
         std::free(temp);
         std::free(os);
@@ -160,6 +185,20 @@ qoSaveRefusal qoDesc_save_refusal(const char16_t* path) {
         break;
     }
     return qoSaveRefusal::no_target;
+}
+
+qoSaveError qoDesc_last_save_error(const char16_t* path) {
+    if (!path || g_save_path != path) return {};
+    return g_save_error;
+}
+
+int qoDesc_read_refusal(const char16_t* path) {
+    if (!path || !*path) return ENOENT;
+    char* os = nullptr;
+    if (!qoPath_to_os(path, &os)) return ENAMETOOLONG;
+    const int why = rzp_read_refusal(os);
+    std::free(os);
+    return why;
 }
 
 void qoDesc_remove_saves_on_signals() {
@@ -316,6 +355,7 @@ bool qoDesc::write(const void* data, int element_size, int count) {
     if (end > qoDesc_max_size) return refuse_write();
     if (rzp_fwrite(data, static_cast<size_t>(element_size), static_cast<size_t>(count),
                    static_cast<FILE*>(data_)) != static_cast<size_t>(count)) {
+        if (save_temp_) note_save_error(errno);
         write_failed_ = true;
         return false;
     }

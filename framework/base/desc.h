@@ -100,6 +100,21 @@ bool qoVarint_decode(int* value, const uint8_t* bytes, int length);
 enum class qoSaveRefusal { none, not_regular, folder, no_target };
 qoSaveRefusal qoDesc_save_refusal(const char16_t* path);
 
+// Why a save failed, as far as the system said: its error number (0 when it named none), and
+// whether it was the folder that could not be written (no file could be made there).
+struct qoSaveError {
+    int code = 0;
+    bool folder = false;
+};
+// Why the calling thread's last save of path failed: set when open_file_w refuses or fails and
+// when a save's write or close fails (or it is abandoned after a failed write to its stream);
+// each open_file_w starts it empty. Empty when the thread's last save was of another path.
+qoSaveError qoDesc_last_save_error(const char16_t* path);
+
+// Why a path does not open for reading: 0 when it opens as a regular file; else the system's
+// error number, or -1 for a file that is not regular and not a folder (a FIFO, a device).
+int qoDesc_read_refusal(const char16_t* path);
+
 // From now on SIGINT and SIGTERM remove the temporary files of the saves under way before they
 // end the process (for command-line programs, whose saves may be long).
 void qoDesc_remove_saves_on_signals();

@@ -32,7 +32,8 @@ class qoFile2 {
     bool init(const char16_t* sub_folder, bool create);
     // The base becomes the program's settings folder of that name (qoSettingsFolder_open),
     // private to the user: the sub-folders open_w makes are 0700 and the files it writes 0600.
-    // 0 when it can be used; else the reason (as rzp_error_text reads it), and no base.
+    // 0 when it can be used; else the reason (an error number, or one of the settings folder's
+    // own), and no base.
     int init_settings(const char16_t* name);
     bool is_private() const { return private_; }
     void set_localize(const qoLanguageFolder* localizer) { localizer_ = localizer; }

@@ -5,8 +5,9 @@
 // in that folder instead, beside the data folders (tests, portable copies).
 #pragma once
 
-// The folder's path for the name ("temp_rzk") into a 260-unit buffer; false (with the reason,
-// as rzp_error_text reads it) when there is no state folder or the path is too long.
+// The folder's path for the name ("temp_rzk") into a 260-unit buffer; false (with the reason:
+// an error number, or one of the settings folder's own) when there is no state folder or the
+// path is too long.
 bool qoSettingsFolder_path(const char16_t* name, char16_t* out, int* reason);
 // The folder made ready for the user (rzp_settings_folder_open): made 0700 when missing, the
 // files of the old folder of that name beside the executable taken over once when it is the

@@ -85,12 +85,7 @@ void refuse_argument(const char* argument, int error) {
                                          : u"The path is too long: the programs open paths of up to 259 "
                                            u"characters.");
         } else {
-            char text[256];
-            rzp_resolve_error_text(error, text, sizeof text);
-            int i = 0;
-            for (; text[i] && i < 299; ++i)
-                reason[i] = static_cast<char16_t>(static_cast<unsigned char>(text[i]));
-            reason[i] = 0;
+            local_system_reason(error, reason, 300);
         }
         if (japanese) {
             append(g_refused_text, path.data());

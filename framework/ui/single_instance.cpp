@@ -336,11 +336,14 @@ bool qoTempFolder_init(qoFile2* temp, const char16_t* name) {
     if (reason == 0) return true;
     char16_t path[qoPath_buffer];
     if (!qoSettingsFolder_path(name, path, nullptr)) qoWide_copy(path, name);
-    // The system's words are ASCII.
-    const char* why = rzp_error_text(reason);
     char16_t wide_why[128] = {};
-    for (int i = 0; why[i] && i < 127; i++)
-        wide_why[i] = static_cast<char16_t>(static_cast<unsigned char>(why[i]));
+    if (const char* ours = rzp_settings_reason_text(reason)) {
+        // Our own words are ASCII.
+        for (int i = 0; ours[i] && i < 127; i++)
+            wide_why[i] = static_cast<char16_t>(static_cast<unsigned char>(ours[i]));
+    } else {
+        local_system_reason(reason, wide_why, 128);
+    }
     error_box_w(nullptr,
                 local_is_japanese() ? u"フォルダ %s を使えません。\n%s\n設定は保存されません。"
                                     : u"Can't use the folder %s.\n%s\nSettings will not be kept.",

@@ -1,8 +1,10 @@
 #include "framework/ui/words.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <string>
 
 #include "engine/data.h"
 #include "framework/base/desc.h"
@@ -11,6 +13,7 @@
 #include "framework/base/path.h"
 #include "framework/base/text.h"
 #include "framework/base/tool_io.h"
+#include "framework/platform/os/files.h"
 #include "framework/platform/qt/dialog_kit.h"
 #include "framework/platform/qt/qt_app.h"
 #include "framework/ui/ask_save.h"
@@ -175,12 +178,74 @@ int local_message_box(rzpWindow* owner, const char16_t* text, const char16_t* ca
     return qoMessage_box(owner, local_word(text), local_word(caption), style);
 }
 
+namespace {
+
+// The interface's own words for the system's reasons a file is not read or written.
+struct ReasonRow {
+    int code;
+    const char16_t* japanese;
+};
+// clang-format off
+const ReasonRow k_reasons[] = {
+    {EACCES, u"アクセスが許可されていません"},
+    {EPERM, u"操作が許可されていません"},
+    {ENOENT, u"ファイルやフォルダがありません"},
+    {ENOTDIR, u"フォルダではありません"},
+    {EISDIR, u"フォルダです"},
+    {ELOOP, u"シンボリックリンクの階層が多すぎます"},
+    {ENAMETOOLONG, u"名前が長すぎます"},
+    {ENOSPC, u"ディスクに空きがありません"},
+    {EDQUOT, u"ディスクの使用量の上限を超えました"},
+    {EROFS, u"読み出し専用のファイルシステムです"},
+    {EIO, u"入出力エラーです"},
+    {EFBIG, u"ファイルが大きすぎます"},
+    {ETXTBSY, u"使用中のファイルです"},
+    {EBUSY, u"使用中です"},
+    {EMFILE, u"開いているファイルが多すぎます"},
+    {ENFILE, u"開いているファイルが多すぎます"},
+    {ENOMEM, u"メモリが足りません"},
+};
+// clang-format on
+
+} // namespace
+
+void local_system_reason(int code, char16_t* out, int size) {
+    if (!out || size <= 0) return;
+    out[0] = 0;
+    if (g_japanese) {
+        for (const ReasonRow& r : k_reasons) {
+            if (r.code != code) continue;
+            int n = 0;
+            for (; r.japanese[n] && n < size - 1; n++)
+                out[n] = r.japanese[n];
+            out[n] = 0;
+            return;
+        }
+    }
+    // The "C" locale's texts are ASCII.
+    char text[128];
+    rzp_error_text(code, text, sizeof text);
+    int n = 0;
+    for (; text[n] && n < size - 1; n++)
+        out[n] = static_cast<char16_t>(static_cast<unsigned char>(text[n]));
+    out[n] = 0;
+}
+
 void local_cant_open_box(rzpWindow* owner, const char16_t* path, int code) {
     // The engine's texts are ASCII.
     const char* reason = error_text_safe(code);
-    char16_t what[32] = {};
+    char16_t what[128] = {};
     for (int i = 0; reason[i] && i < 31; i++)
         what[i] = static_cast<char16_t>(static_cast<unsigned char>(reason[i]));
+    // A file that could not be opened: the system says why, where it still does.
+    const int refusal = code == rznaERR_VOID && path ? qoDesc_read_refusal(path) : 0;
+    if (refusal == -1)
+        qoWide_copy(what, g_japanese ? u"通常のファイルではありません（FIFO やデバイス）"
+                                     : u"This is not a regular file (a FIFO or a device)");
+    else if (refusal == EISDIR)
+        qoWide_copy(what, g_japanese ? u"フォルダです" : u"This is a folder");
+    else if (refusal > 0)
+        local_system_reason(refusal, what, 128);
     char16_t text[qoPath_buffer];
     if (!qoWide_format_path(text, g_japanese ? u"%s は開けません。\r\n%s" : u"Can't open %s.\r\n%s",
                             path ? path : u"", what))
@@ -215,10 +280,58 @@ constexpr int kLongBox = 1024;
 
 } // namespace
 
+namespace {
+
+void copy_cut(char16_t* out, int size, const char16_t* text) {
+    int n = 0;
+    for (; text[n] && n < size - 1; n++)
+        out[n] = text[n];
+    out[n] = 0;
+}
+
+// The line of a failed save's box that says why, for a failure the system named (or none).
+void save_error_line(char16_t* out, int size, const qoSaveError& error, const char16_t* path) {
+    if (!error.code) {
+        copy_cut(out, size, g_japanese ? u"保存しませんでした。" : u"Nothing was saved.");
+        return;
+    }
+    char16_t reason[128];
+    local_system_reason(error.code, reason, 128);
+    std::u16string line;
+    if (error.folder) {
+        // The folder of the file as the box names it.
+        std::u16string folder;
+        if (path) {
+            const std::u16string p = path;
+            const size_t slash = p.rfind(u'/');
+            if (slash != std::u16string::npos) folder = slash == 0 ? u"/" : p.substr(0, slash);
+        }
+        if (g_japanese)
+            line = (folder.empty() ? u"フォルダ" : u"フォルダ " + folder + u" ") + u"に書き込めません（" +
+                   reason + u"）。保存しませんでした。";
+        else
+            line = (folder.empty() ? u"Its folder" : u"The folder " + folder) + u" can't be written (" +
+                   reason + u"): nothing was saved.";
+    } else {
+        line = g_japanese
+                   ? u"ファイルに書き込めません（" + std::u16string(reason) + u"）。保存しませんでした。"
+                   : u"The file can't be written (" + std::u16string(reason) + u"): nothing was saved.";
+    }
+    copy_cut(out, size, line.c_str());
+}
+
+} // namespace
+
 int local_save_failed_box(rzpWindow* owner, const char16_t* text, const char16_t* caption, unsigned style,
-                          const char16_t* path) {
+                          const char16_t* path, const qoSaveError* error) {
     const qoSaveRefusal why = path ? qoDesc_save_refusal(path) : qoSaveRefusal::none;
-    if (why == qoSaveRefusal::none) return local_message_box(owner, text, caption, style);
+    if (why == qoSaveRefusal::none) {
+        char16_t line[kLongBox];
+        save_error_line(line, kLongBox, error ? *error : qoDesc_last_save_error(path), path);
+        char16_t box[kLongBox];
+        join_lines(box, kLongBox, local_word(text), path ? path : u"", line);
+        return qoMessage_box(owner, box, local_word(caption), style);
+    }
     const char16_t* reason = nullptr;
     switch (why) {
     case qoSaveRefusal::not_regular:

@@ -10,6 +10,7 @@
 #include "framework/platform/qt/window_handle.h"
 
 class qoFile2;
+struct qoSaveError;
 
 struct qoLocalDialogRow {
     int32_t id;
@@ -82,18 +83,24 @@ const char16_t* local_word(const char16_t* english);
 // Japanese with a message table: text and caption are each replaced by the first row whose
 // English text equals them, ASCII case folded; then the box. Answers the box's answer.
 int local_message_box(rzpWindow* owner, const char16_t* text, const char16_t* caption, unsigned style);
-// The box that says a file did not open: "Can't open PATH.\r\nREASON" with the engine's text
-// for its error code, in the interface's language, caption "error". A path too long for the
-// text leaves the reason alone.
+// The box that says a file did not open: "Can't open PATH.\r\nREASON" in the interface's
+// language, caption "error". The reason is the engine's text for its error code; for a file
+// that could not be opened (code 1), the system's reason when the file does not open now. A
+// path too long for the text leaves the reason alone.
 void local_cant_open_box(rzpWindow* owner, const char16_t* path, int code);
+// The system's reason for an error number, in the interface's language: its own words where
+// there are some, else the system's (English) text. Cut to size.
+void local_system_reason(int code, char16_t* out, int size);
 // The box without the tables.
 int message_box(rzpWindow* owner, const char16_t* text, const char16_t* caption, unsigned style);
 
-// The box of a document save that failed: as local_message_box, and when the save was refused
-// because path leads to what a save never replaces (a FIFO, a device, a folder, links without
-// an end), the box names the file and says so in the interface's language.
+// The box of a document save that failed: the text (translated as local_message_box does), the
+// file and why, in the interface's language: what a save never replaces (a FIFO, a device, a
+// folder, links without an end) as the path leads there now, else the system's reason of the
+// failed save (why, or that of the calling thread's last save of path), the folder named when
+// no file could be made there. Nothing was saved, and the box says so.
 int local_save_failed_box(rzpWindow* owner, const char16_t* text, const char16_t* caption, unsigned style,
-                          const char16_t* path);
+                          const char16_t* path, const qoSaveError* why = nullptr);
 // The start-up box of an image sheet that did not load: "load img." and the file (the folder's
 // "img/<sheet>.png", or the program folder's "<folder_name>/img/<sheet>.png" when the folder is
 // missing; no file when sheet is null, as for a surface that could not be made), with the

@@ -282,7 +282,9 @@ TEST(ComposerBuild, AFileThatFailsShowsBuildAndKeepsTheOldOne) {
             rztest::build_menu();
             rzp_fault_clear();
             ASSERT_EQ(c.presenter.shown.size(), 1u);
-            EXPECT_EQ(c.presenter.shown[0].text, u"build");
+            EXPECT_EQ(c.presenter.shown[0].text,
+                      u"build\n" + out.u16string() +
+                          u"\nThe file can't be written (Input/output error): nothing was saved.");
             EXPECT_EQ(c.presenter.shown[0].caption, u"error");
             EXPECT_EQ(rztest::read_bytes(out), old);
         }
@@ -321,7 +323,7 @@ TEST(ComposerBuild, ASongPastTheFileSizeLimitFailsBeforeAnythingIsWritten) {
             });
             rztest::build_menu();
             ASSERT_EQ(c.presenter.shown.size(), 1u);
-            EXPECT_EQ(c.presenter.shown[0].text, u"build");
+            EXPECT_EQ(c.presenter.shown[0].text, u"build\n" + out.u16string() + u"\nNothing was saved.");
             EXPECT_FALSE(fs::exists(out));
             EXPECT_EQ(moved, 0);
         }

@@ -136,7 +136,8 @@ TEST(ComposerCommands, EachMenuCommandReachesItsAction) {
         boxes = c.presenter.shown.size();
         ASSERT_TRUE(rzp_menu_choose(menu, 40047));
         ASSERT_EQ(c.presenter.shown.size(), boxes + 1);
-        EXPECT_EQ(c.presenter.shown.back().text, u"Can't open /nowhere/gone.rzkop.\r\nVOID");
+        EXPECT_EQ(c.presenter.shown.back().text,
+                  u"Can't open /nowhere/gone.rzkop.\r\nNo such file or directory");
         EXPECT_EQ(g_composer.history->count(), 0);
 
         // Ids the table does not list do nothing.

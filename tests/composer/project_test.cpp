@@ -273,7 +273,7 @@ TEST(ProjectLoad, AStartOnAFileThatCannotBeOpenedBeginsWithTheEmptySong) {
     ASSERT_TRUE(c.hook_ran);
 }
 
-TEST(ProjectLoad, AMissingFileKeepsTheSongAndSaysVoid) {
+TEST(ProjectLoad, AMissingFileKeepsTheSongAndSaysWhy) {
     ComposerRun c;
     c.presenter.answer = qoID_OK;
     in_composer(c, [&] {
@@ -284,7 +284,7 @@ TEST(ProjectLoad, AMissingFileKeepsTheSongAndSaysVoid) {
         EXPECT_FALSE(LoadProject(g_composer.window, wide(gone).c_str(), nullptr, nullptr));
         EXPECT_EQ(g_composer.service->unit_num(), units);
         ASSERT_EQ(c.presenter.shown.size(), 1u);
-        EXPECT_EQ(c.presenter.shown[0].text, u"Can't open " + wide(gone) + u".\r\nVOID");
+        EXPECT_EQ(c.presenter.shown[0].text, u"Can't open " + wide(gone) + u".\r\nNo such file or directory");
         EXPECT_EQ(c.presenter.shown[0].caption, u"error");
         EXPECT_EQ(ComposerRun::title(), u"rezona Kalidor [demo.rzkop]");
         EXPECT_FALSE(rzp_cursor_is_wait());
@@ -329,7 +329,7 @@ TEST(ProjectHistory, AGoneEntryIsRemovedByItsPathAfterAYesSave) {
         EXPECT_EQ(std::u16string(his->entry(0)), wide(saved));
         EXPECT_TRUE(fs::exists(saved));
         ASSERT_EQ(c.presenter.shown.size(), 2u);
-        EXPECT_EQ(c.presenter.shown[1].text, u"Can't open " + wide(gone) + u".\r\nVOID");
+        EXPECT_EQ(c.presenter.shown[1].text, u"Can't open " + wide(gone) + u".\r\nNo such file or directory");
     });
 }
 
@@ -340,6 +340,8 @@ struct ProjectSaveFault {
     std::function<fs::path(rztest::StagedBase&)> target; // where the save goes
     std::function<void()> arm;
     bool by_dialog = false; // chosen in the save dialog rather than remembered
+    // The box's last line, which says why; %f the target's folder.
+    std::u16string why = u"The file can't be written (Input/output error): nothing was saved.";
 };
 
 class ProjectSaveFailure : public ::testing::TestWithParam<ProjectSaveFault> {};
@@ -366,7 +368,10 @@ TEST_P(ProjectSaveFailure, KeepsTheOldFileAndTheMark) {
         rzp_fault_clear();
         g_composer.service->master->set_beat(4, 120.0f, 480);
         ASSERT_EQ(c.presenter.shown.size(), 1u);
-        EXPECT_EQ(c.presenter.shown[0].text, u"open file");
+        std::u16string why = GetParam().why;
+        if (const size_t at = why.find(u"%f"); at != std::u16string::npos)
+            why.replace(at, 2, wide(target.parent_path()));
+        EXPECT_EQ(c.presenter.shown[0].text, u"open file\n" + wide(target) + u"\n" + why);
         EXPECT_TRUE(g_composer.title_mark->is_set());
         EXPECT_EQ(ComposerRun::title(), title);
         EXPECT_EQ(g_composer.history->count(), 0);
@@ -389,14 +394,17 @@ INSTANTIATE_TEST_SUITE_P(
                       ProjectSaveFault{"sync", old_song, [] { rzp_fault_arm(rzpFault::sync); }},
                       ProjectSaveFault{"close", old_song, [] { rzp_fault_arm(rzpFault::close); }},
                       ProjectSaveFault{"rename", old_song, [] { rzp_fault_arm(rzpFault::rename); }},
-                      ProjectSaveFault{"folder_is_a_file",
-                                       [](rztest::StagedBase& b) {
-                                           rztest::write_file(b / "plain", "a file, not a folder");
-                                           return b / "plain" / "song.rzkop";
-                                       },
-                                       [] {}, true},
+                      ProjectSaveFault{
+                          "folder_is_a_file",
+                          [](rztest::StagedBase& b) {
+                              rztest::write_file(b / "plain", "a file, not a folder");
+                              return b / "plain" / "song.rzkop";
+                          },
+                          [] {}, true,
+                          u"The folder %f can't be written (Not a directory): nothing was saved."},
                       ProjectSaveFault{"engine_refuses", old_song,
-                                       [] { g_composer.service->master->set_beat(300, 120.0f, 480); }}),
+                                       [] { g_composer.service->master->set_beat(300, 120.0f, 480); }, false,
+                                       u"Nothing was saved."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProjectSave, SaveLoadSaveWritesTheSameBytesAndNamesTheFile) {
@@ -541,7 +549,10 @@ TEST(ProjectTune, TheSuggestedFileFollowsTheProjectAndAFailureStillAnswersTrue) 
         c.presenter.answers.push_back(qoID_OK);
         EXPECT_TRUE(Project_OutputTune(g_composer.window));
         ASSERT_EQ(c.presenter.shown.size(), 1u);
-        EXPECT_EQ(c.presenter.shown[0].text, u"VOID");
+        EXPECT_EQ(c.presenter.shown[0].text,
+                  u"VOID\n" + wide(c.base / "nowhere" / "x" / "song.rztune") + u"\nThe folder " +
+                      wide(c.base / "nowhere" / "x") +
+                      u" can't be written (No such file or directory): nothing was saved.");
         EXPECT_TRUE(g_composer.title_mark->is_set());
     });
 }

@@ -327,7 +327,9 @@ TEST_F(Voices, ExportSuggestsASafeNameAndAFailedWriteKeepsTheOldFile) {
         rzp_fault_arm(fault);
         EXPECT_FALSE(Woice_Export(0));
         rzp_fault_clear();
-        EXPECT_EQ(presenter.shown.back().text, u"export");
+        EXPECT_EQ(presenter.shown.back().text,
+                  u"export\n" + target.u16string() +
+                      u"\nThe file can't be written (Input/output error): nothing was saved.");
         std::ifstream in(target, std::ios::binary);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");
         EXPECT_EQ(dir.names(), (std::vector<std::string>{"my_material", "out.wav", "temp_rzk", "x.wav"}))

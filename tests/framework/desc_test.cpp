@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "bytes.h"
+#include "as_user.h"
 #include "framework/base/desc.h"
 #include "framework/platform/os/files.h"
 #include "temp_dir.h"
@@ -431,6 +434,147 @@ TEST(DescSave, KeepsThePermissionsOfTheFileItReplaces) {
     struct stat st;
     ASSERT_EQ(stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+// Who saves over whose file, and what the file is afterwards. A save needs the right to write
+// the file it replaces; the new file keeps the old one's owner and group wherever the saver
+// may give them, and a set-id bit goes where its owner or group could not be kept.
+struct OwnerCase {
+    const char* what;
+    rztest::UserIds saver;
+    uid_t folder_uid; // the folder's owner; its group is the shared group
+    mode_t folder_mode;
+    uid_t file_uid;
+    gid_t file_gid;
+    mode_t file_mode;
+    bool through_link; // the save names a link beside the file
+    int refused;       // the reason of a refused save; 0 when it goes through
+    uid_t uid_after;
+    gid_t gid_after;
+    mode_t mode_after;
+};
+
+constexpr uid_t k_root = 0;
+const rztest::UserIds k_as_root{0, 0, {}};
+const rztest::UserIds k_as_user{rztest::k_plain_uid, rztest::k_plain_gid, {}};
+const rztest::UserIds k_as_member{rztest::k_plain_uid, rztest::k_plain_gid, {rztest::k_shared_gid}};
+constexpr uid_t U = rztest::k_plain_uid;
+constexpr gid_t UG = rztest::k_plain_gid;
+constexpr gid_t SG = rztest::k_shared_gid;
+constexpr uid_t O = rztest::k_stranger_uid;
+constexpr gid_t OG = rztest::k_stranger_gid;
+
+const OwnerCase k_owner_cases[] = {
+    {"the owner over its own read-only song", k_as_user, U, 0755, U, UG, 0444, false, EACCES, U, UG, 0444},
+    {"the owner through a link to its own read-only song", k_as_user, U, 0755, U, UG, 0444, true, EACCES, U,
+     UG, 0444},
+    {"root over a read-only song", k_as_root, U, 0755, U, UG, 0444, false, 0, U, UG, 0444},
+    {"root over a user's private song", k_as_root, U, 0755, U, UG, 0640, false, 0, U, UG, 0640},
+    {"root through a link to a user's private song", k_as_root, U, 0755, U, UG, 0640, true, 0, U, UG, 0640},
+    {"root over a user's set-user-ID file", k_as_root, U, 0755, U, UG, 04755, false, 0, U, UG, 04755},
+    {"a member of the file's group in a shared folder", k_as_member, k_root, 0777, O, SG, 0660, false, 0, U,
+     SG, 0660},
+    {"a member of the group over another's set-id file", k_as_member, k_root, 0777, O, SG, 06775, false, 0, U,
+     SG, 02775},
+    {"the owner over its set-group-ID file of a group it is not in", k_as_user, U, 0755, U, SG, 02775, false,
+     0, U, UG, 0775},
+    {"a stranger over another's set-id file in a folder open to all", k_as_user, k_root, 0777, O, OG, 06777,
+     false, 0, U, UG, 0777},
+    {"the owner over its writable file in a folder of root's", k_as_user, k_root, 0755, U, UG, 0666, false,
+     EACCES, U, UG, 0666},
+};
+
+TEST(DescSaveUsers, ASaveNeedsTheRightToWriteAndKeepsOwnerAndGroupWhereItMay) {
+    if (::geteuid() != 0) GTEST_SKIP() << "other users' files need root";
+    for (const OwnerCase& c : k_owner_cases) {
+        SCOPED_TRACE(c.what);
+        TempDir top;
+        ASSERT_EQ(chmod(top.path.c_str(), 0755), 0);
+        const auto folder = top / "songs";
+        ASSERT_TRUE(std::filesystem::create_directory(folder));
+        ASSERT_EQ(chown(folder.c_str(), c.folder_uid, rztest::k_shared_gid), 0);
+        ASSERT_EQ(chmod(folder.c_str(), c.folder_mode), 0);
+        const auto file = folder / "song.rzkop";
+        rztest::write_file(file, "old");
+        ASSERT_EQ(chown(file.c_str(), c.file_uid, c.file_gid), 0);
+        ASSERT_EQ(chmod(file.c_str(), c.file_mode), 0);
+        auto named = file;
+        if (c.through_link) {
+            named = folder / "link.rzkop";
+            ASSERT_EQ(symlink("song.rzkop", named.c_str()), 0);
+        }
+        const std::vector<std::string> names_before = rztest::names_in(folder);
+        const std::u16string path = u16(named.string());
+        // 0 saved; else the reason the save was refused at its start (100 when it failed later).
+        const int answer = rztest::as_user(c.saver, [&] {
+            qoDesc d;
+            errno = 0;
+            if (!d.open_file_w(path.c_str())) return errno > 0 && errno < 100 ? errno : 99;
+            return d.write_text("new") && d.close() ? 0 : 100;
+        });
+        EXPECT_EQ(answer, c.refused);
+        EXPECT_EQ(rztest::read_file(file), c.refused ? "old" : "new");
+        EXPECT_EQ(rztest::names_in(folder), names_before) << "no temporary file is left";
+        struct stat st;
+        ASSERT_EQ(lstat(file.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_uid, c.uid_after);
+        EXPECT_EQ(st.st_gid, c.gid_after);
+        EXPECT_EQ(st.st_mode & 07777, c.mode_after);
+    }
+}
+
+// A failed save's reason is what the system said at the step that failed; it is the reason of
+// the calling thread's last save, and only of its path, so that a box never shows the reason of
+// another save.
+TEST(DescSave, TheReasonOfAFailedSaveIsThatOfTheThreadsLastSaveOfItsPath) {
+    FaultGuard guard;
+    TempDir dir;
+    rztest::write_file(dir / "plain", "a file, not a folder");
+    const std::u16string a = u16((dir / "a.rzkop").string());
+    const std::u16string b = u16((dir / "b.rzkop").string());
+    const auto save = [](const std::u16string& path, rzpFault fault, bool armed) {
+        qoDesc d;
+        if (!d.open_file_w(path.c_str())) return false;
+        if (armed) rzp_fault_arm(fault);
+        const bool ok = d.write_text("x") && d.close();
+        rzp_fault_clear();
+        return ok;
+    };
+    struct Row {
+        const char* what;
+        std::u16string path;
+        rzpFault fault;
+        bool armed;
+        int code_after; // the reason of the row's path, then
+        bool folder_after;
+    } rows[] = {
+        {"the rename of a fails", a, rzpFault::rename, true, EIO, false},
+        {"a write of a fails", a, rzpFault::write, true, EIO, false},
+        {"a is saved", a, rzpFault::write, false, 0, false},
+        {"the sync of a fails", a, rzpFault::sync, true, EIO, false},
+        {"b is saved after it", b, rzpFault::write, false, 0, false},
+        {"a in a folder that is a file", u16((dir / "plain" / "a.rzkop").string()), rzpFault::write, false,
+         ENOTDIR, true},
+        {"a in a missing folder", u16((dir / "gone" / "a.rzkop").string()), rzpFault::write, false, ENOENT,
+         true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const bool saved = save(r.path, r.fault, r.armed);
+        EXPECT_EQ(saved, r.code_after == 0);
+        const qoSaveError got = qoDesc_last_save_error(r.path.c_str());
+        EXPECT_EQ(got.code, r.code_after);
+        EXPECT_EQ(got.folder, r.folder_after);
+        if (r.path != a) {
+            EXPECT_EQ(qoDesc_last_save_error(a.c_str()).code, 0) << "another path's save came since";
+        }
+    }
+    // Another thread's failure is that thread's.
+    std::thread other([&] { EXPECT_FALSE(save(b, rzpFault::rename, true)); });
+    other.join();
+    EXPECT_EQ(qoDesc_last_save_error(b.c_str()).code, 0);
+    EXPECT_EQ(qoDesc_last_save_error(nullptr).code, 0);
 }
 
 TEST(DescSave, FailsWhenTheTargetCannotBeReplaced) {

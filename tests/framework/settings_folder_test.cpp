@@ -546,19 +546,18 @@ TEST_P(SettingsFolderUnusable, AnswersTheReasonAndChangesNothing) {
     const int mode = mode_of(folder);
     const int code =
         in_child([&] { return open_folder(folder, {}) == row.reason ? 0 : 1; }, row.as_user ? 1000 : -1);
-    EXPECT_EQ(code, 0) << rzp_error_text(row.reason);
+    EXPECT_EQ(code, 0) << row.reason;
     EXPECT_EQ(mode_of(folder), mode);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, SettingsFolderUnusable, ::testing::ValuesIn(k_unusable_rows),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(SettingsFolderReason, TheSystemsWordsAreTheCLocalesAndOursAreNamed) {
-    EXPECT_STREQ(rzp_error_text(EACCES), "Permission denied");
-    EXPECT_STREQ(rzp_error_text(ENOTDIR), "Not a directory");
-    EXPECT_STREQ(rzp_error_text(rzp_k_other_owner), "It belongs to another user");
-    EXPECT_STREQ(rzp_error_text(rzp_k_no_home), "No home folder is known for this user");
-    EXPECT_NE(rzp_error_text(999999), nullptr);
+TEST(SettingsFolderReason, OurReasonsAreNamedAndTheSystemsAreLeftToIt) {
+    EXPECT_STREQ(rzp_settings_reason_text(rzp_k_other_owner), "It belongs to another user");
+    EXPECT_STREQ(rzp_settings_reason_text(rzp_k_no_home), "No home folder is known for this user");
+    for (int system : {EACCES, ENOTDIR, 999999})
+        EXPECT_EQ(rzp_settings_reason_text(system), nullptr) << system;
 }
 
 } // namespace

@@ -282,7 +282,9 @@ TEST(NoiseCommands, InJapaneseTheFailedLoadAndSaveBoxesAreTranslated) {
     ASSERT_EQ(n.presenter.shown.size(), 2u);
     EXPECT_EQ(n.presenter.shown[0].text, u"音源の読み込みに失敗しました");
     EXPECT_EQ(n.presenter.shown[0].caption, u"エラー");
-    EXPECT_EQ(n.presenter.shown[1].text, u"音源の保存に失敗しました");
+    // Nothing was written, so the system has no reason to give.
+    EXPECT_EQ(n.presenter.shown[1].text,
+              u"音源の保存に失敗しました\n" + (n.base / "out.wav").u16string() + u"\n保存しませんでした。");
     EXPECT_EQ(n.presenter.shown[1].caption, u"エラー");
     ASSERT_EQ(n.presenter.files.size(), 1u);
     EXPECT_EQ(n.presenter.files[0].title, u"WAV形式で保存する");

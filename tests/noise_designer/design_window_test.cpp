@@ -260,10 +260,11 @@ TEST(NoiseDesignFiles, AFileThatCannotBeOpenedChangesNothingAndTheBoxNamesIt) {
         bool folder;
         std::string bytes; // empty: no file
         const char16_t* reason;
+        const char16_t* japanese_reason = nullptr; // the system's reason has words of its own
     };
     const Case cases[] = {
-        {"missing", false, "", u"VOID"},
-        {"a folder", true, "", u"VOID"},
+        {"missing", false, "", u"No such file or directory", u"ファイルやフォルダがありません"},
+        {"a folder", true, "", u"This is a folder", u"フォルダです"},
         {"bad magic", false, std::string("RZNOISX-") + std::string("\x22\x4F\x33\x01\x10\x00", 6),
          u"inv code"},
         {"cut short", false, std::string("RZNOISE-\x22", 9), u"desc r"},
@@ -303,8 +304,9 @@ TEST(NoiseDesignFiles, AFileThatCannotBeOpenedChangesNothingAndTheBoxNamesIt) {
                 EXPECT_EQ(std::u16string(remembered), u16(two));
                 ASSERT_EQ(n.presenter.shown.size(), boxes + 1);
                 const auto& box = n.presenter.shown.back();
-                EXPECT_EQ(box.text, japanese ? u16(bad) + u" は開けません。\r\n" + c.reason
-                                             : u"Can't open " + u16(bad) + u".\r\n" + c.reason);
+                const std::u16string reason = japanese && c.japanese_reason ? c.japanese_reason : c.reason;
+                EXPECT_EQ(box.text, japanese ? u16(bad) + u" は開けません。\r\n" + reason
+                                             : u"Can't open " + u16(bad) + u".\r\n" + reason);
                 EXPECT_EQ(box.caption, japanese ? u"エラー" : u"error");
             }
             n.quit_dropping_changes();
@@ -379,8 +381,14 @@ TEST(NoiseDesignFiles, AFailedSaveShowsTheBoxAndKeepsTheOldFile) {
     };
     EXPECT_EQ(n.run(), 0);
     ASSERT_EQ(n.presenter.shown.size(), 5u);
-    for (const auto& s : n.presenter.shown) {
-        EXPECT_EQ(s.text, u"save rznoise error");
+    for (size_t i = 0; i < n.presenter.shown.size(); i++) {
+        const auto& s = n.presenter.shown[i];
+        // The injected faults fail as a failing disk does; the last save's folder is a file.
+        const fs::path file = i < 4 ? kept : n.base / "plain" / "x.rznoise";
+        EXPECT_EQ(s.text, u"save rznoise error\n" + u16(file) +
+                              (i < 4 ? u"\nThe file can't be written (Input/output error): nothing was saved."
+                                     : u"\nThe folder " + u16(file.parent_path()) +
+                                           u" can't be written (Not a directory): nothing was saved."));
         EXPECT_EQ(s.caption, u"error");
     }
     EXPECT_EQ(bytes_of(kept), old_bytes);

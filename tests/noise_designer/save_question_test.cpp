@@ -283,7 +283,7 @@ const RefusedCase k_refused[] = {
     {"drop_picture", Way::drop, "picture.rznoise", k_png, sizeof k_png - 1, u"inv code"},
     {"hand_over_cut", Way::hand_over, "cut.rznoise", k_cut, sizeof k_cut - 1, u"desc r"},
     {"hand_over_picture", Way::hand_over, "picture.png", k_png, sizeof k_png - 1, u"inv code"},
-    {"hand_over_missing", Way::hand_over, "gone.rznoise", nullptr, 0, u"VOID"},
+    {"hand_over_missing", Way::hand_over, "gone.rznoise", nullptr, 0, u"No such file or directory"},
 };
 
 class NoiseRefusedDesign : public ::testing::TestWithParam<RefusedCase> {};
@@ -459,7 +459,9 @@ TEST_P(NoiseSaveQuestionNewDesign, YesSavesThroughSaveAsAndOnlyAWrittenFileLetsT
     if (c.chosen) {
         EXPECT_FALSE(fs::exists(target));
         ASSERT_EQ(n.presenter.shown.size(), 3u);
-        EXPECT_EQ(n.presenter.shown[1].text, u"save rznoise error");
+        EXPECT_EQ(n.presenter.shown[1].text, u"save rznoise error\n" + u16(target) + u"\nThe folder " +
+                                                 u16(target.parent_path()) +
+                                                 u" can't be written (Not a directory): nothing was saved.");
     }
     EXPECT_EQ(title_after, u"Design Noise [-]*");
 }

@@ -14,12 +14,17 @@
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "engine/data.h"
 #include "framework/base/desc.h"
 #include "framework/base/first_error.h"
 #include "framework/base/tool_io.h"
+#include "framework/platform/os/files.h"
 #include "framework/platform/qt/boxes.h"
 #include "framework/ui/ask_save.h"
 #include "framework/ui/localize_walk.h"
@@ -27,8 +32,10 @@
 #include "framework/ui/presenter_qt.h"
 #include "framework/ui/win_messages.h"
 #include "framework/ui/words.h"
+#include "as_user.h"
 #include "scripted_dialogs.h"
 #include "shell_support.h"
+#include "tests/framework/temp_dir.h"
 
 extern const qoMenuTable rzmenus_test;
 
@@ -139,6 +146,122 @@ TEST_F(Words, AProgramsRowsExtendTheSharedRowsAndItsOwnWordWins) {
     EXPECT_EQ(std::u16string(local_word(u"open file")), u"open file") << "a table of its own alone";
     EXPECT_FALSE(local_set_message_table_shared(nullptr, 1));
     EXPECT_EQ(std::u16string(local_word(u"error")), u"error") << "a refused table leaves none";
+}
+
+// The boxes of a failed save and of a file that did not open name the file and say why: the
+// system's reason, in the interface's language. Each case prepares a folder "songs" with
+// "song.rzkop", then takes its step as the given user, in a child when that is not root.
+struct ReasonBoxCase {
+    const char* what;
+    bool as_user; // user 1000 (root only), else the test's own user
+    bool japanese;
+    mode_t folder_mode;   // "songs", owned by the user when as_user and writable
+    bool folder_of_users; // the user owns "songs"
+    mode_t file_mode;     // 0: no "song.rzkop"; else its mode (the user's file when as_user)
+    bool save;            // a save of song.rzkop, else an open of it
+    bool fault_rename;    // the save's rename fails (a failing disk)
+    // The box's text: %p the file, %f its folder.
+    const char16_t* text;
+};
+
+const ReasonBoxCase k_reason_boxes[] = {
+    {"a read-only song of one's own", true, false, 0755, true, 0444, true, false,
+     u"open file\n%p\nThe file can't be written (Permission denied): nothing was saved."},
+    {"a read-only song of one's own, in Japanese", true, true, 0755, true, 0444, true, false,
+     u"ファイルが開けませんでした\n%p\n"
+     u"ファイルに書き込めません（アクセスが許可されていません）。保存しませんでした。"},
+    {"a writable file in a folder of root's", true, false, 0755, false, 0666, true, false,
+     u"open file\n%p\nThe folder %f can't be written (Permission denied): nothing was saved."},
+    {"a writable file in a folder of root's, in Japanese", true, true, 0755, false, 0666, true, false,
+     u"ファイルが開けませんでした\n%p\n"
+     u"フォルダ %f に書き込めません（アクセスが許可されていません）。保存しませんでした。"},
+    {"a new file in a folder of root's", true, false, 0755, false, 0, true, false,
+     u"open file\n%p\nThe folder %f can't be written (Permission denied): nothing was saved."},
+    {"a disk that fails at the rename", false, false, 0755, false, 0644, true, true,
+     u"open file\n%p\nThe file can't be written (Input/output error): nothing was saved."},
+    {"a disk that fails at the rename, in Japanese", false, true, 0755, false, 0644, true, true,
+     u"ファイルが開けませんでした\n%p\nファイルに書き込めません（入出力エラーです）。保存しませんでした。"},
+    {"a song the user may not read", true, false, 0755, true, 0200, false, false,
+     u"Can't open %p.\r\nPermission denied"},
+    {"a song the user may not read, in Japanese", true, true, 0755, true, 0200, false, false,
+     u"%p は開けません。\r\nアクセスが許可されていません"},
+    {"a missing song", false, false, 0755, false, 0, false, false,
+     u"Can't open %p.\r\nNo such file or directory"},
+    {"a missing song, in Japanese", false, true, 0755, false, 0, false, false,
+     u"%p は開けません。\r\nファイルやフォルダがありません"},
+};
+
+std::u16string with_paths(std::u16string text, const std::filesystem::path& file) {
+    for (const auto& [mark, value] : {std::pair<std::u16string, std::u16string>{u"%p", file.u16string()},
+                                      {u"%f", file.parent_path().u16string()}}) {
+        for (size_t at = text.find(mark); at != std::u16string::npos; at = text.find(mark, at + value.size()))
+            text.replace(at, mark.size(), value);
+    }
+    return text;
+}
+
+TEST_F(Words, TheBoxesOfAFailedSaveAndOpenNameTheFileAndTheSystemsReason) {
+    const bool root = ::geteuid() == 0;
+    ASSERT_TRUE(local_set_message_table_shared(nullptr, 0));
+    for (const ReasonBoxCase& c : k_reason_boxes) {
+        SCOPED_TRACE(c.what);
+        if (c.as_user && !root) continue; // another user's rights need root
+        rztest::TempDir top;
+        ASSERT_EQ(chmod(top.path.c_str(), 0755), 0);
+        const auto folder = top.path / "songs";
+        ASSERT_TRUE(std::filesystem::create_directory(folder));
+        ASSERT_EQ(chmod(folder.c_str(), c.folder_mode), 0);
+        const auto file = folder / "song.rzkop";
+        if (c.file_mode) {
+            std::ofstream(file) << "old";
+            ASSERT_EQ(chmod(file.c_str(), c.file_mode), 0);
+        }
+        if (c.as_user && c.folder_of_users) {
+            ASSERT_EQ(chown(folder.c_str(), rztest::k_plain_uid, rztest::k_plain_gid), 0);
+        }
+        if (c.as_user && c.file_mode) {
+            ASSERT_EQ(chown(file.c_str(), rztest::k_plain_uid, rztest::k_plain_gid), 0);
+        }
+        const std::u16string path = file.u16string();
+        const std::u16string want = with_paths(c.text, file);
+        presenter_.shown.clear();
+        local_set_japanese(c.japanese);
+        // What the box said, or why there was none.
+        const auto step = [&]() -> std::u16string {
+            if (c.save) {
+                qoDesc d;
+                if (d.open_file_w(path.c_str())) {
+                    if (c.fault_rename) rzp_fault_arm(rzpFault::rename);
+                    const bool saved = d.write_text("new") && d.close();
+                    rzp_fault_clear();
+                    if (saved) return u"<saved>";
+                }
+                local_save_failed_box(nullptr, u"open file", u"error", qoMB_ICONWARNING, path.c_str());
+            } else {
+                local_cant_open_box(nullptr, path.c_str(), rznaERR_VOID);
+            }
+            return presenter_.shown.size() == 1 ? presenter_.shown[0].text : u"<no box>";
+        };
+        if (c.as_user) {
+            const int answer = rztest::as_user({rztest::k_plain_uid, rztest::k_plain_gid, {}}, [&] {
+                const std::u16string shown = step();
+                if (shown == want) return 0;
+                std::fprintf(stderr, "the box said: %s\n",
+                             QString::fromStdU16String(shown).toUtf8().constData());
+                return 1;
+            });
+            EXPECT_EQ(answer, 0) << "1: another text (above); below 0: the child";
+        } else {
+            EXPECT_EQ(step(), want);
+        }
+        if (c.file_mode && c.save) {
+            std::ifstream in(file);
+            std::string bytes;
+            std::getline(in, bytes);
+            EXPECT_EQ(bytes, "old");
+        }
+        EXPECT_EQ(rztest::names_in(folder).size(), c.file_mode ? 1u : 0u) << "no temporary file is left";
+    }
 }
 
 TEST_F(Words, MenuTableKeepsCaseWalksTranslatedPopupsOnlyAndReadsThirtyOneUnits) {

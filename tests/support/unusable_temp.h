@@ -34,7 +34,7 @@ inline const UnusableTempRow k_unusable_temp_rows[] = {
          std::ofstream(t) << "a file where the temp folder goes";
          return true;
      },
-     u"Not a directory", true},
+     u"フォルダではありません", true},
     {"a_link_to_nothing",
      [](const std::filesystem::path& t) {
          std::filesystem::create_symlink(t.parent_path() / "gone", t);

@@ -140,6 +140,7 @@ TEST(Rzinfo, InputsThatAreNoSongFileSayWhatTheyAre) {
         {"/dev/zero", not_regular("/dev/zero")},
         {empty, "rzinfo: " + empty + " is empty\n"},
         {dir.string(), "rzinfo: " + dir.string() + " is a folder\n"},
+        {"", "rzinfo: the path is empty: name a song file\n"},
         {(dir / "missing.rzkop").string(),
          "rzinfo: cannot open " + (dir / "missing.rzkop").string() + ": No such file or directory\n"},
     };

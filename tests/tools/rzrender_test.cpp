@@ -429,6 +429,38 @@ TEST(RzrenderOutput, WritesThroughALinkAndIntoAFifoAsTheyAre) {
               (std::vector<std::string>{"link.wav", "pipe.wav", "plain.wav", "real.wav", "song.rzkop"}));
 }
 
+// Links without an end are refused with the system's own reason, as the kernel names it for
+// an open through them: a loop of two, a link to itself, and a chain longer than the kernel
+// follows.
+TEST(RzrenderOutput, LinksWithoutAnEndAreRefusedWithTheirReason) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> links; // name, target
+    };
+    std::vector<std::pair<std::string, std::string>> chain;
+    for (int i = 0; i < 41; i++)
+        chain.emplace_back("c" + std::to_string(i), "c" + std::to_string(i + 1));
+    chain[0].first = "out.wav";
+    const Case cases[] = {
+        {"la to lb to la", {{"out.wav", "lb"}, {"lb", "out.wav"}}},
+        {"a link to itself", {{"out.wav", "out.wav"}}},
+        {"a chain of 41 links", chain},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Folder dir;
+        const std::string song = dir.file("song.rzkop", four_measure_song());
+        for (const auto& [name, target] : c.links)
+            fs::create_symlink(target, dir.at(name));
+        const std::vector<std::string> before = names_in(dir.path);
+        const RenderRun r = render_run({song, "-o", dir.at("out.wav")});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err,
+                  "rzrender: cannot write " + dir.at("out.wav") + ": Too many levels of symbolic links\n");
+        EXPECT_EQ(names_in(dir.path), before);
+    }
+}
+
 TEST(RzrenderOutput, DevicesAreWrittenAsTheyAreAndAFullOneGivesTheReason) {
     Folder dir;
     const std::string song = dir.file("song.rzkop", four_measure_song());

@@ -219,7 +219,9 @@ TEST(VoiceCommands, AFailedSaveSaysSoKeepsTheOldFileAndTheTitle) {
     EXPECT_EQ(title, u"rezona Voice [-]*");
     ASSERT_EQ(v.presenter.shown.size(), 2u) << "the failed save's box, then the save question";
     EXPECT_EQ(v.presenter.shown[1].text, u"Save changes to the new voice?");
-    EXPECT_EQ(v.presenter.shown[0].text, u"Export *.rzvoice");
+    EXPECT_EQ(v.presenter.shown[0].text,
+              u"Export *.rzvoice\n" + target.u16string() +
+                  u"\nThe file can't be written (Input/output error): nothing was saved.");
     EXPECT_EQ(v.presenter.shown[0].caption, u"error");
 }
 

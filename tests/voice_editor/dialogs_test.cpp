@@ -450,7 +450,10 @@ TEST(VoiceTextCommands, AFailedOutputSaysSo) {
     EXPECT_EQ(v.run(), 0);
     EXPECT_FALSE(wrote);
     ASSERT_EQ(v.presenter.shown.size(), 1u);
-    EXPECT_EQ(v.presenter.shown[0].text, u"Error output text-file");
+    EXPECT_EQ(v.presenter.shown[0].text,
+              u"Error output text-file\n" + (v.base / "no_folder" / "out.txt").u16string() +
+                  u"\nThe folder " + (v.base / "no_folder").u16string() +
+                  u" can't be written (No such file or directory): nothing was saved.");
     EXPECT_EQ(v.presenter.shown[0].caption, u"error");
 }
 

@@ -352,11 +352,12 @@ TEST(VoiceHandOverRefused, TheBoxNamesTheFileAndTheVoiceStays) {
         const char* file;
         std::string bytes; // empty: no file
         std::u16string reason;
+        std::u16string japanese_reason = reason; // the system's reason has words of its own
     };
     const Case cases[] = {
         {"cut short", "trunc.rzvoice", "RZVOICE-", u"desc r"},
         {"a picture", "picture.png", std::string(k_png, sizeof k_png - 1), u"inv code"},
-        {"missing", "gone.rzvoice", "", u"VOID"},
+        {"missing", "gone.rzvoice", "", u"No such file or directory", u"ファイルやフォルダがありません"},
     };
     for (const bool japanese : {false, true}) {
         VoiceRun v;
@@ -381,9 +382,10 @@ TEST(VoiceHandOverRefused, TheBoxNamesTheFileAndTheVoiceStays) {
         for (size_t i = 0; i < std::size(cases); ++i) {
             SCOPED_TRACE(cases[i].name);
             const std::u16string path = (v.base / cases[i].file).u16string();
-            EXPECT_EQ(v.presenter.shown[i].text, japanese
-                                                     ? path + u" は開けません。\r\n" + cases[i].reason
-                                                     : u"Can't open " + path + u".\r\n" + cases[i].reason);
+            const std::u16string reason =
+                japanese && !cases[i].japanese_reason.empty() ? cases[i].japanese_reason : cases[i].reason;
+            EXPECT_EQ(v.presenter.shown[i].text, japanese ? path + u" は開けません。\r\n" + reason
+                                                          : u"Can't open " + path + u".\r\n" + reason);
             EXPECT_EQ(v.presenter.shown[i].caption, japanese ? u"エラー" : u"error");
             EXPECT_EQ(titles[i],
                       japanese ? u"レゾナ・ボイス [bell.rzvoice]" : u"rezona Voice [bell.rzvoice]");
@@ -460,7 +462,9 @@ TEST_P(VoiceSaveQuestionNewVoice, YesSavesThroughSaveAsAndOnlyAWrittenFileLetsTh
     if (c.chosen) {
         EXPECT_FALSE(fs::exists(target));
         ASSERT_EQ(v.presenter.shown.size(), 3u);
-        EXPECT_EQ(v.presenter.shown[1].text, u"Export *.rzvoice");
+        EXPECT_EQ(v.presenter.shown[1].text, u"Export *.rzvoice\n" + target.u16string() + u"\nThe folder " +
+                                                 target.parent_path().u16string() +
+                                                 u" can't be written (Not a directory): nothing was saved.");
     }
     EXPECT_TRUE(marked_after);
     EXPECT_EQ(title_after, u"rezona Voice [-]*");

@@ -108,7 +108,7 @@ TEST(VoiceStart, ACommandLineFileThatCannotBeReadIsNamedWithTheReasonAndTheDefau
          std::string("RZVOICE-") + std::string("\xcf\x17\x32\x01", 4) + std::string(4, '\0') +
              std::string("\0\0\0\x03", 4),
          u"fmt unknown "},
-        {"missing", "", u"VOID"},
+        {"missing", "", u"No such file or directory"},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);

@@ -138,6 +138,10 @@ int rzinfo_run(int argc, const char* const* argv, std::string* out, std::string*
         usage(err);
         return 2;
     }
+    if (!*path) {
+        put(err, "rzinfo: the path is empty: name a song file\n");
+        return 1;
+    }
     if (rzp_path_kind(path) == rzpPathKind::folder) {
         put(err, "rzinfo: %s is a folder\n", path);
         return 1;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <csignal>
 #include <ctime>
+#include <locale.h>
 #include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,7 +24,9 @@ bool take_fault(rzpFault f) {
     if (!(g_faults.load(std::memory_order_relaxed) & bit)) return false;
     const std::thread::id spared = g_spared.load(std::memory_order_relaxed);
     if (spared != std::thread::id() && spared == std::this_thread::get_id()) return false;
-    return g_faults.fetch_and(~bit) & bit;
+    if (!(g_faults.fetch_and(~bit) & bit)) return false;
+    errno = EIO; // a failing disk's reason
+    return true;
 }
 
 char* dup_range(const char* s, size_t n) {
@@ -164,6 +167,28 @@ bool rename_over_regular(const char* temp_path, const char* target) {
     return false;
 }
 
+// The old file's owner and group for the new one, as far as the process may give them: root
+// gives both, a member of the old file's group the group.
+void keep_owner(int fd, const struct stat& old) {
+    struct stat mine;
+    if (fstat(fd, &mine) != 0) return;
+    if (mine.st_uid == old.st_uid && mine.st_gid == old.st_gid) return;
+    if (fchown(fd, old.st_uid, old.st_gid) == 0) return;
+    if (mine.st_gid != old.st_gid) fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+}
+
+// The old file's mode for the new one; a set-user-ID (set-group-ID) bit only where the owner
+// (group) is the old one's. Given again before the commit: a write by a process without the
+// right to keep them takes the set-id bits away.
+void keep_mode(int fd, const struct stat& old) {
+    struct stat mine;
+    if (fstat(fd, &mine) != 0) return;
+    mode_t mode = old.st_mode & 07777;
+    if (mine.st_uid != old.st_uid) mode &= ~static_cast<mode_t>(S_ISUID);
+    if (mine.st_gid != old.st_gid) mode &= ~static_cast<mode_t>(S_ISGID);
+    if ((mine.st_mode & 07777) != mode) fchmod(fd, mode);
+}
+
 void sync_folder(const char* path) {
     int fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
@@ -209,6 +234,31 @@ FILE* rzp_open_regular_r(const char* path) {
     return f;
 }
 
+int rzp_read_refusal(const char* path) {
+    if (!path || !*path) return ENOENT;
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return errno ? errno : EIO;
+    struct stat st;
+    int why = 0;
+    if (fstat(fd, &st) != 0)
+        why = errno ? errno : EIO;
+    else if (S_ISDIR(st.st_mode))
+        why = EISDIR;
+    else if (!S_ISREG(st.st_mode))
+        why = -1;
+    close(fd);
+    return why;
+}
+
+void rzp_error_text(int code, char* out, size_t size) {
+    if (!out || size == 0) return;
+    // The "C" locale's words, whatever the process's locale: the interface chooses its own.
+    const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    const char* text = c && code > 0 ? strerror_l(code, c) : nullptr;
+    std::snprintf(out, size, "%s", text ? text : "an error the system did not name");
+    if (c) freelocale(c);
+}
+
 rzpSaveRefusal rzp_save_target(const char* path, char** target) {
     if (!target) return rzpSaveRefusal::no_target;
     *target = nullptr;
@@ -228,23 +278,35 @@ rzpSaveRefusal rzp_save_target(const char* path, char** target) {
                 *target = at;
             else
                 std::free(at);
+            if (why == rzpSaveRefusal::folder) errno = EISDIR;
             return why;
         }
-        if (hops >= k_link_hops) break;
+        if (hops >= k_link_hops) {
+            errno = ELOOP;
+            break;
+        }
         char* next = follow_link(at, static_cast<size_t>(st.st_size));
+        const int err = errno;
         std::free(at);
         at = next;
+        if (!at) errno = err ? err : EINVAL;
     }
     std::free(at);
     return rzpSaveRefusal::no_target;
 }
 
-bool rzp_save_begin(const char* target, FILE** file, char** temp_path) {
+bool rzp_save_begin(const char* target, FILE** file, char** temp_path, bool* in_folder) {
+    if (in_folder) *in_folder = false;
     if (!target || !file || !temp_path) return false;
     *file = nullptr;
     *temp_path = nullptr;
     struct stat now;
-    if (lstat(target, &now) == 0 && !S_ISREG(now.st_mode)) return false;
+    if (lstat(target, &now) == 0) {
+        if (!S_ISREG(now.st_mode)) return false;
+        // The rename would replace a file the process may not write: refused as an open for
+        // writing would refuse it (root keeps root's rights).
+        if (faccessat(AT_FDCWD, target, W_OK, AT_EACCESS) != 0) return false;
+    }
     const char* slash = std::strrchr(target, '/');
     const char* base = slash ? slash + 1 : target;
     if (!*base) return false;
@@ -268,13 +330,20 @@ bool rzp_save_begin(const char* target, FILE** file, char** temp_path) {
             if (fd < 0 && errno != EEXIST) break;
         }
     }
+    const int err = errno;
     std::free(folder);
     if (fd < 0) {
         std::free(temp);
+        // No file can be made in the folder: the save needs the folder, whatever the target.
+        if (in_folder) *in_folder = true;
+        errno = err;
         return false;
     }
     struct stat st;
-    if (stat(target, &st) == 0 && S_ISREG(st.st_mode)) fchmod(fd, st.st_mode & 07777);
+    if (stat(target, &st) == 0 && S_ISREG(st.st_mode)) {
+        keep_owner(fd, st);
+        keep_mode(fd, st);
+    }
     FILE* f = fdopen(fd, "wb");
     if (!f) {
         close(fd);
@@ -293,6 +362,10 @@ bool rzp_save_commit(FILE* file, const char* temp_path, const char* target) {
     bool ok = temp_path && target;
     if (ok && (take_fault(rzpFault::flush) || std::fflush(file) != 0)) ok = false;
     if (ok && std::ferror(file)) ok = false;
+    if (ok) {
+        struct stat old;
+        if (stat(target, &old) == 0 && S_ISREG(old.st_mode)) keep_mode(fileno(file), old);
+    }
     if (ok && (take_fault(rzpFault::sync) || fsync(fileno(file)) != 0)) ok = false;
     if (!rzp_fclose(file)) ok = false;
     if (ok && (take_fault(rzpFault::rename) || !rename_over_regular(temp_path, target))) ok = false;

@@ -9,6 +9,14 @@
 // null; the open never blocks (it is made non-blocking and checked before any read).
 FILE* rzp_open_regular_r(const char* path);
 
+// Why a path does not open as a regular file for reading: 0 when it does; else the system's
+// error number, EISDIR for a folder, -1 for another file that is not regular (a FIFO, a
+// device). Never waits on a FIFO.
+int rzp_read_refusal(const char* path);
+// The system's text for an error number, in the "C" locale's words ("Permission denied"), cut
+// to size; for 0 or an unknown number, a text that says the system named none.
+void rzp_error_text(int code, char* out, size_t size);
+
 // What a save of a path would replace. A save replaces only a regular file or nothing: a
 // FIFO, a device or a folder there is left as it is, whatever link leads to it.
 enum class rzpSaveRefusal { none, not_regular, folder, no_target };
@@ -17,15 +25,20 @@ enum class rzpSaveRefusal { none, not_regular, folder, no_target };
 // gives that file, which the save creates. Answers why a save there is refused, or none;
 // no_target for a chain that does not end (a loop, too many links) or a link that cannot be
 // read. A path that cannot be looked at (a folder on the way is a file) is no refusal of these:
-// the save fails when it starts.
+// the save fails when it starts. errno tells a folder (EISDIR) and a chain without an end
+// (ELOOP, or why a link could not be read).
 rzpSaveRefusal rzp_save_target(const char* path, char** target);
 
 // Saving through a temporary file beside the target, so that the target is replaced only by a
 // complete file. target is what rzp_save_target gave; a target that is not a regular file or
-// missing is refused. rzp_save_begin creates the temporary file (with the target's permissions
-// when the target exists); *temp_path is a malloc'ed copy of its path.
-bool rzp_save_begin(const char* target, FILE** file, char** temp_path);
-// Flushes, syncs and closes the file, then renames it over the target. The target is looked at
+// missing is refused, and so is one the process may not write (errno EACCES, as an open for
+// writing would say). rzp_save_begin creates the temporary file, with the target's mode, owner
+// and group when the target exists, as far as the process may give them (a set-id bit only
+// with the owner or group it belongs to); *temp_path is a malloc'ed copy of its path. When no
+// file can be made in the target's folder, *in_folder (when given) is set; errno tells why.
+bool rzp_save_begin(const char* target, FILE** file, char** temp_path, bool* in_folder = nullptr);
+// Flushes, gives the file the target's mode again (as rzp_save_begin gave it), syncs and closes
+// it, then renames it over the target. The target is looked at
 // again just before: anything there but a regular file (a FIFO, a device, a folder, a link put
 // there meanwhile) fails the save, and a target that was missing is never replaced by the
 // rename. Any failure (or an error already flagged on the stream) removes the temporary file
@@ -74,7 +87,8 @@ bool rzp_executable_path(char** out);
 // The process's current folder (malloc'ed).
 bool rzp_current_folder(char** out);
 
-// Faults for tests: the next call of the named step fails once. Nothing arms them but tests.
+// Faults for tests: the next call of the named step fails once, with errno EIO. Nothing arms
+// them but tests.
 // rename_flag and hard_link play a file system that lacks them: the next save that would ask
 // for a rename that never replaces, or for a hard link, finds them unsupported.
 enum class rzpFault { write, flush, sync, close, rename, rename_flag, hard_link };

@@ -21,14 +21,3 @@ bool rzp_resolve_path(const char* path, char** out, int* error) {
     *out = resolved;
     return true;
 }
-
-void rzp_resolve_error_text(int error, char* out, int size) {
-    if (!out || size <= 0) return;
-    out[0] = 0;
-    // The GNU strerror_r answers its text, which may or may not be the buffer.
-    char buffer[256];
-    const char* text = strerror_r(error, buffer, sizeof buffer);
-    if (!text) return;
-    std::strncpy(out, text, static_cast<size_t>(size - 1));
-    out[size - 1] = 0;
-}

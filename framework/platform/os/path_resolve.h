@@ -6,6 +6,3 @@
 // file or a folder on the way is missing or cannot be entered, with the system's error number
 // in *error (ENAMETOOLONG for a path longer than the system takes).
 bool rzp_resolve_path(const char* path, char** out, int* error);
-
-// The system's text for an error number (the C library's, cut to the buffer).
-void rzp_resolve_error_text(int error, char* out, int size);

@@ -1,12 +1,10 @@
 #include "framework/platform/os/user_folders.h"
 
 #include <cerrno>
-#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <locale.h>
 #include <pwd.h>
 #include <string>
 #include <sys/stat.h>
@@ -316,10 +314,8 @@ bool rzp_file_make_private(FILE* file) {
     return file && ::fchmod(::fileno(file), 0600) == 0;
 }
 
-const char* rzp_error_text(int reason) {
+const char* rzp_settings_reason_text(int reason) {
     if (reason == rzp_k_other_owner) return "It belongs to another user";
     if (reason == rzp_k_no_home) return "No home folder is known for this user";
-    static const locale_t c_locale = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    const char* text = c_locale ? ::strerror_l(reason, c_locale) : nullptr;
-    return text ? text : "Unknown error";
+    return nullptr;
 }

@@ -34,6 +34,6 @@ int rzp_private_subfolder(const char* path);
 // The open file becomes readable and writable by its owner alone.
 bool rzp_file_make_private(FILE* file);
 
-// The system's words for an error number (its "C" locale text, as "Permission denied"), or
-// ours for the reasons above. Never null.
-const char* rzp_error_text(int reason);
+// Our words for the reasons above, or null for an error number (rzp_error_text gives the
+// system's).
+const char* rzp_settings_reason_text(int reason);
