@@ -350,12 +350,11 @@ bool start(rzpAudioDevice* device, qoSingleInstance* instance) {
 
     // A file that does not open leaves the song as it was, here the empty one, whose views
     // still start as after a load; so does a command-line path that cannot be opened, never
-    // the song the composer held last in its place.
-    if (qoProgram_show_refused_argument(a.window)) {
-        // The empty song has no file: a save asks for one rather than writing the song held last.
+    // the song the composer held last in its place. The empty song has no file: a save asks
+    // for one rather than writing the song held last.
+    if (qoProgram_show_refused_argument(a.window) ||
+        !LoadProject(a.window, g_command_path, nullptr, nullptr)) {
         if (a.dialogs[DLG_PROJECT_SAVE]) a.dialogs[DLG_PROJECT_SAVE]->clear_name();
-        Project_ResetViews();
-    } else if (!LoadProject(a.window, g_command_path, nullptr, nullptr)) {
         Project_ResetViews();
     }
 

@@ -181,6 +181,54 @@ TEST(ComposerStart, ALongCommandLinePathOpensItsFileOrSaysWhyAndOpensNothingElse
     }
 }
 
+// A start whose song does not open holds the empty song, which has no file: Ctrl+S asks where
+// to save it, and the song held last is never written with it.
+TEST(ComposerStart, ASongThatDoesNotOpenAtTheStartLeavesTheSongHeldLastAlone) {
+    struct Case {
+        const char* what;
+        const char* argument; // a file of the base folder, or none: the song held last
+        const char* bytes;    // what that file holds, or null for none at all
+    } cases[] = {
+        {"a file that is not a song", "noise.rzkop", "not a song at all"},
+        {"a missing file", "gone.rzkop", nullptr},
+        {"the song held last, spoilt since", nullptr, "spoilt"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        ComposerRun c;
+        const fs::path last = c.base / "last.rzkop";
+        fs::copy_file(rztest::shipped_demo_song(), last);
+        c.in_loop = [] { ComposerRun::close(); };
+        ASSERT_EQ(c.run({last.string()}), 0);
+        if (k.argument && k.bytes) rztest::write_file(c.base / k.argument, k.bytes);
+        if (!k.argument) rztest::write_file(last, k.bytes);
+        const std::string last_bytes = rztest::read_file(last);
+        for (int round = 0; round < 2; round++) {
+            SCOPED_TRACE(round);
+            size_t asked = 0;
+            c.in_loop = [&] {
+                c.presenter.file_answers.push_back(std::nullopt);
+                Project_Save(g_composer.window, false);
+                asked = c.presenter.files.size();
+                ComposerRun::close();
+            };
+            c.presenter.answer = qoID_OK;
+            c.presenter.files.clear();
+            c.presenter.shown.clear();
+            if (k.argument)
+                EXPECT_EQ(c.run({(c.base / k.argument).string()}), 0);
+            else
+                EXPECT_EQ(c.run(), 0);
+            EXPECT_EQ(asked, 1u) << "Ctrl+S asked where to save";
+            EXPECT_EQ(c.presenter.shown.size(), 1u) << "the start said which file did not open";
+            EXPECT_TRUE(rztest::read_file(last) == last_bytes) << "the song held last was written";
+            if (k.argument && !k.bytes) {
+                EXPECT_FALSE(fs::exists(c.base / k.argument));
+            }
+        }
+    }
+}
+
 // Start-up failures: a box with the step's text and exit 1, the log still closed properly.
 struct StartFailure {
     const char* name;
