@@ -552,7 +552,8 @@ TEST(WoiceCopy, AWaveReadOverACopiedOneIsHeldToWhatTheCopyHolds) {
         for (int i = 0; i < 1001; i++)
             more.u8(static_cast<uint32_t>(i % 256)).u8(0);
         MemStream larger(more.vec());
-        EXPECT_EQ(w->read_wave(&larger, w->get_voice_writable(1)), rznaERR_MEMORY) << "one point more does not";
+        EXPECT_EQ(w->read_wave(&larger, w->get_voice_writable(1)), rznaERR_MEMORY)
+            << "one point more does not";
     }
 }
 
