@@ -267,7 +267,10 @@ void Woice_Reload(int index) {
             // a bad file leaves it, its prepared data and the units playing it as they were.
             rznaWoice scratch(io_read, io_write, io_seek, io_pos);
             rznaWoice old(io_read, io_write, io_seek, io_pos);
-            ok = scratch.read_file_by_type(file, Woice_TypeFromPath(path)) == 0 && woice->copy_to(&old);
+            // The new voice is held to what the other voices leave of the song's budget, as an
+            // added one is: a file beyond it is refused before it is read whole.
+            ok = service->woice_budget_at(index, &scratch) &&
+                 scratch.read_file_by_type(file, Woice_TypeFromPath(path)) == 0 && woice->copy_to(&old);
             std::fclose(file);
             if (ok) {
                 if (!forget(woice)) return;

@@ -340,14 +340,20 @@ rznaErrorCode rznaService::woice_ready(int index) {
 }
 
 void rznaService::budget_woice(int index) {
+    woice_budget_at(index, woices[index]);
+}
+
+bool rznaService::woice_budget_at(int index, rznaWoice* woice) const {
+    if (!initialised || !woice || index < 0 || index > woice_count) return false;
     int64_t left = prepare_budget, work = prepare_work_budget;
     for (int i = 0; i < woice_count; i++)
         if (i != index) {
             left -= woices[i]->get_held_bytes();
             work -= woices[i]->get_prepare_work();
         }
-    woices[index]->set_prepare_budget(left > 0 ? left : 0);
-    woices[index]->set_prepare_work_budget(work > 0 ? work : 0);
+    woice->set_prepare_budget(left > 0 ? left : 0);
+    woice->set_prepare_work_budget(work > 0 ? work : 0);
+    return true;
 }
 
 bool rznaService::woice_remove(int index) {

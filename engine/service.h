@@ -126,6 +126,10 @@ class rznaService : public rznaData {
     // Woices. type picks the file type as rznaWoice::read_file_by_type does.
     rznaErrorCode woice_read(int index, void* stream, int type);
     rznaErrorCode woice_ready(int index);
+    // Gives a woice read to stand at index (woice_num() for a new one) the budgets the woice
+    // there has: the song's, less what the other woices hold. A replacement read apart from
+    // the song is held to what an add would be.
+    bool woice_budget_at(int index, rznaWoice* woice) const;
     // Units playing the woice are detached from it (their tones stop).
     bool woice_remove(int index);
     bool woice_move(int from, int to);

@@ -65,6 +65,22 @@ bool rznaText::write_comment(void* stream) const {
     return write_text(stream, comment, comment_len);
 }
 
+namespace {
+
+// The bytes of the whole CP932 characters that begin the n bytes of text.
+int whole_characters(const char* text, int n) {
+    int i = 0;
+    while (i < n) {
+        const auto b = static_cast<uint8_t>(text[i]);
+        const int step = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC) ? 2 : 1;
+        if (i + step > n) break;
+        i += step;
+    }
+    return i;
+}
+
+} // namespace
+
 bool rznaText::read_text(void* stream, char** text, int* text_len, int max) {
     if (!stream || !cb_read || !cb_pos) return false;
     uint8_t b[4];
@@ -84,10 +100,14 @@ bool rznaText::read_text(void* stream, char** text, int* text_len, int max) {
         rzna_delete_array(buf);
         return false;
     }
-    buf[kept] = 0;
+    // The programs keep their texts in CP932: a text cut at its maximum keeps whole characters,
+    // never a lead byte whose trail was cut off (which shows as a stray character that encodes
+    // back to two bytes, one past the maximum).
+    const int whole = len > kept ? whole_characters(buf, kept) : kept;
+    buf[whole] = 0;
     rzna_delete_array(*text);
     *text = buf;
-    *text_len = kept;
+    *text_len = whole;
     return true;
 }
 

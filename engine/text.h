@@ -1,5 +1,6 @@
-// The song's name and comment: bytes in whatever code page the program used, kept with a
-// terminator; the engine does not interpret them.
+// The song's name and comment: bytes in the programs' code page (CP932), kept with a
+// terminator; the engine does not interpret them, but for cutting a text read beyond its
+// maximum at a whole character.
 #pragma once
 
 #include "engine/data.h"
@@ -26,7 +27,7 @@ class rznaText : public rznaData {
     bool has_comment() const { return comment_len > 0; }
 
     // Chunk bodies: an int32 byte count, then the bytes without terminator. A reader keeps the
-    // first bytes up to the maximum and steps over the rest unread.
+    // whole characters among the first bytes up to the maximum and steps over the rest unread.
     bool write_name(void* stream) const;
     bool write_comment(void* stream) const;
     bool read_name(void* stream);

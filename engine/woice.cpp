@@ -213,6 +213,12 @@ bool rznaWoice::copy_to(rznaWoice* destination) const {
         }
         d.wave_num = s.wave_num;
         d.wave_reso = s.wave_reso;
+        // The copy holds its points as the voice file's reader's woice holds them, and counts
+        // them the same: a song holding the copy counts what a fresh read of it would.
+        const int64_t wave_num = d.wave_points ? d.wave_num : 0;
+        destination->read_bytes += (wave_num + (d.envelope_points ? env_num : 0)) * k_point_read_bytes;
+        if (d.wave_type == rznaWAVE_COORDINATE || d.wave_type == rznaWAVE_OVERTONE)
+            destination->read_work += wave_num * k_wave_cycle;
 
         const bool ok = (!s.pcm || d.pcm->copy_from(s.pcm)) && (!s.noise || d.noise->copy_from(s.noise)) &&
                         (!s.oggv || d.oggv->copy_from(s.oggv));

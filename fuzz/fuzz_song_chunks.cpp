@@ -82,6 +82,18 @@ void master_old(Stream& s) {
     m.adjust_meas_num(m.get_last_clock());
 }
 
+// The length of the whole CP932 characters among the first max bytes: a lead byte whose trail
+// lies at max or beyond is left out.
+int cut_at_character(const uint8_t* bytes, int max) {
+    int pos = 0, last_start = 0;
+    while (pos < max) {
+        last_start = pos;
+        const uint8_t b = bytes[pos];
+        pos += ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) ? 2 : 1;
+    }
+    return pos == max ? max : last_start;
+}
+
 void text(Stream& s, bool comment) {
     rznaText t(RZFUZZ_STREAM_CALLBACKS);
     CHECK(t.set_name("before", 6) && t.set_comment("before", 6));
@@ -91,10 +103,11 @@ void text(Stream& s, bool comment) {
     int len = -1;
     const char* p = comment ? t.get_comment(&len) : t.get_name(&len);
     CHECK(p && len >= 0 && p[len] == 0);
-    // The text is cut at its maximum; the reader stands behind the whole body all the same.
+    // The text is cut at its maximum, at a whole CP932 character; the reader stands behind the
+    // whole body all the same.
     const int32_t declared = static_cast<int32_t>(le32(s.bytes.data() + start));
     const int max = comment ? rznaText::k_comment_max : rznaText::k_name_max;
-    CHECK(len == (declared < max ? declared : max));
+    CHECK(len == (declared <= max ? declared : cut_at_character(s.bytes.data() + start + 4, max)));
     CHECK(s.pos == start + 4 + declared);
     Stream out;
     CHECK(comment ? t.write_comment(&out) : t.write_name(&out));

@@ -79,6 +79,9 @@ inline void run_chain(rznaWoice& w, int sps, const Reader& read, const Writer& w
 
     rznaWoice copy(WOICE_FUZZ_CALLBACKS);
     if (!w.copy_to(&copy)) std::abort();
+    // A copy counts what it holds as the reader counted it, and draws what it would draw.
+    if (copy.get_read_bytes() != w.get_read_bytes() || copy.get_prepare_work() != w.get_prepare_work())
+        std::abort();
     for (int i = 0; i < copy.get_voice_num(); i++)
         if (copy.get_instance(i)->samples || copy.get_instance(i)->envelope) std::abort();
     Stream copied;

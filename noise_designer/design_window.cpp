@@ -52,6 +52,7 @@ constexpr int k_image_enable = 1;
 constexpr uintptr_t k_idok = 1;
 constexpr uintptr_t k_idcancel = 2;
 constexpr uint32_t k_clicked = 0;
+constexpr int32_t k_min_sample_num = 1;
 const char16_t* const k_caption_en = u"Design Noise [%s]";
 const char16_t* const k_caption_ja = u"ノイズデザイン [%s]";
 
@@ -233,7 +234,16 @@ void on_build(rzpWindow* dialog) {
     // which changes nothing).
     g.design->fix_limits();
     NoiseDesign_ToControls(dialog, g.layer);
-    NoiseDesign_BuildDesign(g.design, &g.quality);
+    if (!NoiseDesign_BuildDesign(g.design, &g.quality))
+        local_message_box(dialog, u"build", u"error", qoMB_ICONWARNING);
+}
+
+// The window's sample count: the file format holds any 32-bit count and the engine clamps only
+// the upper end, but a sound of no samples (or fewer) builds nothing to hear or save.
+int32_t bound_sample_num(int32_t n) {
+    return n < k_min_sample_num                    ? k_min_sample_num
+           : n > rznaPulse_Noise::k_max_sample_num ? rznaPulse_Noise::k_max_sample_num
+                                                   : n;
 }
 
 void on_command(rzpWindow* dialog, int id, uint32_t code) {
@@ -404,8 +414,10 @@ bool NoiseDesign_IsChanged() {
 bool NoiseDesign_BuildDesign(rznaPulse_Noise* design, const BuildQuality* quality) {
     if (!design || !quality) return false;
     design->fix_limits();
+    // Only a design that built is kept in the history.
+    if (!Sound_BuildAndPlay(design, quality)) return false;
     History_Add(design);
-    return Sound_BuildAndPlay(design, quality);
+    return true;
 }
 
 // ---- the window -------------------------------------------------------------------------
@@ -584,7 +596,7 @@ bool NoiseDesign_FromControls(rzpWindow* dialog) {
         o->volume = to_float(read_double(dialog, ids.volume));
         o->offset = to_float(read_double(dialog, ids.offset));
     }
-    g.design->set_sample_num(read_int(dialog, IDC_NOISE_SAMPLE_NUM));
+    g.design->set_sample_num(bound_sample_num(read_int(dialog, IDC_NOISE_SAMPLE_NUM)));
     return true;
 }
 
@@ -599,7 +611,7 @@ void NoiseDesign_UpdateTabIcons(rzpWindow* dialog) {
 void NoiseDesign_ShowSeconds(rzpWindow* dialog) {
     if (!dialog) return;
     // The box's own text, so that the seconds follow the typing.
-    const int samples = read_int(dialog, IDC_NOISE_SAMPLE_NUM);
+    const int samples = bound_sample_num(read_int(dialog, IDC_NOISE_SAMPLE_NUM));
     set_number(dialog, IDC_NOISE_SECONDS, "%0.2f", static_cast<double>(samples) / 44100.0);
 }
 
@@ -665,7 +677,7 @@ bool NoiseDesign_Load(rzpWindow* dialog, const char16_t* path) {
     }
     for (int i = 0; code == rznaOK && i < file->get_unit_num() && i < k_layers; ++i)
         if (!NoiseUnit_Copy(fresh->get_unit(i), file->get_unit(i))) code = rznaERR_MEMORY;
-    fresh->set_sample_num(file->get_sample_num());
+    fresh->set_sample_num(bound_sample_num(file->get_sample_num()));
     delete file;
     if (code != rznaOK) {
         delete fresh;

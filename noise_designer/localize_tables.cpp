@@ -64,6 +64,7 @@ const qoLocalMenuRow k_menu[] = {
 
 const qoLocalMessageRow k_messages[] = {
     {Noise_k_new_design_question, u"新しいデザインへの変更を保存しますか？"},
+    {u"build", u"ビルドに失敗しました"},
 };
 
 constexpr qoLocalTables k_tables = local_tables(k_dialog, k_menu, k_messages);

@@ -1,5 +1,6 @@
 // The about and property boxes, and the song's comment.
 #include <cstdlib>
+#include <cstring>
 
 #include "composer/app.h"
 #include "composer/dialogs/dialog_parts.h"
@@ -9,6 +10,7 @@
 #include "engine/service.h"
 #include "engine/text.h"
 #include "framework/base/message_presenter.h"
+#include "framework/base/text.h"
 #include "framework/base/tool_io.h"
 #include "framework/platform/qt/dialog_kit.h"
 #include "framework/ui/win_messages.h"
@@ -62,6 +64,19 @@ intptr_t info_box(rzpWindow* dialog, uint32_t message, uintptr_t wparam, void (*
     }
 }
 
+// Whether the narrow text the comment box gives back is what it gives for the song's comment
+// as shown.
+bool unchanged_comment(const rznaText* song_text, const char* narrow) {
+    char16_t* wide = nullptr;
+    char* again = nullptr;
+    const char* comment = song_text->get_comment(nullptr);
+    const bool same = qoText_acp_to_wide(comment ? comment : "", &wide, nullptr) &&
+                      qoText_wide_to_acp(wide, &again, nullptr) && again && std::strcmp(again, narrow) == 0;
+    std::free(wide);
+    std::free(again);
+    return same;
+}
+
 } // namespace
 
 intptr_t dlg_About(rzpWindow* dialog, uint32_t message, uintptr_t wparam, intptr_t) {
@@ -82,7 +97,12 @@ intptr_t dlg_Comment(rzpWindow* dialog, uint32_t message, uintptr_t wparam, intp
         if (!ok_pressed(dialog, wparam)) return 1;
         int bytes = 0;
         char* text = get_acp(dialog, k_comment, &bytes);
-        const bool stored = text && g_composer.service->text->set_comment(text, bytes);
+        rznaText* song_text = g_composer.service->text;
+        // A comment left as shown keeps its bytes: one read from a file may hold bytes that no
+        // character has, which show as a stray character that encodes back to two bytes and so
+        // could take the comment past its limit.
+        const bool stored =
+            text && (unchanged_comment(song_text, text) || song_text->set_comment(text, bytes));
         std::free(text);
         if (stored)
             rzp_dlg_end(dialog, 1);

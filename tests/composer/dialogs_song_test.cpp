@@ -237,6 +237,73 @@ TEST_F(SongDialogs, TheCommentKeepsItsLineBreaksAndCodePage) {
     EXPECT_FALSE(mark_.is_set());
 }
 
+// The whole text of a control, however long.
+std::u16string whole_text(rzpWindow* dialog, int id) {
+    std::vector<char16_t> buf(1 << 18);
+    const int n = rzp_window_get_text(rzp_dlg_item(dialog, id), buf.data(), static_cast<int>(buf.size()));
+    return n < 0 ? u"<none>" : std::u16string(buf.data(), static_cast<size_t>(n));
+}
+
+// A text chunk's body, as a song file holds it, read into the song's text.
+bool read_text_body(rznaText* text, bool comment, const std::string& bytes) {
+    FILE* f = std::tmpfile();
+    if (!f) return false;
+    const int32_t len = static_cast<int32_t>(bytes.size());
+    const uint8_t head[4] = {static_cast<uint8_t>(len), static_cast<uint8_t>(len >> 8),
+                             static_cast<uint8_t>(len >> 16), static_cast<uint8_t>(len >> 24)};
+    std::fwrite(head, 1, 4, f);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::rewind(f);
+    const bool ok = comment ? text->read_comment(f) : text->read_name(f);
+    std::fclose(f);
+    return ok;
+}
+
+// A comment read from a file at its limit, cut inside a two-byte character or holding bytes no
+// character has, is taken back by OK as it stands when the user left it alone; what the user
+// typed is held to the limit as ever.
+TEST_F(SongDialogs, ACommentReadAtItsLimitPassesOkUnchanged) {
+    const int max = rznaText::k_comment_max;
+    const std::string x(static_cast<size_t>(max - 1), 'x');
+    const struct {
+        const char* what;
+        std::string in_file;
+        std::u16string typed_at_end; // empty: left as shown
+        bool taken;
+        std::string kept;
+    } rows[] = {
+        {"cut inside a two-byte character", x + "\x82\xa0", u"", true, x},
+        {"a lone lead byte at its limit", x + "\x82", u"", true, x + "\x82"},
+        {"a lead byte before a byte no trail has", x.substr(1) + "\x81\x20", u"", true,
+         x.substr(1) + "\x81\x20"},
+        {"a byte no character has at its limit", x + "\xa0", u"", true, x + "\xa0"},
+        {"cut, and a character typed to its limit", x + "\x82\xa0", u"y", true, x + "y"},
+        {"cut, and a two-byte character typed past its limit", x + "\x82\xa0", u"あ", false, x},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        ASSERT_TRUE(read_text_body(song()->text, true, r.in_file));
+        int len = 0;
+        const char* read = song()->text->get_comment(&len);
+        const std::string before(read ? read : "", read ? static_cast<size_t>(len) : 0);
+        bool ended_by_ok = false;
+        act("DLG_COMMENT", [&](rzpWindow* d) {
+            if (!r.typed_at_end.empty()) type_into(d, 1127, whole_text(d, 1127) + r.typed_at_end);
+            rzp_dlg_user_click(d, 1);
+            ended_by_ok = ended(d);
+            if (!ended_by_ok) rzp_dlg_user_click(d, 2);
+        });
+        presenter.answer = qoID_OK;
+        EXPECT_EQ(Dialog_Comment(nullptr), r.taken);
+        EXPECT_EQ(ended_by_ok, r.taken);
+        EXPECT_EQ(boxes(),
+                  r.taken ? std::vector<std::u16string>{} : std::vector<std::u16string>{u"set comment"});
+        const char* kept = song()->text->get_comment(&len);
+        EXPECT_TRUE(std::string(kept, static_cast<size_t>(len)) == (r.taken ? r.kept : before))
+            << "kept " << len << " bytes";
+    }
+}
+
 // ---- unit ------------------------------------------------------------------------------------------
 
 TEST_F(SongDialogs, AUnitTakesNamesOfAtMost16Bytes) {

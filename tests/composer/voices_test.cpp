@@ -15,6 +15,7 @@
 #include "framework/ui/path_dialog.h"
 #include "framework/ui/win_messages.h"
 #include "ogg_encoder.h"
+#include "project_builder.h"
 #include "scripted_dialogs.h"
 #include "song_fixture.h"
 
@@ -286,6 +287,110 @@ TEST_F(Voices, AVoiceThatCannotBePreparedLeavesTheSongAsItWas) {
             EXPECT_TRUE(after == before) << "the song saves as it did";
             EXPECT_EQ(reopen_code(after, budget), 0) << "the saved song opens again";
         }
+    }
+}
+
+// What each woice of the saved song holds once it is read afresh and prepared within budget,
+// or empty when it does not open.
+std::vector<int64_t> reopen_held(const std::string& saved, int64_t budget) {
+    rznaService other(io_read, io_write, io_seek, io_pos);
+    if (other.init_for_edit(500000) != 0 || !other.set_quality(2, 44100)) return {};
+    other.set_prepare_budget(budget);
+    FILE* f = std::tmpfile();
+    if (!f) return {};
+    std::fwrite(saved.data(), 1, saved.size(), f);
+    std::rewind(f);
+    const int code = other.read_project(f);
+    std::fclose(f);
+    if (code != 0 || other.tones_ready() != 0) return {};
+    std::vector<int64_t> held;
+    for (int i = 0; i < other.woice_num(); i++)
+        held.push_back(other.woice_get(i)->get_held_bytes());
+    return held;
+}
+
+// A voice file of one coordinate wave of 1000 points: 8 bytes held a point once read.
+std::vector<uint8_t> thousand_points_voice() {
+    rztest::VoiceFileVoice v;
+    for (int i = 0; i < 1000; i++)
+        v.wave.push_back({i % 256, (i * 7) % 200 - 100});
+    return rztest::voice_file({v});
+}
+
+// A voice replaced from a file is held to the song's budget less what the other voices hold,
+// as a voice added is, and counts what it holds as the same song read afresh counts it: the
+// song the composer then saves opens again under the same budget.
+TEST_F(Voices, AReplacedVoiceIsHeldToWhatTheOtherVoicesLeaveOfTheSongsBudget) {
+    write_material("points.rzvoice", thousand_points_voice());
+    // What the file holds once read, as the reader counts it.
+    int64_t file_held = 0;
+    {
+        rznaWoice w(io_read, io_write, io_seek, io_pos);
+        FILE* f = qoFile_open_r(material("points.rzvoice").c_str());
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(w.read_file_by_type(f, rznaWOICE_VOICE), rznaOK);
+        std::fclose(f);
+        file_held = w.get_held_bytes();
+        ASSERT_GT(file_held, 8000);
+    }
+    const struct {
+        const char* what;
+        int files;   // the song's budget: voice a's holding and this many times the file's
+        int64_t off; // ... and this many bytes more
+        bool replaced;
+        bool added; // the same file then added as a new voice
+    } rows[] = {
+        {"room for the file twice", 2, 0, true, true},
+        {"room for the file exactly", 1, 0, true, false},
+        {"a byte short of the file", 1, -1, false, false},
+        {"room for the file twice, a byte short", 2, -1, true, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        TearDown();
+        SetUp();
+        write_material("points.rzvoice", thousand_points_voice());
+        add_units(1);
+        add_wav_woices({"a", "b"});
+        rznaWoice* woice = service_->woice_get_writable(1);
+        ASSERT_TRUE(service_->unit_get_writable(0)->set_woice(woice));
+        put({{0, 0, KIND_VOICE, 1}});
+        const int64_t budget = service_->woice_get(0)->get_held_bytes() + r.files * file_held + r.off;
+        // Voice b alone fits beside a in every row; the file is what may not.
+        ASSERT_LE(service_->woice_get(0)->get_held_bytes() + woice->get_held_bytes(), budget);
+        service_->set_prepare_budget(budget);
+        const std::string before = saved();
+        presenter.shown.clear();
+        presenter.answer = qoID_OK;
+        script_select(material("points.rzvoice"), false, false);
+        Woice_Reload(1);
+        if (r.replaced) {
+            EXPECT_TRUE(presenter.shown.empty());
+            EXPECT_EQ(woice_name(1), "points");
+            EXPECT_EQ(service_->woice_get(1), woice);
+            EXPECT_EQ(woice->get_held_bytes(), file_held) << "the voice counts what it holds";
+        } else {
+            ASSERT_EQ(presenter.shown.size(), 1u);
+            EXPECT_EQ(presenter.shown[0].text, u"reload voice");
+            EXPECT_EQ(woice_name(1), "b");
+            EXPECT_TRUE(saved() == before) << "the song saves as it did";
+        }
+        presenter.shown.clear();
+        EXPECT_EQ(Woice_AddFile(nullptr, material("points.rzvoice").c_str()), r.added);
+        if (!r.added) {
+            ASSERT_EQ(presenter.shown.size(), 1u);
+            EXPECT_EQ(presenter.shown[0].text, u"add voice");
+        }
+        EXPECT_EQ(service_->woice_num(), r.added ? 3 : 2);
+        int64_t held = 0;
+        std::vector<int64_t> each;
+        for (int i = 0; i < service_->woice_num(); i++) {
+            each.push_back(service_->woice_get(i)->get_held_bytes());
+            held += each.back();
+        }
+        EXPECT_LE(held, budget);
+        // Read afresh under the same budget, the saved song opens and holds what the song held.
+        EXPECT_EQ(reopen_held(saved(), budget), each) << "the saved song opens again and counts the same";
     }
 }
 

@@ -16,6 +16,7 @@
 #include "engine/unit.h"
 #include "engine/woice.h"
 #include "memstream.h"
+#include "project_builder.h"
 #include "ogg_encoder.h"
 
 using rztest::Bytes;
@@ -460,6 +461,53 @@ TEST(ServiceWoices, OggBytesBeyondWhatTheWoiceMayPrepareAreRefusedUnread) {
             EXPECT_EQ(st.bytes_read, 0);
         }
     }
+}
+
+// A woice read apart from the song, to replace one or to be added, is given the budgets the
+// woice at its place has: the song's, less what every other woice holds and draws.
+TEST(ServiceWoices, AWoiceReadApartGetsTheBudgetsOfThePlaceItWillTake) {
+    rztest::VoiceFileVoice ten;
+    for (int i = 0; i < 10; i++)
+        ten.wave.push_back({i * 20, i});
+    auto s = ready_service();
+    ASSERT_TRUE(s->set_quality(2, 44100));
+    add_woice(*s, "a");
+    ASSERT_EQ(s->woice_ready(0), rznaOK);
+    MemStream st(rztest::voice_file({ten}));
+    ASSERT_EQ(s->woice_read(1, &st, rznaWOICE_VOICE), rznaOK);
+    const int64_t held_a = s->woice_get(0)->get_held_bytes(), held_v = s->woice_get(1)->get_held_bytes();
+    const int64_t work_v = s->woice_get(1)->get_prepare_work();
+    ASSERT_NE(held_a, held_v) << "the rows tell the two apart";
+    ASSERT_EQ(work_v, 10 * rznaWoice::k_wave_cycle);
+    struct Row {
+        const char* what;
+        int64_t budget, work;
+        int index;
+        bool ok;
+        int64_t left, work_left; // the apart woice's budgets after the call
+    } rows[] = {
+        {"in place of the PCM woice", 100000, 9000, 0, true, 100000 - held_v, 9000 - work_v},
+        {"in place of the drawn woice", 100000, 9000, 1, true, 100000 - held_a, 9000},
+        {"a new woice", 100000, 9000, 2, true, 100000 - held_a - held_v, 9000 - work_v},
+        {"a budget the others spend", held_a, work_v - 1, 2, true, 0, 0},
+        {"behind the new place", 100000, 9000, 3, false, 77, 66},
+        {"before the first", 100000, 9000, -1, false, 77, 66},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        s->set_prepare_budget(r.budget);
+        s->set_prepare_work_budget(r.work);
+        rznaWoice apart(RZ_MEM_CALLBACKS);
+        apart.set_prepare_budget(77);
+        apart.set_prepare_work_budget(66);
+        EXPECT_EQ(s->woice_budget_at(r.index, &apart), r.ok);
+        EXPECT_EQ(apart.get_prepare_budget(), r.left);
+        EXPECT_EQ(apart.get_prepare_work_budget(), r.work_left);
+    }
+    EXPECT_FALSE(s->woice_budget_at(0, nullptr));
+    auto idle = make_service();
+    rznaWoice apart(RZ_MEM_CALLBACKS);
+    EXPECT_FALSE(idle->woice_budget_at(0, &apart)) << "a service not initialised";
 }
 
 TEST(ServiceWoices, AFailedReadOverAnExistingWoiceRemovesIt) {

@@ -127,6 +127,61 @@ TEST(MasterText, TextReadersRefuseLengthsTheStreamCannotHold) {
 // A name is shown on a line and a comment edited as a few pages: a text up to its maximum is
 // set, written and read back byte for byte; a longer one is refused when set, and read from a
 // file only up to the maximum, the rest stepped over unread (a sparse file claims gigabytes).
+// Texts are CP932: a text cut at its maximum as it is read keeps whole characters, so that a
+// cut never leaves a lead byte without its trail (shown as a stray character that encodes back
+// to two bytes, one past the maximum). A text within its maximum is kept as it is, whatever its
+// bytes.
+TEST(MasterText, ATextCutAtItsMaximumKeepsWholeCharacters) {
+    const std::string a = "\x82\xa0"; // one two-byte character
+    struct Case {
+        const char* what;
+        bool comment;
+        std::string head; // the text's first bytes
+        std::string tail; // its last bytes; ASCII between them
+        int over;         // bytes past the maximum
+        int kept_short;   // bytes short of what the maximum would keep that are kept
+        char fill = 'y';  // the bytes between head and tail
+    };
+    const Case cases[] = {
+        {"a character across the comment's cut", true, "", "x" + a, 1, 1},
+        {"a character across the name's cut", false, "", "x" + a, 1, 1},
+        {"a character ending at the comment's cut", true, "", a + "z", 1, 0},
+        {"a character ending at the name's cut", false, "", a + "z", 1, 0},
+        {"a lead byte that is a trail byte", true, "", "\x81\x81z", 1, 0},
+        {"an odd run of lead bytes before the cut", true, "", "x\x81\x81\x81z", 1, 1},
+        {"an even run of lead bytes before the cut", true, "", "x\x81\x81\x81\x81z", 1, 0},
+        {"a half-width katakana before the cut", true, "", "\xb1z", 1, 0},
+        {"the last character's trail far past the cut", true, "", "x" + a + std::string(100, 'z'), 101, 1},
+        // Only a walk from the text's start tells a lead byte from a trail byte of the same value.
+        {"lead-valued bytes throughout", true, "", "", 1, 0, '\x81'},
+        {"lead-valued bytes throughout after one ASCII byte", true, "x", "", 1, 1, '\x81'},
+        {"a name of lead-valued bytes after one ASCII byte", false, "x", "", 1, 1, '\x81'},
+        {"a lead byte at the end, not cut", true, "", "x\x81", 0, 0},
+        {"a name's lead byte at the end, not cut", false, "", "x\x81", 0, 0},
+        {"a lead byte at the end a byte short of the maximum", true, "", "\x81", -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int max = c.comment ? rznaText::k_comment_max : rznaText::k_name_max;
+        const int len = max + c.over;
+        std::string text(static_cast<size_t>(len), c.fill);
+        text.replace(0, c.head.size(), c.head);
+        text.replace(text.size() - c.tail.size(), c.tail.size(), c.tail);
+        MemStream s(Bytes().i32(len).raw(std::vector<uint8_t>(text.begin(), text.end())).tag("NEXT").vec());
+        Text back;
+        ASSERT_TRUE(c.comment ? back.read_comment(&s) : back.read_name(&s));
+        int got_len = 0;
+        const char* got = c.comment ? back.get_comment(&got_len) : back.get_name(&got_len);
+        const int kept = std::min(len, max) - c.kept_short;
+        EXPECT_EQ(got_len, kept);
+        EXPECT_TRUE(std::string(got, static_cast<size_t>(got_len)) ==
+                    text.substr(0, static_cast<size_t>(kept)))
+            << "the text's first bytes";
+        EXPECT_EQ(got[got_len], 0);
+        EXPECT_EQ(s.pos, static_cast<int64_t>(4 + len)) << "the reader stands behind the body";
+    }
+}
+
 TEST(MasterText, TextsBeyondTheirMaximumAreRefusedWhenSetAndCutWhenRead) {
     struct Case {
         const char* what;

@@ -16,6 +16,7 @@
 #include "engine/woice.h"
 #include "memstream.h"
 #include "ogg_encoder.h"
+#include "project_builder.h"
 
 using rztest::Bytes;
 using rztest::MemStream;
@@ -456,6 +457,104 @@ TEST(WoiceCopy, AnEmptyWoiceCopiesToAnEmptyWoice) {
     ASSERT_TRUE(src->copy_to(dst.get()));
     EXPECT_EQ(dst->get_voice_num(), 0);
     EXPECT_EQ(dst->get_type(), rznaWOICE_NONE);
+}
+
+// A copy holds what its source holds, voices and points alike, and counts it as the source's
+// reader did: a song that takes a copy must count what a fresh read of the same file counts.
+TEST(WoiceCopy, CountsWhatItHoldsAsTheReaderOfTheSameFileCounts) {
+    auto points = [](int n, bool overtone) {
+        std::vector<rztest::BuildPoint> p;
+        for (int i = 0; i < n; i++)
+            p.push_back({overtone ? i + 1 : i % 256, overtone ? 64 : (i * 7) % 200 - 100});
+        return p;
+    };
+    rztest::VoiceFileVoice thousand;
+    thousand.wave = points(1000, false);
+    rztest::VoiceFileVoice enveloped;
+    enveloped.wave = points(300, false);
+    enveloped.data_flags = 0x03;
+    enveloped.envelope_head = {{0, 0}, {10, 128}, {20, 90}, {30, 60}, {40, 30}};
+    rztest::VoiceFileVoice overtone;
+    overtone.wave_type = 1;
+    overtone.wave = points(20, true);
+    rztest::VoiceFileVoice envelope_only;
+    envelope_only.data_flags = 0x02;
+    envelope_only.envelope_head = {{0, 128}, {500, 0}};
+    rztest::VoiceFileVoice no_points;
+    const struct {
+        const char* what;
+        int type;
+        std::vector<uint8_t> file;
+    } rows[] = {
+        {"1000 coordinate points", 2, rztest::voice_file({thousand})},
+        {"points and an envelope, an overtone wave", 2, rztest::voice_file({enveloped, overtone})},
+        {"an envelope alone, a wave of no points", 2, rztest::voice_file({envelope_only, no_points})},
+        {"pcm", 1, woice_wav_bytes(1, 22050, 16, std::vector<uint8_t>(400, 7))},
+        {"noise", 3, noise_bytes(2000)},
+        {"oggv", 4, rztest::ogg_encode(rztest::ogg_tones(3000, 2, 44100), 2, 44100)},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        auto src = new_woice();
+        MemStream in(r.file);
+        ASSERT_EQ(src->read_file_by_type(&in, r.type), rznaOK);
+        // The destination held more points than the source: none of its count is left.
+        auto dst = new_woice();
+        MemStream old(rztest::voice_file({thousand, thousand}));
+        ASSERT_EQ(dst->read_file_by_type(&old, 2), rznaOK);
+
+        ASSERT_TRUE(src->copy_to(dst.get()));
+        EXPECT_EQ(dst->get_read_bytes(), src->get_read_bytes());
+        EXPECT_EQ(dst->get_held_bytes(), src->get_held_bytes());
+        EXPECT_EQ(dst->get_prepare_work(), src->get_prepare_work());
+        // A copy of the copy counts the same again.
+        auto again = new_woice();
+        ASSERT_TRUE(dst->copy_to(again.get()));
+        EXPECT_EQ(again->get_read_bytes(), src->get_read_bytes());
+        // Prepared, both hold the same.
+        ASSERT_EQ(src->tone_ready(ready_builder(), 44100), rznaOK);
+        ASSERT_EQ(dst->tone_ready(ready_builder(), 44100), rznaOK);
+        EXPECT_EQ(dst->get_held_bytes(), src->get_held_bytes());
+    }
+}
+
+// A copy's count is what a later read into it starts from: a wave read over a copied one is
+// held to the budget beside what the copy holds, as over one its reader made.
+TEST(WoiceCopy, AWaveReadOverACopiedOneIsHeldToWhatTheCopyHolds) {
+    rztest::VoiceFileVoice big;
+    for (int i = 0; i < 1000; i++)
+        big.wave.push_back({i % 256, 0});
+    const std::vector<uint8_t> file = rztest::voice_file({big, big});
+    auto src = new_woice();
+    MemStream in(file);
+    ASSERT_EQ(src->read_file_by_type(&in, 2), rznaOK);
+    for (bool copied : {false, true}) {
+        SCOPED_TRACE(copied);
+        auto w = new_woice();
+        if (copied) {
+            ASSERT_TRUE(src->copy_to(w.get()));
+        } else {
+            MemStream again(file);
+            ASSERT_EQ(w->read_file_by_type(&again, 2), rznaOK);
+        }
+        // Room for the first voice's wave again, not for a second wave of the same size.
+        w->set_prepare_budget(src->get_held_bytes());
+        w->set_prepare_work_budget(src->get_prepare_work());
+        // A wave of 1000 points, read over voice 1's.
+        rztest::Bytes wave;
+        wave.varint(0).varint(1000).varint(256);
+        for (int i = 0; i < 1000; i++)
+            wave.u8(static_cast<uint32_t>(i % 256)).u8(0);
+        MemStream same(wave.vec());
+        EXPECT_EQ(w->read_wave(&same, w->get_voice_writable(1)), rznaOK) << "the same size again fits";
+        rztest::Bytes more;
+        more.varint(0).varint(1001).varint(256);
+        for (int i = 0; i < 1001; i++)
+            more.u8(static_cast<uint32_t>(i % 256)).u8(0);
+        MemStream larger(more.vec());
+        EXPECT_EQ(w->read_wave(&larger, w->get_voice_writable(1)), rznaERR_MEMORY)
+            << "one point more does not";
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "alloc_fail.h"
 #include "built_paths.h"
 #include "design_fixture.h"
 #include "engine/pulse_pcm.h"
@@ -209,13 +210,138 @@ TEST(NoiseDesignBuild, ClampsShowsAddsOneRowAndPlaysTheQuality) {
         EXPECT_NE(playing(), 0);
         EXPECT_GT(playing(), before);
 
-        // Nothing to build: a negative length plays nothing and keeps the sound there was.
+        // A negative length is bound to the shortest sound, which builds and plays.
         type_in(w, IDC_NOISE_SAMPLE_NUM, u"-5");
         ASSERT_TRUE(rzp_dlg_user_click(w, IDC_NOISE_BUILD));
-        EXPECT_EQ(playing(), 0);
+        EXPECT_EQ(text_of(w, IDC_NOISE_SAMPLE_NUM), u"1");
+        EXPECT_EQ(Sound_GetPcm()->get_body_samples(), 1);
+        EXPECT_NE(playing(), 0);
+        EXPECT_EQ(History_Count(), 2);
         n.quit_dropping_changes();
     };
     EXPECT_EQ(n.run(), 0);
+}
+
+// The sample count lies between one sample and the longest sound, whatever was typed or read:
+// the seconds follow the bound count, and Build shows it, builds it and plays it.
+TEST(NoiseDesignBuild, TheSampleNumIsBoundAtBothEndsAsTypedAndAsRead) {
+    NoiseRun n;
+    struct Typed {
+        const char16_t* text;
+        const char16_t* seconds;
+        const char16_t* built; // the field once built
+        int32_t samples;
+    };
+    const Typed typed[] = {
+        {u"-1", u"0.00", u"1", 1},
+        {u"22050", u"0.50", u"22050", 22050},
+        {u"0", u"0.00", u"1", 1},
+        {u"-99999999999", u"0.00", u"1", 1},
+        {u"abc", u"0.00", u"1", 1},
+        {u"999999", u"10.88", u"480000", 480000},
+        {u"480000", u"10.88", u"480000", 480000},
+        {u"1", u"0.00", u"1", 1},
+    };
+    struct Read {
+        int32_t in_file;
+        const char16_t* shown;
+        const char16_t* seconds;
+        int32_t samples;
+    };
+    const Read read[] = {
+        {-1, u"1", u"0.00", 1},
+        {0, u"1", u"0.00", 1},
+        {-2147483647 - 1, u"1", u"0.00", 1},
+        {500000, u"480000", u"10.88", 480000},
+        {2147483647, u"480000", u"10.88", 480000},
+        {44100, u"44100", u"1.00", 44100},
+    };
+    for (const Read& r : read)
+        write_design(n.base / ("len" + std::to_string(r.in_file) + ".rznoise"), 1, r.in_file);
+    n.in_loop = [&] {
+        rzpWindow* w = design_window();
+        rznaPulse_Noise* d = NoiseDesign_GetDesign();
+        for (const Typed& c : typed) {
+            SCOPED_TRACE(std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text)));
+            type_in(w, IDC_NOISE_SAMPLE_NUM, c.text);
+            EXPECT_EQ(text_of(w, IDC_NOISE_SECONDS), c.seconds);
+            ASSERT_TRUE(NoiseDesign_FromControls(w));
+            EXPECT_EQ(d->get_sample_num(), c.samples);
+            ASSERT_TRUE(rzp_dlg_user_click(w, IDC_NOISE_BUILD));
+            EXPECT_EQ(text_of(w, IDC_NOISE_SAMPLE_NUM), c.built);
+            EXPECT_EQ(text_of(w, IDC_NOISE_SECONDS), c.seconds);
+            ASSERT_NE(Sound_GetPcm(), nullptr);
+            EXPECT_EQ(Sound_GetPcm()->get_body_samples(), c.samples) << "the bound count is built";
+            EXPECT_NE(playing(), 0);
+        }
+        for (const Read& r : read) {
+            SCOPED_TRACE(r.in_file);
+            const fs::path file = n.base / ("len" + std::to_string(r.in_file) + ".rznoise");
+            ASSERT_TRUE(NoiseDesign_Load(w, u16(file).c_str()));
+            EXPECT_EQ(NoiseDesign_GetDesign()->get_sample_num(), r.samples);
+            EXPECT_EQ(text_of(w, IDC_NOISE_SAMPLE_NUM), r.shown);
+            EXPECT_EQ(text_of(w, IDC_NOISE_SECONDS), r.seconds);
+            ASSERT_TRUE(rzp_dlg_user_click(w, IDC_NOISE_BUILD));
+            EXPECT_EQ(Sound_GetPcm()->get_body_samples(), r.samples);
+        }
+        n.quit_dropping_changes();
+    };
+    EXPECT_EQ(n.run(), 0);
+    EXPECT_TRUE(n.presenter.shown.empty()) << "every bound design builds";
+}
+
+// A Build whose sound cannot be made (here memory runs out at each step of it in turn) tells
+// the user, in the interface's language, and adds nothing to the history; one that builds adds
+// its entry and plays.
+TEST(NoiseDesignBuild, ABuildThatFailsSaysSoAndAddsNoEntry) {
+    const struct {
+        bool japanese;
+        const char16_t* text;
+    } languages[] = {{false, u"build"}, {true, u"ビルドに失敗しました"}};
+    for (const auto& language : languages) {
+        SCOPED_TRACE(language.japanese);
+        NoiseRun n;
+        if (language.japanese) std::ofstream(n.base / "japanese.ico") << "marker";
+        n.presenter.answer = qoID_OK;
+        int failed = 0, built = 0;
+        n.in_loop = [&] {
+            rzpWindow* w = design_window();
+            type_in(w, IDC_NOISE_SAMPLE_NUM, u"2000");
+            ASSERT_TRUE(rzp_dlg_user_click(w, IDC_NOISE_BUILD));
+            ASSERT_EQ(History_Count(), 1);
+            for (int at = 0; at < 200; ++at) {
+                SCOPED_TRACE(at);
+                // Each try is a design the history does not have yet.
+                const std::string pan = std::to_string(at - 100);
+                type_in(w, IDC_NOISE_PAN, std::u16string(pan.begin(), pan.end()));
+                const size_t shown = n.presenter.shown.size();
+                const int entries = History_Count();
+                int asked = 0;
+                {
+                    rztest::FailAllocationAt fail(at);
+                    ASSERT_TRUE(rzp_dlg_user_click(w, IDC_NOISE_BUILD));
+                    asked = rztest::nothrow_allocations();
+                }
+                if (n.presenter.shown.size() > shown) {
+                    ++failed;
+                    ASSERT_EQ(n.presenter.shown.size(), shown + 1);
+                    EXPECT_EQ(n.presenter.shown.back().text, language.text);
+                    EXPECT_EQ(History_Count(), entries) << "a failed build adds no entry";
+                } else {
+                    ++built;
+                    EXPECT_EQ(Sound_GetPcm()->get_body_samples(), 2000);
+                    EXPECT_NE(playing(), 0);
+                    EXPECT_LE(History_Count(), entries + 1);
+                }
+                // Past the allocations one build asks for, nothing fails any more.
+                if (asked <= at) break;
+            }
+            n.quit_dropping_changes();
+        };
+        EXPECT_EQ(n.run(), 0);
+        EXPECT_GT(failed, 0) << "some step of the build ran out of memory";
+        EXPECT_GT(built, 0) << "and the last try built";
+    }
 }
 
 TEST(NoiseDesignFiles, LoadFillsTheFilesLayersAndResetsTheRest) {

@@ -14,6 +14,7 @@
 #include "project_builder.h"
 #include "project_fixtures.h"
 #include "rzinfo.h"
+#include "rzrender.h"
 
 namespace {
 
@@ -194,4 +195,109 @@ TEST(Rzinfo, SongsThatClaimMuchAreRefusedOrShownBounded) {
     EXPECT_TRUE(has_line(r.out, "units: 1")) << "the chunks behind the comment are read";
     // Each byte shown as at most four characters.
     EXPECT_LT(r.out.size(), size_t{4} * 65536 + 4096);
+}
+
+// A song that reads but whose voices cannot be prepared is one no program can play: rzinfo
+// prepares it as rzrender does, says which voice fails and why, and answers 1 where rzrender
+// refuses it; a song whose voices prepare answers 0 in both.
+TEST(Rzinfo, ASongWhoseVoicesCannotBePreparedIsRefusedAsRzrenderRefusesIt) {
+    rztest::NoiseLayer sine;
+    sine.envelope = {{0, 100}};
+    sine.main.type = 1;
+    sine.main.freq10 = 4410;
+    sine.main.volume10 = 1000;
+    const auto pcm = [](uint16_t channels, uint16_t bits, const std::vector<uint8_t>& data) {
+        return rztest::ProjectBuilder::project(5)
+            .master_v5(480, 4, 120.0f)
+            .mate_pcm(0x4500, 0, channels, bits, 44100, 1.0f, data)
+            .assi_woice(0, "w")
+            .num_unit(1)
+            .end()
+            .bytes();
+    };
+    const auto noise = [&](int32_t samples) {
+        return rztest::ProjectBuilder::project(5)
+            .master_v5(480, 4, 120.0f)
+            .mate_rzn(0x4500, 0, 1.0f, rztest::noise_file(samples, {sine}))
+            .assi_woice(0, "w")
+            .num_unit(1)
+            .end()
+            .bytes();
+    };
+    const struct {
+        const char* what;
+        std::vector<uint8_t> song;
+        const char* why; // empty: the song prepares
+    } rows[] = {
+        {"a PCM voice of no data", pcm(1, 16, {}), "18 pcm convert "},
+        {"a PCM voice of one byte at 16 bits", pcm(1, 16, {7}), "18 pcm convert "},
+        {"a PCM voice of three bytes in 16-bit stereo", pcm(2, 16, {1, 2, 3}), "18 pcm convert "},
+        {"a noise voice of -1 samples", noise(-1), "20 rzn build "},
+        {"a noise voice of the fewest samples a file can say", noise(-2147483647 - 1), "20 rzn build "},
+        {"a PCM voice of one frame", pcm(1, 16, {1, 2}), ""},
+        {"a PCM voice of one 8-bit frame", pcm(1, 8, {200}), ""},
+        {"a noise voice of no samples", noise(0), ""},
+        {"a noise voice of 2000 samples", noise(2000), ""},
+    };
+    const std::filesystem::path wav =
+        std::filesystem::temp_directory_path() / ("rzinfo_prepare_" + std::to_string(::getpid()) + ".wav");
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        TempFile f(r.song);
+        const bool refused = r.why[0] != 0;
+        for (const std::vector<std::string>& options : {std::vector<std::string>{}, {"--edit"}}) {
+            std::vector<std::string> args = options;
+            args.push_back(f.path.string());
+            const ToolRun info = run(args);
+            EXPECT_TRUE(has_line(info.out, "result: 0 OK")) << "the song reads" << info.out;
+            EXPECT_TRUE(has_line(info.out, "woices: 1")) << info.out;
+            EXPECT_EQ(info.status, refused ? 1 : 0) << info.out << info.err;
+            if (refused) {
+                EXPECT_TRUE(has_line(info.out, std::string("prepared: ") + r.why)) << info.out;
+                EXPECT_TRUE(has_line(info.out, std::string("  woice 0 \"w\": ") + r.why)) << info.out;
+                EXPECT_EQ(info.err,
+                          "rzinfo: " + f.path.string() + " cannot be played: woice 0 \"w\": " + r.why + "\n");
+            } else {
+                EXPECT_TRUE(has_line(info.out, "prepared: 0 OK")) << info.out;
+                EXPECT_TRUE(info.err.empty()) << info.err;
+            }
+        }
+        // rzrender agrees.
+        std::vector<const char*> argv = {"rzrender", f.path.c_str(), "-o", wav.c_str(), "--seconds", "0.01"};
+        std::string out, err;
+        EXPECT_EQ(rzrender_run(static_cast<int>(argv.size()), argv.data(), &out, &err), refused ? 1 : 0)
+            << err;
+        if (refused) {
+            EXPECT_NE(err.find(r.why), std::string::npos) << err;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::remove(wav, ec);
+}
+
+// Every woice that cannot be prepared is named, in the song's order; the error names the first.
+TEST(Rzinfo, EveryWoiceThatCannotBePreparedIsNamed) {
+    rztest::NoiseLayer sine;
+    sine.envelope = {{0, 100}};
+    sine.main.type = 1;
+    sine.main.freq10 = 4410;
+    sine.main.volume10 = 1000;
+    const std::vector<uint8_t> song = rztest::ProjectBuilder::project(5)
+                                          .master_v5(480, 4, 120.0f)
+                                          .mate_pcm(0x4500, 0, 1, 16, 44100, 1.0f, {1, 2, 3, 4})
+                                          .mate_rzn(0x4500, 0, 1.0f, rztest::noise_file(-1, {sine}))
+                                          .mate_pcm(0x4500, 0, 1, 16, 44100, 1.0f, {})
+                                          .assi_woice(0, "good")
+                                          .assi_woice(1, "short")
+                                          .assi_woice(2, "empty")
+                                          .end()
+                                          .bytes();
+    TempFile f(song);
+    const ToolRun r = run({f.path.string()});
+    EXPECT_EQ(r.status, 1);
+    const std::string tail = "prepared: 20 rzn build \n  woice 1 \"short\": 20 rzn build \n"
+                             "  woice 2 \"empty\": 18 pcm convert \n";
+    ASSERT_GE(r.out.size(), tail.size()) << r.out;
+    EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << r.out;
+    EXPECT_EQ(r.err, "rzinfo: " + f.path.string() + " cannot be played: woice 1 \"short\": 20 rzn build \n");
 }

@@ -117,6 +117,32 @@ void describe_song(const rznaService& s, bool list_events, std::string* out) {
     }
 }
 
+// Prepares the song as rzrender does at its default quality and prints the result with each
+// woice that failed; the first woice's failure, or the result, when it failed, else empty.
+std::string prepare(rznaService& s, std::string* out) {
+    if (!s.set_quality(2, 44100)) {
+        put(out, "prepared: the quality cannot be set\n");
+        return "the quality cannot be set";
+    }
+    const rznaErrorCode ready = s.tones_ready();
+    put(out, "prepared: %d %s\n", ready, error_text_safe(ready));
+    if (ready == rznaOK) return "";
+    // Each woice is prepared again on its own to learn which ones fail (a song's preparation
+    // answers only the first failure).
+    std::string first;
+    for (int i = 0; i < s.woice_num(); i++) {
+        const rznaErrorCode code = s.woice_ready(i);
+        if (code == rznaOK) continue;
+        const rznaWoice* w = s.woice_get(i);
+        const std::string line = "woice " + std::to_string(i) + " " +
+                                 (w->has_name() ? shown_name(w->get_name(nullptr)) : "(no name)") + ": " +
+                                 std::to_string(code) + " " + error_text_safe(code);
+        put(out, "  %s\n", line.c_str());
+        if (first.empty()) first = line;
+    }
+    return first.empty() ? std::to_string(ready) + " " + error_text_safe(ready) : first;
+}
+
 } // namespace
 
 int rzinfo_run(int argc, const char* const* argv, std::string* out, std::string* err) {
@@ -206,5 +232,10 @@ int rzinfo_run(int argc, const char* const* argv, std::string* out, std::string*
     put(out, "result: %d %s\n", code_read, error_text_safe(code_read));
     if (code_read != rznaOK) return 1;
     describe_song(*service, list_events, out);
-    return 0;
+    // A song that reads may still hold a voice that cannot be prepared (a sample of no frames, a
+    // noise of a negative length): rzrender and the composer refuse it, so it is no song to play.
+    const std::string unplayable = prepare(*service, out);
+    if (unplayable.empty()) return 0;
+    put(err, "rzinfo: %s cannot be played: %s\n", path, unplayable.c_str());
+    return 1;
 }

@@ -3,7 +3,9 @@
 //   rzinfo FILE [--edit] [--events]
 //
 // --edit reads the file as the composer does (edit mode, fixed pool), --events lists every
-// event. Exit status: 0 the file loaded, 1 it was refused (or could not be opened), 2 usage.
+// event. A song that reads is then prepared as rzrender prepares it. Exit status: 0 the file
+// loaded and prepared, 1 it was refused, could not be opened or cannot be prepared (no program
+// plays it), 2 usage.
 #pragma once
 
 #include <string>
