@@ -732,7 +732,9 @@ bool NoiseDesign_Save(rzpWindow* dialog, bool save_as) {
     Sound_Stop(true);
     if (!NoiseDesign_FromControls(dialog) || !g_noise.design_dialog) return false;
     char16_t path[qoPath_buffer] = {};
-    if (!g_noise.design_dialog->get_save_path(dialog, save_as, path, u"no name")) return true;
+    // A design without a file of its own is never written where the dialog's memory points
+    // (the file of an earlier start, say) without asking.
+    if (!g_noise.design_dialog->get_save_path(dialog, save_as || !g.file[0], path, u"no name")) return true;
     return write_design(dialog, path);
 }
 

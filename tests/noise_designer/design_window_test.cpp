@@ -492,8 +492,8 @@ TEST(NoiseDesignFiles, AFailedSaveShowsTheBoxAndKeepsTheOldFile) {
     const rzpFault faults[] = {rzpFault::flush, rzpFault::sync, rzpFault::close, rzpFault::rename};
     n.in_loop = [&] {
         rzpWindow* w = design_window();
-        // A plain save to the remembered file: no dialog whose memory would take the fault.
-        ASSERT_TRUE(g_noise.design_dialog->set_path(u16(kept).c_str()));
+        // A plain save to the design's own file: no dialog whose memory would take the fault.
+        ASSERT_TRUE(NoiseDesign_Load(w, u16(kept).c_str()));
         for (rzpFault f : faults) {
             rzp_fault_arm(f);
             EXPECT_FALSE(NoiseDesign_Save(w, false));
@@ -640,6 +640,49 @@ TEST(NoiseDesignFiles, AFailedSaveAsLeavesSaveWritingTheOwnFile) {
         EXPECT_GT(bytes_of(fresh_wav).size(), 44u);
         EXPECT_EQ(names_in(n.base / "elsewhere"), left) << "nothing written, nothing left";
     }
+}
+
+// A start on a new design: the design has no file of its own, so File > Save asks where to
+// write it, however the save dialog remembers the design of the start before; the question's
+// Yes asks as well. Cancelled, nothing is written; chosen, that file becomes the design's.
+TEST(NoiseDesignFiles, ANewDesignAtALaterStartIsNeverSavedOverTheDesignOfTheStartBefore) {
+    NoiseRun n;
+    fs::create_directories(n.base / "home");
+    const ScopedEnv home("HOME", (n.base / "home").c_str());
+    const fs::path before = n.base / "before.rznoise";
+    write_design(before, 1, 4410);
+    n.in_loop = [] { NoiseRun::quit(); };
+    ASSERT_EQ(n.run({before.string()}), 0);
+    const std::string kept = bytes_of(before);
+    const fs::path chosen = n.base / "chosen.rznoise";
+    n.in_loop = [&] {
+        rzpWindow* w = design_window();
+        EXPECT_EQ(text_of(w, 0), u"Design Noise [-]");
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            type_in(w, IDC_NOISE_PAN, round == 0 ? u"12" : u"13");
+            const size_t dialogs = n.presenter.files.size();
+            n.presenter.file_answers.push_back(std::nullopt);
+            choose(w, IDM_DESIGN_SAVE);
+            EXPECT_EQ(n.presenter.files.size(), dialogs + 1) << "File > Save asked where";
+            n.presenter.answers.push_back(qoID_YES);
+            n.presenter.file_answers.push_back(std::nullopt);
+            EXPECT_FALSE(NoiseDesign_AskSave());
+            EXPECT_EQ(n.presenter.files.size(), dialogs + 2) << "the question's Yes asked where";
+            EXPECT_EQ(bytes_of(before), kept);
+        }
+        n.presenter.file_answers.push_back(u16(chosen));
+        choose(w, IDM_DESIGN_SAVE);
+        EXPECT_EQ(text_of(w, 0), u"Design Noise [chosen.rznoise]");
+        type_in(w, IDC_NOISE_PAN, u"14");
+        const size_t dialogs = n.presenter.files.size();
+        choose(w, IDM_DESIGN_SAVE);
+        EXPECT_EQ(n.presenter.files.size(), dialogs) << "the design's own file is saved without a dialog";
+        NoiseRun::quit();
+    };
+    EXPECT_EQ(n.run(), 0);
+    EXPECT_EQ(bytes_of(before), kept);
+    EXPECT_NE(bytes_of(chosen).size(), 0u);
 }
 
 TEST(NoiseDesignCommands, InitializeCopyLayerAndEsc) {
