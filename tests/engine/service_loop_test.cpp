@@ -22,8 +22,8 @@ using rztest::PcmVoice;
 
 namespace {
 
-constexpr uint32_t k_loop = rznaVOICE_FLAG_LOOP;
-constexpr uint32_t k_smooth = rznaVOICE_FLAG_SMOOTH;
+constexpr uint32_t k_flag_loop = rznaVOICE_FLAG_LOOP;
+constexpr uint32_t k_flag_smooth = rznaVOICE_FLAG_SMOOTH;
 
 using Build = std::function<void(rznaService&)>;
 
@@ -55,15 +55,15 @@ PcmVoice voice(std::vector<int16_t> frames, uint32_t flags) {
 // woice 1: two voices, a looped ramp and a smoothed level; woice 2: a ramp that is not looped
 // and ends inside long notes.
 void woices(rznaService& s) {
-    PcmVoice held = voice(rztest::constant_frames(1000, 6000), k_loop);
+    PcmVoice held = voice(rztest::constant_frames(1000, 6000), k_flag_loop);
     held.envelope = {{0, 0}, {2000, 128}, {3000, 90}};
     held.release_x = 3000;
     EXPECT_TRUE(rztest::add_pcm_woice(s, {held}));
-    PcmVoice ramp = voice(rztest::ramp_frames(700, -9000, 9000), k_loop);
+    PcmVoice ramp = voice(rztest::ramp_frames(700, -9000, 9000), k_flag_loop);
     ramp.basic_key = 0x4800;
     ramp.tuning = 1.25f;
     EXPECT_TRUE(
-        rztest::add_pcm_woice(s, {ramp, voice(rztest::constant_frames(400, 2500), k_loop | k_smooth)}));
+        rztest::add_pcm_woice(s, {ramp, voice(rztest::constant_frames(400, 2500), k_flag_loop | k_flag_smooth)}));
     EXPECT_TRUE(rztest::add_pcm_woice(s, {voice(rztest::ramp_frames(3000, 12000, -12000), 0)}));
 }
 
@@ -180,7 +180,7 @@ void one_frame_loop(rznaService& s, int events, int clock_frames = 1) {
 }
 
 // "" when equal, else where the first sample differs.
-std::string difference(const std::vector<int16_t>& a, const std::vector<int16_t>& b, int channels) {
+std::string loop_difference(const std::vector<int16_t>& a, const std::vector<int16_t>& b, int channels) {
     if (a.size() != b.size()) return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size());
     for (size_t i = 0; i < a.size(); i++)
         if (a[i] != b[i])
@@ -222,7 +222,7 @@ std::string against_reference(const Build& build, const Playback& run) {
         if (ra != rc) return where + "one ended";
         for (int16_t v : a)
             sounding += v != 0;
-        const std::string d = difference(a, c, run.channels);
+        const std::string d = loop_difference(a, c, run.channels);
         if (!d.empty()) return where + d;
         if (engine->get_now_sample() != ref.get_now_sample())
             return where + "position " + std::to_string(engine->get_now_sample()) + " against " +
@@ -530,7 +530,7 @@ TEST(ServiceLoop, APassAfterTheQualityChangedTakesTheEventsAtTheNewQuality) {
     const std::vector<int16_t> got_pass(mono.begin() + to_end, mono.end());
     const std::vector<int16_t> want_pass(want.begin() + end, want.end());
     EXPECT_NE(want_pass[1000], 0);
-    EXPECT_EQ(difference(got_pass, want_pass, 1), "");
+    EXPECT_EQ(loop_difference(got_pass, want_pass, 1), "");
 }
 
 TEST(ServiceLoop, EachPreparationComesBackByItsOwnEvents) {
@@ -550,7 +550,7 @@ TEST(ServiceLoop, EachPreparationComesBackByItsOwnEvents) {
         rich(s);
         // A release longer than the loop's last measure: the end cuts it.
         // Smoothed: the last frames of its life fade, so where the end cuts it is heard.
-        PcmVoice long_release = voice(rztest::constant_frames(1000, 7000), k_loop | k_smooth);
+        PcmVoice long_release = voice(rztest::constant_frames(1000, 7000), k_flag_loop | k_flag_smooth);
         long_release.envelope = {{0, 128}};
         long_release.release_x = 40000;
         EXPECT_TRUE(rztest::add_pcm_woice(s, {long_release}));
@@ -579,7 +579,7 @@ TEST(ServiceLoop, EachPreparationComesBackByItsOwnEvents) {
                 std::vector<int16_t> a(4000 * 2), c(4000 * 2);
                 engine->render(a.data(), 4000 * 4);
                 ref.render(c.data(), 4000 * 4);
-                const std::string d = difference(a, c, 2);
+                const std::string d = loop_difference(a, c, 2);
                 if (!d.empty())
                     failure =
                         "playback " + std::to_string(playback) + " buffer " + std::to_string(k) + ": " + d;
