@@ -62,8 +62,8 @@ void woices(rznaService& s) {
     PcmVoice ramp = voice(rztest::ramp_frames(700, -9000, 9000), k_flag_loop);
     ramp.basic_key = 0x4800;
     ramp.tuning = 1.25f;
-    EXPECT_TRUE(
-        rztest::add_pcm_woice(s, {ramp, voice(rztest::constant_frames(400, 2500), k_flag_loop | k_flag_smooth)}));
+    EXPECT_TRUE(rztest::add_pcm_woice(
+        s, {ramp, voice(rztest::constant_frames(400, 2500), k_flag_loop | k_flag_smooth)}));
     EXPECT_TRUE(rztest::add_pcm_woice(s, {voice(rztest::ramp_frames(3000, 12000, -12000), 0)}));
 }
 
@@ -179,17 +179,6 @@ void one_frame_loop(rznaService& s, int events, int clock_frames = 1) {
     woices(s);
 }
 
-// "" when equal, else where the first sample differs.
-std::string loop_difference(const std::vector<int16_t>& a, const std::vector<int16_t>& b, int channels) {
-    if (a.size() != b.size()) return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size());
-    for (size_t i = 0; i < a.size(); i++)
-        if (a[i] != b[i])
-            return "frame " + std::to_string(i / static_cast<size_t>(channels)) + " channel " +
-                   std::to_string(i % static_cast<size_t>(channels)) + ": " + std::to_string(a[i]) +
-                   " against " + std::to_string(b[i]);
-    return "";
-}
-
 struct Playback {
     int channels = 2;
     int sps = 44100;
@@ -222,7 +211,7 @@ std::string against_reference(const Build& build, const Playback& run) {
         if (ra != rc) return where + "one ended";
         for (int16_t v : a)
             sounding += v != 0;
-        const std::string d = loop_difference(a, c, run.channels);
+        const std::string d = rztest::sample_difference(a, c, run.channels);
         if (!d.empty()) return where + d;
         if (engine->get_now_sample() != ref.get_now_sample())
             return where + "position " + std::to_string(engine->get_now_sample()) + " against " +
@@ -530,7 +519,7 @@ TEST(ServiceLoop, APassAfterTheQualityChangedTakesTheEventsAtTheNewQuality) {
     const std::vector<int16_t> got_pass(mono.begin() + to_end, mono.end());
     const std::vector<int16_t> want_pass(want.begin() + end, want.end());
     EXPECT_NE(want_pass[1000], 0);
-    EXPECT_EQ(loop_difference(got_pass, want_pass, 1), "");
+    EXPECT_EQ(rztest::sample_difference(got_pass, want_pass, 1), "");
 }
 
 TEST(ServiceLoop, EachPreparationComesBackByItsOwnEvents) {
@@ -579,7 +568,7 @@ TEST(ServiceLoop, EachPreparationComesBackByItsOwnEvents) {
                 std::vector<int16_t> a(4000 * 2), c(4000 * 2);
                 engine->render(a.data(), 4000 * 4);
                 ref.render(c.data(), 4000 * 4);
-                const std::string d = loop_difference(a, c, 2);
+                const std::string d = rztest::sample_difference(a, c, 2);
                 if (!d.empty())
                     failure =
                         "playback " + std::to_string(playback) + " buffer " + std::to_string(k) + ": " + d;

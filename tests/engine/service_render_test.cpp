@@ -167,17 +167,6 @@ int16_t R(const std::vector<int16_t>& v, int frame) {
     return v[static_cast<size_t>(frame * 2 + 1)];
 }
 
-// "" when equal, else where the first sample differs.
-std::string difference(const std::vector<int16_t>& a, const std::vector<int16_t>& b, int channels = 2) {
-    if (a.size() != b.size()) return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size());
-    for (size_t i = 0; i < a.size(); i++)
-        if (a[i] != b[i])
-            return "frame " + std::to_string(i / static_cast<size_t>(channels)) + " channel " +
-                   std::to_string(i % static_cast<size_t>(channels)) + ": " + std::to_string(a[i]) +
-                   " against " + std::to_string(b[i]);
-    return "";
-}
-
 PcmVoice constant_voice(int16_t level, int frames, uint32_t flags) {
     PcmVoice v;
     v.left = rztest::constant_frames(frames, level);
@@ -604,7 +593,7 @@ TEST(ServiceRender, FadeOfSumsBeyondThirtyTwoBitsIsExact) {
     std::vector<int16_t> a(1000 * 2), c(1000 * 2);
     EXPECT_TRUE(engine->s->render(a.data(), 1000 * 4));
     EXPECT_TRUE(ref.render(c.data(), 1000 * 4));
-    EXPECT_EQ(difference(a, c), "");
+    EXPECT_EQ(rztest::sample_difference(a, c), "");
     // Frame 500: 21474836470010000 x 17224 / 17226 = 21472343164951366, x 2^-40.
     EXPECT_EQ(L(a, 500), 19528);
 }
@@ -1218,7 +1207,7 @@ TEST(ServiceRender, CrowdsOfEventsComeOnTheirFrames) {
     std::vector<int16_t> a(5000 * 2), c(5000 * 2);
     engine->render(a.data(), 5000 * 4);
     ref.render(c.data(), 5000 * 4);
-    EXPECT_EQ(difference(a, c), "");
+    EXPECT_EQ(rztest::sample_difference(a, c), "");
     EXPECT_EQ(engine->get_now_sample(), ref.get_now_sample());
 }
 
@@ -1233,9 +1222,12 @@ TEST(ServiceRender, BufferSizesDoNotChangeTheSound) {
         p.flags = rznaRENDER_FLAG_LOOP;
         const int frames = 3 * 44100;
         const std::vector<int16_t> whole = render_all(*s, frames, {44100}, p);
-        EXPECT_EQ(difference(render_all(*s, frames, {1}, p), whole, channels), "");
-        EXPECT_EQ(difference(render_all(*s, frames, {4096 / (2 * channels)}, p), whole, channels), "");
-        EXPECT_EQ(difference(render_all(*s, frames, {1, 441, 7, 450, 4096, 13, 3, 2000}, p), whole, channels),
+        EXPECT_EQ(rztest::sample_difference(render_all(*s, frames, {1}, p), whole, channels), "");
+        EXPECT_EQ(
+            rztest::sample_difference(render_all(*s, frames, {4096 / (2 * channels)}, p), whole, channels),
+            "");
+        EXPECT_EQ(rztest::sample_difference(render_all(*s, frames, {1, 441, 7, 450, 4096, 13, 3, 2000}, p),
+                                            whole, channels),
                   "");
     }
 }
@@ -1339,7 +1331,7 @@ TEST_P(ServiceRenderKernels, GiveWhatThePlainLoopsGive) {
         const std::vector<int16_t> wide = render_all(*s, 3 * sps, buffers, p);
         ASSERT_TRUE(s->set_render_kernels(rznaKernels::plain));
         const std::vector<int16_t> plain = render_all(*s, 3 * sps, buffers, p);
-        EXPECT_EQ(difference(wide, plain, channels), "") << "seed " << seed;
+        EXPECT_EQ(rztest::sample_difference(wide, plain, channels), "") << "seed " << seed;
     }
 }
 
@@ -1392,7 +1384,7 @@ TEST_P(ServiceRenderKernels, MatchesTheStepByStepReferenceOnGeneratedSongs) {
             const bool rc = ref.render(c.data(), frames * frame_bytes);
             const std::string where = "seed " + std::to_string(seed) + " buffer " + std::to_string(b);
             ASSERT_EQ(ra, rc) << where;
-            ASSERT_EQ(difference(a, c, q.channels), "") << where << " of " << frames;
+            ASSERT_EQ(rztest::sample_difference(a, c, q.channels), "") << where << " of " << frames;
             ASSERT_EQ(engine->get_now_sample(), ref.get_now_sample()) << where;
             ASSERT_EQ(engine->get_end_sample(), ref.get_end_sample()) << where;
             ASSERT_EQ(engine->get_now_clock(), ref.get_now_clock()) << where;

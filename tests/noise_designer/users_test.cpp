@@ -14,16 +14,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using rztest::k_user;
-using rztest::UserTree;
-
-struct UserRow {
-    const char* name;
-    // The state folder the user's start is given, under the test's folder; empty: none named.
-    const char* state;
-    // Made read-only for everyone before the start (a folder the user may not write in).
-    bool closed;
-};
 
 // The design's name as the path dialog keeps it (UTF-16 little-endian).
 std::string utf16le(const std::string& ascii) {
@@ -35,53 +25,22 @@ std::string utf16le(const std::string& ascii) {
     return out;
 }
 
-class NoiseUsers : public ::testing::TestWithParam<UserRow> {};
+class NoiseUsers : public ::testing::TestWithParam<rztest::StateRow> {};
 
 TEST_P(NoiseUsers, TheDesignOpensAndTheSettingsAreTheUsersOrNamedOnce) {
     if (!rztest::can_take_other_users()) GTEST_SKIP() << "taking another user's ids needs root";
-    const UserRow& row = GetParam();
-    UserTree t(RZ_NOISE_DRIVEN, {"data_common", "data_rzn"});
-    const fs::path home = t.user_folder("home", k_user);
+    rztest::UserTree t(RZ_NOISE_DRIVEN, {"data_common", "data_rzn"});
     const fs::path design = t / "two.rznoise";
     rztest::write_design(design, 2, 22050, 5);
-    std::vector<std::string> env{"HOME=" + home.string()};
-    fs::path temp = home / ".local/state/rezona/temp_rzn";
-    if (row.state[0]) {
-        // The user's own state folder, or one of root's nobody may write in.
-        if (row.closed) {
-            fs::create_directories(t / row.state);
-            ::chmod((t / row.state).c_str(), 0555);
-        } else {
-            t.user_folder(row.state, k_user);
-        }
-        env.push_back("XDG_STATE_HOME=" + (t / row.state).string());
-        temp = t / row.state / "rezona/temp_rzn";
-    }
-    const auto started = rztest::run_driven_as(k_user, t, {design.string()}, env, home);
-    EXPECT_EQ(started.code, 0);
-    if (row.closed) {
-        ASSERT_EQ(started.boxes.size(), 1u);
-        EXPECT_EQ(started.boxes[0], "shown error: Can't use the folder " + temp.string() +
-                                        ". | Permission denied | Settings will not be kept.");
-        EXPECT_FALSE(fs::exists(t / row.state / "rezona"));
-        return;
-    }
-    EXPECT_TRUE(started.boxes.empty()) << started.boxes.front();
-    ASSERT_TRUE(fs::is_directory(temp));
-    EXPECT_EQ(rztest::mode_of(temp), 0700);
-    for (auto& e : fs::recursive_directory_iterator(temp))
-        EXPECT_EQ(rztest::mode_of(e.path()), e.is_directory() ? 0700 : 0600) << e.path();
+    const fs::path temp = rztest::start_with_state_as_user(t, GetParam(), "temp_rzn", design);
+    if (temp.empty()) return;
     // The design dialog keeps the design the start opened.
     EXPECT_NE(rztest::slurp(temp / "pathdlg-last/rzn-rzn.path").find(utf16le("two.rznoise")),
               std::string::npos);
     EXPECT_NE(rztest::logs_of(temp).find("main loop."), std::string::npos);
-    EXPECT_FALSE(fs::exists(t.tree / "temp_rzn"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, NoiseUsers,
-                         ::testing::Values(UserRow{"a_fresh_user", "", false},
-                                           UserRow{"a_state_folder_named", "state", false},
-                                           UserRow{"a_state_folder_nobody_may_write", "closed", true}),
+INSTANTIATE_TEST_SUITE_P(Rows, NoiseUsers, ::testing::ValuesIn(rztest::k_state_rows),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -212,5 +214,64 @@ inline DrivenStart run_driven_as(const MachineUser& u, const UserTree& t,
         if (l != "closed") out.boxes.push_back(l);
     return out;
 }
+
+// A row of a program's start as a user: the state folder it is given, under the test's folder
+// (empty: none named, the user's default), and whether that folder is root's, made read-only
+// for everyone (a folder the user may not write in).
+struct StateRow {
+    const char* name;
+    const char* state;
+    bool closed;
+};
+
+// The start of the driven program in the tree as the user, on the document, with the row's
+// state folder; temp_name: the program's folder in it ("temp_rzv"). Checks what every program
+// owes the user: a closed folder named once with its reason and nothing made in it; else no
+// box, the folder the user's alone (0700, files 0600) and nothing beside the program. The
+// folder the start used, or an empty path when it used none.
+inline std::filesystem::path start_with_state_as_user(const UserTree& t, const StateRow& row,
+                                                      const char* temp_name,
+                                                      const std::filesystem::path& document) {
+    namespace fs = std::filesystem;
+    const fs::path home = t.user_folder("home", k_user);
+    std::vector<std::string> env{"HOME=" + home.string()};
+    fs::path temp = home / ".local/state/rezona" / temp_name;
+    if (row.state[0]) {
+        if (row.closed) {
+            fs::create_directories(t / row.state);
+            ::chmod((t / row.state).c_str(), 0555);
+        } else {
+            t.user_folder(row.state, k_user);
+        }
+        env.push_back("XDG_STATE_HOME=" + (t / row.state).string());
+        temp = t / row.state / "rezona" / temp_name;
+    }
+    const DrivenStart started = run_driven_as(k_user, t, {document.string()}, env, home);
+    EXPECT_EQ(started.code, 0);
+    EXPECT_FALSE(fs::exists(t.tree / temp_name));
+    if (row.closed) {
+        EXPECT_EQ(started.boxes.size(), 1u);
+        if (!started.boxes.empty()) {
+            EXPECT_EQ(started.boxes[0], "shown error: Can't use the folder " + temp.string() +
+                                            ". | Permission denied | Settings will not be kept.");
+        }
+        EXPECT_FALSE(fs::exists(t / row.state / "rezona"));
+        return {};
+    }
+    EXPECT_TRUE(started.boxes.empty()) << started.boxes.front();
+    EXPECT_TRUE(fs::is_directory(temp));
+    EXPECT_EQ(mode_of(temp), 0700);
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(temp, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+        EXPECT_EQ(mode_of(it->path()), it->is_directory() ? 0700 : 0600) << it->path();
+    return temp;
+}
+
+inline const StateRow k_state_rows[] = {
+    {"a_fresh_user", "", false},
+    {"a_state_folder_named", "state", false},
+    {"a_state_folder_nobody_may_write", "closed", true},
+};
 
 } // namespace rztest

@@ -11,8 +11,11 @@
 // products cannot overflow; the frame position stops at INT32_MAX.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "engine/render_preparation.h"
 
@@ -79,5 +82,17 @@ class RenderReference {
     int beat_clock = 0, beat_num = 0;
     const rznaEvent* current = nullptr;
 };
+
+// "" when two renders are equal, else where the first sample differs.
+inline std::string sample_difference(const std::vector<int16_t>& a, const std::vector<int16_t>& b,
+                                     int channels = 2) {
+    if (a.size() != b.size()) return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size());
+    for (size_t i = 0; i < a.size(); i++)
+        if (a[i] != b[i])
+            return "frame " + std::to_string(i / static_cast<size_t>(channels)) + " channel " +
+                   std::to_string(i % static_cast<size_t>(channels)) + ": " + std::to_string(a[i]) +
+                   " against " + std::to_string(b[i]);
+    return "";
+}
 
 } // namespace rztest
