@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -184,6 +185,34 @@ class UserStart {
     int code_ = -1;
 };
 
+// The sanitizers' options of the test's own run, for a program started as another user with an
+// environment of its own (a sanitized build halts on what its suppressions pass over without
+// them). A suppressions file named there is copied into a folder of the test process's that every
+// user may read, apart from the tree whose contents the tests look at.
+inline void pass_sanitizer_options(std::vector<std::string>& env) {
+    namespace fs = std::filesystem;
+    static TempDir readable;
+    static const bool opened = ::chmod(readable.path.c_str(), 0755) == 0;
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"}) {
+        const char* value = std::getenv(name);
+        if (!value) continue;
+        std::string options = value;
+        const std::string key = "suppressions=";
+        const size_t at = options.find(key);
+        if (at != std::string::npos) {
+            const size_t from = at + key.size();
+            const size_t end = options.find(':', from);
+            const std::string file = options.substr(from, end == std::string::npos ? end : end - from);
+            const fs::path copy = readable / (std::string(name) + ".supp");
+            std::error_code ec;
+            fs::copy_file(file, copy, fs::copy_options::overwrite_existing, ec);
+            if (opened && !ec && ::chmod(copy.c_str(), 0644) == 0)
+                options.replace(from, file.size(), copy.string());
+        }
+        env.push_back(std::string(name) + "=" + options);
+    }
+}
+
 // A start of the driven program (tests/driver) as the user that answers every box and quits
 // once its loop runs: the boxes it showed, and its exit code.
 struct DrivenStart {
@@ -205,6 +234,7 @@ inline DrivenStart run_driven_as(const MachineUser& u, const UserTree& t,
     env.push_back("RZ_DRIVER_DIR=" + driver.string());
     env.push_back("QT_QPA_PLATFORM=offscreen");
     env.push_back("RZ_AUDIO=null");
+    pass_sanitizer_options(env);
     UserStart s;
     DrivenStart out;
     if (!s.start(u, t.program(), args, env, cwd)) return out;
