@@ -20,9 +20,29 @@ thread_local qoSaveError g_save_error;
 // The path the last save of the thread was asked for, as it was given.
 thread_local std::u16string g_save_path;
 
-void note_save_error(int code, bool folder = false) {
+void note_save_error(int code) {
     g_save_error.code = code;
-    g_save_error.folder = folder;
+    g_save_error.folder = false;
+    g_save_error.folder_path[0] = 0;
+}
+
+// No file could be made in the folder of the file the save replaces (target, links followed).
+void note_folder_error(int code, const char* target) {
+    g_save_error.code = code;
+    g_save_error.folder = true;
+    g_save_error.folder_path[0] = 0;
+    char16_t* p = g_save_error.folder_path;
+    if (!qoPath_from_os(target, p)) {
+        p[0] = 0;
+        return;
+    }
+    int slash = -1;
+    for (int i = 0; p[i]; i++)
+        if (p[i] == u'/') slash = i;
+    if (slash < 0)
+        p[0] = 0;
+    else
+        p[slash == 0 ? 1 : slash] = 0;
 }
 
 } // namespace
@@ -134,7 +154,10 @@ bool qoDesc::open_file_w(const char16_t* path) {
     bool in_folder = false;
     if (!rzp_save_begin(os, &f, &temp, &in_folder)) {
         const int err = errno;
-        note_save_error(err, in_folder);
+        if (in_folder)
+            note_folder_error(err, os);
+        else
+            note_save_error(err);
         std::free(os);
         errno = err;
         return false;

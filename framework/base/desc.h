@@ -101,10 +101,12 @@ enum class qoSaveRefusal { none, not_regular, folder, no_target };
 qoSaveRefusal qoDesc_save_refusal(const char16_t* path);
 
 // Why a save failed, as far as the system said: its error number (0 when it named none), and
-// whether it was the folder that could not be written (no file could be made there).
+// whether it was the folder that could not be written (no file could be made there): the folder
+// of the file the save replaces, links followed, which may lie apart from the path's own.
 struct qoSaveError {
     int code = 0;
     bool folder = false;
+    char16_t folder_path[260] = {};
 };
 // Why the calling thread's last save of path failed: set when open_file_w refuses or fails and
 // when a save's write or close fails (or it is abandoned after a failed write to its stream);

@@ -12,7 +12,6 @@
 #include "framework/base/text.h"
 #include "framework/base/tool_io.h"
 #include "framework/platform/os/path_bytes.h"
-#include "framework/platform/os/path_resolve.h"
 #include "framework/platform/qt/dialog_kit.h"
 #include "framework/platform/qt/qt_app.h"
 #include "framework/platform/qt/window_sink.h"
@@ -42,10 +41,6 @@ intptr_t loop_sink(void* user, rzpWindow* window, uint32_t message, uintptr_t wp
     return static_cast<qoMainLoop*>(user)->proc(window, message, wparam, lparam, nullptr);
 }
 
-// The first argument when it could not be opened: its box text, shown once the program (or, in
-// a second start, the start itself) can show it.
-std::vector<char16_t> g_refused_text;
-
 // The argument as shown: its units, the middle cut out (an ellipsis in its place) when it is
 // longer than a path may be, so that the start of the path and the file's name both show.
 std::vector<char16_t> shown_argument(const char* argument) {
@@ -71,12 +66,12 @@ void append(std::vector<char16_t>& out, const char16_t* text) {
         out.push_back(*text);
 }
 
-// "Can't open PATH." and why, in the interface's language (known by the time it is shown).
-void refuse_argument(const char* argument, int error) {
+// "Can't open PATH." and why, in the interface's language (known by the time it is shown);
+// empty when it could not be made.
+std::vector<char16_t> refusal_text(const char* argument, int error) {
+    std::vector<char16_t> text;
     try {
-        g_refused_text.clear();
-        const std::vector<char16_t> shown = shown_argument(argument);
-        std::vector<char16_t> path(shown);
+        std::vector<char16_t> path = shown_argument(argument);
         path.push_back(0);
         char16_t reason[300] = {};
         const bool japanese = local_is_japanese();
@@ -88,18 +83,19 @@ void refuse_argument(const char* argument, int error) {
             local_system_reason(error, reason, 300);
         }
         if (japanese) {
-            append(g_refused_text, path.data());
-            append(g_refused_text, u" は開けません。\r\n");
+            append(text, path.data());
+            append(text, u" は開けません。\r\n");
         } else {
-            append(g_refused_text, u"Can't open ");
-            append(g_refused_text, path.data());
-            append(g_refused_text, u".\r\n");
+            append(text, u"Can't open ");
+            append(text, path.data());
+            append(text, u".\r\n");
         }
-        append(g_refused_text, reason);
-        g_refused_text.push_back(0);
+        append(text, reason);
+        text.push_back(0);
     } catch (...) {
-        g_refused_text.clear();
+        text.clear();
     }
+    return text;
 }
 
 // The text is made only once the language is known: the argument and its error wait till then.
@@ -110,11 +106,10 @@ int g_refused_error = 0;
 
 bool qoProgram_show_refused_argument(rzpWindow* owner) {
     if (g_refused_argument.empty()) return false;
-    refuse_argument(g_refused_argument.data(), g_refused_error);
+    const std::vector<char16_t> text = refusal_text(g_refused_argument.data(), g_refused_error);
     g_refused_argument.clear();
     qoDebugLog_printf("the first argument was not opened: %d", g_refused_error);
-    if (!g_refused_text.empty()) local_message_box(owner, g_refused_text.data(), u"error", qoMB_ICONWARNING);
-    g_refused_text.clear();
+    if (!text.empty()) local_message_box(owner, text.data(), u"error", qoMB_ICONWARNING);
     return true;
 }
 

@@ -289,19 +289,13 @@ void copy_cut(char16_t* out, int size, const char16_t* text) {
     out[n] = 0;
 }
 
-// The line of a failed save's box that says why, for a failure the system named (or none).
-void save_error_line(char16_t* out, int size, const qoSaveError& error, const char16_t* path) {
-    if (!error.code) {
-        copy_cut(out, size, g_japanese ? u"保存しませんでした。" : u"Nothing was saved.");
-        return;
-    }
-    char16_t reason[128];
-    local_system_reason(error.code, reason, 128);
+// The reason line's text: the file's, or its folder's when no file could be made there.
+std::u16string save_error_text(const qoSaveError& error, const char16_t* reason, const char16_t* path) {
     std::u16string line;
     if (error.folder) {
-        // The folder of the file as the box names it.
-        std::u16string folder;
-        if (path) {
+        // The folder of the file the save replaces; else that of the path the box names.
+        std::u16string folder = error.folder_path;
+        if (folder.empty() && path) {
             const std::u16string p = path;
             const size_t slash = p.rfind(u'/');
             if (slash != std::u16string::npos) folder = slash == 0 ? u"/" : p.substr(0, slash);
@@ -317,7 +311,22 @@ void save_error_line(char16_t* out, int size, const qoSaveError& error, const ch
                    ? u"ファイルに書き込めません（" + std::u16string(reason) + u"）。保存しませんでした。"
                    : u"The file can't be written (" + std::u16string(reason) + u"): nothing was saved.";
     }
-    copy_cut(out, size, line.c_str());
+    return line;
+}
+
+// The line of a failed save's box that says why, for a failure the system named (or none).
+void save_error_line(char16_t* out, int size, const qoSaveError& error, const char16_t* path) {
+    if (!error.code) {
+        copy_cut(out, size, g_japanese ? u"保存しませんでした。" : u"Nothing was saved.");
+        return;
+    }
+    char16_t reason[128];
+    local_system_reason(error.code, reason, 128);
+    try {
+        copy_cut(out, size, save_error_text(error, reason, path).c_str());
+    } catch (...) {
+        copy_cut(out, size, g_japanese ? u"保存しませんでした。" : u"Nothing was saved.");
+    }
 }
 
 } // namespace

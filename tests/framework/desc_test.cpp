@@ -577,6 +577,46 @@ TEST(DescSave, TheReasonOfAFailedSaveIsThatOfTheThreadsLastSaveOfItsPath) {
     EXPECT_EQ(qoDesc_last_save_error(nullptr).code, 0);
 }
 
+// A save through links whose file lies in a folder where none can be made names that folder,
+// not the link's own (which is writable), also when a link names it relative to its own place;
+// a later failure of another kind names no folder.
+TEST(DescSave, AFolderThatCannotBeWrittenIsTheFolderOfTheFileALinkLeadsTo) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "links");
+    std::filesystem::create_symlink(dir / "gone" / "song.rzkop", dir / "links" / "far.rzkop");
+    std::filesystem::create_symlink("../gone/deeper/song.rzkop", dir / "links" / "near.rzkop");
+    std::filesystem::create_symlink("near.rzkop", dir / "links" / "chain.rzkop");
+    struct Row {
+        const char* link;
+        std::string folder;
+    } rows[] = {
+        {"far.rzkop", (dir / "gone").string()},
+        {"near.rzkop", (dir / "links" / ".." / "gone" / "deeper").string()},
+        {"chain.rzkop", (dir / "links" / ".." / "gone" / "deeper").string()},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.link);
+        const std::u16string path = u16((dir / "links" / r.link).string());
+        qoDesc d;
+        EXPECT_FALSE(d.open_file_w(path.c_str()));
+        const qoSaveError got = qoDesc_last_save_error(path.c_str());
+        EXPECT_EQ(got.code, ENOENT);
+        EXPECT_TRUE(got.folder);
+        EXPECT_EQ(std::u16string(got.folder_path), u16(r.folder));
+    }
+    FaultGuard guard;
+    const std::u16string plain = u16((dir / "links" / "plain.rzkop").string());
+    qoDesc d;
+    ASSERT_TRUE(d.open_file_w(plain.c_str()));
+    rzp_fault_arm(rzpFault::rename);
+    EXPECT_FALSE(d.write_text("x") && d.close());
+    rzp_fault_clear();
+    const qoSaveError got = qoDesc_last_save_error(plain.c_str());
+    EXPECT_EQ(got.code, EIO);
+    EXPECT_FALSE(got.folder);
+    EXPECT_EQ(got.folder_path[0], 0);
+}
+
 TEST(DescSave, FailsWhenTheTargetCannotBeReplaced) {
     TempDir dir;
     std::filesystem::create_directory(dir / "folder");
